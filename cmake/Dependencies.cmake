@@ -1,0 +1,14 @@
+# scripts/packages.txt names the Debian packages that hold these.
+find_package(ZLIB REQUIRED)
+find_package(EXPAT REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(TIFF 4.5 REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+
+find_path(JXR_INCLUDE_DIR JXRGlue.h PATH_SUFFIXES jxrlib REQUIRED)
+find_library(JXR_GLUE_LIBRARY jxrglue REQUIRED)
+find_library(JXR_LIBRARY jpegxr REQUIRED)
+add_library(JXR::JXR INTERFACE IMPORTED)
+target_include_directories(JXR::JXR INTERFACE ${JXR_INCLUDE_DIR})
+target_link_libraries(JXR::JXR INTERFACE ${JXR_GLUE_LIBRARY} ${JXR_LIBRARY})
