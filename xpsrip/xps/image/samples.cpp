@@ -1,0 +1,54 @@
+// Row operations shared by the image readers.
+#include "xpsrip/xps/image/samples.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace inkcount {
+namespace {
+
+template <int Components>
+void SplitAlpha(const uint8_t* __restrict pixels, size_t width, uint8_t* __restrict colors,
+                uint8_t* __restrict alphas) {
+  for (size_t x = 0; x < width; ++x, pixels += Components + 1, colors += Components) {
+    std::memcpy(colors, pixels, Components);
+    alphas[x] = pixels[Components];
+  }
+}
+
+// The eight samples of each byte of a one-bit row.
+constexpr auto kExpandedBytes = [] {
+  std::array<std::array<uint8_t, 8>, 256> table{};
+  for (size_t byte = 0; byte < table.size(); ++byte) {
+    for (size_t bit = 0; bit < 8; ++bit) table[byte][bit] = (byte & (0x80 >> bit)) ? 0 : 255;
+  }
+  return table;
+}();
+
+}  // namespace
+
+void XPSImageSplitAlpha(const uint8_t* pixels, size_t width, int components, uint8_t* colors, uint8_t* alphas) {
+  (components == 1 ? SplitAlpha<1> : SplitAlpha<3>)(pixels, width, colors, alphas);
+}
+
+void XPSImageUnpremultiply(uint8_t* colors, const uint8_t* alphas, size_t width, int components) {
+  for (size_t x = 0; x < width; ++x, colors += components) {
+    const unsigned alpha = alphas[x];
+    if (alpha == 0 || alpha == 255) continue;
+    for (int k = 0; k < components; ++k) {
+      colors[k] = static_cast<uint8_t>(std::min(255u, (colors[k] * 255u + alpha / 2) / alpha));
+    }
+  }
+}
+
+void XPSImageInvert(uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(~bytes[i]);
+}
+
+void XPSImageExpandBits(const uint8_t* bits, size_t width, uint8_t* samples) {
+  for (; width >= 8; width -= 8, samples += 8) std::memcpy(samples, kExpandedBytes[*bits++].data(), 8);
+  if (width > 0) std::memcpy(samples, kExpandedBytes[*bits].data(), width);
+}
+
+}  // namespace inkcount
