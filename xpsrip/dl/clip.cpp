@@ -1,0 +1,81 @@
+#include "xpsrip/dl/clip.h"
+
+#include <utility>
+
+#include "xpsrip/base/checked.h"
+
+namespace inkcount {
+namespace {
+
+// The mask words that a row of the box touches.
+int32_t WordsAcross(const PixelBox& box) { return (box.x1 >> 5) - (box.x0 >> 5) + 1; }
+
+}  // namespace
+
+// Unwinds the chain in a loop: a document decides how long it is, and recursion could exhaust the stack.
+DLClip::~DLClip() {
+  while (parent_ && parent_->refCount() == 1) parent_ = std::move(parent_->parent_);
+}
+
+DLStatus DLClip::AllocateMask(PMPool& pool) {
+  if (box_.empty() || parent_) return DLStatus::kBadArgument;
+  mask_ = nullptr;
+  rowWords_ = WordsAcross(box_);
+  if (!storage_.AllocateZeroed(pool, SizeProduct(rowWords_, int64_t{box_.y1} - box_.y0 + 1))) {
+    return DLStatus::kOutOfMemory;
+  }
+  mask_ = storage_.data();
+  return DLStatus::kOk;
+}
+
+DLPixmap DLClip::maskPixmap() {
+  DLPixmap pixmap;
+  pixmap.SetBox({maskX(), box_.y0, box_.x1 | 31, box_.y1});
+  pixmap.colorFormat = ColorFormat::kK1;
+  pixmap.AddPlane({pixmap.width, pixmap.height, static_cast<int32_t>(rowWords_ * 4), DLPlaneId::kBlack,
+                   reinterpret_cast<uint8_t*>(mask_)});
+  return pixmap;
+}
+
+void DLClip::DLClipLinkParent(Ref<DLClip> parent) {
+  if (!parent || parent_) return;
+  const PixelBox common = box_.Intersect(parent->box_);
+  if (common.empty()) {
+    box_ = {};
+    mask_ = nullptr;
+    storage_.reset();
+  } else if (mask_) {
+    MoveBox(common);
+    if (parent->mask_) IntersectMask(*parent);
+  } else {
+    box_ = parent->box_;
+    mask_ = parent->mask_;
+    rowWords_ = parent->rowWords_;
+    MoveBox(common);
+  }
+  depth_ = parent->depth_ + 1;
+  parent_ = std::move(parent);
+}
+
+// Shrinks the box; the mask's bits stay where they are.
+void DLClip::MoveBox(const PixelBox& inner) {
+  if (mask_) mask_ += (ptrdiff_t{inner.y0} - box_.y0) * rowWords_ + ((inner.x0 >> 5) - (box_.x0 >> 5));
+  box_ = inner;
+}
+
+void DLClip::IntersectMask(const DLClip& other) {
+  const int32_t words = WordsAcross(box_);
+  const uint32_t* theirs = other.maskRow(box_.y0) + ((box_.x0 >> 5) - (other.box_.x0 >> 5));
+  for (ptrdiff_t row = 0; row < box_.height(); ++row) {
+    for (int32_t i = 0; i < words; ++i) mask_[row * rowWords_ + i] &= theirs[row * other.rowWords_ + i];
+  }
+}
+
+Ref<DLClip> DLClipCreate(PMPool& pool, const PixelBox& box) { return MakeRef<DLClip>(pool, box); }
+
+Ref<DLClip> DLClipCreateMasked(PMPool& pool, const PixelBox& box) {
+  Ref<DLClip> clip = DLClipCreate(pool, box);
+  return clip && !Failed(clip->AllocateMask(pool)) ? clip : nullptr;
+}
+
+}  // namespace inkcount

@@ -1,0 +1,46 @@
+// The 1-bit stencil of DLFillMask: a glyph or any other bitmap painted in the current colour.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "xpsrip/base/box.h"
+#include "xpsrip/dl/status.h"
+#include "xpsrip/pm/buffer.h"
+#include "xpsrip/pm/ref.h"
+
+namespace inkcount {
+
+// Rows of 32-bit words, leftmost pixel in the top bit. A recorded mask is read when its band is rendered, so it must
+// not change once it has been handed to a target. A maker that keeps more with the bits derives from this class.
+class DLMask : public RefCounted {
+ public:
+  // Writes rowBytes * height bytes of mask bits; false on failure.
+  using Producer = bool (*)(const DLMask& mask, std::span<uint32_t> buffer);
+
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t rowBytes = 0;      // A multiple of 4 that holds at least `width` bits.
+  uint32_t* data = nullptr;  // Usually storage.data(); not read when there is a producer.
+  Producer producer = nullptr;
+  PoolBuffer<uint32_t> storage;
+
+  size_t rowWords() const { return static_cast<size_t>(rowBytes) / 4; }
+  size_t size() const { return static_cast<size_t>(rowBytes) * static_cast<size_t>(height); }
+  PixelBox BoxAt(int32_t x, int32_t y) const { return PixelBox::FromSize(x, y, width, height); }
+
+  // Points `bits` at the first row; a producer is run into `scratch` for that.
+  DLStatus GetBits(PMPool& pool, PoolBuffer<uint32_t>& scratch, const uint32_t*& bits) const {
+    bits = data;
+    return producer ? Produce(pool, scratch, bits) : DLStatus::kOk;
+  }
+
+ private:
+  DLStatus Produce(PMPool& pool, PoolBuffer<uint32_t>& scratch, const uint32_t*& bits) const;
+};
+
+// A mask of zeros with the shortest rows that hold its width; null without memory or for a negative size.
+Ref<DLMask> DLMaskCreate(PMPool& pool, int32_t width, int32_t height);
+
+}  // namespace inkcount

@@ -1,0 +1,56 @@
+// The trapezoid primitive, and the one place where its edges are stepped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "xpsrip/base/box.h"
+
+namespace inkcount {
+
+// Rows y to y + rows - 1, each from the left edge to the right edge inclusive; a row whose edges have crossed is
+// empty. After every row but the last an edge moves by its delta plus that row's step bit. The bit of row r is bit
+// r & 7 of byte (r >> 3) - (y >> 3) of the stream; a null stream has only zeros. The streams are borrowed.
+struct DLTrapezoid {
+  int32_t y = 0;
+  int32_t xl = 0;
+  int32_t xr = 0;
+  int32_t rows = 0;
+  int32_t dxl = 0;
+  int32_t dxr = 0;
+  const uint8_t* leftSteps = nullptr;
+  const uint8_t* rightSteps = nullptr;
+
+  int32_t lastRow() const { return SaturateCast<int32_t>(int64_t{y} + rows - 1); }
+
+  // The bytes of each stream that are ever read.
+  size_t stepBytes() const { return rows < 2 ? 0 : static_cast<size_t>((int64_t{y & 7} + rows + 6) >> 3); }
+
+  // The part on rows top to bottom; it has no rows when there is none. Skipped rows cost a bit count, not a walk.
+  DLTrapezoid Slice(int32_t top, int32_t bottom) const;
+
+  // The box between the left edge's leftmost and the right edge's rightmost column.
+  PixelBox Bounds() const;
+
+  // Calls span(y, x0, x1) for every row that has pixels within `bounds`, cut to them, from the top down.
+  template <class SpanFn>
+  void ForEachSpan(const PixelBox& bounds, SpanFn&& span) const;
+};
+
+template <class SpanFn>
+void DLTrapezoid::ForEachSpan(const PixelBox& bounds, SpanFn&& span) const {
+  const DLTrapezoid part = y >= bounds.y0 && lastRow() <= bounds.y1 ? *this : Slice(bounds.y0, bounds.y1);
+  int64_t left = part.xl;
+  int64_t right = part.xr;
+  uint32_t bit = part.y & 7;
+  for (int32_t i = 0; i < part.rows; ++i, ++bit) {
+    const int64_t x0 = std::max<int64_t>(left, bounds.x0);
+    const int64_t x1 = std::min<int64_t>(right, bounds.x1);
+    if (x0 <= x1) span(part.y + i, static_cast<int32_t>(x0), static_cast<int32_t>(x1));
+    if (part.y + i == part.lastRow()) break;
+    left += int64_t{dxl} + (leftSteps ? (part.leftSteps[bit >> 3] >> (bit & 7)) & 1 : 0);
+    right += int64_t{dxr} + (rightSteps ? (part.rightSteps[bit >> 3] >> (bit & 7)) & 1 : 0);
+  }
+}
+
+}  // namespace inkcount
