@@ -1,0 +1,68 @@
+// The counter on one band of a Letter page at 600 dpi, beside a plain read of the same bytes and the plain count.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "host/ink_counter.h"
+#include "tests/support/plain_count.h"
+
+namespace inkcount {
+namespace {
+
+constexpr int kWidth = 5100, kHeight = 128;
+using Band = std::vector<uint32_t>;
+
+Band Blank() { return Band(kWidth * kHeight, 0xFFFFFFFF); }
+
+// A line of 12-point text: stems of 4 to 12 pixels that wander from row to row.
+Band Text() {
+  Band band = Blank();
+  std::mt19937 random(1);
+  for (int y = 20; y < 100; ++y) {
+    for (int x = 600; x < 4500; x += 20 + random() % 30)
+      std::fill_n(&band[y * kWidth + x], 4 + random() % 9, 0x01000000);
+  }
+  return band;
+}
+
+// A noisy ramp in which hardly two neighbours are equal.
+Band Photo() {
+  Band band;
+  std::mt19937 random(1);
+  const auto noisy = [&](int level) { return static_cast<uint32_t>(level + random() % 16); };
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) band.push_back(noisy(x / 22) << 16 | noisy(y + x % 100) << 8 | noisy(x / 3 % 230));
+  }
+  return band;
+}
+
+uint64_t PlainRead(CountMode, InkCounters&, const BitmapDesc& bitmap) {
+  const auto* words = reinterpret_cast<const uint32_t*>(bitmap.pixels);
+  return std::accumulate(words, words + bitmap.width * bitmap.height, 0u);
+}
+
+template <Band (*MakeBand)(), uint64_t (*Count)(CountMode, InkCounters&, const BitmapDesc&)>
+void CountBand(benchmark::State& state) {
+  const Band band = MakeBand();
+  const BitmapDesc bitmap{kWidth, kHeight, kWidth * sizeof(uint32_t), reinterpret_cast<const uint8_t*>(band.data())};
+  for (auto _ : state) {
+    InkCounters counters;
+    benchmark::DoNotOptimize(Count(CountMode::kColorTagged, counters, bitmap));
+    benchmark::DoNotOptimize(counters);
+  }
+  state.SetBytesProcessed(state.iterations() * band.size() * sizeof(uint32_t));
+}
+
+BENCHMARK(CountBand<Blank, PlainRead>);
+BENCHMARK(CountBand<Blank, PlainCount>);
+BENCHMARK(CountBand<Blank, CountInkDots>);
+BENCHMARK(CountBand<Text, PlainCount>);
+BENCHMARK(CountBand<Text, CountInkDots>);
+BENCHMARK(CountBand<Photo, PlainCount>);
+BENCHMARK(CountBand<Photo, CountInkDots>);
+
+}  // namespace
+}  // namespace inkcount

@@ -1,0 +1,100 @@
+#include "host/interface_manager.h"
+
+#include "host/ink_counter.h"
+#include "xpsrip/base/checked.h"
+
+namespace inkcount {
+namespace {
+
+static_assert(sizeof(InkCountResult) == 88);
+
+constexpr int32_t kPageRefused = -1;
+
+class PageCounter final : public RasterSink {
+ public:
+  PageCounter(CountMode mode, int reduceShift) : mode_(mode) { counters_.fractionBits -= 2 * reduceShift; }
+
+  void BeginPage(int32_t width, int32_t height) override { pixels_ = SizeProduct(width, height); }
+  void Take(int32_t, int32_t, const BitmapDesc& rows) override { inked_ += CountInkDots(mode_, counters_, rows); }
+
+  int32_t coverage() const { return Coverage(inked_, pixels_); }
+  InkCountDots dots() const {
+    const InkCounters& c = counters_;
+    return {c.cyan, c.magenta, c.yellow, c.black, c.cyan + c.magenta + c.yellow + c.black};
+  }
+
+ private:
+  CountMode mode_;
+  InkCounters counters_;
+  uint64_t pixels_ = 0;
+  uint64_t inked_ = 0;
+};
+
+void Accumulate(InkCountDots& sum, const InkCountDots& page) {
+  sum.cyan += page.cyan;
+  sum.magenta += page.magenta;
+  sum.yellow += page.yellow;
+  sum.black += page.black;
+  sum.total += page.total;
+}
+
+}  // namespace
+
+CInterfaceManager::CInterfaceManager(const char* options) {
+  const CStringDecoder decoder(options);
+  decoder.GetEnum("ID_SRCTYPE", sourceType_);
+  decoder.GetEnum("ID_REDUCELEVEL", reduceLevel_);
+  decoder.GetInt("N_WIDTH", width_);
+  decoder.GetInt("N_HEIGHT", height_);
+}
+
+void CInterfaceManager::Initialize(const char* options) {
+  result_.page = {};
+  const CStringDecoder decoder(options);
+  if (ReduceLevel level{}; decoder.GetEnum("ID_REDUCELEVEL", level)) reduceLevel_ = level;
+  decoder.GetEnum("ID_OBJECTMODE", objectMode_);
+  decoder.GetEnum("ID_COLORMODE", colorMode_);
+  decoder.GetEnum("ID_SAVEMODE", saveMode_);
+  decoder.GetEnum("ID_BLACKOPT", blackOption_);
+  countMode_ = SelectCountMode(colorMode_, objectMode_, saveMode_, blackOption_);
+}
+
+int32_t CInterfaceManager::Process(const void* source, InkCountResult& result) {
+  PageCounter counter(countMode_, reduceShift());
+  switch (DispatchProcess(source, counter)) {
+    case Outcome::kRendered: break;
+    case Outcome::kRefused: return kPageRefused;
+    case Outcome::kNoRoute: return 0;
+  }
+  result_.page = counter.dots();
+  Accumulate(result_.accumulated, result_.page);
+  result_.pagesBefore = result_.pagesAfter++;
+  result = result_;
+  return counter.coverage();
+}
+
+CInterfaceManager::Outcome CInterfaceManager::DispatchProcess(const void* source, RasterSink& sink) {
+  if (sourceType_ == SourceType::kXps) return Outcome::kRefused;
+  if (sourceType_ != SourceType::kEmf) return Outcome::kNoRoute;
+  if (reduceLevel_ == ReduceLevel::kBgro) return ProcessBgroBitmap(static_cast<const uint8_t*>(source), sink);
+  return Outcome::kRefused;
+}
+
+CInterfaceManager::Outcome CInterfaceManager::ProcessBgroBitmap(const uint8_t* pixels, RasterSink& sink) const {
+  if (width_ < 1 || height_ < 1) return Outcome::kNoRoute;
+  sink.BeginPage(width_, height_);
+  sink.Take(0, 0, {width_, height_, SizeProduct(width_, BitmapDesc::kBytesPerPixel), pixels});
+  return Outcome::kRendered;
+}
+
+int CInterfaceManager::reduceShift() const {
+  switch (reduceLevel_) {
+    case ReduceLevel::kFull:
+    case ReduceLevel::kBgro: return 0;
+    case ReduceLevel::kHalf: return 1;
+    case ReduceLevel::kTetra: return 2;
+    default: return 3;
+  }
+}
+
+}  // namespace inkcount

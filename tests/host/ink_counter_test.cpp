@@ -1,0 +1,137 @@
+#include "host/ink_counter.h"
+
+#include <gmock/gmock.h>
+
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "tests/support/page_raster.h"
+#include "tests/support/plain_count.h"
+
+namespace inkcount {
+namespace {
+
+using testing::ElementsAre;
+
+template <typename Counter>
+std::array<uint64_t, 5> Count(Counter count, CountMode mode, const BitmapDesc& bitmap, int fractionBits = 16) {
+  InkCounters counters{fractionBits};
+  const uint64_t inked = count(mode, counters, bitmap);
+  return {counters.cyan, counters.magenta, counters.yellow, counters.black, inked};
+}
+
+BitmapDesc Describe(const std::vector<uint32_t>& pixels, int width) {
+  return {width, static_cast<int32_t>(pixels.size() / width), width * sizeof(uint32_t),
+          reinterpret_cast<const uint8_t*>(pixels.data())};
+}
+
+// Runs of every length from a few colours and from noise, with rows that repeat wholly or but for one pixel.
+std::vector<uint32_t> RandomPixels(std::mt19937& random, int width, int height) {
+  const uint32_t palette[] = {0xFFFFFFFF, 0x00FFFFFF, 0x01000000, 0x00000000, 0x02FF0000, 0x03123456};
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < height; ++y) {
+    if (y > 0 && random() % 2) {
+      for (int x = 0; x < width; ++x) pixels.push_back(pixels[pixels.size() - width]);
+      if (random() % 2) pixels[pixels.size() - 1 - random() % width] ^= 0x01000010;
+      continue;
+    }
+    const uint32_t longest = 1 << random() % 9, colors = 1 + random() % 12;
+    while (pixels.size() < static_cast<size_t>(y + 1) * width) {
+      const uint32_t choice = random() % colors;
+      pixels.insert(pixels.end(), 1 + random() % longest, choice < 6 ? palette[choice] : random() % 0x03000000);
+    }
+    pixels.resize(static_cast<size_t>(y + 1) * width);
+  }
+  return pixels;
+}
+
+TEST(InkCounter, EqualsThePlainCountInEveryMode) {
+  std::mt19937 random(1);
+  for (int number = 1; number <= 21; ++number) {
+    const auto mode = static_cast<CountMode>(number);
+    for (const int width : {1, 63, 64, 200, 8300}) {
+      const std::vector<uint32_t> pixels = RandomPixels(random, width, 12);
+      const int fractionBits = 10 + 2 * (random() % 4);
+      ASSERT_EQ(Count(CountInkDots, mode, Describe(pixels, width), fractionBits),
+                Count(PlainCount, mode, Describe(pixels, width), fractionBits))
+          << "mode " << number << ", width " << width;
+    }
+  }
+}
+
+TEST(InkCounter, ATagPlaneCountsLikeMergedTags) {
+  std::mt19937 random(2);
+  for (const int width : {5, 64, 100, 333}) {
+    const std::vector<uint32_t> pixels = RandomPixels(random, width, 30);
+    BitmapDesc bitmap = Describe(pixels, width);
+    bitmap.tagRowWords = (width + 15) / 16;
+    std::vector<uint32_t> tags(bitmap.tagRowWords * bitmap.height);
+    for (size_t i = 0; i < tags.size(); ++i) tags[i] = i % 23 < 9 ? 0 : random();
+    bitmap.tagPlane = tags.data();
+
+    PageRaster merged;
+    merged.BeginPage(width, bitmap.height);
+    merged.Take(0, 0, bitmap);
+    EXPECT_EQ(Count(CountInkDots, CountMode::kColor, bitmap), Count(PlainCount, CountMode::kColor, merged.bitmap()));
+  }
+}
+
+TEST(InkCounter, SumsDoNotOverflowInLongRows) {
+  const std::vector<uint32_t> black(3 * 70000, 0);
+  EXPECT_THAT(Count(CountInkDots, CountMode::kMono, Describe(black, 70000)),
+              ElementsAre(0, 0, 0, 210000ull * 65535 >> 16, 210000));
+}
+
+TEST(InkCounter, CountsNothingItDoesNotUnderstand) {
+  const std::vector<uint32_t> black(100, 0);
+  BitmapDesc bitmap = Describe(black, 10);
+  EXPECT_THAT(Count(CountInkDots, CountMode::kNone, bitmap), testing::Each(0));
+  EXPECT_THAT(Count(CountInkDots, CountMode{22}, bitmap), testing::Each(0));
+  bitmap.bitsPerPixel = 24;
+  EXPECT_THAT(Count(CountInkDots, CountMode::kMono, bitmap), testing::Each(0));
+}
+
+TEST(Coverage, TruncatesItsDivisorInSteps) {
+  EXPECT_EQ(Coverage(0, 0), 0);
+  EXPECT_EQ(Coverage(65535, 65535), 65536);
+  EXPECT_EQ(Coverage(65551, 65551), 65551);
+  EXPECT_EQ(Coverage(1000000, 5100 * 6600), (1000000 << 4) / (5100 * 6600 >> 12));
+  EXPECT_EQ(Coverage(uint64_t{1} << 35, uint64_t{1} << 36), 32768);
+}
+
+TEST(InkTables, SeparateAsAPrinterWould) {
+  const InkLut* luts[] = {&InkLut0, &InkLut1, &InkLut2, &InkLut3, &InkLut4, &InkLut5, &InkLut6, &InkLut7};
+  const auto inked = testing::Lt(200);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const InkLut& lut = *luts[i];
+    EXPECT_THAT(std::vector(lut.end() - 4, lut.end()), testing::Each(255));
+    EXPECT_THAT(PlainInterpolate(lut, 255, 0, 0), ElementsAre(255, inked, inked, 255));
+    EXPECT_THAT(PlainInterpolate(lut, 0, 255, 0), ElementsAre(inked, 255, inked, 255));
+    const std::array<int, 4> blue = PlainInterpolate(lut, 0, 0, 255);
+    EXPECT_THAT(blue, ElementsAre(testing::Lt(blue[1]), inked, 255, 255));
+    for (int gray = 0; gray < 200; ++gray) {
+      const std::array<int, 4> ink = PlainInterpolate(lut, gray, gray, gray);
+      EXPECT_EQ(std::count(ink.begin(), ink.end(), 255), i == 1 || i == 4 || i == 6 ? 0 : 3) << gray;
+    }
+  }
+  const auto paper = [](const InkLut& lut) { return std::accumulate(lut.begin(), lut.end(), 0); };
+  EXPECT_GT(std::min(paper(InkLut4), paper(InkLut5)), std::max({paper(InkLut1), paper(InkLut2), paper(InkLut3)}));
+  EXPECT_GT(paper(InkLut6), paper(InkLut4));
+  EXPECT_GT(paper(InkLut7), paper(InkLut5));
+}
+
+TEST(InkTables, CurvesAndWeightsAreMonotoneBetweenTheirEnds) {
+  for (int level = 0; level < 256; ++level) EXPECT_EQ(ToneCurveNormal[level], level);
+  EXPECT_EQ(ToneCurveText[10], 0);
+  for (const auto& [curve, darkest] : {std::pair(ToneCurveText, 0), {ToneCurveSave, 79}, {ToneCurveSaveMax, 105}}) {
+    EXPECT_TRUE(curve.front() == darkest && curve.back() == 255 && std::is_sorted(curve.begin(), curve.end()));
+  }
+  for (const DotWeights& weights : {DotWeightCyan, DotWeightMagenta, DotWeightYellow, DotWeightBlack}) {
+    EXPECT_TRUE(weights.front() == 65535 && weights.back() == 0 && std::is_sorted(weights.rbegin(), weights.rend()));
+  }
+}
+
+}  // namespace
+}  // namespace inkcount

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# usage: check_programs.sh BUILD_DIR
+# Runs the example host and dump_page as a user would.
+set -euo pipefail
+inkcount=$1/inkcount dump_page=$1/dump_page
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# refused MESSAGE COMMAND...: the command fails and says why.
+refused() {
+  if "${@:2}" >/dev/null 2>"$work/errors"; then echo "succeeded: ${*:2}"; exit 1; fi
+  grep -F "$1" "$work/errors"
+}
+
+{ printf 'P6\n10 10\n255\n'; head -c 150 /dev/zero; head -c 150 /dev/zero | tr '\0' '\377'; } >"$work/half.ppm"
+diff <("$inkcount" --options ID_COLORMODE=MONO "$work/half.ppm") - <<'END'
+ page  coverage         cyan      magenta       yellow        black
+    1    50.00%            0            0            0           49
+total    50.00%            0            0            0           49
+1 page counted
+END
+"$dump_page" "$work/half.ppm" 0 FULL "$work/dumped.ppm"
+cmp "$work/half.ppm" "$work/dumped.ppm"
+
+head -c 100 "$work/half.ppm" >"$work/cut.ppm"
+refused 'ends before its last pixel' "$inkcount" "$work/cut.ppm"
+refused 'cannot be opened' "$inkcount" "$work/absent"
+refused 'page 2 of' "$inkcount" --pages 2 "$work/half.ppm"
+refused 'usage:' "$inkcount" --pages none "$work/half.ppm"
+refused 'is refused' "$dump_page" "$work/half.ppm" 1 FULL "$work/dumped.ppm"
