@@ -1,0 +1,67 @@
+// The job's bridge between the colours of the markup, the colour layer and the display list.
+//
+// It is set up for a page's colour settings, and stays as it is from page to page while those do not change. All that
+// is declared here needs a page that has been set up, and reports its own failures.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "xpsrip/base/bytes.h"
+#include "xpsrip/ccm/color_context.h"
+#include "xpsrip/ccm/color_spec.h"
+#include "xpsrip/dl/color_space.h"
+#include "xpsrip/dl/status.h"
+#include "xpsrip/pm/ref.h"
+#include "xpsrip/xps/core/job.h"
+
+namespace inkcount {
+
+// The page's colour context for text, graphics or images; any other class gets the page's own. It lasts until the end
+// of the page. Wherever a context is asked for below, a clone of one of these will do.
+RMInfo& XPSGetRMInfo(XPSJob& job, RMObjectClass objectClass);
+
+// Makes the colour, in its own role and space, the engine's current one, and multiplies the constant alpha by the
+// colour's. The object class of the following marks is the context's.
+XPSErrorCode XPSSetColor(XPSJob& job, RMInfo& context, const RMColorSpec& color);
+
+// Binds the space that the colour names to the colour's role in the context, and gives the colour that space's id.
+XPSErrorCode XPSSetColorSpaceFromColorSpec(XPSJob& job, RMInfo& context, RMColorSpec& color);
+
+// `output` brings the id and role to convert into (see RMColorSpecSet), which differs from the role of `input`.
+XPSErrorCode XPSColorConv(XPSJob& job, RMInfo& context, const RMColorSpec& input, RMColorSpec& output);
+
+// A colour as XPSColorsEquivalent compares it. Whoever compares many colours with one converts that one only once.
+struct XPSComparableColor {
+  float alpha = 1;
+  std::array<float, 3> lab = {};
+};
+XPSErrorCode XPSMakeComparable(XPSJob& job, RMInfo& context, const RMColorSpec& color, XPSComparableColor& comparable);
+
+// Whether the eye could not tell them apart; `tolerance` is in hundredths of the range of alpha and of Lab.
+bool XPSColorsEquivalent(const XPSComparableColor& a, const XPSComparableColor& b, float tolerance);
+
+// The id of the space that the context has for a role.
+XPSErrorCode XPSGetColorSpace(XPSJob& job, RMInfo& context, RMRole role, RMColorSpaceId& id);
+
+// Three ways to choose the source space for an image. A profile that is invalid, or that has not `components` channels,
+// is replaced by the default space for that many: gray, RGB or CMYK.
+XPSErrorCode XPSSetSrcColorSpaceId(XPSJob& job, RMInfo& context, RMColorSpaceId id);
+XPSErrorCode XPSSetSrcColorSpaceWithICCStream(XPSJob& job, RMInfo& context, Bytes profile, int components);
+XPSErrorCode XPSSetSrcColorSpaceWithProfileURI(XPSJob& job, RMInfo& context, const char* partName, int components);
+
+// Whether the page's ticket names this part as the device's own profile, so that its colours need no conversion.
+bool XPSIsDeviceProfile(const XPSJob& job, const char* partName);
+
+// The display list's view of the space that the context has for a role; the comparison role counts as a source.
+XPSErrorCode XPSGetDLColorSpaces(XPSJob& job, RMInfo& context, RMRole role, Ref<DLColorSpace>& space);
+
+// Prepares the current target for colours or pixels of the context's `role`, and gives it the context's device record.
+// `chosen` is the space in which the target wants them: the role's own if it converts for itself, else the output
+// space.
+XPSErrorCode XPSSetDLColorSpace(XPSJob& job, RMInfo& context, RMRole role, Ref<DLColorSpace>& chosen);
+
+XPSErrorCode XPSMapRMError(RMStatus status);
+XPSErrorCode XPSMapDLError(DLStatus status);
+
+}  // namespace inkcount
