@@ -30,8 +30,12 @@ class PoolBuffer {
 
   // Replaces the block with an uncleared one. After a failure there is none.
   [[nodiscard]] bool Allocate(PMPool& pool, size_t size, CallSite site = CallSite::Here()) {
+    return Allocate(pool, size, PMFlag::kGeneral, site);
+  }
+
+  [[nodiscard]] bool Allocate(PMPool& pool, size_t size, PMFlags flags, CallSite site = CallSite::Here()) {
     reset();
-    data_ = static_cast<T*>(PMAlloc(pool, SizeProduct(size, sizeof(T)), PMFlag::kGeneral, site));
+    data_ = static_cast<T*>(PMAlloc(pool, SizeProduct(size, sizeof(T)), flags, site));
     size_ = data_ ? size : 0;
     return data_ != nullptr;
   }

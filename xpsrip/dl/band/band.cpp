@@ -1,0 +1,120 @@
+// Spans, rectangles, trapezoids and masks, and the painting of one run.
+#include "xpsrip/dl/band/band.h"
+
+#include <optional>
+
+#include "xpsrip/dl/band/word_row.h"
+
+namespace inkcount {
+namespace {
+
+// The result of the code when that is the same word everywhere.
+std::optional<uint32_t> ConstantResult(Rop3 rop, const DLPlaneColor& color) {
+  if (rop == kRop3Zeros) return 0;
+  if (rop == kRop3Ones) return ~0u;
+  if (const uint32_t* word = color.solidWord(); word && rop == kRop3Pattern) return *word;
+  return std::nullopt;
+}
+
+}  // namespace
+
+template <int Bits>
+void DLRenderBand<Bits>::PaintRun(DLRenderPlane& plane, int32_t y, DLRun run, Rop3 rop, const uint32_t* source,
+                                  DLBitRow gate) {
+  using Row = DLWordRow<Bits>;
+  uint32_t* row = RowOf(plane.plane, y);
+  if (const auto word = ConstantResult(rop, plane.color)) return Row::Fill(row, run, *word, gate);
+
+  const uint32_t* pattern = rop.usesPattern() ? plane.color.Row(y, run) : nullptr;
+  if (rop == kRop3Source || rop == kRop3Pattern) return Row::Copy(row, run, pattern ? pattern : source, gate);
+
+  DLRenderMaskRow<Bits>(gate, run, scratch_.mask);
+  Rop3KernelTable[rop.code()]({row + Row::WordOf(run.x0), source, pattern, scratch_.mask, Row::WordCount(run)});
+}
+
+template <int Bits>
+void DLRenderBand<Bits>::PaintBits(DLRenderPlane& plane, int32_t y, DLRun run, Rop3 rop, DLBitRow source,
+                                   DLBitRow gate) {
+  if (rop.usesSource()) DLRenderMaskRow<Bits>(source, run, scratch_.source);
+  PaintRun(plane, y, run, rop, scratch_.source, gate);
+}
+
+template <int Bits>
+void DLRenderBand<Bits>::FillRun(int32_t y, DLRun run, DLBitRow mask) {
+  const DLMaskUse use = mask ? plan_.maskUse : DLMaskUse::kLimit;
+  const DLBitRow gate = Gate(y, run, mask, use);
+  for (DLRenderPlane& plane : planes_) {
+    if (use == DLMaskUse::kOpaque) {
+      PaintBits(plane, y, run, plan_.maskRop, mask, gate);
+    } else {
+      PaintRun(plane, y, run, plan_.fillRop, nullptr, gate);
+    }
+  }
+  if (coverage_) Cover(y, run, mask);
+}
+
+// forEachRun(fill) calls fill(y, run, mask) for each run of a mark. What a page mostly does, storing one word into one
+// plane with nothing else to heed, gets a loop of its own with every decision made beforehand.
+template <int Bits>
+template <typename ForEachRun>
+void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun) {
+  bandState_ = DLPlaneState::kMixed;
+  const bool plain =
+      planes_.size() == 1 && !coverage_ && !plan_.clipMasked && !plan_.stencilled && plan_.maskUse == DLMaskUse::kLimit;
+  if (const auto word = plain ? ConstantResult(plan_.fillRop, planes_[0].color) : std::nullopt) {
+    forEachRun([plane = planes_[0].plane, top = band_.y0, word = *word](int32_t y, DLRun run, DLBitRow mask) {
+      DLWordRow<Bits>::Fill(plane.wordRow(y - top), run, word, mask);
+    });
+  } else {
+    forEachRun([this](int32_t y, DLRun run, DLBitRow mask) { FillRun(y, run, mask); });
+  }
+}
+
+template <int Bits>
+DLStatus DLRenderBand<Bits>::DLFillSpan(int32_t y, int32_t x0, int32_t x1) {
+  return DLFillRect({x0, y, x1, y});
+}
+
+template <int Bits>
+DLStatus DLRenderBand<Bits>::DLFillRect(const PixelBox& box) {
+  const PixelBox area = box.Intersect(clipBox_);
+  if (!plan_.paintsFills || area.empty()) return DLStatus::kOk;
+  const DLRun run = RunOf(area.x0, area.x1);
+  FillRuns([&](auto fill) { ForEachRow(area, [&](int32_t y) { fill(y, run, {}); }); });
+  return DLStatus::kOk;
+}
+
+template <int Bits>
+DLStatus DLRenderBand<Bits>::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
+  if (!plan_.paintsFills || clipBox_.empty()) return DLStatus::kOk;
+  FillRuns([&](auto fill) {
+    trapezoid.ForEachSpan(clipBox_, [&](int32_t y, int32_t x0, int32_t x1) { fill(y, RunOf(x0, x1), {}); });
+  });
+  return DLStatus::kOk;
+}
+
+template <int Bits>
+DLStatus DLRenderBand<Bits>::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) {
+  const PixelBox area = mask->BoxAt(x, y).Intersect(clipBox_);
+  if (!plan_.paintsMasks || area.empty()) return DLStatus::kOk;
+  if (plan_.masksAreBoxes) return DLFillRect(area);
+
+  PoolBuffer<uint32_t> produced;
+  const uint32_t* bits = nullptr;
+  RETURN_IF_FAILED(mask->GetBits(pool(), produced, bits));
+  const size_t rowWords = mask->rowWords();
+  const DLRun run = RunOf(area.x0, area.x1);
+  const int offset = (area.x0 - x) - run.x0;
+  FillRuns([&](auto fill) {
+    ForEachRow(area, [&](int32_t row) { fill(row, run, {bits + (row - y) * rowWords, offset}); });
+  });
+  return DLStatus::kOk;
+}
+
+template class DLRenderBand<1>;
+template class DLRenderBand<2>;
+template class DLRenderBand<4>;
+template class DLRenderBand<8>;
+template class DLRenderBand<32>;
+
+}  // namespace inkcount

@@ -1,0 +1,82 @@
+// Images in the band renderer: which plane of the image paints which plane of the band, and under what gate.
+#include "xpsrip/dl/band/band_base.h"
+#include "xpsrip/dl/band/image_rows.h"
+
+namespace inkcount {
+namespace {
+
+bool HasNoPixels(const DLPixmapPlane& plane) { return plane.width < 1 || plane.height < 1; }
+
+}  // namespace
+
+DLStatus DLRenderBandBase::DLDrawImage(Ref<DLImage> image) {
+  const DLPixmap& pixmap = image->pixmap;
+  const PixelBox area = pixmap.box().Intersect(clipBox_);
+  if (!plan_.paintsFills || pixmap.planeCount == 0 || area.empty()) return DLStatus::kOk;
+
+  std::optional<DLPixmapPlane> mask;
+  PoolBuffer<uint8_t> produced;
+  if (const DLPixmapPlane* found = pixmap.FindPlane(DLPlaneId::kMask); found && found->data) {
+    if (HasNoPixels(*found)) return DLStatus::kOk;
+    mask = *found;
+    RETURN_IF_FAILED(DLProducePlane(context(), *mask, produced));
+  }
+
+  bandState_ = DLPlaneState::kMixed;
+  const DLImageWindow window{*image, area, RunOf(area.x0, area.x1)};
+  DLImageMaskRows masks(window, mask ? &*mask : nullptr, scratch_.maskBits);
+  for (DLRenderPlane& plane : planes_) {
+    const DLPixmapPlane* samples =
+        plan_.sampleRop.usesSource() ? format_.ServingPlane(pixmap, plane.plane.id) : nullptr;
+    if (!samples) {
+      DrawWithoutSamples(plane, masks);
+    } else if (HasNoPixels(*samples)) {
+      return DLStatus::kOk;
+    } else {
+      RETURN_IF_FAILED(DrawSamples(plane, *samples, masks));
+    }
+  }
+  if (coverage_) ForEachRow(area, [&](int32_t y) { Cover(y, window.run, masks.Row(y, /*inverted=*/false)); });
+  return DLStatus::kOk;
+}
+
+DLStatus DLRenderBandBase::DrawSamples(DLRenderPlane& plane, DLPixmapPlane samples, DLImageMaskRows& masks) {
+  const DLImageWindow& window = masks.window();
+  if (!DLImageSampleRows::CanRead(window.image, samples, format_.bits())) return DLStatus::kBadArgument;
+  PoolBuffer<uint8_t> produced;
+  if (Failed(DLProducePlane(context(), samples, produced))) return DLStatus::kProducerFailed;
+
+  DLImageSampleRows rows(window, samples, plane.color.halftoner(),
+                         {scratch_.source, scratch_.sampleBits, scratch_.sampleValues, scratch_.sampleOffsets});
+  // A set bit of a black plane is ink, even among planes of light.
+  const Rop3 rop = rows.oneBit() && samples.id == DLPlaneId::kBlack ? plan_.maskRop : plan_.sampleRop;
+  const DLMaskUse use = plan_.imageMaskUse;
+  ForEachRow(window.area, [&](int32_t y) {
+    const DLBitRow gate = Gate(y, window.run, masks.Row(y, use == DLMaskUse::kInverted), use);
+    if (rows.oneBit()) {
+      PaintBits(plane, y, window.run, rop, rows.NextBits(), gate);
+    } else {
+      PaintRun(plane, y, window.run, rop, rows.NextWords(y), gate);
+    }
+  });
+  return DLStatus::kOk;
+}
+
+// An image that is only a mask marks where that is set. In any other, a missing colorant is blank inside the mask.
+void DLRenderBandBase::DrawWithoutSamples(DLRenderPlane& plane, DLImageMaskRows& masks) {
+  const DLImageWindow& window = masks.window();
+  const bool onlyMask = masks.present() && window.image.pixmap.planeCount == 1;
+  const Rop3 rop = onlyMask ? plan_.maskRop : plan_.maskRop.WithSourceInverted();
+  const DLMaskUse use = plan_.imageMaskUse;
+  ForEachRow(window.area, [&](int32_t y) {
+    const DLBitRow mask = masks.Row(y, use == DLMaskUse::kInverted);
+    const DLBitRow gate = Gate(y, window.run, mask, use);
+    if (mask && use == DLMaskUse::kOpaque) {
+      PaintBits(plane, y, window.run, rop, mask, gate);
+    } else {
+      PaintRun(plane, y, window.run, rop.WithSource(true), nullptr, gate);
+    }
+  });
+}
+
+}  // namespace inkcount

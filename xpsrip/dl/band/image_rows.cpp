@@ -1,0 +1,125 @@
+// Nearest-neighbour sampling of image rows. Where each column's sample lies is worked out once for the image, which
+// leaves a row a plain gather without a branch.
+#include "xpsrip/dl/band/image_rows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "xpsrip/dl/band/formats.h"
+
+namespace inkcount {
+
+DLBitRow DLImageMaskRows::Row(int32_t y, bool inverted) {
+  if (!plane_) return {};
+  const DLPixmap& pixmap = window_.image.pixmap;
+  const DLRun run = window_.run;
+  const int32_t row = DLRenderExpandedMaskRowIndex(plane_->height, pixmap.height, y - pixmap.y);
+  if (plane_->width >= pixmap.width && !inverted) return {plane_->wordRow(row), window_.skippedColumns() - run.x0};
+
+  if (row != madeRow_ || inverted != madeInverted_) {
+    DLRenderExpandMaskRow(plane_->width, plane_->wordRow(row), pixmap.width, window_.skippedColumns(), run, bits_);
+    if (inverted) std::for_each(bits_ + run.x0 / 32, bits_ + run.x1 / 32 + 1, [](uint32_t& word) { word = ~word; });
+    madeRow_ = row;
+    madeInverted_ = inverted;
+  }
+  return {bits_};
+}
+
+bool DLImageSampleRows::CanRead(const DLImage& image, const DLPixmapPlane& plane, int bandBits) {
+  const ColorFormat format = image.pixmap.colorFormat;
+  const int bits = BitsPerComponent(format);
+  if (int64_t{plane.rowBytes} * 8 < int64_t{plane.width} * BitsPerPixel(format)) return false;
+  if (bits == 8) return plane.id == DLPlaneId::kRgb ? BitsPerPixel(format) == 32 : BitsPerPixel(format) >= 8;
+  if (bits > 8 || image.quarterTurns != 0 || plane.rowBytes % 4 != 0) return false;
+  return bits == 1 || (bits == bandBits && plane.width >= image.pixmap.width);
+}
+
+DLImageSampleRows::DLImageSampleRows(const DLImageWindow& window, const DLPixmapPlane& plane,
+                                     const DLHalftoner& halftoner, const Buffers& buffers)
+    : window_(window),
+      plane_(plane),
+      halftoner_(halftoner),
+      buffers_(buffers),
+      sampleBits_(BitsPerComponent(window.image.pixmap.colorFormat)),
+      steps_(
+          DLImageStepSetup(window.image, plane, sampleBits_ == 8 ? window.skippedColumns() : 0, window.skippedRows())) {
+  if (sampleBits_ != 8) return;
+  DLAxisStepper across = steps_.x;
+  ptrdiff_t offset = 0;
+  for (int i = 0; i < window.run.length(); ++i) {
+    buffers.offsets[i] = static_cast<int32_t>(offset);
+    if (across.Advance()) offset += across.step;
+  }
+}
+
+// Moves to the next device row; true when that shows other samples than the row before.
+bool DLImageSampleRows::Advance() {
+  if (!std::exchange(started_, true)) return true;
+  if (!steps_.y.Advance()) return false;
+  steps_.offset += steps_.y.step;
+  return true;
+}
+
+DLBitRow DLImageSampleRows::NextBits() {
+  if (Advance()) {
+    DLRenderExpandMaskRow(plane_.width, reinterpret_cast<const uint32_t*>(plane_.data + steps_.offset),
+                          window_.image.pixmap.width, window_.skippedColumns(), window_.run, buffers_.bits);
+  }
+  return {buffers_.bits};
+}
+
+const uint32_t* DLImageSampleRows::NextWords(int32_t y) {
+  const DLRun run = window_.run;
+  const int bits = halftoner_.bits();
+  const int pixelsPerWord = halftoner_.pixelsPerWord();
+  const int lead = run.x0 % pixelsPerWord;
+  const bool fresh = Advance();
+  if (bits == 32) return fresh ? pixels_ = MakePixels() : pixels_;
+
+  if (bits == 8) {
+    if (fresh) GatherValues(reinterpret_cast<uint8_t*>(buffers_.words) + lead);
+  } else if (sampleBits_ == 8) {
+    if (fresh) GatherValues(buffers_.values + lead);
+    const int words = run.x1 / pixelsPerWord - run.x0 / pixelsPerWord + 1;
+    halftoner_.Pack(buffers_.values, {window_.area.x0 - lead, y, words}, buffers_.words);
+  } else if (fresh) {
+    const int64_t first = int64_t{window_.skippedColumns()} * bits;
+    const auto* row = reinterpret_cast<const uint32_t*>(plane_.data + steps_.offset) + first / 32;
+    DLRenderCopyBits({row, static_cast<int>(first % 32) - lead * bits}, {lead * bits, (lead + run.length()) * bits - 1},
+                     buffers_.words);
+  }
+  return buffers_.words;
+}
+
+void DLImageSampleRows::GatherValues(uint8_t* to) const {
+  const uint8_t* samples = plane_.data + steps_.offset;
+  const int count = window_.run.length();
+  if (steps_.x.step == 1 && steps_.x.decrement >= steps_.x.period) {
+    std::copy_n(samples, count, to);
+  } else {
+    std::transform(buffers_.offsets, buffers_.offsets + count, to, [samples](int32_t at) { return samples[at]; });
+  }
+}
+
+const uint32_t* DLImageSampleRows::MakePixels() {
+  const uint8_t* samples = plane_.data + steps_.offset;
+  const int32_t* offsets = buffers_.offsets;
+  const int count = window_.run.length();
+  if (plane_.id != DLPlaneId::kRgb) {
+    std::transform(offsets, offsets + count, buffers_.words,
+                   [samples](int32_t at) { return DLRgbWord(samples[at], samples[at], samples[at]); });
+  } else if (steps_.x.step == 4 && steps_.x.decrement >= steps_.x.period &&
+             reinterpret_cast<uintptr_t>(samples) % 4 == 0) {
+    return reinterpret_cast<const uint32_t*>(samples);
+  } else {
+    std::transform(offsets, offsets + count, buffers_.words, [samples](int32_t at) {
+      uint32_t pixel;
+      std::memcpy(&pixel, samples + at, sizeof pixel);
+      return pixel;
+    });
+  }
+  return buffers_.words;
+}
+
+}  // namespace inkcount

@@ -1,0 +1,157 @@
+// Rows of a band plane at each depth, and the two stores that nearly every mark comes down to: one word repeated, or a
+// row copied, either of them optionally under a 1-bit gate.
+//
+// A row is an array of little-endian 32-bit words. Below 8 bits the leftmost pixel is in a word's top bits; at 8 bits
+// pixel k is byte k; at 32 bits a pixel is a word.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "xpsrip/dl/band/bit_row.h"
+
+namespace inkcount {
+
+static_assert(std::endian::native == std::endian::little, "8-bit rows are addressed both as bytes and as words");
+
+inline void MergeWord(uint32_t& destination, uint32_t value, uint32_t mask) {
+  destination ^= (destination ^ value) & mask;
+}
+
+// The word whose every pixel of `bits` bits holds `level`.
+constexpr uint32_t RepeatLevel(uint32_t level, int bits) { return level * (~0u / (~0u >> (32 - bits))); }
+
+inline void FillWords(uint32_t* words, int count, uint32_t word) {
+  constexpr int kWorthACall = 32;
+  if (count < 4) {  // Stems of glyphs and thin lines: no loop, at the price of storing a word twice.
+    if (count > 0) words[0] = words[count / 2] = words[count - 1] = word;
+  } else if (count >= kWorthACall && word == std::rotl(word, 8)) {
+    std::memset(words, static_cast<uint8_t>(word), static_cast<size_t>(count) * sizeof word);
+  } else {
+    const std::array<uint32_t, 4> four{word, word, word, word};
+    for (int i = 0; i < count - 4; i += 4) std::memcpy(words + i, four.data(), sizeof four);
+    std::memcpy(words + count - 4, four.data(), sizeof four);
+  }
+}
+
+// Lays `count` elements of a sequence of the given period, starting at element `phase`, in few large copies however
+// short the period is. copyPeriod(to, from, n) takes n elements from the one period; copyOutput(to, n) takes the first
+// n elements laid so far.
+template <typename CopyPeriod, typename CopyOutput>
+inline void RepeatByDoubling(int period, int phase, int count, CopyPeriod copyPeriod, CopyOutput copyOutput) {
+  int done = std::min(period - phase, count);
+  copyPeriod(0, phase, done);
+  if (const int rest = std::min(phase, count - done); rest > 0) {
+    copyPeriod(done, 0, rest);
+    done += rest;
+  }
+  while (done < count) {
+    const int more = std::min(done, count - done);
+    copyOutput(done, more);
+    done += more;
+  }
+}
+
+// `row` is a whole row of a plane. An operand (`from`, `to`) holds only the words of the run, starting with its first.
+template <int Bits>
+struct DLWordRow {
+  static constexpr int kPixelsPerWord = 32 / Bits;
+
+  static constexpr int WordOf(int x) { return static_cast<int>(static_cast<unsigned>(x) / kPixelsPerWord); }
+  static constexpr int PlaceOf(int x) { return static_cast<int>(static_cast<unsigned>(x) % kPixelsPerWord); }
+  static constexpr int WordCount(DLRun run) { return WordOf(run.x1) - WordOf(run.x0) + 1; }
+
+  // The pixels of x's word from x on, and those up to and including x.
+  static constexpr uint32_t LeftMask(int x) { return Bits < 8 ? ~0u >> PlaceOf(x) * Bits : ~0u << PlaceOf(x) * Bits; }
+  static constexpr uint32_t RightMask(int x) {
+    const int unused = (kPixelsPerWord - 1 - PlaceOf(x)) * Bits;
+    return Bits < 8 ? ~0u << unused : ~0u >> unused;
+  }
+
+  // Turns each of the top kPixelsPerWord bits into a pixel of all zeros or all ones.
+  static constexpr uint32_t Widen(uint32_t bits) {
+    uint32_t v = bits >> (32 - kPixelsPerWord);
+    if constexpr (Bits == 2) {
+      v = (v | v << 8) & 0x00FF00FF;
+      v = (v | v << 4) & 0x0F0F0F0F;
+      v = (v | v << 2) & 0x33333333;
+      v = (v | v << 1) & 0x55555555;
+    } else if constexpr (Bits == 4) {
+      v = (v | v << 12) & 0x000F000F;
+      v = (v | v << 6) & 0x03030303;
+      v = (v | v << 3) & 0x11111111;
+    } else if constexpr (Bits == 8) {
+      v = (v * 0x08040201 >> 3) & 0x01010101;  // Also reverses the order, as 8-bit rows need.
+    }
+    return v * (~0u >> (32 - Bits));
+  }
+
+  static void Fill(uint32_t* row, DLRun run, uint32_t word) {
+    if constexpr (Bits == 32) {
+      FillWords(row + run.x0, run.length(), word);
+    } else {
+      const int first = WordOf(run.x0);
+      const int last = WordOf(run.x1);
+      if (first == last) return MergeWord(row[first], word, LeftMask(run.x0) & RightMask(run.x1));
+      MergeWord(row[first], word, LeftMask(run.x0));
+      FillWords(row + first + 1, last - first - 1, word);
+      MergeWord(row[last], word, RightMask(run.x1));
+    }
+  }
+
+  static void Fill(uint32_t* row, DLRun run, uint32_t word, DLBitRow gate) {
+    if (!gate) {
+      Fill(row, run, word);
+    } else if constexpr (Bits < 8) {
+      ForEachGatedWord(gate, run, [&](int i, uint32_t mask) { MergeWord(row[i], word, mask); });
+    } else {
+      ForEachSetRun(gate, run, [&](DLRun part) { Fill(row, part, word); });
+    }
+  }
+
+  static void Copy(uint32_t* row, DLRun run, const uint32_t* from) {
+    uint32_t* to = row + WordOf(run.x0);
+    const int last = WordCount(run) - 1;
+    if (last == 0) return MergeWord(to[0], from[0], LeftMask(run.x0) & RightMask(run.x1));
+    MergeWord(to[0], from[0], LeftMask(run.x0));
+    std::copy(from + 1, from + last, to + 1);
+    MergeWord(to[last], from[last], RightMask(run.x1));
+  }
+
+  static void Copy(uint32_t* row, DLRun run, const uint32_t* from, DLBitRow gate) {
+    const int first = WordOf(run.x0);
+    if (!gate) {
+      Copy(row, run, from);
+    } else if constexpr (Bits < 8) {
+      ForEachGatedWord(gate, run, [&](int i, uint32_t mask) { MergeWord(row[i], from[i - first], mask); });
+    } else {
+      ForEachSetRun(gate, run, [&](DLRun part) { Copy(row, part, from + (WordOf(part.x0) - first)); });
+    }
+  }
+
+ private:
+  // Calls visit(word index, mask) for each word of the run in which the gate lets a pixel through.
+  template <typename Visit>
+  static void ForEachGatedWord(DLBitRow gate, DLRun run, Visit visit) {
+    ForEachChunk(run, [&](DLRun chunk) {
+      const uint32_t bits = gate.Read(chunk);
+      if (bits == 0) return;
+      for (int i = WordOf(chunk.x0); i <= WordOf(chunk.x1); ++i) visit(i, Widen(bits << (i % Bits * kPixelsPerWord)));
+    });
+  }
+};
+
+// Writes the run's words with ones in the pixels that `bits` sets (all of them when it has no words) and zeros in the
+// others, those beside the run included.
+template <int Bits>
+void DLRenderMaskRow(DLBitRow bits, DLRun run, uint32_t* to) {
+  using Row = DLWordRow<Bits>;
+  const int skipped = run.x0 - Row::PlaceOf(run.x0);
+  std::fill_n(to, Row::WordCount(run), 0u);
+  Row::Fill(to, {run.x0 - skipped, run.x1 - skipped}, ~0u, {bits.words, bits.offset + skipped});
+}
+
+}  // namespace inkcount
