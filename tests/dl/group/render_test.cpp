@@ -1,0 +1,216 @@
+// Worked values, life cycle and failures of the group renderers.
+#include <cstdlib>
+#include <random>
+
+#include "tests/dl/group/group_fixture.h"
+#include "xpsrip/dl/recorder.h"
+
+namespace inkcount {
+namespace {
+
+constexpr PixelBox kBox{0, 0, 7, 3};
+constexpr ColorFormat kGray = ColorFormat::kGray8;
+constexpr ColorFormat kRgb = ColorFormat::kRGB8i24;
+
+class GroupRenderTest : public testing::Test {
+ protected:
+  TestPool pool;
+  DLContext context{pool};
+};
+
+TEST_F(GroupRenderTest, WorkedValues) {
+  const struct {
+    const char* name;
+    bool grouped, isolated;
+    int color;
+  } cases[] = {{"direct", false, false, 166}, {"isolated", true, true, 166}, {"not isolated", true, false, 165}};
+  for (const auto& c : cases) {
+    TestGroup top(context, kGray, kBox);
+    top.Fill(*top.renderer, {100}, 128);
+    DLRenderer* target = c.grouped ? top->DLBeginGroup({nullptr, false, c.isolated, kBox}) : top.renderer.get();
+    top.Fill(*target, {200}, 128);
+    EXPECT_EQ(target->DLEndGroup(), top.renderer.get());
+    EXPECT_EQ(top.Color(3, 1), Samples{c.color}) << c.name;
+    EXPECT_EQ(top.Alpha(3, 1), 192) << c.name;
+  }
+}
+
+TEST_F(GroupRenderTest, FinishFlattensOverTheColourOfTheLastErase) {
+  TestGroup top(context, kRgb, kBox);
+  for (const int level : {9, 255}) {
+    ASSERT_EQ(top->DLSetColor(top.Pack({level, level, level})), DLStatus::kOk);
+    ASSERT_EQ(top->DLErase(), DLStatus::kOk);
+  }
+  ASSERT_EQ(top->DLSetColor(top.Pack({200, 100, 0})), DLStatus::kOk);
+  ASSERT_EQ(top->DLFillSpan(0, 2, 2), DLStatus::kOk);
+  ASSERT_EQ(top->DLSetAlpha(128), DLStatus::kOk);
+  ASSERT_EQ(top->DLFillSpan(0, 1, 1), DLStatus::kOk);
+  ASSERT_EQ(top->DLFinish(), DLStatus::kOk);
+  EXPECT_EQ(top.Color(0, 0), (Samples{255, 255, 255}));
+  EXPECT_EQ(top.Color(1, 0), (Samples{227, 177, 127}));
+  EXPECT_EQ(top.Color(2, 0), (Samples{200, 100, 0}));
+  EXPECT_EQ(top.Color(3, 0), (Samples{255, 255, 255}));
+  EXPECT_EQ(top.Alpha(0, 0), 0);
+}
+
+// Half-transparent white over the same came out as 221 while a knockout group counted its backdrop twice.
+TEST_F(GroupRenderTest, AnObjectThroughAnyGroupLooksLikeTheObjectDrawnDirectly) {
+  const auto draw = [&](int kind, int under, int underAlpha, int over, int overAlpha, int paper) {
+    TestGroup top(context, kGray, {0, 0, 0, 0});
+    EXPECT_EQ(top->DLSetColor(top.Pack({paper})), DLStatus::kOk);
+    EXPECT_EQ(top->DLErase(), DLStatus::kOk);
+    top.Fill(*top.renderer, {under}, underAlpha);
+    DLRenderer* target =
+        kind < 0 ? top.renderer.get() : top->DLBeginGroup({nullptr, kind / 2 == 1, kind % 2 == 1, kBox});
+    top.Fill(*target, {over}, overAlpha);
+    EXPECT_EQ(target->DLEndGroup()->DLFinish(), DLStatus::kOk);
+    return top.Color(0, 0)[0];
+  };
+  std::mt19937 random(1);
+  const auto level = [&] { return random() % 4 ? static_cast<int>(random() % 256) : 255; };
+  for (int i = 0; i < 20000; ++i) {
+    const int under = level(), underAlpha = level(), over = level(), overAlpha = level(), paper = level();
+    const int direct = draw(-1, under, underAlpha, over, overAlpha, paper);
+    for (int kind = 0; kind < 4; ++kind) {
+      ASSERT_LE(std::abs(draw(kind, under, underAlpha, over, overAlpha, paper) - direct), 3)
+          << "kind " << kind << ": " << over << "/" << overAlpha << " over " << under << "/" << underAlpha;
+    }
+  }
+}
+
+TEST_F(GroupRenderTest, AQuotientAboveFullScaleSaturates) {
+  TestGroup top(context, kGray, kBox);
+  top.Fill(*top.renderer, {255}, 15);
+  DLRenderer* group = top->DLBeginGroup({nullptr, false, false, kBox});
+  top.Fill(*group, {255}, 16);
+  top.Fill(*group, {255}, 1);
+  ASSERT_EQ(group->DLEndGroup(), top.renderer.get());
+  EXPECT_GE(top.Color(0, 0)[0], 250);
+}
+
+TEST_F(GroupRenderTest, GroupsAndColoursOfAnotherDepthAreConverted) {
+  TestGroup top(context, ColorFormat::kRGB16i48, kBox);
+  const TestGroup narrow(context, kRgb, kBox);
+  EXPECT_EQ(top->DLBeginGroup({narrow.space, false, false, kBox}), nullptr);
+  DLRenderer* group = top->DLBeginGroup({narrow.space, false, true, {0, 0, 3, 3}});
+  ASSERT_EQ(group->kind(), DLRendererKind::kGroup3c8);
+  ASSERT_EQ(group->DLSetColorSpace(narrow.space), DLStatus::kOk);
+  narrow.Fill(*group, {1, 128, 255}, 255);
+  ASSERT_EQ(group->DLEndGroup(), top.renderer.get());
+  ASSERT_EQ(top->DLFillSpan(0, 5, 5), DLStatus::kOk);  // In the colour that the group left behind.
+  EXPECT_EQ(top.Color(0, 0), (Samples{257, 32896, 65535}));
+  EXPECT_EQ(top.Color(5, 0), top.Color(0, 0));
+
+  // Two samples, turned upside down and enlarged.
+  uint8_t samples[] = {1, 2, 3, 0, 4, 5, 6, 0};
+  const Ref<DLImage> image = MakeRef<DLImage>(pool);
+  image->pixmap.SetBox(kBox);
+  image->pixmap.colorFormat = ColorFormat::kRGB8i32;
+  image->pixmap.AddPlane({2, 1, 8, DLPlaneId::kRgb, samples});
+  image->quarterTurns = 2;
+  ASSERT_EQ(top->DLDrawImage(image), DLStatus::kOk);
+  EXPECT_EQ(top.Color(3, 2), (Samples{4 * 257, 5 * 257, 6 * 257}));
+  EXPECT_EQ(top.Color(4, 2), (Samples{257, 2 * 257, 3 * 257}));
+}
+
+TEST_F(GroupRenderTest, AnImageWithMoreSamplesThanPixelsStaysInBounds) {
+  TestGroup top(context, ColorFormat::kRGB16i48, kBox);
+  const TestGroup narrow(context, kRgb, kBox);
+  std::vector<uint8_t> samples(3 * 500 * 50, 2);
+  const Ref<DLImage> image = MakeRef<DLImage>(pool);
+  image->pixmap.SetBox(kBox);
+  image->pixmap.colorFormat = kRgb;
+  image->pixmap.AddPlane({500, 50, 1500, DLPlaneId::kRgb, samples.data()});
+  ASSERT_EQ(top->DLSetColorSpace(narrow.space), DLStatus::kOk);
+  ASSERT_EQ(top->DLDrawImage(image), DLStatus::kOk);
+  EXPECT_EQ(top.Color(7, 3), (Samples{514, 514, 514}));
+}
+
+TEST_F(GroupRenderTest, FailuresAreReported) {
+  TestGroup top(context, kRgb, kBox);
+  EXPECT_EQ(top->DLPopClip(), DLStatus::kBadArgument);
+  EXPECT_EQ(top->DLSetPattern(MakeRef<DLPatternCell>(pool, 2, 2)), DLStatus::kBadArgument);
+
+  const Ref<DLImage> mask = MakeRef<DLImage>(pool);
+  mask->pixmap.SetBox(kBox);
+  mask->pixmap.AddPlane({8, 4, 8, DLPlaneId::kAlpha}).producer = [](DLContext&, const DLPixmapPlane&, uint8_t*) {
+    return DLStatus::kProducerFailed;
+  };
+  EXPECT_EQ(top->DLSetSoftMask(DLSoftMaskListOf(mask), 0), DLStatus::kProducerFailed);
+  EXPECT_EQ(top->DLDrawImage(mask), DLStatus::kProducerFailed);
+
+  // Without a colour transform nothing can be converted from another space.
+  const auto foreign = DLColorSpaceCreate(context, DLSpaceType::kSource, kRgb, RMColorSpaceId::kScRGB, nullptr);
+  ASSERT_EQ(top->DLSetColorSpace(foreign), DLStatus::kOk);
+  EXPECT_NE(top->DLSetColor({}), DLStatus::kOk);
+  ASSERT_EQ(top->DLSetShading({}), DLStatus::kOk);
+  EXPECT_NE(top->DLFillRect(kBox), DLStatus::kOk);
+  DLRenderer* group = top->DLBeginGroup({foreign, false, true, kBox});
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->DLEndGroup(), nullptr);
+}
+
+TEST_F(GroupRenderTest, OnlyATopGroupHandsOutItsPlanes) {
+  TestGroup top(context, kGray, kBox);
+  top.Fill(*top.renderer, {77}, 255);
+  DLPixmap map;
+  map.planeCount = 3;
+  EXPECT_EQ(top->DLCopyOut(map), DLStatus::kPixmapMismatch);
+  map.planeCount = 1;
+  EXPECT_EQ(top->DLBeginGroup({nullptr, false, true, kBox})->DLCopyOut(map), DLStatus::kPixmapMismatch);
+  ASSERT_EQ(top->DLCopyOut(map), DLStatus::kOk);
+  EXPECT_EQ(map.box(), kBox);
+  EXPECT_EQ(map.plane[0].row(3)[7], 77);
+}
+
+TEST_F(GroupRenderTest, ClipsLeftOnTheStackAreReported) {
+  testing::internal::CaptureStdout();
+  {
+    TestGroup top(context, ColorFormat::kCMYK8i32, kBox);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(top->DLPushClip(DLClipCreate(pool, kBox)), DLStatus::kOk);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "WARNING: DLXRender4c8Destroy called with 2 entries on the clip stack\n");
+}
+
+// A cell of two pixels, the left one red, painted through two nested groups.
+DLStatus PaintPattern(DLContext& context, const TestGroup& top, Ref<DLPatternCell>& cell) {
+  if (!cell) {
+    cell = MakeRef<DLPatternCell>(context.pool, 2, 1);
+    if (!cell || !(cell->list = DLBuildCreate(context, kRgb))) return DLStatus::kOutOfMemory;
+    RETURN_IF_FAILED(cell->list->DLSetColor(top.Pack({255, 0, 0})));
+    RETURN_IF_FAILED(cell->list->DLFillSpan(0, 0, 0));
+  }
+  DLRenderer* target = top.renderer.get();
+  for (int depth = 0; depth < 2 && target; ++depth) target = target->DLBeginGroup({nullptr, true, false, kBox});
+  if (!target) return DLStatus::kOutOfMemory;
+  RETURN_IF_FAILED(target->DLSetPattern(cell));
+  RETURN_IF_FAILED(target->DLFillRect(kBox));
+  for (int depth = 0; depth < 2 && target; ++depth) target = target->DLEndGroup();
+  return target ? DLStatus::kOk : DLStatus::kOutOfMemory;
+}
+
+TEST_F(GroupRenderTest, APatternIsRenderedOnceForAllBands) {
+  Ref<DLPatternCell> cell;
+  for (int band = 0; band < 2; ++band) {
+    const TestGroup top(context, kRgb, kBox);
+    ASSERT_EQ(PaintPattern(context, top, cell), DLStatus::kOk);
+    EXPECT_EQ(top.Color(6, 3), (Samples{255, 0, 0}));
+    EXPECT_EQ(top.Alpha(7, 3), 0);
+  }
+  ASSERT_TRUE(cell->tiles);
+  EXPECT_FALSE(cell->tiles->next);
+}
+
+TEST(GroupRenderMemoryTest, EveryRefusedAllocationIsAnError) {
+  ForEachAllocationFailure([](TestPool& pool) {
+    DLContext context(pool);
+    const TestGroup top(context, kRgb, kBox);
+    Ref<DLPatternCell> cell;
+    const DLStatus status = top.renderer ? PaintPattern(context, top, cell) : DLStatus::kOutOfMemory;
+    EXPECT_EQ(status, pool.refusedAny() ? DLStatus::kOutOfMemory : DLStatus::kOk);
+  });
+}
+
+}  // namespace
+}  // namespace inkcount

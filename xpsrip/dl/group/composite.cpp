@@ -1,0 +1,236 @@
+// One formula covers every kind of group (CompositePixel). It costs a division a sample, so the normal mode, which is
+// all that XPS uses, has a second path with the same results: it skips empty stretches, copies opaque ones, and takes
+// the rest in short blocks of branch-free loops that the compiler vectorises.
+#include "xpsrip/dl/group/composite.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace inkcount {
+namespace {
+
+constexpr int kBlock = 64;  // Pixels.
+
+// How many levels from the start of the row equal its first.
+int EqualRun(const uint8_t* row, int count) {
+  const uint64_t repeated = row[0] * uint64_t{0x0101010101010101};
+  const auto differing = [&](int at) {
+    uint64_t word;
+    std::memcpy(&word, row + at, sizeof word);
+    return word ^ repeated;
+  };
+  int length = 0;
+  while (length + 32 <= count &&
+         (differing(length) | differing(length + 8) | differing(length + 16) | differing(length + 24)) == 0) {
+    length += 32;
+  }
+  static_assert(std::endian::native == std::endian::little);
+  for (; length + 8 <= count; length += 8) {
+    if (const uint64_t bits = differing(length)) return length + std::countr_zero(bits) / 8;
+  }
+  while (length < count && row[length] == row[0]) ++length;
+  return length;
+}
+
+// Cuts a run into stretches of alpha 0, stretches of alpha 255, and blocks of anything that start with neither.
+template <typename Empty, typename Opaque, typename Mixed>
+void ForEachStretch(DLXLevels alpha, int count, Empty empty, Opaque opaque, Mixed mixed) {
+  for (int at = 0, length; at < count; at += length) {
+    const uint8_t first = alpha[at];
+    length = count - at;
+    if (first != 0 && first != kDLXFull) {
+      length = std::min(length, kBlock);
+      mixed(at, length);
+      continue;
+    }
+    if (alpha.row) length = EqualRun(alpha.row + at, length);
+    first == 0 ? empty(at, length) : opaque(at, length);
+  }
+}
+
+void LeaveAlone(int, int) {}
+
+void Accumulate(uint8_t* __restrict plane, DLXLevels levels, int count) {
+  if (levels.row) {
+    for (int i = 0; i < count; ++i) plane[i] = DLXUnion(plane[i], levels.row[i]);
+  } else {
+    for (int i = 0; i < count; ++i) plane[i] = DLXUnion(plane[i], levels.constant);
+  }
+}
+
+DLXLevels From(DLXLevels levels, int first) { return {levels.row ? levels.row + first : nullptr, levels.constant}; }
+
+template <typename Sample, int Channels>
+struct Kernels {
+  using Run = DLXRun<Sample>;
+  static constexpr Sample kMax = std::numeric_limits<Sample>::max();
+  static constexpr int kBlockSamples = kBlock * std::max(Channels, 1);
+
+  static void Copy(Sample* to, const Sample* from, int count) {
+    if constexpr (Channels > 0) std::memcpy(to, from, sizeof(Sample) * Channels * count);
+  }
+
+  // Repeats each pixel's level for its samples, so that the loops over samples need no shuffles.
+  static void Spread(uint8_t* __restrict samples, DLXLevels levels, int count) {
+    if (!levels.row || EqualRun(levels.row, count) == count) {
+      std::memset(samples, levels[0], Channels * count);
+      return;
+    }
+    for (int i = 0; i < count; ++i) {
+      for (int c = 0; c < Channels; ++c) samples[i * Channels + c] = levels.row[i];
+    }
+  }
+
+  // A block of `over` with its alpha on opaque `under`. `out` is one of the two.
+  static void Mix(Sample* out, const Sample* over, const Sample* under, DLXLevels alpha, int count) {
+    using Wide = std::conditional_t<sizeof(Sample) == 1, uint16_t, uint32_t>;
+    uint8_t weight[kBlockSamples];
+    Sample mixed[kBlockSamples];
+    Spread(weight, alpha, count);
+    for (int i = 0; i < count * Channels; ++i) {
+      const auto sum = static_cast<Wide>(Wide{over[i]} * weight[i] + Wide{under[i]} * (kDLXFull - weight[i]));
+      mixed[i] = static_cast<Sample>(sum / kDLXFull);
+    }
+    Copy(out, mixed, count);
+  }
+
+  // A block of the source over translucent colours. Numerator and denominator are exact in Real, and a quotient in
+  // range is further from the next whole number than Real's rounding reaches, so this is the integer division.
+  static void Divide(Sample* __restrict color, const Sample* source, DLXLevels alpha, const uint8_t* before,
+                     const uint8_t* after, int count) {
+    using Real = std::conditional_t<sizeof(Sample) == 1, float, double>;
+    uint8_t added[kBlockSamples];
+    uint8_t under[kBlockSamples];
+    uint8_t total[kBlockSamples];
+    Spread(added, alpha, count);
+    Spread(under, {before}, count);
+    Spread(total, {after}, count);
+    for (int i = 0; i < count * Channels; ++i) {
+      const auto sourceWeight = static_cast<uint16_t>(added[i] * kDLXFull);
+      const auto keptWeight = static_cast<uint16_t>((kDLXFull - added[i]) * under[i]);
+      const auto divisor = static_cast<uint16_t>(std::max<uint8_t>(total[i], 1) * kDLXFull);
+      const Real sum = Real(sourceWeight) * source[i] + Real(keptWeight) * color[i];
+      color[i] = static_cast<Sample>(std::min<int32_t>(static_cast<int32_t>(sum / divisor), kMax));
+    }
+  }
+
+  static void OverBlock(const Run& run, const Sample* source, DLXLevels alpha, int first, int count) {
+    uint8_t* groupAlpha = run.alpha + first;
+    if constexpr (Channels == 0) {
+      Accumulate(groupAlpha, alpha, count);
+    } else {
+      const auto withBackdrop = [&](uint8_t* out) {
+        std::memcpy(out, groupAlpha, count);
+        if (run.backdropAlpha) Accumulate(out, {run.backdropAlpha + first}, count);
+      };
+      Sample* color = run.color + first * Channels;
+      source += first * Channels;
+      uint8_t before[kBlock];
+      withBackdrop(before);
+      Accumulate(groupAlpha, alpha, count);
+      const bool uniform = EqualRun(before, count) == count;
+      if (uniform && before[0] == 0) return Copy(color, source, count);
+      if (uniform && before[0] == kDLXFull) return Mix(color, source, color, alpha, count);
+      uint8_t after[kBlock];
+      withBackdrop(after);
+      Divide(color, source, alpha, before, after, count);
+    }
+  }
+
+  // The normal mode without knockout.
+  static void Over(const Run& run, const Sample* source, DLXLevels alpha) {
+    const auto opaque = [&](int first, int count) {
+      Copy(run.color + first * Channels, source + first * Channels, count);
+      std::memset(run.alpha + first, kDLXFull, count);
+    };
+    const auto mixed = [&](int first, int count) { OverBlock(run, source, From(alpha, first), first, count); };
+    ForEachStretch(alpha, run.count, LeaveAlone, opaque, mixed);
+  }
+
+  // Pixel i of the run in any mode and any kind of group.
+  static void CompositePixel(const Run& run, int i, const Sample* source, uint8_t alpha, uint8_t shape, bool knockout,
+                             DLXBlendFn<Sample> blend) {
+    const uint8_t backdropAlpha = run.backdropAlpha ? run.backdropAlpha[i] : 0;
+    const uint8_t before = DLXUnion(backdropAlpha, run.alpha[i]);
+    run.alpha[i] = knockout ? static_cast<uint8_t>(alpha + DLXProduct(run.alpha[i], kDLXFull - shape))
+                            : DLXUnion(run.alpha[i], alpha);
+    if constexpr (Channels > 0) {
+      const uint64_t divisor = DLXUnion(backdropAlpha, run.alpha[i]) * kDLXFull;
+      if (divisor == 0) return;
+
+      // The source meets the initial backdrop in a knockout group, and everything painted so far in any other.
+      Sample* color = run.color + i * Channels;
+      const Sample* under = knockout && backdropAlpha ? run.backdropColor + i * Channels : color;
+      const uint64_t underAlpha = knockout ? backdropAlpha : before;
+      Sample blended[Channels];
+      if (blend && underAlpha) {
+        blend(source, under, blended);
+      } else {
+        std::copy_n(source, Channels, blended);
+      }
+      for (int c = 0; c < Channels; ++c) {
+        const uint64_t sum = alpha * ((kDLXFull - underAlpha) * source[c] + underAlpha * blended[c]) +
+                             (shape - alpha) * underAlpha * under[c] + uint64_t{before} * (kDLXFull - shape) * color[c];
+        // The alphas in the divisor were rounded down one by one, so the quotient can pass full scale.
+        color[c] = static_cast<Sample>(std::min<uint64_t>(sum / divisor, kMax));
+      }
+    }
+  }
+};
+
+}  // namespace
+
+template <typename Sample, int Channels>
+void DLXCompositor<Sample, Channels>::Composite(const DLXRun<Sample>& run, const Sample* source,
+                                                const DLXCoverage& coverage, bool knockout, DLXBlendFn<Sample> blend) {
+  using K = Kernels<Sample, Channels>;
+  if (run.shape) Accumulate(run.shape, coverage.shape, run.count);
+  if (!blend && !knockout) return K::Over(run, source, coverage.alpha);
+  if (!blend && coverage.shape.isFull()) {
+    // Knocking out whole pixels is starting them afresh.
+    std::memset(run.alpha, 0, run.count);
+    if (run.backdropAlpha) K::Copy(run.color, run.backdropColor, run.count);
+    return K::Over(run, source, coverage.alpha);
+  }
+  for (int i = 0; i < run.count; ++i) {
+    const uint8_t shape = coverage.shape[i];
+    if (shape != 0) K::CompositePixel(run, i, source + i * Channels, coverage.alpha[i], shape, knockout, blend);
+  }
+}
+
+template <typename Sample, int Channels>
+void DLXCompositor<Sample, Channels>::RemoveBackdrop(const DLXRun<Sample>& run) {
+  ForEachStretch({run.alpha}, run.count, LeaveAlone, LeaveAlone, [&](int first, int count) {
+    if (run.backdropAlpha[first] == 0 && EqualRun(run.backdropAlpha + first, count) == count) return;
+    for (int i = first; i < first + count; ++i) {
+      if (run.alpha[i] == 0) continue;
+      const int64_t factor = run.backdropAlpha[i] * kDLXFull / run.alpha[i] - run.backdropAlpha[i];
+      for (int s = i * Channels; s < (i + 1) * Channels; ++s) {
+        const int64_t own = run.color[s] + (run.color[s] - run.backdropColor[s]) * factor / kDLXFull;
+        run.color[s] = static_cast<Sample>(std::clamp<int64_t>(own, 0, Kernels<Sample, Channels>::kMax));
+      }
+    }
+  });
+}
+
+template <typename Sample, int Channels>
+void DLXCompositor<Sample, Channels>::Flatten(const DLXRun<Sample>& run, const Sample* background) {
+  using K = Kernels<Sample, Channels>;
+  const auto empty = [&](int first, int count) { K::Copy(run.color + first * Channels, background, count); };
+  const auto mixed = [&](int first, int count) {
+    Sample* color = run.color + first * Channels;
+    K::Mix(color, color, background, {run.alpha + first}, count);
+  };
+  ForEachStretch({run.alpha}, run.count, empty, LeaveAlone, mixed);
+}
+
+template struct DLXCompositor<uint8_t, 0>;
+template struct DLXCompositor<uint8_t, 1>;
+template struct DLXCompositor<uint8_t, 3>;
+template struct DLXCompositor<uint8_t, 4>;
+template struct DLXCompositor<uint16_t, 3>;
+
+}  // namespace inkcount

@@ -1,0 +1,121 @@
+// A stepper passes at most one sample a pixel, so no row of samples is longer than the device row.
+#include "xpsrip/dl/group/image_rows.h"
+
+#include <algorithm>
+
+#include "xpsrip/base/checked.h"
+#include "xpsrip/dl/band/bit_row.h"
+#include "xpsrip/dl/group/pixel_row.h"
+
+namespace inkcount {
+namespace {
+
+bool IsOneToOne(const DLAxisStepper& stepper) { return stepper.decrement == stepper.period; }
+
+DLAxisStepper WithStep(DLAxisStepper stepper, ptrdiff_t step) {
+  stepper.step = step;
+  return stepper;
+}
+
+}  // namespace
+
+DLStatus DLXImageRows::Open() {
+  const DLPixmap& pixmap = image_.pixmap;
+  const bool hasCoverage = pixmap.FindPlane(DLPlaneId::kAlpha) || pixmap.FindPlane(DLPlaneId::kShape);
+  for (const DLPixmapPlane& plane : pixmap.planes()) {
+    if (plane.width < 1 || plane.height < 1) return DLStatus::kNothingDone;
+    switch (plane.id) {
+      case DLPlaneId::kAlpha: RETURN_IF_FAILED(OpenPlane(alpha_, plane, 1)); break;
+      case DLPlaneId::kShape: RETURN_IF_FAILED(OpenPlane(shape_, plane, 1)); break;
+      case DLPlaneId::kSoftMask: break;
+      case DLPlaneId::kMask:
+        if (!hasCoverage) RETURN_IF_FAILED(OpenPlane(mask_, plane, 1));
+        break;
+      default:
+        if (conversion_.blendSpace && !color_.present) RETURN_IF_FAILED(OpenColor(plane));
+    }
+  }
+  return DLStatus::kOk;
+}
+
+DLStatus DLXImageRows::OpenPlane(Plane& plane, const DLPixmapPlane& source, int pixelBytes) {
+  plane.present = true;
+  plane.source = source;
+  RETURN_IF_FAILED(DLProducePlane(context_, plane.source, plane.produced));
+  if (!plane.source.data) return DLStatus::kBadArgument;
+  plane.steps = DLImageStepSetup(image_, plane.source, visible_.x0 - image_.pixmap.x, visible_.y0 - image_.pixmap.y);
+  const size_t size = SizeProduct(AlignUp(int64_t{visible_.width()}, 4), pixelBytes);
+  return plane.buffer.Allocate(context_.pool, size) ? DLStatus::kOk : DLStatus::kOutOfMemory;
+}
+
+DLStatus DLXImageRows::OpenColor(const DLPixmapPlane& source) {
+  const int sourceBytes = conversion_.sourceSpace()->bytesPerPixel();
+  const int pixelBytes = conversion_.blendSpace->bytesPerPixel();
+  if (BitsPerPixel(image_.pixmap.colorFormat) / 8 < sourceBytes) return DLStatus::kBadArgument;
+  RETURN_IF_FAILED(OpenPlane(color_, source, pixelBytes));
+  if (!conversion_.needed()) return DLStatus::kOk;
+
+  DLAxisStepper stepper = color_.steps.x;
+  sampleCount_ = 1;
+  for (int i = 1; i < visible_.width(); ++i) sampleCount_ += stepper.Advance();
+  const bool allocated = packed_.Allocate(context_.pool, SizeProduct(sampleCount_, sourceBytes)) &&
+                         converted_.Allocate(context_.pool, SizeProduct(sampleCount_, pixelBytes));
+  return allocated ? DLStatus::kOk : DLStatus::kOutOfMemory;
+}
+
+bool DLXImageRows::Plane::Advance() {
+  if (!present || !row) return present;
+  if (!steps.y.Advance()) return false;
+  steps.offset += steps.y.step;
+  return true;
+}
+
+DLStatus DLXImageRows::NextRow() {
+  if (alpha_.Advance()) Stretch(alpha_, 1);
+  if (shape_.Advance()) Stretch(shape_, 1);
+  if (mask_.Advance()) StretchMask();
+  if (!color_.Advance()) return DLStatus::kOk;
+  if (sampleCount_ > 0) return ConvertColor();
+  Stretch(color_, conversion_.blendSpace->bytesPerPixel());
+  return DLStatus::kOk;
+}
+
+void DLXImageRows::Stretch(Plane& plane, int pixelBytes) const {
+  plane.row = plane.source.data + plane.steps.offset;
+  if (IsOneToOne(plane.steps.x) && plane.steps.x.step == pixelBytes) return;
+  DLXResample(plane.buffer.data(), plane.row, plane.steps.x, visible_.width(), pixelBytes);
+  plane.row = plane.buffer.data();
+}
+
+DLStatus DLXImageRows::ConvertColor() {
+  const int sourceBytes = conversion_.sourceSpace()->bytesPerPixel();
+  const int pixelBytes = conversion_.blendSpace->bytesPerPixel();
+  const DLAxisStepper& stepper = color_.steps.x;
+  const uint8_t* samples = color_.source.data + color_.steps.offset;
+  if (stepper.step != sourceBytes) {
+    DLXResample(packed_.data(), samples, WithStep({}, stepper.step), sampleCount_, sourceBytes);
+    samples = packed_.data();
+  }
+  RETURN_IF_FAILED(conversion_.Convert(samples, converted_.data(), sampleCount_));
+  color_.row = converted_.data();
+  if (sampleCount_ == visible_.width()) return DLStatus::kOk;
+  DLXResample(color_.buffer.data(), color_.row, WithStep(stepper, pixelBytes), visible_.width(), pixelBytes);
+  color_.row = color_.buffer.data();
+  return DLStatus::kOk;
+}
+
+void DLXImageRows::StretchMask() {
+  const auto* source = reinterpret_cast<const uint32_t*>(mask_.source.data) + mask_.steps.offset / 32;
+  auto* words = reinterpret_cast<uint32_t*>(mask_.buffer.data());
+  const int width = visible_.width();
+  int bit = static_cast<int>(mask_.steps.offset % 32);
+  mask_.row = mask_.buffer.data();
+  std::fill_n(words, CeilDiv(width, 32), 0);
+  if (IsOneToOne(mask_.steps.x)) return DLRenderCopyBits({source, bit}, {0, width - 1}, words);
+  DLAxisStepper stepper = mask_.steps.x;
+  for (int x = 0; x < width; ++x, bit += stepper.Advance()) {
+    words[x / 32] |= (source[bit / 32] << (bit % 32) & 0x80000000u) >> (x % 32);
+  }
+}
+
+}  // namespace inkcount

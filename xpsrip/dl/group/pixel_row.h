@@ -1,0 +1,21 @@
+// Small operations on rows of interleaved pixels, which all colour sources of a group share.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "xpsrip/dl/image.h"
+
+namespace inkcount {
+
+// Continues the first `period` bytes of a row up to `size` bytes.
+inline void DLXRepeat(uint8_t* row, size_t period, size_t size) {
+  for (size_t done = period; done < size; done *= 2) std::memcpy(row + done, row, std::min(done, size - done));
+}
+
+// Writes `count` pixels of `pixelBytes` bytes, each the leading bytes of the sample that the stepper has reached.
+void DLXResample(uint8_t* out, const uint8_t* samples, DLAxisStepper stepper, int count, int pixelBytes);
+
+}  // namespace inkcount

@@ -1,0 +1,212 @@
+// State and life cycle of a group, and the way a nested group gets into its parent.
+#include "xpsrip/dl/group/render_base.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "xpsrip/base/checked.h"
+#include "xpsrip/dl/factories.h"
+
+namespace inkcount {
+namespace {
+
+// The scratch bytes hold a row of colours and then the painter's two rows.
+uint8_t* PainterRow(const DLXGroupSetup& group, int index) {
+  return group.storage->bytes.data() + SizeProduct(group.box.width(), group.pixelBytes() + index);
+}
+
+void Clear(const DLPixmapPlane& plane) {
+  if (plane.data) std::memset(plane.data, 0, plane.size());
+}
+
+}  // namespace
+
+int DLXGroupSetup::pixelBytes() const { return blendSpace ? blendSpace->bytesPerPixel() : 0; }
+
+size_t DLXGroupSetup::scratchBytes() const { return SizeProduct(AlignUp(int64_t{box.width()}, 2), pixelBytes() + 2); }
+
+DLXRenderBase::DLXRenderBase(DLContext& context, DLRendererKind kind, const char* name, DLXGroupSetup setup)
+    : DLRenderer(context, kind, setup.colorFormat),
+      name_(name),
+      group_(std::move(setup)),
+      pixelBytes_(group_.pixelBytes()),
+      colors_(context, group_.blendSpace, group_.storage->bytes.data()),
+      painter_(group_.knockout || group_.shape.data, PainterRow(group_, 0), PainterRow(group_, 1)),
+      bounds_(group_.box) {
+  Clear(group_.alpha);
+  Clear(group_.shape);
+  if (group_.isolated || !group_.color.data) return;
+  for (int32_t y = group_.box.y0; y <= group_.box.y1; ++y) {
+    const Run row = WholeRow(y);
+    std::memcpy(row.color, row.backdropColor, row.count * pixelBytes_);
+  }
+}
+
+DLXRenderBase::~DLXRenderBase() {
+  if (clipDepth_ > 0) std::printf("WARNING: %sDestroy called with %d entries on the clip stack\n", name_, clipDepth_);
+}
+
+DLStatus DLXRenderBase::DLSetPatternOrigin(int32_t x, int32_t y) {
+  colors_.SetPatternOrigin(x, y);
+  return DLStatus::kOk;
+}
+
+DLStatus DLXRenderBase::DLSetColorSpace(Ref<DLColorSpace> space) {
+  if (group_.blendSpace) colors_.SetColorSpace(std::move(space));
+  return DLStatus::kOk;
+}
+
+DLStatus DLXRenderBase::DLSetColorTransform(Ref<RMData> transform) {
+  if (group_.blendSpace) colors_.SetColorTransform(std::move(transform));
+  return DLStatus::kOk;
+}
+
+DLStatus DLXRenderBase::DLSetAlpha(uint8_t alpha) {
+  painter_.DLXPainterSetAlpha(alpha);
+  return DLStatus::kOk;
+}
+
+DLStatus DLXRenderBase::DLSetSoftMask(DLSoftMaskList masks, uint8_t outside) {
+  return painter_.DLXPainterSetSoftMask(context(), masks.empty() ? nullptr : masks.front(), outside);
+}
+
+DLStatus DLXRenderBase::DLSetAlphaMode(DLAlphaMode mode) {
+  painter_.DLXPainterSetMode(mode);
+  return DLStatus::kOk;
+}
+
+// A clip pushed inside a group may be the child of one that the enclosing group holds, so any parent is accepted and
+// the pushes are counted.
+DLStatus DLXRenderBase::DLPushClip(Ref<DLClip> clip) {
+  clip->DLClipLinkParent(clipTopRef());
+  setClipTop(std::move(clip));
+  ++clipDepth_;
+  ClipChanged();
+  return DLStatus::kOk;
+}
+
+DLStatus DLXRenderBase::DLPopClip() {
+  if (!clipTop()) return DLStatus::kBadArgument;
+  setClipTop(--clipDepth_ > 0 ? clipTop()->parentRef() : nullptr);
+  ClipChanged();
+  return DLStatus::kOk;
+}
+
+void DLXRenderBase::ClipChanged() {
+  const DLClip* top = clipTop();
+  bounds_ = top ? group_.box.Intersect(top->box()) : group_.box;
+  clipMask_ = top && top->hasMask() ? top : nullptr;
+}
+
+DLStatus DLXRenderBase::DLErase() {
+  colors_.LatchBackground();
+  return DLStatus::kOk;
+}
+
+DLStatus DLXRenderBase::DLFinish() {
+  if (!group_.color.data) return DLStatus::kOk;
+  const uint8_t* background = colors_.BackgroundRow(group_.box.width());
+  for (int32_t y = group_.box.y0; y <= group_.box.y1; ++y) Flatten(WholeRow(y), background);
+  return DLStatus::kOk;
+}
+
+DLRenderer* DLXRenderBase::DLBeginGroup(const DLGroupParams& params) {
+  DLXGroupSetup setup;
+  setup.box = params.box.Intersect(bounds_);
+  if (setup.box.empty()) return DLNullGroupCreate(*this, colorFormat());
+  if (group_.blendSpace) {
+    setup.blendSpace = params.blendSpace ? params.blendSpace : group_.blendSpace;
+    setup.colorFormat = setup.blendSpace->colorFormat;
+    setup.subtractive = !IsAdditive(setup.colorFormat);
+    if (!params.isolated && (static_cast<size_t>(setup.pixelBytes()) != pixelBytes_ ||
+                             setup.subtractive == IsAdditive(group_.blendSpace->colorFormat))) {
+      return nullptr;
+    }
+  }
+  setup.knockout = params.knockout;
+  setup.isolated = params.isolated;
+  setup.parent = this;
+  if (!AllocateNested(setup)) return nullptr;
+
+  Ref<DLXRenderBase> child = DLXRenderCreateVariant(context(), std::move(setup));
+  if (!child || Failed(child->colors_.ContinueFrom(colors_))) return nullptr;
+  return OpenGroup(std::move(child));
+}
+
+// A group that this one must draw by its shape gets a shape plane.
+bool DLXRenderBase::AllocateNested(DLXGroupSetup& setup) {
+  PoolPtr<DLXStorage>& storage = group_.storage->nested;
+  if (!storage) storage = MakePooled<DLXStorage>(pool());
+  if (!storage) return false;
+
+  const int32_t width = setup.box.width();
+  const int32_t height = setup.box.height();
+  const int planeBytes = setup.pixelBytes() + 1 + painter_.tracksShape();
+  const size_t size = SizeSum(setup.scratchBytes(), SizeProduct(width, height, planeBytes));
+  if (!storage->bytes.EnsureSize(pool(), size)) return false;
+
+  uint8_t* next = storage->bytes.data() + setup.scratchBytes();
+  const auto take = [&](int pixelBytes) {
+    DLPixmapPlane plane{width, height, width * pixelBytes};
+    plane.data = std::exchange(next, next + plane.size());
+    return plane;
+  };
+  if (setup.blendSpace) setup.color = take(setup.pixelBytes());
+  setup.alpha = take(1);
+  if (painter_.tracksShape()) setup.shape = take(1);
+  setup.storage = storage.get();
+  return true;
+}
+
+DLRenderer* DLXRenderBase::DLEndGroup() {
+  DLXRenderBase* parent = group_.parent;
+  if (!parent) return this;
+  DLStatus status = parent->DrawGroup(*this);
+  if (!Failed(status)) status = parent->colors_.ContinueFrom(colors_);
+  DLRenderer* resumed = parent->CloseGroup();  // Destroys this renderer.
+  return Failed(status) ? nullptr : resumed;
+}
+
+DLStatus DLXRenderBase::DrawGroup(const DLXRenderBase& child) {
+  const PixelBox visible = child.group_.box.Intersect(bounds_);
+  const DLXConversion conversion{child.group_.blendSpace, group_.blendSpace, child.colors_.conversion().transform};
+  PoolBuffer<uint8_t> converted;
+  if (conversion.needed() && !converted.Allocate(pool(), visible.width() * pixelBytes_)) {
+    return DLStatus::kOutOfMemory;
+  }
+  for (int32_t row = 0; row < visible.height(); ++row) {
+    const int32_t y = visible.y0 + row;
+    Run run = child.RunAt({y, visible.x0, visible.width()});
+    if (run.backdropColor) child.RemoveBackdrop(run);
+    if (converted) {
+      RETURN_IF_FAILED(conversion.Convert(run.color, converted.data(), run.count));
+      run.color = converted.data();
+    }
+    PaintRow(y, {visible.x0, visible.x1}, {visible.x0, run.color, run.alpha, run.shape});
+  }
+  return TakeFailure();
+}
+
+DLStatus DLXRenderBase::DLCopyOut(DLPixmap& pixmap) {
+  DLPixmap own;
+  own.SetBox(group_.box);
+  own.colorFormat = colorFormat();
+  for (const DLPixmapPlane& plane : {group_.color, group_.alpha, group_.shape}) {
+    if (plane.data) own.AddPlane(plane);
+  }
+  if (group_.parent || pixmap.planeCount > own.planeCount) return DLStatus::kPixmapMismatch;
+  own.planeCount = pixmap.planeCount;
+  pixmap = own;
+  return DLStatus::kOk;
+}
+
+DLStatus DLXRenderBase::DLQuery(DLQueryRef query) {
+  if (auto* transform = query.As<DLColorTransformQuery>()) {
+    transform->value = colors_.conversion().transform;
+    return DLStatus::kOk;
+  }
+  return DLQueryRenderer(colorFormat(), DLColorHandling::kBlend, query);
+}
+
+}  // namespace inkcount
