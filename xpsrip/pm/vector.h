@@ -72,6 +72,12 @@ class PoolVector {
     return count <= capacity_ - size_ || Grow(count, site);
   }
 
+  // Gives back the room beyond the last element.
+  [[nodiscard]] bool ShrinkToFit(CallSite site = CallSite::Here()) {
+    if (empty()) reset();
+    return size_ == capacity_ || Reallocate(size_, site);
+  }
+
   // New elements are value-initialised: numbers are 0.
   [[nodiscard]] bool Resize(size_t size, CallSite site = CallSite::Here()) {
     if (!MakeRoomFor(size, site)) return false;

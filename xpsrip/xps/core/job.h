@@ -10,6 +10,7 @@ namespace inkcount {
 
 class XPSHost;
 class XPSInputDirectory;
+class XPSOpc;
 class XPSColMgr;
 struct XPSTicketSettings;
 struct PDIContext;
@@ -29,6 +30,7 @@ struct XPSJob {
 
   XPSHost* host = nullptr;
   XPSInputDirectory* inputDir = nullptr;
+  XPSOpc* opc = nullptr;
   XPSTicketSettings* ticket = nullptr;
   XPSColMgr* xpsCM = nullptr;
   PDIContext* pdiState = nullptr;

@@ -1,0 +1,52 @@
+// The form of the constant tables that tell the parser all it knows about an element: its name, its attributes and
+// which children it takes in which order. What an element does is not here but in its handler class (element.h).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "xpsrip/xps/core/error.h"
+#include "xpsrip/xps/markup/element_id.h"
+#include "xpsrip/xps/markup/values.h"
+
+namespace inkcount {
+
+class XPSParser;
+struct XPSAttributes;
+
+struct XPSAttributeDesc {
+  XPSNamespace ns;  // kNone: that of the element.
+  XPSText name;
+  XPSErrorCode (*parse)(XPSParser& parser, XPSText text, XPSAttributes& record);
+};
+
+// Bit i stands for the i-th attribute in an element's table.
+using XPSAttributeMask = uint32_t;
+inline constexpr XPSAttributeMask kXPSAllAttributes = ~XPSAttributeMask{0};
+
+struct XPSContentTransition {
+  XPSElementId child;
+  uint8_t next;  // Index of the state that follows.
+};
+
+// One state of the automaton that checks an element's children.
+struct XPSContentState {
+  bool accepting;  // The element may end here.
+  std::span<const XPSContentTransition> transitions;
+};
+
+struct XPSElementInfo {
+  std::span<const XPSAttributeDesc> attributes;
+  std::span<const XPSContentState> content;  // The first is the start state.
+};
+
+struct XPSElementDesc {
+  XPSElementId id;
+  XPSNamespace ns;
+  XPSText name;
+  XPSElementInfo info;
+};
+
+const XPSElementDesc& XPSDescribeElement(XPSElementId id);
+
+}  // namespace inkcount

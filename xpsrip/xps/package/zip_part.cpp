@@ -1,0 +1,168 @@
+// The streams over stored and deflated entries. The entry's CRC is not checked.
+#include "xpsrip/xps/package/zip_part.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace inkcount {
+
+using enum XPSErrorCode;
+
+class XPSZipPart::Stream : public XPSInputStream {
+ public:
+  explicit Stream(XPSZipPart& part) : part_(&part) {}
+
+  XPSErrorCode Consume(size_t count) override {
+    if (count > requested_ - consumed_) {
+      return XPSReportError(part_->log_, kInvalidValue, "Error trying to consume more data than was requested");
+    }
+    consumed_ += count;
+    return kOk;
+  }
+
+  void Rewind() override { requested_ = consumed_; }
+
+ protected:
+  Ref<XPSZipPart> part_;
+  size_t requested_ = 0;
+  size_t consumed_ = 0;
+};
+
+class XPSZipPart::StoredStream final : public Stream {
+ public:
+  using Stream::Stream;
+
+  XPSErrorCode Request(Bytes& bytes) override {
+    bytes = part_->data_.span().subspan(requested_);
+    requested_ += bytes.size();
+    return kOk;
+  }
+};
+
+class XPSZipPart::DeflatedStream final : public Stream {
+ public:
+  explicit DeflatedStream(XPSZipPart& part) : Stream(part), blocks_(part.data_.pool()) {}
+  ~DeflatedStream() override { inflateEnd(&inflater_); }
+
+  XPSErrorCode Init() {
+    inflater_.zalloc = zcalloc;
+    inflater_.zfree = zcfree;
+    inflater_.opaque = &blocks_.pool();
+    inflater_.next_in = part_->data_.data();
+    inflater_.avail_in = static_cast<uInt>(part_->data_.size());
+    const int result = inflateInit2(&inflater_, -MAX_WBITS);
+    if (result == Z_OK) return kOk;
+    const XPSErrorCode code = result == Z_MEM_ERROR      ? kOutOfMemory
+                              : result == Z_STREAM_ERROR ? kInvalidParameter
+                                                         : kInternalError;
+    return XPSReportError(part_->log_, code, "Error initializing deflated input stream inflater");
+  }
+
+  XPSErrorCode Request(Bytes& bytes) override {
+    bytes = {};
+    if (requested_ == produced_ && !ended_) {
+      failure_ = InflateBlock();
+      ended_ = Failed(failure_) || produced_ == part_->size_ || ended_;
+    }
+    if (requested_ < produced_) {
+      bytes = blocks_[requested_ / kBlockSize - firstBlock_].span().subspan(requested_ % kBlockSize);
+      requested_ += bytes.size();
+    }
+    return requested_ == produced_ ? failure_ : kOk;
+  }
+
+ private:
+  static constexpr size_t kBlockSize = 128 * 1024;
+
+  XPSErrorCode InflateBlock() {
+    PoolVector<uint8_t> block = DropConsumedBlocks();
+    if (!block.ResizeUninitialized(std::min<size_t>(kBlockSize, part_->size_ - produced_)) || !blocks_.ReserveMore(1)) {
+      return XPSReportError(part_->log_, kOutOfMemory, "Error allocating deflated input stream data buffer");
+    }
+    int result = Inflate(block.span());
+    block.truncate(block.size() - inflater_.avail_out);
+    produced_ += block.size();
+    blocks_.pushReserved(std::move(block));
+
+    if (produced_ == part_->size_ && NeedsMore(result)) {
+      uint8_t surplus = 0;
+      result = Inflate({&surplus, 1});
+      if (inflater_.avail_out == 0) return part_->ReportOversize();
+      // Every declared byte has come, so nothing is lost if the end mark is missing.
+      if (NeedsMore(result)) return kOk;
+    }
+    return Interpret(result);
+  }
+
+  // Returns one of them for use as the next block, if there was any.
+  PoolVector<uint8_t> DropConsumedBlocks() {
+    const size_t count = consumed_ / kBlockSize - firstBlock_;
+    if (count == 0) return PoolVector<uint8_t>(blocks_.pool());
+    PoolVector<uint8_t> spare = std::move(blocks_.front());
+    blocks_.erase(blocks_.begin(), blocks_.begin() + count);
+    firstBlock_ += count;
+    return spare;
+  }
+
+  int Inflate(MutableBytes output) {
+    // zlib refuses a null pointer even where there is no room behind it.
+    uint8_t nowhere = 0;
+    inflater_.next_out = output.empty() ? &nowhere : output.data();
+    inflater_.avail_out = static_cast<uInt>(output.size());
+    const int result = inflate(&inflater_, Z_PARTIAL_FLUSH);
+    inflater_.next_out = nullptr;
+    return result;
+  }
+
+  static bool NeedsMore(int result) { return result == Z_OK || result == Z_BUF_ERROR; }
+
+  XPSErrorCode Interpret(int result) {
+    ended_ = result == Z_STREAM_END;
+    if (ended_ || (NeedsMore(result) && inflater_.avail_out == 0)) return kOk;
+    if (NeedsMore(result)) {
+      return XPSReportError(part_->log_, kBadContainer, "Deflated data of \"%s\" ends early", part_->name().c_str());
+    }
+    if (result == Z_MEM_ERROR) return XPSReportError(part_->log_, kOutOfMemory, "Memory error from ZIP inflate");
+    return XPSReportError(part_->log_, kInternalError, "Unknown error %d \"%s\" from ZIP inflate", result,
+                          zError(result));
+  }
+
+  z_stream inflater_ = {};
+  PoolVector<PoolVector<uint8_t>> blocks_;  // Output not dropped yet; all but the last are full.
+  size_t firstBlock_ = 0;                   // How many blocks have been dropped.
+  size_t produced_ = 0;
+  bool ended_ = false;
+  XPSErrorCode failure_ = kOk;
+};
+
+XPSErrorCode XPSZipPart::Open(Ref<XPSInputStream>& stream) {
+  if (method_ == XPSZipMethod::kStored) {
+    if (data_.size() > size_) return ReportOversize();
+    stream = MakeRef<StoredStream>(data_.pool(), *this);
+    return stream ? kOk : XPSReportError(log_, kOutOfMemory, "Error allocating stored input stream");
+  }
+  if (method_ != XPSZipMethod::kDeflated) {
+    return XPSReportError(log_, kInvalidValue, "Unsupported compression method %u", unsigned{ToNumber(method_)});
+  }
+  Ref<DeflatedStream> deflated = MakeRef<DeflatedStream>(data_.pool(), *this);
+  if (!deflated) return XPSReportError(log_, kOutOfMemory, "Error allocating deflated input stream");
+  RETURN_IF_FAILED(deflated->Init());
+  stream = std::move(deflated);
+  return kOk;
+}
+
+XPSErrorCode XPSZipPart::ReportOversize() const {
+  return XPSReportError(log_, kBadContainer, "\"%s\" is longer than its declared %u bytes", name().c_str(), size_);
+}
+
+// Only streams point into the data, and each of them holds a reference.
+void XPSZipPart::Compact() {
+  if (refCount() != 1 || data_.empty()) return;
+  PoolVector<uint8_t> copy(data_.pool(), PMFlag::kNoReclaim);
+  if (!copy.Reserve(data_.size()) || !std::less<>()(copy.data(), data_.data())) return;
+  if (copy.Assign(data_.span())) data_.swap(copy);
+}
+
+}  // namespace inkcount

@@ -1,0 +1,37 @@
+// A ZIP entry as a part: its bytes are kept as they came, and are inflated anew for every stream.
+//
+// They lie in one block rather than a chain, so that a stored font or image is handed out whole and inflate never has
+// to stop for input.
+#pragma once
+
+#include <cstdint>
+
+#include "xpsrip/xps/package/part.h"
+
+namespace inkcount {
+
+enum class XPSZipMethod : uint16_t { kStored = 0, kDeflated = 8 };
+
+class XPSZipPart final : public XPSInputPart {
+ public:
+  XPSZipPart(PoolString name, XPSZipMethod method, uint32_t size, PoolVector<uint8_t> data, XPSErrorLog& log)
+      : XPSInputPart(std::move(name)), method_(method), size_(size), data_(std::move(data)), log_(log) {}
+
+  uint32_t Size() override { return size_; }
+  XPSErrorCode Open(Ref<XPSInputStream>& stream) override;
+  void Compact() override;
+
+ private:
+  class Stream;
+  class StoredStream;
+  class DeflatedStream;
+
+  XPSErrorCode ReportOversize() const;
+
+  XPSZipMethod method_;  // Any number; one that is not supported fails only when the part is opened.
+  uint32_t size_;
+  PoolVector<uint8_t> data_;
+  XPSErrorLog& log_;
+};
+
+}  // namespace inkcount
