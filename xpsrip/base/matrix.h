@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "xpsrip/base/box.h"
+#include "xpsrip/base/checked.h"
+
 namespace inkcount {
 
 // Pi / 180, rounded to single precision.
@@ -47,6 +50,12 @@ struct BasicBox {
 
   static constexpr BasicBox Around(BasicPoint<T> p) { return {p.x, p.y, p.x, p.y}; }
 
+  static constexpr BasicBox From(const PixelBox& box) { return {T(box.x0), T(box.y0), T(box.x1), T(box.y1)}; }
+
+  // Every border truncated toward zero, saturating.
+  constexpr PixelBox Truncated() const {
+    return {SaturateCast<int32_t>(x0), SaturateCast<int32_t>(y0), SaturateCast<int32_t>(x1), SaturateCast<int32_t>(y1)};
+  }
   template <typename U>
   constexpr BasicBox<U> As() const {
     return {static_cast<U>(x0), static_cast<U>(y0), static_cast<U>(x1), static_cast<U>(y1)};

@@ -44,7 +44,12 @@ struct RMScreenSpec {
 using RMScreenFactory = Ref<RMColorantObject> (*)(PMPool& pool, const RMScreenSpec& spec);
 
 // The interpreter that drives the RIP. The built-in configuration serves the XPS interpreter only.
-enum class RMClientKind : uint8_t { kOther = 0, kXPS = 6 };
+enum class RMClientKind : uint8_t {
+  kOther = 0,
+  kDefault = 1,
+  kHairlines = 2,  // thin strokes have no width, and only the touched-pixel rule paints them
+  kXPS = 6,
+};
 
 struct RMEnvironment {
   PMPool* pool = nullptr;

@@ -103,6 +103,8 @@ class DLScreen final : public RMColorantObject {
 
   DLScreen(PMPool& pool, Kind kind, const Matrix& matrix, int levels);
 
+  Matrix matrix() const { return {width_, height_, rowShift_, {thresholds_.data(), thresholds_.size()}}; }
+
   // Made on first request; null without memory or when its tile would not fit. `bits` is 1, 2 or 4.
   DLScreenLevelCache* GetCache(int bits, bool invert);
   // The cache that serves a page or plane of that format: inverted for ink.

@@ -1,0 +1,60 @@
+// Building pixel regions, and meeting them with boxes and rows.
+#include "xpsrip/pdi/clip/pixel_region.h"
+
+#include <algorithm>
+
+namespace inkcount {
+
+PDIError PDIPixelRegion::Append(const PDIRows& rows) {
+  bounds_ = bounds_.Union({rows.spans.front().x0, rows.y0, rows.spans.back().x1, rows.y1});
+  if (!empty() && bands_.back().y1 + 1 == rows.y0) {
+    const std::span<const PDISpan> above = SpansOf(bands_.back());
+    if (std::equal(above.begin(), above.end(), rows.spans.begin(), rows.spans.end())) {
+      bands_.back().y1 = rows.y1;
+      return PDIError::kOk;
+    }
+  }
+  const Band band{rows.y0, rows.y1, spans_.size(), rows.spans.size()};
+  return PDIMemoryStatus(spans_.Append(rows.spans) && bands_.Push(band));
+}
+
+const PDIPixelRegion::Band* PDIPixelRegion::FirstBandFrom(int32_t y) const {
+  return std::partition_point(bands_.begin(), bands_.end(), [y](const Band& band) { return band.y1 < y; });
+}
+
+PDIClipRelation PDIPixelRegion::Test(const PixelBox& box) const {
+  bool meets = false;
+  int32_t firstUncoveredRow = box.y0;
+  ForEachBand(box.y0, box.y1, [&](const PDIRows& rows) {
+    const std::span<const PDISpan> spans = PDISpansFrom(rows.spans, box.x0);
+    if (!spans.empty() && spans[0].x0 <= box.x1) {
+      meets = true;
+      if (rows.y0 == firstUncoveredRow && spans[0].x0 <= box.x0 && spans[0].x1 >= box.x1)
+        firstUncoveredRow = rows.y1 + 1;
+    }
+    return !meets || firstUncoveredRow > rows.y1;
+  });
+  if (!meets) return PDIClipRelation::kOutside;
+  return firstUncoveredRow > box.y1 ? PDIClipRelation::kInside : PDIClipRelation::kPartly;
+}
+
+PDIError PDIPixelRegion::Intersect(const PDIRows& rows, PoolVector<PDISpan>& scratch, PDIRowSink sink) const {
+  PDIError status = PDIError::kOk;
+  ForEachBand(rows.y0, rows.y1, [&](const PDIRows& band) {
+    scratch.clear();
+    status = PDIMemoryStatus(scratch.ReserveMore(rows.spans.size() + band.spans.size()));
+    if (Failed(status)) return false;
+
+    const std::span<const PDISpan> own = PDISpansFrom(band.spans, rows.spans.front().x0);
+    for (auto a = own.begin(), b = rows.spans.begin(); a != own.end() && b != rows.spans.end();) {
+      const PDISpan common{std::max(a->x0, b->x0), std::min(a->x1, b->x1)};
+      if (common.x0 <= common.x1) scratch.pushReserved(common);
+      ++(a->x1 < b->x1 ? a : b);
+    }
+    if (!scratch.empty()) status = sink({band.y0, band.y1, scratch.span()});
+    return !Failed(status);
+  });
+  return status;
+}
+
+}  // namespace inkcount

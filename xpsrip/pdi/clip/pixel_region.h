@@ -1,0 +1,57 @@
+// A set of pixels, kept as bands of rows that have the same spans. Once built it is shared and never changed.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+
+#include "xpsrip/pdi/scan/span.h"
+#include "xpsrip/pm/ref.h"
+#include "xpsrip/pm/vector.h"
+
+namespace inkcount {
+
+enum class PDIClipRelation { kOutside = -1, kPartly = 0, kInside = 1 };
+
+class PDIPixelRegion final : public RefCounted {
+ public:
+  explicit PDIPixelRegion(PMPool& pool) : bands_(pool, PMFlag::kEngine), spans_(pool, PMFlag::kEngine) {}
+
+  // Adds rows below all earlier ones.
+  PDIError Append(const PDIRows& rows);
+
+  bool empty() const { return bands_.empty(); }
+  const PixelBox& bounds() const { return bounds_; }
+
+  PDIClipRelation Test(const PixelBox& box) const;
+
+  // Hands on what the rows have in common with the region. `scratch` holds the spans meanwhile.
+  PDIError Intersect(const PDIRows& rows, PoolVector<PDISpan>& scratch, PDIRowSink sink) const;
+
+  // Calls `visit` with the region's rows from y0 to y1, top to bottom, until it answers false.
+  template <typename Visit>
+  void ForEachBand(int32_t y0, int32_t y1, Visit visit) const {
+    for (const Band* band = FirstBandFrom(y0); band != bands_.end() && band->y0 <= y1; ++band) {
+      if (!visit(PDIRows{std::max(band->y0, y0), std::min(band->y1, y1), SpansOf(*band)})) return;
+    }
+  }
+
+ private:
+  struct Band {
+    int32_t y0;
+    int32_t y1;
+    size_t firstSpan;
+    size_t spanCount;
+  };
+
+  const Band* FirstBandFrom(int32_t y) const;
+  std::span<const PDISpan> SpansOf(const Band& band) const {
+    return spans_.span().subspan(band.firstSpan, band.spanCount);
+  }
+
+  PoolVector<Band> bands_;
+  PoolVector<PDISpan> spans_;
+  PixelBox bounds_;
+};
+
+}  // namespace inkcount

@@ -1,0 +1,172 @@
+// Growing trapezoids row by row.
+#include "xpsrip/pdi/fill/span_merger.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace inkcount {
+namespace {
+
+// A trapezoid's smaller step is a signed byte.
+constexpr int32_t kLeastFirstStep = -127;
+constexpr int32_t kGreatestFirstStep = 126;
+
+// From this many equal rows on, a rectangle of their own is cheaper than more steps of a trapezoid.
+constexpr int32_t kRowsWorthARectangle = 16;
+
+}  // namespace
+
+void PDITrapCandidate::Side::Start(int32_t column) {
+  firstX = x = column;
+  firstStep = otherStep = 0;
+}
+
+bool PDITrapCandidate::Side::CanStepTo(int32_t column, bool isFirstStep) const {
+  const int32_t step = column - x;
+  if (isFirstStep) return step >= kLeastFirstStep && step <= kGreatestFirstStep;
+  return step == firstStep || step == otherStep || (firstStep == otherStep && std::abs(step - firstStep) == 1);
+}
+
+void PDITrapCandidate::Side::StepTo(int32_t column, bool isFirstStep, uint32_t bit) {
+  const int32_t step = column - x;
+  x = column;
+  if (isFirstStep) firstStep = otherStep = step;
+  if (step == firstStep) return;
+  if (firstStep == otherStep) tookOther = {};
+  otherStep = step;
+  tookOther[bit / 8] |= static_cast<uint8_t>(1 << bit % 8);
+}
+
+const uint8_t* PDITrapCandidate::Side::FinishSteps(uint32_t firstBit, size_t bytes) {
+  if (firstStep == otherStep) return nullptr;
+  if (firstStep > otherStep) {
+    for (size_t i = 0; i < bytes; ++i) tookOther[i] = static_cast<uint8_t>(~tookOther[i]);
+    tookOther[0] &= static_cast<uint8_t>(0xFF << firstBit);
+  }
+  return tookOther.data();
+}
+
+void PDITrapCandidate::Start(int32_t y, PDISpan span) {
+  y_ = y;
+  rows_ = 1;
+  left_.Start(span.x0);
+  right_.Start(span.x1);
+}
+
+bool PDITrapCandidate::Append(PDISpan span) {
+  const bool isFirstStep = rows_ == 1;
+  if (rows_ >= kMaxSlantedRows && !(isUpright() && span == lastSpan())) return false;
+  if (!left_.CanStepTo(span.x0, isFirstStep) || !right_.CanStepTo(span.x1, isFirstStep)) return false;
+  const auto bit = static_cast<uint32_t>((y_ & 7) + rows_++ - 1);
+  left_.StepTo(span.x0, isFirstStep, bit);
+  right_.StepTo(span.x1, isFirstStep, bit);
+  return true;
+}
+
+void PDITrapCandidate::Repeat(int32_t rows) { rows_ += rows; }
+
+DLStatus PDITrapCandidate::Emit(DLRenderer& target) {
+  if (rows_ == 1) return target.DLFillSpan(y_, left_.x, right_.x);
+  if (isUpright()) return target.DLFillRect({left_.x, y_, right_.x, y_ + rows_ - 1});
+  DLTrapezoid trapezoid{.y = y_,
+                        .xl = left_.firstX,
+                        .xr = right_.firstX,
+                        .rows = rows_,
+                        .dxl = std::min(left_.firstStep, left_.otherStep),
+                        .dxr = std::min(right_.firstStep, right_.otherStep)};
+  trapezoid.leftSteps = left_.FinishSteps(y_ & 7, trapezoid.stepBytes());
+  trapezoid.rightSteps = right_.FinishSteps(y_ & 7, trapezoid.stepBytes());
+  return target.DLFillTrapezoid(trapezoid);
+}
+
+PDISpanMerger::PDISpanMerger(PMPool& pool)
+    : candidates_(pool, PMFlag::kEngine),
+      open_(pool, PMFlag::kEngine),
+      stillOpen_(pool, PMFlag::kEngine),
+      unused_(pool, PMFlag::kEngine) {}
+
+void PDISpanMerger::Begin(DLRenderer& target, BasicPoint<int32_t> origin) {
+  target_ = &target;
+  origin_ = origin;
+  candidates_.clear();
+  open_.clear();
+  unused_.clear();
+}
+
+PDIError PDISpanMerger::Add(const PDIRows& rows) {
+  const int32_t y0 = rows.y0 - origin_.y;
+  const int32_t y1 = rows.y1 - origin_.y;
+  if (y0 != nextRow_) RETURN_IF_FAILED(Flush());
+  nextRow_ = y1 + 1;
+  if (unused_.size() < rows.spans.size()) RETURN_IF_FAILED(MakeRoom(rows.spans.size()));
+  RETURN_IF_FAILED(AddRow(y0, rows.spans));
+  if (y0 == y1) return PDIError::kOk;
+  for (Slot slot : open_) RETURN_IF_FAILED(Lengthen(candidates_[slot], y0 + 1, y1));
+  return PDIError::kOk;
+}
+
+// Afterwards every span of a row can start a candidate, and no list needs to grow.
+PDIError PDISpanMerger::MakeRoom(size_t spanCount) {
+  const size_t oldCount = candidates_.size();
+  const size_t count = std::max(2 * oldCount, oldCount + spanCount);
+  if (!candidates_.ResizeUninitialized(count) || !open_.Reserve(count) || !stillOpen_.Reserve(count) ||
+      !unused_.Reserve(count)) {
+    return PDIError::kOutOfMemory;
+  }
+  for (size_t slot = oldCount; slot < count; ++slot) unused_.pushReserved(static_cast<Slot>(slot));
+  return PDIError::kOk;
+}
+
+PDIError PDISpanMerger::AddRow(int32_t y, std::span<const PDISpan> spans) {
+  stillOpen_.clear();
+  const Slot* above = open_.begin();
+  for (const PDISpan deviceSpan : spans) {
+    const PDISpan span{deviceSpan.x0 - origin_.x, deviceSpan.x1 - origin_.x};
+    while (above != open_.end() && candidates_[*above].lastSpan().x1 + 1 < span.x0) RETURN_IF_FAILED(Close(*above++));
+
+    if (above != open_.end() && candidates_[*above].lastSpan().x0 <= span.x1 + 1) {
+      RETURN_IF_FAILED(Continue(candidates_[*above], y, span));
+      stillOpen_.pushReserved(*above++);
+    } else {
+      candidates_[unused_.back()].Start(y, span);
+      stillOpen_.pushReserved(unused_.back());
+      unused_.pop_back();
+    }
+  }
+  while (above != open_.end()) RETURN_IF_FAILED(Close(*above++));
+  open_.swap(stillOpen_);
+  return PDIError::kOk;
+}
+
+PDIError PDISpanMerger::Continue(PDITrapCandidate& candidate, int32_t y, PDISpan span) {
+  if (candidate.Append(span)) return PDIError::kOk;
+  RETURN_IF_FAILED(PDIMapTargetStatus(candidate.Emit(*target_)));
+  candidate.Start(y, span);
+  return PDIError::kOk;
+}
+
+// Repeats the candidate's last row on the rows y0 to y1.
+PDIError PDISpanMerger::Lengthen(PDITrapCandidate& candidate, int32_t y0, int32_t y1) {
+  const PDISpan span = candidate.lastSpan();
+  int32_t y = y0;
+  if (!candidate.isUpright() && y1 - y0 >= kRowsWorthARectangle) {
+    RETURN_IF_FAILED(PDIMapTargetStatus(candidate.Emit(*target_)));
+    candidate.Start(y++, span);
+  }
+  while (y <= y1 && !candidate.isUpright()) RETURN_IF_FAILED(Continue(candidate, y++, span));
+  candidate.Repeat(y1 + 1 - y);
+  return PDIError::kOk;
+}
+
+PDIError PDISpanMerger::Close(Slot slot) {
+  unused_.pushReserved(slot);
+  return PDIMapTargetStatus(candidates_[slot].Emit(*target_));
+}
+
+PDIError PDISpanMerger::Flush() {
+  for (Slot slot : open_) RETURN_IF_FAILED(Close(slot));
+  open_.clear();
+  return PDIError::kOk;
+}
+
+}  // namespace inkcount

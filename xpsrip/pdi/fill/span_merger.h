@@ -1,0 +1,85 @@
+// Stacks the spans of consecutive rows into rectangles and trapezoids, so that the display list records one element for
+// a stretch of a shape instead of one for every row. The pixels drawn are exactly those of the spans.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "xpsrip/base/matrix.h"
+#include "xpsrip/dl/renderer.h"
+#include "xpsrip/pdi/scan/span.h"
+#include "xpsrip/pm/vector.h"
+
+namespace inkcount {
+
+// A trapezoid that may still grow downwards.
+class PDITrapCandidate {
+ public:
+  // As many rows as the step streams have room for, wherever in a byte the first row falls. Rectangles have no limit.
+  static constexpr int32_t kMaxSlantedRows = 505;
+
+  void Start(int32_t y, PDISpan span);
+  // Adds the next row if both sides can follow it.
+  bool Append(PDISpan span);
+  // Adds further rows like the last; only for upright sides.
+  void Repeat(int32_t rows);
+
+  PDISpan lastSpan() const { return {left_.x, right_.x}; }
+  bool isUpright() const { return left_.IsUpright() && right_.IsUpright(); }
+
+  // Draws the candidate and uses it up.
+  DLStatus Emit(DLRenderer& target);
+
+ private:
+  // A side moves by one of two neighbouring steps from each row to the next.
+  struct Side {
+    int32_t firstX;
+    int32_t x;
+    int32_t firstStep;
+    int32_t otherStep;                  // the same as firstStep until another has been met
+    std::array<uint8_t, 64> tookOther;  // one bit for each step, laid out as in DLTrapezoid
+
+    void Start(int32_t column);
+    bool IsUpright() const { return firstStep == 0 && otherStep == 0; }
+    bool CanStepTo(int32_t column, bool isFirstStep) const;
+    void StepTo(int32_t column, bool isFirstStep, uint32_t bit);
+    // Rewrites the bits so that a set one means a step of one more than the smaller. Null when all steps are alike.
+    const uint8_t* FinishSteps(uint32_t firstBit, size_t bytes);
+  };
+
+  int32_t y_;
+  int32_t rows_;
+  Side left_;
+  Side right_;
+};
+
+// Keeps its buffers from one shape to the next.
+class PDISpanMerger {
+ public:
+  explicit PDISpanMerger(PMPool& pool);
+
+  // Starts a shape. The origin is subtracted from all coordinates.
+  void Begin(DLRenderer& target, BasicPoint<int32_t> origin);
+  PDIError Add(const PDIRows& rows);
+  // Draws what is still open.
+  PDIError Flush();
+
+ private:
+  using Slot = uint32_t;
+
+  PDIError MakeRoom(size_t spanCount);
+  PDIError AddRow(int32_t y, std::span<const PDISpan> spans);
+  PDIError Continue(PDITrapCandidate& candidate, int32_t y, PDISpan span);
+  PDIError Lengthen(PDITrapCandidate& candidate, int32_t y0, int32_t y1);
+  PDIError Close(Slot slot);
+
+  DLRenderer* target_ = nullptr;
+  BasicPoint<int32_t> origin_;
+  int32_t nextRow_ = 0;
+  PoolVector<PDITrapCandidate> candidates_;
+  PoolVector<Slot> open_;  // from left to right; all end in the row before nextRow_
+  PoolVector<Slot> stillOpen_;
+  PoolVector<Slot> unused_;
+};
+
+}  // namespace inkcount

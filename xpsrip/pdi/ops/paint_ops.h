@@ -1,0 +1,24 @@
+// Operators that paint the current path in the current colour under the current clip. Success empties the path; a
+// failure keeps it.
+#pragma once
+
+#include <cstdint>
+
+#include "xpsrip/pdi/state/context.h"
+
+namespace inkcount {
+
+PDIError PDIRfill(PDIContext& context, PDIFillRule rule = PDIFillRule::kNonZero);
+inline PDIError PDIReofill(PDIContext& context) { return PDIRfill(context, PDIFillRule::kEvenOdd); }
+
+// Strokes with the line style of the graphics state. kBadDimensions for a glyph outline.
+PDIError PDIRstroke(PDIContext& context);
+
+// Replaces the path by the outline of its stroke, to be filled by the nonzero rule. What cannot show through the
+// current clip may be left out. A failure leaves the path empty.
+PDIError PDIRstrokepath(PDIContext& context);
+
+// Paints what the clip lets through of one row's pixels x0 to x1, given in either order.
+PDIError PDIRclipspanfill(PDIContext& context, int32_t x0, int32_t y, int32_t x1);
+
+}  // namespace inkcount

@@ -1,0 +1,144 @@
+// The flattener of fills and that of strokes. They differ in what they call flat, and the pixels depend on it.
+#include "xpsrip/pdi/path/flatten.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "xpsrip/base/checked.h"
+
+namespace inkcount {
+namespace {
+
+// Whether a control point keeps within `slack` of the stretch from `from` to `to`.
+template <typename T>
+bool StaysBetween(T from, T control, T to, T slack) {
+  return control >= std::min(from, to) - slack && control <= std::max(from, to) + slack;
+}
+
+template <typename T>
+bool StaysBetweenEnds(const BasicCubic<T>& c, T slack) {
+  return StaysBetween(c.start.x, c.c1.x, c.end.x, slack) && StaysBetween(c.start.x, c.c2.x, c.end.x, slack) &&
+         StaysBetween(c.start.y, c.c1.y, c.end.y, slack) && StaysBetween(c.start.y, c.c2.y, c.end.y, slack);
+}
+
+// The distance is taken along the axis that the chord crosses more steeply. All points are relative to the start.
+template <typename T>
+bool HugsChord(BasicPoint<T> c1, BasicPoint<T> c2, BasicPoint<T> chord, T tolerance) {
+  const T limit = std::max(std::abs(chord.x), std::abs(chord.y)) * tolerance;
+  return std::abs(Cross(chord, c1)) <= limit && std::abs(Cross(chord, c2)) <= limit;
+}
+
+template <typename T>
+bool HugsStart(BasicPoint<T> c1, BasicPoint<T> c2, T tolerance) {
+  return Dot(c1, c1) <= tolerance * tolerance && Dot(c2, c2) <= tolerance * tolerance;
+}
+
+class FillFlattener {
+ public:
+  FillFlattener(float flatness, const PDIBoxD& interest, FunctionRef<PDIError(PDIPoint)> sink)
+      : tolerance_(flatness >= kLeastFlatness ? flatness : kLeastFlatness),
+        eighths_(SaturateCast<int32_t>(tolerance_ * 8)),
+        interest_(interest),
+        sink_(sink) {}
+
+  PDIError Flatten(const PDICubic& curve, int depth) const {
+    const PDIBoxD hull = curve.Hull();
+    if (!hull.Meets(interest_)) return sink_(curve.end.As<float>());
+    if (kFixedRange.Contains(hull)) {
+      return Flatten(curve.Mapped([](PDIPointD p) { return (p * kFixedOne).As<int64_t>(); }), depth);
+    }
+    if (depth == kMaxDepth || IsFlat(curve)) return sink_(curve.end.As<float>());
+    return FlattenHalves(curve, depth);
+  }
+
+ private:
+  // Near the origin the work is done in 18.14 fixed point, and flatness is judged in whole eighths of a pixel.
+  using FixedCubic = BasicCubic<int64_t>;
+  static constexpr PDIBoxD kFixedRange{0, 0, 4095, 4095};
+  static constexpr int64_t kFixedOne = 1 << 14;
+  static constexpr int64_t kFixedEighth = kFixedOne / 8;
+  static constexpr float kLeastFlatness = 0.2f;
+  static constexpr double kShortChord = 0.05;
+  static constexpr int kMaxDepth = 13;
+
+  PDIError Flatten(const FixedCubic& curve, int depth) const {
+    if (depth == kMaxDepth || IsFlat(curve)) return sink_(curve.end.As<float>() * (1.0f / kFixedOne));
+    return FlattenHalves(curve, depth);
+  }
+
+  template <typename Cubic>
+  PDIError FlattenHalves(const Cubic& curve, int depth) const {
+    const auto [first, second] = curve.Halves();
+    RETURN_IF_FAILED(Flatten(first, depth + 1));
+    return Flatten(second, depth + 1);
+  }
+
+  bool IsFlat(const PDICubic& c) const {
+    if (!StaysBetweenEnds(c, tolerance_)) return false;
+    if (AreNear(c.start, c.end, kShortChord)) return HugsStart(c.c1 - c.start, c.c2 - c.start, tolerance_);
+    return HugsChord(c.c1 - c.start, c.c2 - c.start, c.end - c.start, tolerance_);
+  }
+
+  bool IsFlat(const FixedCubic& curve) const {
+    if (!StaysBetweenEnds(curve, eighths_ * kFixedEighth)) return false;
+    const FixedCubic c = curve.Mapped([&](BasicPoint<int64_t> p) {
+      return BasicPoint<int64_t>{(p.x - curve.start.x) / kFixedEighth, (p.y - curve.start.y) / kFixedEighth};
+    });
+    return c.end == c.start ? HugsStart(c.c1, c.c2, eighths_) : HugsChord(c.c1, c.c2, c.end, eighths_);
+  }
+
+  double tolerance_;
+  int64_t eighths_;
+  PDIBoxD interest_;
+  FunctionRef<PDIError(PDIPoint)> sink_;
+};
+
+class StrokeFlattener {
+ public:
+  StrokeFlattener(double flatness, const PDIBoxD& interest, PDIBezierSink sink)
+      : tolerance_(flatness), interest_(interest), sink_(sink) {}
+
+  PDIError Flatten(const PDICubic& c, int depth) const {
+    if (depth < kMaxDepth && !IsFlat(c) && c.Hull().Meets(interest_)) {
+      const auto [first, second] = c.Halves();
+      RETURN_IF_FAILED(Flatten(first, depth + 1));
+      return Flatten(second, depth + 1);
+    }
+    const bool isLine = depth == 0 && !AreNear(c.start, c.end, kShortChord);
+    return sink_(c.end, isLine ? c.end - c.start : -PDIBezierStartDirection({c.end, c.c2, c.c1, c.start}));
+  }
+
+ private:
+  static constexpr double kShortChord = 0.001;
+  static constexpr int kMaxDepth = 10;
+
+  bool IsFlat(const PDICubic& c) const {
+    return StaysBetweenEnds(c, tolerance_) && HugsChord(c.c1 - c.start, c.c2 - c.start, c.end - c.start, tolerance_);
+  }
+
+  double tolerance_;
+  PDIBoxD interest_;
+  PDIBezierSink sink_;
+};
+
+}  // namespace
+
+PDIError PDIFlattenBezier(const PDICubic& curve, float flatness, const PDIBoxD& interest,
+                          FunctionRef<PDIError(PDIPoint)> sink) {
+  return FillFlattener(flatness, interest, sink).Flatten(curve, 0);
+}
+
+PDIError PDIBezierFlatten(const PDICubic& curve, double flatness, const PDIBoxD& interest, PDIBezierSink sink) {
+  return StrokeFlattener(flatness, interest, sink).Flatten(curve, 0);
+}
+
+PDIPointD PDIBezierStartDirection(const PDICubic& curve) {
+  constexpr double kSamePoint = 0.0001;
+  for (PDIPointD p : {curve.c1, curve.c2, curve.end}) {
+    if (!AreNear(p, curve.start, kSamePoint)) return p - curve.start;
+  }
+  return {};
+}
+
+}  // namespace inkcount

@@ -1,0 +1,101 @@
+// Building polygons, and telling rectangles among them.
+#include "xpsrip/pdi/path/vertex_list.h"
+
+#include <algorithm>
+#include <array>
+
+#include "xpsrip/pdi/path/fixed.h"
+#include "xpsrip/pdi/path/flatten.h"
+
+namespace inkcount {
+namespace {
+
+bool IsMonotone(float a, float b, float c) { return (a < b && b < c) || (a > b && b > c); }
+
+}  // namespace
+
+void PDIVertexList::Clear() {
+  points_.clear();
+  figureStarts_.clear();
+  box_ = {};
+  MoveTo({});
+}
+
+void PDIVertexList::MoveTo(PDIPoint p) {
+  pendingStart_ = p;
+  inFigure_ = false;
+}
+
+PDIError PDIVertexList::LineTo(PDIPoint p) {
+  if (!points_.ReserveMore(2)) return PDIError::kOutOfMemory;
+  if (!inFigure_) {
+    if (!figureStarts_.Push(points_.size())) return PDIError::kOutOfMemory;
+    if (empty()) box_ = PDIBox::Around(pendingStart_);
+    box_.Include(pendingStart_);
+    points_.pushReserved(pendingStart_);
+    inFigure_ = true;
+  } else if (MakesLastPointRedundant(p)) {
+    points_.pop_back();
+  }
+  points_.pushReserved(p);
+  box_.Include(p);
+  return PDIError::kOk;
+}
+
+bool PDIVertexList::MakesLastPointRedundant(PDIPoint next) const {
+  const PDIPoint last = points_.back();
+  const PDIPoint before = points_[points_.size() - 2];
+  return last == next || last == before ||
+         (before.x == last.x && last.x == next.x && IsMonotone(before.y, last.y, next.y)) ||
+         (before.y == last.y && last.y == next.y && IsMonotone(before.x, last.x, next.x));
+}
+
+PDIError PDIVertexList::PDIGluePath(const PDIPath& path, float flatness, const PDIBoxD& interest) {
+  Clear();
+  PDIPoint current;
+  for (const PDIPathSegment segment : path) {
+    if (segment.verb == PDIPathVerb::kMove) {
+      MoveTo(segment.end());
+    } else if (segment.verb == PDIPathVerb::kLine) {
+      RETURN_IF_FAILED(LineTo(segment.end()));
+    } else {
+      RETURN_IF_FAILED(
+          PDIFlattenBezier(segment.CurveFrom(current), flatness, interest, [&](PDIPoint p) { return LineTo(p); }));
+    }
+    current = segment.end();
+  }
+  return PDIError::kOk;
+}
+
+PDIError PDIVertexList::Assign(std::span<const PDIPoint> polygon) {
+  Clear();
+  if (polygon.empty()) return PDIError::kOk;
+  MoveTo(polygon.front());
+  for (PDIPoint p : polygon.subspan(1)) RETURN_IF_FAILED(LineTo(p));
+  return PDIError::kOk;
+}
+
+std::span<const PDIPoint> PDIVertexList::figure(size_t index) const {
+  const size_t end = index + 1 < figureCount() ? figureStarts_[index + 1] : points_.size();
+  return points_.span().first(end).subspan(figureStarts_[index]);
+}
+
+bool PDIVertexList::IsPixelRect() const { return IsRect(kFixShift); }
+
+bool PDIVertexList::IsRect(int ignoredBits) const {
+  const bool fourCorners = pointCount() == 4 || (pointCount() == 5 && points_.front() == points_.back());
+  if (figureCount() != 1 || !fourCorners) return false;
+  std::array<BasicPoint<PDIFix>, 4> p;
+  for (size_t i = 0; i < p.size(); ++i) {
+    p[i] = {PDIFloatToFix(points_[i].x) >> ignoredBits, PDIFloatToFix(points_[i].y) >> ignoredBits};
+  }
+  return (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y) ||
+         (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x);
+}
+
+bool PDIVertexList::operator==(const PDIVertexList& other) const {
+  return box_ == other.box_ && std::equal(points_.begin(), points_.end(), other.points_.begin(), other.points_.end()) &&
+         std::equal(figureStarts_.begin(), figureStarts_.end(), other.figureStarts_.begin(), other.figureStarts_.end());
+}
+
+}  // namespace inkcount

@@ -1,0 +1,178 @@
+// The row loop of the scan converter.
+#include "xpsrip/pdi/scan/scan_converter.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+namespace inkcount {
+namespace {
+
+// Tallying takes over from one edge in so many columns on, but not for a handful of edges.
+constexpr size_t kColumnsPerCrowdedEdge = 8;
+constexpr size_t kSmallestCrowd = 64;
+
+}  // namespace
+
+PDIScanConverter::PDIScanConverter(PMPool& pool)
+    : edges_(pool, PMFlag::kEngine),
+      active_(pool, PMFlag::kEngine),
+      spans_(pool, PMFlag::kEngine),
+      tallies_(pool, PMFlag::kEngine) {}
+
+PDIError PDIScanConverter::Convert(const PDIVertexList& polygon, PDIFillRule fillRule, PDIPixelRule pixelRule,
+                                   const PixelBox& window, PDIRowSink sink) {
+  if (window.empty()) return PDIError::kOk;
+  RETURN_IF_FAILED(PDIBuildEdges(polygon, pixelRule, window, edges_));
+  std::sort(edges_.begin(), edges_.end(), [](const PDIFillEdge& a, const PDIFillEdge& b) {
+    return std::tie(a.firstRow, a.left) < std::tie(b.firstRow, b.left);
+  });
+  nextEdge_ = 0;
+  active_.clear();
+  window_ = window;
+  windingMask_ = fillRule == PDIFillRule::kEvenOdd ? 1 : ~0;
+  return pixelRule == PDIPixelRule::kCentre ? Scan<PDIPixelRule::kCentre>(sink) : Scan<PDIPixelRule::kTouched>(sink);
+}
+
+template <PDIPixelRule kRule>
+PDIError PDIScanConverter::Scan(PDIRowSink sink) {
+  for (int32_t row = window_.y0; row <= window_.y1;) {
+    if (nextEdge_ < edges_.size()) {
+      if (active_.empty()) row = edges_[nextEdge_].firstRow;
+      if (edges_[nextEdge_].firstRow == row) RETURN_IF_FAILED(ActivateEdges(row));
+    } else if (active_.empty()) {
+      break;
+    }
+
+    spans_.clear();
+    if (IsCrowded()) {
+      RETURN_IF_FAILED(TallyEdges());
+    } else {
+      WalkEdges();
+    }
+    const int32_t lastRow = LastRowLike<kRule>(row);
+    if (!spans_.empty()) RETURN_IF_FAILED(sink({row, lastRow, spans_.span()}));
+
+    row = lastRow + 1;
+    StepActiveEdges<kRule>(row);
+  }
+  return PDIError::kOk;
+}
+
+// Merges the edges that begin in the row into the active ones, from the right.
+PDIError PDIScanConverter::ActivateEdges(int32_t row) {
+  const PDIFillEdge* const first = edges_.begin() + nextEdge_;
+  while (nextEdge_ < edges_.size() && edges_[nextEdge_].firstRow == row) ++nextEdge_;
+  const PDIFillEdge* fresh = edges_.begin() + nextEdge_;
+
+  const size_t oldCount = active_.size();
+  const bool keepOrder = !IsCrowded();
+  spans_.clear();
+  if (!active_.Append({first, fresh}) || !spans_.ReserveMore(active_.size() + 1)) return PDIError::kOutOfMemory;
+  if (!keepOrder) return PDIError::kOk;
+
+  PDIFillEdge* old = active_.begin() + oldCount;
+  for (PDIFillEdge* out = active_.end(); fresh != first;) {
+    *--out = old != active_.begin() && old[-1].left > fresh[-1].left ? *--old : *--fresh;
+  }
+  return PDIError::kOk;
+}
+
+bool PDIScanConverter::IsCrowded() const {
+  return active_.size() >= kSmallestCrowd &&
+         active_.size() * kColumnsPerCrowdedEdge > static_cast<size_t>(window_.x1 - window_.x0);
+}
+
+// The last row that has the same spans as this one for certain.
+template <PDIPixelRule kRule>
+int32_t PDIScanConverter::LastRowLike(int32_t row) const {
+  int32_t last = nextEdge_ < edges_.size() ? edges_[nextEdge_].firstRow - 1 : window_.y1;
+  for (const PDIFillEdge& edge : active_) {
+    if (!edge.upright) return row;
+    // Under the touched-pixel rule an edge no longer winds in its last row.
+    last = std::min(last, edge.lastRow - (kRule == PDIPixelRule::kTouched));
+  }
+  return std::max(last, row);
+}
+
+template <PDIPixelRule kRule>
+void PDIScanConverter::StepActiveEdges(int32_t row) {
+  PDIFillEdge* kept = active_.begin();
+  bool ordered = true;
+  int32_t previous = INT32_MIN;
+  for (PDIFillEdge& edge : active_) {
+    if (edge.lastRow < row) continue;
+    if (kept != &edge) *kept = edge;
+    kept->StepTo<kRule>(row);
+    ordered &= previous <= kept->left;
+    previous = (kept++)->left;
+  }
+  active_.erase(kept, active_.end());
+  if (!ordered && !IsCrowded()) SortActiveEdges();
+}
+
+// Insertion is fastest while few edges have crossed; it gives up before it can turn quadratic.
+void PDIScanConverter::SortActiveEdges() {
+  auto movesLeft = static_cast<ptrdiff_t>(4 * active_.size());
+  PDIFillEdge* const first = active_.begin();
+  for (PDIFillEdge* edge = first + 1; edge < active_.end(); ++edge) {
+    if (edge[-1].left <= edge->left) continue;
+    const PDIFillEdge moved = *edge;
+    PDIFillEdge* place = edge;
+    for (; place != first && place[-1].left > moved.left; --place) *place = place[-1];
+    *place = moved;
+    movesLeft -= edge - place;
+    if (movesLeft < 0) {
+      std::sort(first, active_.end(), [](const PDIFillEdge& a, const PDIFillEdge& b) { return a.left < b.left; });
+      return;
+    }
+  }
+}
+
+void PDIScanConverter::WalkEdges() {
+  int32_t winding = 0;
+  PDISpan span{active_.front().left, active_.front().right};
+  for (const PDIFillEdge& edge : active_) {
+    if (!IsInside(winding) && edge.left > span.x1 + 1) {
+      AddSpan(span.x0, span.x1);
+      span.x0 = edge.left;
+    }
+    span.x1 = std::max(span.x1, edge.right);
+    winding += edge.winding;
+  }
+  // A span stays open when the edge that ends it lies beyond the window.
+  AddSpan(span.x0, IsInside(winding) ? window_.x1 : span.x1);
+}
+
+PDIError PDIScanConverter::TallyEdges() {
+  const int32_t width = window_.x1 - window_.x0 + 1;
+  tallies_.clear();
+  if (!tallies_.Resize(static_cast<size_t>(width) + 1)) return PDIError::kOutOfMemory;
+  ColumnTally* const tallies = tallies_.data();
+  for (const PDIFillEdge& edge : active_) {
+    ColumnTally& atEdge = tallies[std::clamp(edge.left - window_.x0, 0, width)];
+    atEdge.winding += edge.winding;
+    if (edge.right < edge.left) continue;
+    ++atEdge.edgesPainting;
+    --tallies[std::clamp(edge.right + 1 - window_.x0, 0, width)].edgesPainting;
+  }
+
+  ColumnTally sum;
+  int32_t start = 0;  // the column after the last one that is not painted
+  for (int32_t x = 0; x < width; ++x) {
+    sum.winding += tallies[x].winding;
+    sum.edgesPainting += tallies[x].edgesPainting;
+    if (IsInside(sum.winding) || sum.edgesPainting > 0) continue;
+    if (start < x) AddSpan(window_.x0 + start, window_.x0 + x - 1);
+    start = x + 1;
+  }
+  AddSpan(window_.x0 + start, window_.x1);
+  return PDIError::kOk;
+}
+
+void PDIScanConverter::AddSpan(int32_t x0, int32_t x1) {
+  const PDISpan span{std::max(x0, window_.x0), std::min(x1, window_.x1)};
+  if (span.x0 <= span.x1) spans_.pushReserved(span);
+}
+
+}  // namespace inkcount

@@ -1,0 +1,56 @@
+// Polygons into rows of spans, for both fill rules and both pixel rules.
+//
+// A row costs time in proportion to the edges that cross it, however tangled they are: a few are kept in order as they
+// move, and a crowd is tallied by column without being sorted at all. Rows that only upright edges cross are found
+// once for their whole stretch.
+#pragma once
+
+#include <cstdint>
+
+#include "xpsrip/pdi/path/vertex_list.h"
+#include "xpsrip/pdi/scan/edge.h"
+#include "xpsrip/pdi/scan/span.h"
+
+namespace inkcount {
+
+// Keeps its buffers from one polygon to the next.
+class PDIScanConverter {
+ public:
+  explicit PDIScanConverter(PMPool& pool);
+
+  // Hands the polygon's pixels within `window`, which lies on the device, to the sink.
+  PDIError Convert(const PDIVertexList& polygon, PDIFillRule fillRule, PDIPixelRule pixelRule, const PixelBox& window,
+                   PDIRowSink sink);
+
+ private:
+  // How both numbers change from the column before.
+  struct ColumnTally {
+    int32_t winding = 0;
+    int32_t edgesPainting = 0;
+  };
+
+  template <PDIPixelRule kRule>
+  PDIError Scan(PDIRowSink sink);
+  template <PDIPixelRule kRule>
+  int32_t LastRowLike(int32_t row) const;
+  template <PDIPixelRule kRule>
+  void StepActiveEdges(int32_t row);
+
+  PDIError ActivateEdges(int32_t row);
+  bool IsCrowded() const;
+  void SortActiveEdges();
+  void WalkEdges();
+  PDIError TallyEdges();
+  void AddSpan(int32_t x0, int32_t x1);
+  bool IsInside(int32_t winding) const { return (winding & windingMask_) != 0; }
+
+  PoolVector<PDIFillEdge> edges_;  // by first row, then from left to right
+  size_t nextEdge_ = 0;
+  PoolVector<PDIFillEdge> active_;
+  PoolVector<PDISpan> spans_;
+  PoolVector<ColumnTally> tallies_;
+  PixelBox window_;
+  int32_t windingMask_ = 0;
+};
+
+}  // namespace inkcount
