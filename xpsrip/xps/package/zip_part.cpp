@@ -63,14 +63,14 @@ class XPSZipPart::DeflatedStream final : public Stream {
   XPSErrorCode Request(Bytes& bytes) override {
     bytes = {};
     if (requested_ == produced_ && !ended_) {
-      failure_ = InflateBlock();
-      ended_ = Failed(failure_) || produced_ == part_->size_ || ended_;
+      error_ = InflateBlock();
+      ended_ = Failed(error_) || produced_ == part_->size_ || ended_;
     }
     if (requested_ < produced_) {
       bytes = blocks_[requested_ / kBlockSize - firstBlock_].span().subspan(requested_ % kBlockSize);
       requested_ += bytes.size();
     }
-    return requested_ == produced_ ? failure_ : kOk;
+    return requested_ == produced_ ? error_ : kOk;
   }
 
  private:
@@ -134,7 +134,7 @@ class XPSZipPart::DeflatedStream final : public Stream {
   size_t firstBlock_ = 0;                   // How many blocks have been dropped.
   size_t produced_ = 0;
   bool ended_ = false;
-  XPSErrorCode failure_ = kOk;
+  XPSErrorCode error_ = kOk;
 };
 
 XPSErrorCode XPSZipPart::Open(Ref<XPSInputStream>& stream) {
