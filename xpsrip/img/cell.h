@@ -1,0 +1,65 @@
+// An image is drawn in cells: small device rectangles, each of which becomes one display-list image as soon as the
+// source rows that it samples have been decoded. So neither the decoded image nor its device form is ever held whole.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "xpsrip/base/box.h"
+#include "xpsrip/base/matrix.h"
+#include "xpsrip/img/convert_state.h"
+#include "xpsrip/img/fixed.h"
+
+namespace inkcount {
+
+// Masks and one-bit planes are rows of words, with the leftmost pixel in the most significant bit.
+inline constexpr int32_t kIMGWordBits = 32;
+
+struct IMGCell {
+  // The rows lie inside the image. So do the columns of a direct cell; those of a sampled one may reach beyond it.
+  PixelBox source;
+  PixelBox device;
+  // The image may leave some of the cell's pixels uncovered, whatever the clip does.
+  bool needsMask = false;
+};
+
+// Which source position lies under the centre of each device pixel. All cells of an image share it.
+struct IMGSampling {
+  BasicPoint<int32_t> anchor;  // the device pixel of `start`
+  BasicPoint<IMGFixed> start;
+  BasicPoint<IMGFixed> stepRight;
+  BasicPoint<IMGFixed> stepDown;
+
+  BasicPoint<IMGWide> At(int32_t x, int32_t y) const {
+    return start.As<IMGWide>() + stepRight.As<IMGWide>() * (x - anchor.x) + stepDown.As<IMGWide>() * (y - anchor.y);
+  }
+};
+
+// Rows of bytes that someone else owns; absent when `data` is null.
+struct IMGPlane {
+  uint8_t* data = nullptr;
+  size_t rowBytes = 0;
+
+  explicit operator bool() const { return data != nullptr; }
+  uint8_t* row(int32_t index) const { return data + index * rowBytes; }
+  uint32_t* words(int32_t index) const { return reinterpret_cast<uint32_t*>(row(index)); }
+};
+
+// What a converter fills. Colours and alpha start as zeros, and the mask as what the clip lets through.
+struct IMGCellPlanes {
+  std::array<IMGPlane, kIMGMaxComponents> colors;
+  IMGPlane mask;
+  IMGPlane alpha;
+};
+
+enum class IMGCellOrder { kBySourceRow, kByDevicePosition };
+
+// Cells that start on the same source row follow each other in device order.
+void IMGSortCells(std::span<IMGCell> cells, IMGCellOrder order);
+
+// Clears the bits `first` to `last`, inclusive; nothing when `last` is the smaller.
+void IMGClearMaskBits(uint32_t* row, int32_t first, int32_t last);
+
+}  // namespace inkcount

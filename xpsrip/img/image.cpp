@@ -1,0 +1,112 @@
+// Turns the cells of an image into display-list images, one after another, as their source rows arrive.
+#include "xpsrip/img/image.h"
+
+#include <cstring>
+#include <utility>
+
+#include "xpsrip/base/status.h"
+#include "xpsrip/dl/image.h"
+#include "xpsrip/img/converters.h"
+#include "xpsrip/img/grid.h"
+#include "xpsrip/img/orientation.h"
+
+namespace inkcount {
+namespace {
+
+// Cells hold bits or bytes; a renderer of another depth makes its own pixels from the bytes.
+ColorFormat CellFormatOf(const PDIImage& image) {
+  ColorFormatFields format = FieldsOf(image.colorFormat);
+  const bool transparent = image.sourceKind == IMGSourceKind::kTransparent;
+  if (transparent) format.interleaved = format.components > 1;
+  if (transparent || (format.bitsPerComponent != 1 && format.bitsPerComponent != 8)) {
+    format.bitsPerComponent = 8;
+    format.bitsPerPixel = format.interleaved ? 8 * format.components : 8;
+  }
+  if (!transparent && !image.flags.has(PDIImageFlag::kDirect) && format.bitsPerPixel == 24) format.bitsPerPixel = 32;
+  return MakeColorFormat(format);
+}
+
+// A display-list image of the cell with all its planes zeroed, and the view of them that the converter gets.
+IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool masked, Ref<DLImage>& made,
+                           IMGCellPlanes& view) {
+  made = MakeRef<DLImage>(image.pool);
+  if (!made) return IMGStatus::kOutOfMemory;
+  made->direct = image.flags.has(PDIImageFlag::kDirect);
+  made->quarterTurns = made->direct ? IMGOrientation(image.matrix)->quarterTurns : 0;
+  made->neutral = ComponentCount(image.colorFormat) == 1 && BitsPerComponent(image.colorFormat) == 1;
+
+  DLOwnedPixmap& pixmap = made->pixmap;
+  pixmap.SetBox(cell.device);
+  pixmap.x -= image.origin.x;
+  pixmap.y -= image.origin.y;
+  pixmap.colorFormat = image.colorFormat;
+  const PixelBox& samples = made->direct ? cell.source : cell.device;
+  if (image.flags.has(PDIImageFlag::kColor)) {
+    const int32_t rowBytes = AlignUp(DLRowBytes(image.colorFormat, samples.width()), image.rowAlignment);
+    if (Failed(DLPixmapInitPlanes(pixmap, samples.width(), samples.height(), rowBytes))) {
+      return IMGStatus::kUnsupportedFormat;
+    }
+  }
+  const int colorPlanes = pixmap.planeCount;
+  if (masked) pixmap.AddPlane(DLBitPlane(DLPlaneId::kMask, pixmap.width, pixmap.height));
+  if (image.hasAlpha && colorPlanes > 0) {
+    pixmap.AddPlane({samples.width(), samples.height(), samples.width(), DLPlaneId::kAlpha});
+  }
+  if (Failed(pixmap.Allocate(image.pool, DLPlaneFill::kZero))) return IMGStatus::kOutOfMemory;
+
+  for (int i = 0; i < pixmap.planeCount; ++i) {
+    const DLPixmapPlane& plane = pixmap.plane[i];
+    IMGPlane& slot = i < colorPlanes ? view.colors[i] : plane.id == DLPlaneId::kMask ? view.mask : view.alpha;
+    slot = {plane.data, static_cast<size_t>(plane.rowBytes)};
+  }
+  return IMGStatus::kOk;
+}
+
+IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IMGCell& cell) {
+  const IMGVisibility visibility = image.client.ClipTest(cell.device);
+  if (visibility == IMGVisibility::kOutside) return IMGStatus::kOk;
+  // A direct image with alpha lies wholly inside the clip.
+  const bool direct = image.flags.has(PDIImageFlag::kDirect);
+  const bool clipped =
+      visibility == IMGVisibility::kPartly && !(image.hasAlpha ? direct : image.flags.has(PDIImageFlag::kTargetClips));
+
+  Ref<DLImage> made;
+  IMGCellPlanes planes;
+  RETURN_IF_FAILED(IMGMakeCellImage(image, cell, clipped || cell.needsMask, made, planes));
+  if (clipped) {
+    const PixelBox covered = cell.device.Intersect(image.device);
+    if (!image.client.ClipCell(cell.device, covered, planes.mask)) return IMGStatus::kClientFailed;
+  } else if (planes.mask) {
+    std::memset(planes.mask.data, 0xFF, planes.mask.rowBytes * cell.device.height());
+  }
+
+  if (direct || planes.colors[0]) image.convert(state, image, cell, planes);
+  if (planes.mask && planes.alpha) made->pixmap.RemovePlane(made->pixmap.planeCount - 2);
+  return image.client.CellDone(std::move(made)) ? IMGStatus::kOk : IMGStatus::kClientFailed;
+}
+
+}  // namespace
+
+IMGStatus PDIImageRender(const IMGConvertState& state, PDIImage& image) {
+  const bool direct = image.flags.has(PDIImageFlag::kDirect);
+  image.colorFormat = CellFormatOf(image);
+  // Every sample of a pixel needs a place in the cells, or else is skipped by the converter to 32-bit pixels.
+  const bool extrasFit =
+      image.extraComponents == 0 || (image.sourceKind == IMGSourceKind::kEightBit && IsInterleaved(image.colorFormat));
+  if (image.components != ComponentCount(image.colorFormat) || image.samplesPerPixel() > kIMGMaxComponents ||
+      !extrasFit) {
+    return IMGStatus::kUnsupportedFormat;
+  }
+  image.convert = direct ? IMGSelectUnpacker(image) : IMGSelectConverter(state, image);
+  if (!image.convert) return IMGStatus::kUnsupportedFormat;
+  return direct ? IMGBuildDirectCells(image) : IMGBuildCells(image);
+}
+
+IMGStatus IMGConvertBand(const IMGConvertState& state, PDIImage& image, int32_t lastRow) {
+  for (const IMGCell* cell; (cell = image.pendingCell()) && cell->source.y1 <= lastRow; ++image.nextCell) {
+    RETURN_IF_FAILED(DrawCell(state, image, *cell));
+  }
+  return IMGStatus::kOk;
+}
+
+}  // namespace inkcount
