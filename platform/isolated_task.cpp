@@ -17,9 +17,6 @@
 namespace inkcount {
 namespace {
 
-// The child keeps its end of the pipe here, just above the standard streams, and closes everything else.
-constexpr int kOutputDescriptor = 3;
-
 template <typename Call>
 auto RetryIfInterrupted(Call call) {
   auto result = call();
@@ -48,9 +45,8 @@ void LowerLimit(Resource resource, rlim_t value) {
 }
 
 void KeepOnlyDescriptor(int descriptor) {
-  if (dup2(descriptor, kOutputDescriptor) < 0) _exit(1);
-  for (int standard = 0; standard < kOutputDescriptor; ++standard) close(standard);
-  closefrom(kOutputDescriptor + 1);
+  for (int other = 0; other < descriptor; ++other) close(other);
+  closefrom(descriptor + 1);
 }
 
 // Entered with every signal blocked, so none can reach a handler of the host before the defaults are back.
@@ -65,7 +61,7 @@ void KeepOnlyDescriptor(int descriptor) {
   LowerLimit(RLIMIT_CPU, limits.cpuSeconds);
   prctl(PR_SET_DUMPABLE, 0);  // A core file would hold all of the host's memory.
 
-  body(argument, IsolatedOutput(kOutputDescriptor));
+  body(argument, IsolatedOutput(descriptor));
   _exit(0);
 }
 

@@ -1,0 +1,65 @@
+// What holds for all four readers.
+#include <sys/wait.h>
+
+#include <random>
+
+#include "tests/xps/image/decode_fixture.h"
+
+namespace inkcount {
+namespace {
+
+std::vector<std::string> OneOfEach() {
+  const TestImage rgb = MakePhoto(40, 40);
+  const TestImage rgba = MakePhoto(40, 40, 4);
+  const std::string profile = MakeProfile();
+  return {EncodePNG(rgba, {.interlaced = true, .profile = profile}),
+          EncodeJPEG(
+              rgb, {.progressive = true, .markers = {{1, "XMP"}, {2, std::string("ICC_PROFILE\0\1\1", 14) + profile}}}),
+          EncodeTIFF(rgba, {.compression = 5, .extraSamples = {2}}),
+          EncodeJXR(rgba, JXRFormat::kBGRA32, {.profile = profile})};
+}
+
+TEST(ImageReaders, AreChosenByContentTypeThenByExtensionThenByTrial) {
+  const std::string jpeg = EncodeJPEG(MakePhoto(8, 8));
+  EXPECT_EQ(Decode(jpeg, {"/a.png", "image/jpeg"}).status, XPSErrorCode::kOk);
+  EXPECT_EQ(Decode(jpeg, {"/a.jpg", "image/png"}).status, XPSErrorCode::kIncorrectType);
+  EXPECT_EQ(Decode(jpeg, {"/a.jpg", "text/plain"}).status, XPSErrorCode::kIncorrectType);
+  EXPECT_EQ(Decode(jpeg, {"/a.WDP"}).status, XPSErrorCode::kIncorrectType);
+  EXPECT_EQ(Decode(jpeg, {"/a.bmp"}).status, XPSErrorCode::kOk);
+  EXPECT_EQ(Decode("BM, no image of ours", {"/a.bmp"}).status, XPSErrorCode::kIncorrectType);
+}
+
+TEST(ImageReaders, LackOfMemoryFailsTheImageOrChangesNothing) {
+  for (const std::string& part : OneOfEach()) {
+    const Decoded expected = Decode(part);
+    ASSERT_EQ(expected.status, XPSErrorCode::kOk);
+    for (uint64_t n = 0;; ++n) {
+      TestPool pool;
+      pool.FailOnce(n);
+      const Decoded decoded = Decode(pool, part);
+      if (!pool.refusedAny()) break;
+      if (decoded.status == XPSErrorCode::kOutOfMemory) continue;
+      EXPECT_EQ(decoded.status, XPSErrorCode::kOk) << pool.lastRefusal();
+      EXPECT_TRUE(decoded.colors == expected.colors && decoded.profile == expected.profile) << pool.lastRefusal();
+    }
+  }
+}
+
+TEST(ImageReaders, CutAndScrambledPartsAreDecodedOrRefused) {
+  std::mt19937 random;
+  for (const std::string& part : OneOfEach()) {
+    int refused = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+      std::string damaged = trial % 4 == 0 ? part.substr(0, 1 + random() % part.size()) : part;
+      for (int n = trial % 4; n > 0; --n) damaged[random() % damaged.size()] = static_cast<char>(random());
+      const Decoded decoded = Decode(damaged);
+      refused += Failed(decoded.status);
+      EXPECT_TRUE(decoded.status == XPSErrorCode::kOk || decoded.status >= XPSErrorCode::kIncorrectType);
+    }
+    EXPECT_GT(refused, 0);
+  }
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a decoding process is left";
+}
+
+}  // namespace
+}  // namespace inkcount

@@ -1,0 +1,170 @@
+// PNG through libpng, which is told to turn every colour type and depth into 8-bit gray or RGB, with or without alpha.
+#include <png.h>
+
+#include <csetjmp>
+
+#include "xpsrip/xps/image/decoder.h"
+#include "xpsrip/xps/image/samples.h"
+
+namespace inkcount {
+namespace {
+
+class XPSPNGDecoder final : public XPSImageDecoder {
+ public:
+  static constexpr size_t kSignatureBytes = 4;
+
+  explicit XPSPNGDecoder(XPSImageInput& input) : input_(input) {}
+  ~XPSPNGDecoder() override { png_destroy_read_struct(&png_, &pngInfo_, nullptr); }
+
+  // The input stands behind the signature.
+  XPSErrorCode Open() {
+    png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning, this, Allocate, Free);
+    if (!png_) return ReportNoMemory("Unable create PNG \"read_struct\"");
+    pngInfo_ = png_create_info_struct(png_);
+    if (!pngInfo_) return ReportNoMemory("Unable create PNG \"info_struct\"");
+    RETURN_IF_FAILED(Guarded([this] { ReadHeader(); }));
+    if (info_.isTooLarge()) return XPSErrorCode::kOutOfMemory;
+
+    if (!KeepProfile(input_.pool(), EmbeddedProfile())) {
+      return XPSReportError(input_.log(), XPSErrorCode::kOutOfMemory, "Unable to allocate memory for embedded profile");
+    }
+    const bool allocated = !info_.hasAlpha || (colors_.Allocate(input_.pool(), info_.rowBytes()) &&
+                                               alphas_.Allocate(input_.pool(), info_.width));
+    return allocated ? XPSErrorCode::kOk : XPSErrorCode::kOutOfMemory;
+  }
+
+ private:
+  XPSErrorCode DecodeRow(uint32_t y, XPSImageRow& row) override {
+    const size_t rowBytes = png_get_rowbytes(png_, pngInfo_);
+    const bool interlaced = passes_ > 1;
+    if (y == 0) {
+      if (!pixels_.Allocate(input_.pool(), SizeProduct(rowBytes, interlaced ? info_.height : 1))) {
+        return ReportNoMemory("Unable to allocate memory for  \"row pointers\"");
+      }
+      if (interlaced) RETURN_IF_FAILED(Guarded([&] { ReadAllPasses(rowBytes); }));
+    }
+    uint8_t* pixels = pixels_.data() + (interlaced ? y * rowBytes : 0);
+    if (!interlaced) RETURN_IF_FAILED(Guarded([&] { png_read_row(png_, pixels, nullptr); }));
+
+    row = {pixels};
+    if (info_.hasAlpha) {
+      XPSImageSplitAlpha(pixels, info_.width, info_.components, colors_.data(), alphas_.data());
+      row = {colors_.data(), alphas_.data()};
+    }
+    return XPSErrorCode::kOk;
+  }
+
+  // The library leaves `work` by a long jump when it fails, so `work` must create nothing that has a destructor.
+  template <typename Work>
+  XPSErrorCode Guarded(Work work) {
+    if (setjmp(png_jmpbuf(png_)) != 0) {
+      const XPSErrorCode code = FirstFailure(outsideFailure_, XPSErrorCode::kInvalidPng);
+      return XPSReportError(input_.log(), code, "libpng longjmp(): \"%s\"", input_.partName());
+    }
+    work();
+    return outsideFailure_;
+  }
+
+  void ReadHeader() {
+    // Text and the like are skipped: they are of no use here, and may inflate to any size.
+    constexpr png_byte kWantedChunks[] = "pHYs\0iCCP";
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_AS_DEFAULT, kWantedChunks, 2);
+    png_set_crc_action(png_, PNG_CRC_WARN_USE, PNG_CRC_WARN_USE);
+    png_set_read_fn(png_, this, ReadData);
+    png_set_sig_bytes(png_, kSignatureBytes);
+    png_read_info(png_, pngInfo_);
+
+    png_set_expand(png_);
+    png_set_strip_16(png_);
+    passes_ = png_set_interlace_handling(png_);
+    png_read_update_info(png_, pngInfo_);
+
+    const png_byte colorType = png_get_color_type(png_, pngInfo_);
+    info_.width = png_get_image_width(png_, pngInfo_);
+    info_.height = png_get_image_height(png_, pngInfo_);
+    info_.dpiX = XPSImageDpiOfMetric(png_get_x_pixels_per_meter(png_, pngInfo_), kMetresPerInch);
+    info_.dpiY = XPSImageDpiOfMetric(png_get_y_pixels_per_meter(png_, pngInfo_), kMetresPerInch);
+    info_.components = colorType & PNG_COLOR_MASK_COLOR ? 3 : 1;
+    info_.hasAlpha = colorType & PNG_COLOR_MASK_ALPHA;
+  }
+
+  void ReadAllPasses(size_t rowBytes) {
+    for (int pass = 0; pass < passes_; ++pass) {
+      for (uint32_t y = 0; y < info_.height; ++y) png_read_row(png_, pixels_.data() + y * rowBytes, nullptr);
+    }
+  }
+
+  Bytes EmbeddedProfile() const {
+    png_charp name;
+    int compression;
+    png_bytep profile = nullptr;
+    png_uint_32 size = 0;
+    png_get_iCCP(png_, pngInfo_, &name, &compression, &profile, &size);
+    return {profile, size};
+  }
+
+  XPSErrorCode ReportNoMemory(const char* what) {
+    return XPSReportError(input_.log(), XPSErrorCode::kOutOfMemory, "%s for %s", what, input_.partName());
+  }
+
+  static XPSPNGDecoder& Of(void* pointer) { return *static_cast<XPSPNGDecoder*>(pointer); }
+
+  [[noreturn]] static void OnError(png_structp png, png_const_charp message) {
+    static_cast<void>(XPSReportError(Of(png_get_error_ptr(png)).input_.log(), XPSErrorCode::kInvalidPng,
+                                     "libpng error: \"%s\"", message));
+    png_longjmp(png, 1);
+  }
+
+  static void OnWarning(png_structp png, png_const_charp message) {
+    XPSReportWarning(Of(png_get_error_ptr(png)).input_.log(), "Internal 'libpng' warning '%s'", message);
+  }
+
+  static png_voidp Allocate(png_structp png, png_alloc_size_t size) {
+    XPSPNGDecoder& self = Of(png_get_mem_ptr(png));
+    void* block = PMAlloc(self.input_.pool(), size, PMFlag::kGeneral);
+    if (!block) self.outsideFailure_ = XPSErrorCode::kOutOfMemory;
+    return block;
+  }
+
+  static void Free(png_structp, png_voidp block) { PMFree(block); }
+
+  static void ReadData(png_structp png, png_bytep data, size_t size) {
+    XPSPNGDecoder& self = Of(png_get_io_ptr(png));
+    size_t count = 0;
+    self.outsideFailure_ = FirstFailure(self.outsideFailure_, self.input_.Read({data, size}, count));
+    if (count < size) png_error(png, "Read Error");
+  }
+
+  XPSImageInput& input_;
+  png_structp png_ = nullptr;
+  png_infop pngInfo_ = nullptr;
+  int passes_ = 1;
+  // Of the pool or the stream. It fails the image even where the library would go on, say without the profile.
+  XPSErrorCode outsideFailure_ = XPSErrorCode::kOk;
+  PoolBuffer<uint8_t> pixels_;  // one row, or the whole of an interlaced image
+  PoolBuffer<uint8_t> colors_;
+  PoolBuffer<uint8_t> alphas_;
+};
+
+}  // namespace
+
+XPSErrorCode XPSReadPNGImage(XPSImageInput& input, PoolPtr<XPSImageDecoder>& decoder) {
+  uint8_t signature[XPSPNGDecoder::kSignatureBytes];
+  size_t count = 0;
+  if (const XPSErrorCode code = input.Read(signature, count); Failed(code)) {
+    return XPSReportError(input.log(), code, "Unable to read image %s header to check if PNG", input.partName());
+  }
+  if (png_sig_cmp(signature, 0, count) != 0) return XPSErrorCode::kSpecial;
+
+  PoolPtr<XPSPNGDecoder> made = MakePooled<XPSPNGDecoder>(input.pool(), input);
+  if (!made) {
+    return XPSReportError(input.log(), XPSErrorCode::kOutOfMemory,
+                          "Unable allocate XPSPNGImagePrivate structure for %s", input.partName());
+  }
+  RETURN_IF_FAILED(made->Open());
+  decoder = std::move(made);
+  return XPSErrorCode::kOk;
+}
+
+}  // namespace inkcount
