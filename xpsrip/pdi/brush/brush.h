@@ -93,4 +93,10 @@ class PDITileBrush : public PDIBrush {
   PDITiling tiling_;
 };
 
+// What the engine makes of a callback's answer. `passed` is a failure that keeps its own code.
+constexpr PDIError PDIBrushCallbackStatus(PDIError answer, PDIError passed = PDIError::kBrushCallbackFailed) {
+  if (answer == PDIError::kOk || answer == PDIError::kNothingToPaint) return PDIError::kOk;
+  return answer == passed ? answer : PDIError::kBrushCallbackFailed;
+}
+
 }  // namespace inkcount

@@ -11,13 +11,13 @@ namespace inkcount {
 enum class PDIPatternUse { kAllowed, kNever };
 
 // Fills the current path. Matrix, clip and constant alpha are as before afterwards, also after a failure; the path may
-// have been emptied. A failing callback gives kBrushCallbackFailed, unless it answered kBrushOutOfMemory or
-// kTransparencyDisabled.
+// have been emptied. A failing callback gives kBrushCallbackFailed, but for kTransparencyDisabled from a repeated tile
+// and kBrushOutOfMemory from a flat colour.
 PDIError PDIBrushFill(PDIContext& context, PDIBrush& brush, PDIFillRule rule, RMInfo* colorContext,
                       PDIPatternUse patternUse = PDIPatternUse::kAllowed);
 
-// Fills a rectangle of device space instead, and leaves the path alone.
-PDIError PDIBrushFillBox(PDIContext& context, PDIBrush& brush, const PDIBox& box, RMInfo* colorContext,
+// Fills a box of device pixels instead, and leaves the path alone.
+PDIError PDIBrushFillBox(PDIContext& context, PDIBrush& brush, const PixelBox& pixels, RMInfo* colorContext,
                          PDIPatternUse patternUse = PDIPatternUse::kAllowed);
 
 }  // namespace inkcount

@@ -14,7 +14,7 @@ class PDIOpacityMaskGuard {
   PDIOpacityMaskGuard() = default;
   PDIOpacityMaskGuard(const PDIOpacityMaskGuard&) = delete;
   PDIOpacityMaskGuard& operator=(const PDIOpacityMaskGuard&) = delete;
-  ~PDIOpacityMaskGuard() { (void)PDIBrushRestoreOpacityMask(); }
+  ~PDIOpacityMaskGuard() { static_cast<void>(PDIBrushRestoreOpacityMask()); }
 
   // Paints the brush over the box of the current path (of the clip, without a path), grown by the line width, and
   // replaces the current soft mask by the result. A mask without partial values becomes a clip on the target instead,
@@ -26,7 +26,10 @@ class PDIOpacityMaskGuard {
   PDIError PDIBrushRestoreOpacityMask();
 
  private:
+  PDIError Install(PDIContext& context, Ref<DLImage> mask, PDIOpacityMaskMode mode);
+
   PDIContext* context_ = nullptr;
+  Ref<DLRenderer> root_;  // A mask whose page was abandoned meanwhile must not be taken off the next.
   bool clipPushed_ = false;
   Ref<DLImage> saved_;
 };
