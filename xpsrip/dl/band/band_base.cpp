@@ -20,6 +20,16 @@ bool Holds(const DLPixmapPlane& plane, ColorFormat format, const PixelBox& band)
                           plane.rowBytes >= DLRowBytes(format, band.width()) && plane.height >= band.height());
 }
 
+// A plane with longer rows is a window on a wider raster, whose other columns are not the band's to touch.
+void FloodPlane(const DLPixmapPlane& plane, ColorFormat format, const PixelBox& band, uint8_t value) {
+  const int32_t rowBytes = DLRowBytes(format, band.width());
+  if (plane.rowBytes == rowBytes) {
+    std::memset(plane.data, value, SizeProduct(rowBytes, band.height()));
+  } else {
+    for (int32_t row = 0; row < band.height(); ++row) std::memset(plane.row(row), value, rowBytes);
+  }
+}
+
 // The bits of a row's last word that belong to pixels.
 uint32_t LastWordMask(int bits, int32_t width) {
   const int unused = -(width * bits) & 31;
@@ -128,12 +138,10 @@ void DLRenderBandBase::Cover(int32_t y, DLRun run, DLBitRow mask) {
 // A colour of all zeros or all ones floods the band whatever the clip and the code. Any other paint fills the clip's
 // box under the code, through no mask.
 DLStatus DLRenderBandBase::DLErase() {
-  if (!plan_.erases || band_.empty()) return DLStatus::kOk;
+  if (!plan_.erases) return DLStatus::kOk;
   const DLPlaneState state = paintState().planeState;
   if (state != DLPlaneState::kMixed) {
-    if (std::exchange(bandState_, state) == state) return DLStatus::kOk;
-    for (const DLRenderPlane& each : planes_) Flood(each.plane, colorFormat(), state == DLPlaneState::kOnes ? 0xFF : 0);
-    if (coverage_) Flood(*coverage_, ColorFormat::kK1, 0);
+    if (std::exchange(bandState_, state) != state) Flood(state == DLPlaneState::kOnes ? 0xFF : 0);
   } else if (!clipBox_.empty()) {
     bandState_ = DLPlaneState::kMixed;
     const DLRun run = RunOf(clipBox_.x0, clipBox_.x1);
@@ -145,14 +153,10 @@ DLStatus DLRenderBandBase::DLErase() {
   return DLStatus::kOk;
 }
 
-// A plane with longer rows is a window on a wider raster, whose other columns are not the band's to touch.
-void DLRenderBandBase::Flood(const DLPixmapPlane& plane, ColorFormat format, uint8_t value) const {
-  const int32_t rowBytes = DLRowBytes(format, band_.width());
-  if (plane.rowBytes == rowBytes) {
-    std::memset(plane.data, value, SizeProduct(rowBytes, band_.height()));
-  } else {
-    for (int32_t row = 0; row < band_.height(); ++row) std::memset(plane.row(row), value, rowBytes);
-  }
+void DLRenderBandBase::Flood(uint8_t value) {
+  if (band_.empty()) return;
+  for (const DLRenderPlane& each : planes_) FloodPlane(each.plane, colorFormat(), band_, value);
+  if (coverage_) FloodPlane(*coverage_, ColorFormat::kK1, band_, 0);
 }
 
 DLStatus DLRenderBandBase::DLCopyOut(DLPixmap& pixmap) {

@@ -101,6 +101,9 @@ class DLRenderBandBase : public DLRenderer {
     return plan_.clipMasked || plan_.stencilled ? CombineGate(y, run, mask, use) : mask;
   }
 
+  // Sets every byte of the planes, and clears the coverage plane.
+  void Flood(uint8_t value);
+
   // Enters a run of a mark into the coverage plane.
   void Cover(int32_t y, DLRun run, DLBitRow mask = {});
 
@@ -121,7 +124,6 @@ class DLRenderBandBase : public DLRenderer {
   DLBitRow CombineGate(int32_t y, DLRun run, DLBitRow mask, DLMaskUse use);
   DLStatus ApplyColor();
   void PaintChanged();
-  void Flood(const DLPixmapPlane& plane, ColorFormat format, uint8_t value) const;
 
   DLStatus DrawSamples(DLRenderPlane& plane, DLPixmapPlane samples, DLImageMaskRows& masks);
   void DrawWithoutSamples(DLRenderPlane& plane, DLImageMaskRows& masks);

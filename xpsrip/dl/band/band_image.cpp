@@ -19,7 +19,8 @@ DLStatus DLRenderBandBase::DLDrawImage(Ref<DLImage> image) {
   if (const DLPixmapPlane* found = pixmap.FindPlane(DLPlaneId::kMask); found && found->data) {
     if (HasNoPixels(*found)) return DLStatus::kOk;
     mask = *found;
-    RETURN_IF_FAILED(DLProducePlane(context(), *mask, produced));
+    const DLStatus status = DLProducePlane(context(), *mask, produced);
+    if (Failed(status)) return produced ? DLStatus::kProducerFailed : status;
   }
 
   bandState_ = DLPlaneState::kMixed;

@@ -46,6 +46,24 @@ struct DLBitRow {
     const auto bits = static_cast<uint32_t>((pair << (first % 32)) >> 32);
     return (bits >> (chunk.x0 & 31)) & ChunkMask(chunk);
   }
+
+  // Calls visit(first column of the group, Read(chunk)) for each chunk of the run, loading each word only once.
+  template <typename Visit>
+  void ForEachGroup(DLRun run, Visit visit) const {
+    const uint32_t* word = words + static_cast<unsigned>(run.x0 + offset) / 32;
+    const uint32_t* const last = words + static_cast<unsigned>(run.x1 + offset) / 32;
+    const int shift = 32 - (offset & 31);
+    // The first group may begin in the word before the run's first, of which it needs nothing.
+    uint64_t pair = ((run.x0 + offset) & 31) < (run.x0 & 31) ? 0 : *word++;
+    uint32_t mask = ~0u >> (run.x0 & 31);
+    int x = run.x0 & ~31;
+    for (; x < (run.x1 & ~31); x += 32, mask = ~0u) {
+      pair = pair << 32 | *word++;
+      visit(x, static_cast<uint32_t>(pair >> shift) & mask);
+    }
+    pair = pair << 32 | *last;
+    visit(x, static_cast<uint32_t>(pair >> shift) & mask & (~0u << (31 - (run.x1 & 31))));
+  }
 };
 
 // Calls visit(part) for each longest stretch of set pixels within the run, from left to right.
@@ -53,11 +71,10 @@ template <typename Visit>
 inline void ForEachSetRun(DLBitRow row, DLRun run, Visit visit) {
   bool inside = false;
   int start = 0;
-  ForEachChunk(run, [&](DLRun chunk) {
-    const uint32_t bits = row.Read(chunk);
+  row.ForEachGroup(run, [&](int groupX, uint32_t bits) {
     for (uint32_t edges = bits ^ (bits >> 1 | uint32_t{inside} << 31); edges != 0; inside = !inside) {
       const int position = std::countl_zero(edges);
-      const int x = (chunk.x0 & ~31) + position;
+      const int x = groupX + position;
       edges ^= 0x80000000u >> position;
       if (inside) visit(DLRun{start, x - 1});
       start = x;

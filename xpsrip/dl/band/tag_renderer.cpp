@@ -109,6 +109,10 @@ DLStatus DLRenderTX::CopyReadyTags(DLPixmapPlane tags) {
 }
 
 DLStatus DLRenderTX::DLErase() {
+  if (plan_.erases && clipBox_ == band_) {
+    Flood(0);
+    return DLStatus::kOk;
+  }
   PaintWith(DLObjectKind::kNone);
   const DLStatus status = DLRenderBand::DLErase();
   PaintWith(objectKind_);

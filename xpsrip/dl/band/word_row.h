@@ -24,16 +24,21 @@ inline void MergeWord(uint32_t& destination, uint32_t value, uint32_t mask) {
 // The word whose every pixel of `bits` bits holds `level`.
 constexpr uint32_t RepeatLevel(uint32_t level, int bits) { return level * (~0u / (~0u >> (32 - bits))); }
 
+inline constexpr int kManyWords = 32;
+
+// For kManyWords or more.
+void FillManyWords(uint32_t* words, int count, uint32_t word);
+
+// Short runs, such as the stems of glyphs, overlap their stores rather than count words.
 inline void FillWords(uint32_t* words, int count, uint32_t word) {
-  constexpr int kWorthACall = 32;
-  if (count < 4) {  // Stems of glyphs and thin lines: no loop, at the price of storing a word twice.
+  if (count < 4) {
     if (count > 0) words[0] = words[count / 2] = words[count - 1] = word;
-  } else if (count >= kWorthACall && word == std::rotl(word, 8)) {
-    std::memset(words, static_cast<uint8_t>(word), static_cast<size_t>(count) * sizeof word);
-  } else {
+  } else if (count < kManyWords) {
     const std::array<uint32_t, 4> four{word, word, word, word};
     for (int i = 0; i < count - 4; i += 4) std::memcpy(words + i, four.data(), sizeof four);
     std::memcpy(words + count - 4, four.data(), sizeof four);
+  } else {
+    FillManyWords(words, count, word);
   }
 }
 
@@ -126,20 +131,24 @@ struct DLWordRow {
     if (!gate) {
       Copy(row, run, from);
     } else if constexpr (Bits < 8) {
-      ForEachGatedWord(gate, run, [&](int i, uint32_t mask) { MergeWord(row[i], from[i - first], mask); });
+      ForEachGatedWord(gate, run, [&](int i, uint32_t mask) {
+        if (mask != 0) MergeWord(row[i], from[i - first], mask);
+      });
     } else {
       ForEachSetRun(gate, run, [&](DLRun part) { Copy(row, part, from + (WordOf(part.x0) - first)); });
     }
   }
 
  private:
-  // Calls visit(word index, mask) for each word of the run in which the gate lets a pixel through.
+  // Calls visit(word index, mask) for each word in which the gate lets a pixel of the run through, and with a mask of
+  // 0 for some to the left of such a word.
   template <typename Visit>
   static void ForEachGatedWord(DLBitRow gate, DLRun run, Visit visit) {
-    ForEachChunk(run, [&](DLRun chunk) {
-      const uint32_t bits = gate.Read(chunk);
-      if (bits == 0) return;
-      for (int i = WordOf(chunk.x0); i <= WordOf(chunk.x1); ++i) visit(i, Widen(bits << (i % Bits * kPixelsPerWord)));
+    gate.ForEachGroup(run, [&](int x, uint32_t bits) {
+      for (int i = WordOf(x); bits != 0; ++i) {
+        visit(i, Widen(bits));
+        bits = static_cast<uint32_t>(uint64_t{bits} << kPixelsPerWord);
+      }
     });
   }
 };
