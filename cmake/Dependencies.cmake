@@ -5,6 +5,7 @@ find_package(Freetype REQUIRED)
 find_package(TIFF 4.5 REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc)  # For table generators alone; the library does not link it.
 
 find_path(JXR_INCLUDE_DIR JXRGlue.h PATH_SUFFIXES jxrlib REQUIRED)
 find_library(JXR_GLUE_LIBRARY jxrglue REQUIRED)

@@ -34,6 +34,7 @@ class DLClip final : public RefCounted {
   DLStatus AllocateMask(PMPool& pool);
   // That mask as a 1-bit black pixel map, for its maker to paint: the box widened to whole words.
   DLPixmap maskPixmap();
+  std::span<uint32_t> maskWords() { return {storage_.data(), storage_.size()}; }
 
   // Intersects the clip with the parent and holds on to it. A clip is linked once; later calls, and a null parent,
   // change nothing.

@@ -12,6 +12,7 @@ class XPSHost;
 class XPSInputDirectory;
 class XPSOpc;
 class XPSColMgr;
+class XPSInterpreter;
 struct XPSTicketSettings;
 struct PDIContext;
 
@@ -34,6 +35,7 @@ struct XPSJob {
   XPSTicketSettings* ticket = nullptr;
   XPSColMgr* xpsCM = nullptr;
   PDIContext* pdiState = nullptr;
+  XPSInterpreter* interpreter = nullptr;
 
   // The host asks for pages by index, in any order and any number of times, so no part may be discarded.
   bool onDemand = true;

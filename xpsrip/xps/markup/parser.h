@@ -68,9 +68,6 @@ class XPSParser final : private XPSXmlListener {
   // Reports every attribute of the current element that is present but not in the mask.
   XPSErrorCode CheckUnsupportedAttributes(XPSAttributeMask supported) const;
 
-  // The page interpreter's resource scopes. Each parse has its own.
-  Ref<RefCounted> dictionaryStack;
-
  private:
   // The first entry stands for the document and has no element.
   struct StackEntry {

@@ -1,0 +1,117 @@
+#include "xpsrip/freetype2/glyph_image.h"
+
+#include <algorithm>
+
+#include "xpsrip/base/checked.h"
+#include "xpsrip/base/status.h"
+
+namespace inkcount {
+namespace {
+
+constexpr FT_Pos kPixel = 64;
+constexpr size_t kMaxBitmapBytes = 100000;
+// FreeType's rasteriser counts pixels in 16 bits.
+constexpr FT_Pos kMaxRasterCoordinate = 0x7FF0 * kPixel;
+
+// With rows of whole 16-bit words, as FreeType makes them.
+size_t FT2XPSGlyphBitmapSize(const FT_BBox& box) {
+  const FT_Pos width = CeilDiv(box.xMax, kPixel) - FloorDiv(box.xMin, kPixel);
+  const FT_Pos height = CeilDiv(box.yMax, kPixel) - FloorDiv(box.yMin, kPixel);
+  return SizeProduct(CeilDiv(width, 16) * 2, height);
+}
+
+bool FitsRasteriser(const FT_BBox& box) {
+  return std::max({-box.xMin, -box.yMin, box.xMax, box.yMax}) <= kMaxRasterCoordinate;
+}
+
+FRSStatus MakeBitmap(PMPool& pool, FT_GlyphSlot slot, FRSGlyph& glyph) {
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != FT_Err_Ok) return FRSStatus::kRasterFailed;
+  const FT_Bitmap& source = slot->bitmap;
+  if (source.width == 0 || source.rows == 0) return FRSStatus::kOk;
+  if (source.pixel_mode != FT_PIXEL_MODE_MONO || source.pitch < 0) return FRSStatus::kRasterFailed;
+
+  glyph.width = SaturateCast<int32_t>(source.width);
+  glyph.rows = SaturateCast<int32_t>(source.rows);
+  glyph.bitmap = DLMaskCreate(pool, glyph.width, glyph.rows);
+  if (!glyph.bitmap) return FRSStatus::kOutOfMemory;
+  const size_t usedBytes = CeilDiv(source.width, 8);
+  for (size_t y = 0; y < source.rows; ++y) {
+    const uint8_t* bytes = source.buffer + y * ToSize(source.pitch);
+    uint32_t* words = glyph.bitmap->data + y * glyph.bitmap->rowWords();
+    for (size_t i = 0; i < usedBytes; ++i) words[i / 4] |= uint32_t{bytes[i]} << (24 - 8 * (i % 4));
+  }
+  glyph.kind = FRSGlyphKind::kBitmap;
+  glyph.xOffset = slot->bitmap_left;
+  glyph.yOffset = -slot->bitmap_top;
+  return FRSStatus::kOk;
+}
+
+// Receives FreeType's segments and stores them relative to the top left corner of their box.
+class OutlineWriter {
+ public:
+  OutlineWriter(const FT_BBox& box, PoolVector<FRSOutlineSegment>& segments) : box_(box), segments_(segments) {}
+
+  FT_Error Write(FT_Outline& outline) {
+    static constexpr FT_Outline_Funcs kCallbacks = {MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+    return FT_Outline_Decompose(&outline, &kCallbacks, this);
+  }
+
+ private:
+  static OutlineWriter& Self(void* user) { return *static_cast<OutlineWriter*>(user); }
+
+  static int MoveTo(const FT_Vector* to, void* user) { return Self(user).Add(PDIPathVerb::kMove, to); }
+  static int LineTo(const FT_Vector* to, void* user) { return Self(user).Add(PDIPathVerb::kLine, to); }
+
+  static int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+    OutlineWriter& self = Self(user);
+    constexpr float kTwoThirds = 2.0f / 3;
+    const PDIPoint from = self.current_, apex = self.Convert(control), end = self.Convert(to);
+    return self.AddCurve(from + (apex - from) * kTwoThirds, end + (apex - end) * kTwoThirds, end);
+  }
+
+  static int CubicTo(const FT_Vector* first, const FT_Vector* second, const FT_Vector* to, void* user) {
+    OutlineWriter& self = Self(user);
+    return self.AddCurve(self.Convert(first), self.Convert(second), self.Convert(to));
+  }
+
+  PDIPoint Convert(const FT_Vector* point) const {
+    return {static_cast<float>(point->x - box_.xMin) / kPixel, static_cast<float>(box_.yMax - point->y) / kPixel};
+  }
+
+  int Add(PDIPathVerb verb, const FT_Vector* to) {
+    current_ = Convert(to);
+    return segments_.Push({verb, {current_}}) ? FT_Err_Ok : FT_Err_Out_Of_Memory;
+  }
+
+  int AddCurve(PDIPoint first, PDIPoint second, PDIPoint end) {
+    current_ = end;
+    return segments_.Push({PDIPathVerb::kCurve, {first, second, end}}) ? FT_Err_Ok : FT_Err_Out_Of_Memory;
+  }
+
+  const FT_BBox box_;
+  PoolVector<FRSOutlineSegment>& segments_;
+  PDIPoint current_;
+};
+
+FRSStatus FT2XPSGlyphOutline(FT_Outline& outline, const FT_BBox& box, FRSGlyph& glyph) {
+  RETURN_IF_FAILED(FT2XPSStatus(OutlineWriter(box, glyph.outline).Write(outline)));
+  glyph.kind = FRSGlyphKind::kOutline;
+  glyph.xOffset = SaturateCast<int32_t>(box.xMin / kPixel);
+  glyph.yOffset = SaturateCast<int32_t>(-box.yMax / kPixel);
+  glyph.width = SaturateCast<int32_t>(CeilDiv(box.xMax - box.xMin, kPixel));
+  glyph.rows = SaturateCast<int32_t>(CeilDiv(box.yMax - box.yMin, kPixel));
+  return FRSStatus::kOk;
+}
+
+}  // namespace
+
+FRSStatus FT2XPSGlyphImage(PMPool& pool, FT_GlyphSlot slot, FRSGlyph& glyph) {
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  const size_t bitmapBytes = FT2XPSGlyphBitmapSize(box);
+  if (bitmapBytes == 0) return FRSStatus::kOk;
+  if (bitmapBytes > kMaxBitmapBytes || !FitsRasteriser(box)) return FT2XPSGlyphOutline(slot->outline, box, glyph);
+  return MakeBitmap(pool, slot, glyph);
+}
+
+}  // namespace inkcount

@@ -1,0 +1,12 @@
+// Turns an outline that FreeType has loaded into the image of a rendered glyph.
+#pragma once
+
+#include "xpsrip/freetype2/library.h"
+#include "xpsrip/pdi/font/socket.h"
+
+namespace inkcount {
+
+// Sets the kind, box and data of an empty `glyph`: a bitmap, or an outline where the bitmap would be too large to keep.
+FRSStatus FT2XPSGlyphImage(PMPool& pool, FT_GlyphSlot slot, FRSGlyph& glyph);
+
+}  // namespace inkcount

@@ -1,0 +1,26 @@
+// FreeType's public headers, which are named through macros and must come in this order, and its errors as ours.
+#pragma once
+
+// clang-format off
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BITMAP_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
+#include FT_OUTLINE_H
+#include FT_SFNT_NAMES_H
+#include FT_SYSTEM_H
+#include FT_TRIGONOMETRY_H
+#include FT_TRUETYPE_IDS_H
+// clang-format on
+
+#include "xpsrip/pdi/font/socket.h"
+
+namespace inkcount {
+
+inline FRSStatus FT2XPSStatus(FT_Error error) {
+  if (error == FT_Err_Ok) return FRSStatus::kOk;
+  return error == FT_Err_Out_Of_Memory ? FRSStatus::kOutOfMemory : FRSStatus::kFailed;
+}
+
+}  // namespace inkcount

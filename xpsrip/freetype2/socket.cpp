@@ -1,0 +1,249 @@
+#include "xpsrip/freetype2/socket.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "xpsrip/base/checked.h"
+#include "xpsrip/base/status.h"
+#include "xpsrip/freetype2/embolden.h"
+#include "xpsrip/freetype2/glyph_image.h"
+#include "xpsrip/freetype2/system.h"
+
+namespace inkcount {
+namespace {
+
+constexpr FT_Int32 kLoadFlags =
+    FT_LOAD_TARGET_MONO | FT_LOAD_LINEAR_DESIGN | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH | FT_LOAD_NO_BITMAP;
+
+constexpr double kPointsPerInch = 72;
+constexpr double k26Dot6One = 64;
+constexpr double k16Dot16One = 65536;
+
+// FreeType keeps sizes in 16 bits. A larger glyph is loaded at this size and enlarged by the transform.
+constexpr double kMaxPixelsPerEm = 16384;
+
+// Symbol fonts keep their glyphs in the private use area.
+constexpr char32_t kSymbolBase = 0xF000;
+
+// A simulated bold glyph is wider by 2% of the em.
+constexpr float kBoldAdvanceInEms = 656.0f / 32768;
+
+struct CharmapId {
+  FT_UShort platform;
+  std::optional<FT_UShort> encoding;  // Any, when absent.
+};
+constexpr CharmapId kCharmapPreference[] = {
+    {TT_PLATFORM_MICROSOFT, TT_MS_ID_UCS_4},     {TT_PLATFORM_MICROSOFT, TT_MS_ID_UNICODE_CS},
+    {TT_PLATFORM_MICROSOFT, TT_MS_ID_WANSUNG},   {TT_PLATFORM_MICROSOFT, TT_MS_ID_BIG_5},
+    {TT_PLATFORM_MICROSOFT, TT_MS_ID_PRC},       {TT_PLATFORM_MICROSOFT, TT_MS_ID_SJIS},
+    {TT_PLATFORM_MICROSOFT, TT_MS_ID_SYMBOL_CS}, {TT_PLATFORM_APPLE_UNICODE, std::nullopt},
+    {TT_PLATFORM_MACINTOSH, TT_MAC_ID_ROMAN},
+};
+
+// Only plain SFNT files get as far as FreeType, which would also unpack compressed ones.
+bool HasSfntSignature(Bytes bytes) {
+  using namespace std::string_view_literals;
+  const std::string_view tag = AsText(bytes).substr(0, 4);
+  return tag == "\0\1\0\0"sv || tag == "\0\2\0\0"sv || tag == "true" || tag == "OTTO" || tag == "ttcf";
+}
+
+// Null when the face has none of the maps that we can use.
+FT_CharMap FT2XPSSelectCharmap(FT_Face face) {
+  for (const CharmapId& wanted : kCharmapPreference) {
+    for (FT_CharMap map : std::span(face->charmaps, ToSize(face->num_charmaps))) {
+      const bool matches =
+          map->platform_id == wanted.platform && map->encoding_id == wanted.encoding.value_or(map->encoding_id);
+      if (matches && FT_Set_Charmap(face, map) == FT_Err_Ok) return map;
+    }
+  }
+  return nullptr;
+}
+
+// The face is opened when it is first needed, and again after memory has run out while it was in use.
+class FT2XPSFont final : public FRSFont {
+ public:
+  FT2XPSFont(const FRSFontData& data, FT2XPSFont*& current) : data_(data), current_(current) {}
+  ~FT2XPSFont() override { Close(); }
+
+  FT_Face face() const { return face_; }
+
+  FRSStatus Open(FT_Library library) {
+    if (face_) return FRSStatus::kOk;
+    // The upper half of FreeType's face index would choose an instance of a variable font.
+    if (!HasSfntSignature(data_.bytes) || data_.faceIndex > UINT16_MAX) return FRSStatus::kFailed;
+    FT_Open_Args source{};
+    source.flags = FT_OPEN_MEMORY | FT_OPEN_DRIVER;
+    source.memory_base = data_.bytes.data();
+    source.memory_size = SaturateCast<FT_Long>(data_.bytes.size());
+    FT_Error error = FT_Err_Unknown_File_Format;
+    for (const char* driver : {"truetype", "cff"}) {
+      source.driver = FT_Get_Module(library, driver);
+      if (source.driver) error = FT_Open_Face(library, &source, data_.faceIndex, &face_);
+      if (error == FT_Err_Ok || error == FT_Err_Out_Of_Memory) break;
+    }
+    RETURN_IF_FAILED(FT2XPSStatus(error));
+    charmap_ = FT2XPSSelectCharmap(face_);
+    return FRSStatus::kOk;
+  }
+
+  void Close() {
+    if (current_ == this) current_ = nullptr;
+    if (face_) FT_Done_Face(std::exchange(face_, nullptr));
+  }
+
+  // Nothing for a character when the face has no usable character map. What the face lacks is glyph 0.
+  std::optional<FT_UInt> GlyphIndex(FRSGlyphCode code) const {
+    if (!code.isCharacter()) return code.index() < face_->num_glyphs ? code.index() : 0;
+    if (!charmap_) return std::nullopt;
+    const FT_UInt index = FT_Get_Char_Index(face_, code.character());
+    const bool isSymbol = charmap_->platform_id == TT_PLATFORM_MICROSOFT && charmap_->encoding_id == TT_MS_ID_SYMBOL_CS;
+    return index == 0 && isSymbol ? FT_Get_Char_Index(face_, code.character() + kSymbolBase) : index;
+  }
+
+ private:
+  FRSFontData data_;
+  FT2XPSFont*& current_;  // The socket's.
+  FT_Face face_ = nullptr;
+  FT_CharMap charmap_ = nullptr;
+};
+
+class FT2XPSSocket final : public FRSSocket {
+ public:
+  explicit FT2XPSSocket(PMPool& pool) : pool_(pool), memory_(FT2XPSMemory(pool)) {}
+  ~FT2XPSSocket() override { FT_Done_Library(library_); }
+
+  FRSStatus Init() override {
+    const uint64_t failures = pool_.failures();
+    RETURN_IF_FAILED(FT2XPSStatus(FT_New_Library(&memory_, &library_)));
+    FT_Add_Default_Modules(library_);
+    if (pool_.failures() != failures) return FRSStatus::kOutOfMemory;
+    // The later interpreters hint for subpixel screens, and ignore what a font asks for along x.
+    const FT_UInt version = TT_INTERPRETER_VERSION_35;
+    return FT2XPSStatus(FT_Property_Set(library_, "truetype", "interpreter-version", &version));
+  }
+
+  FRSStatus SetDLFont(const FRSFontData&, std::string_view, FRSFontType type) override {
+    return type == FRSFontType::kOpenType ? FRSStatus::kOk : FRSStatus::kFailed;
+  }
+
+  FRSStatus OpenFont(const FRSFontData& data, PoolPtr<FRSFont>& font) override {
+    font = MakePooled<FT2XPSFont>(pool_, data, current_);
+    return font ? FRSStatus::kOk : FRSStatus::kOutOfMemory;
+  }
+
+  FRSStatus SetFont(FRSFont& opened, const FRSFontSetting& setting) override {
+    auto& font = static_cast<FT2XPSFont&>(opened);
+    current_ = nullptr;
+    setting_ = setting;
+    return WatchingMemory(font, [&] {
+      RETURN_IF_FAILED(font.Open(library_));
+      RETURN_IF_FAILED(SetSizeAndTransform(font.face()));
+      current_ = &font;
+      return FRSStatus::kOk;
+    });
+  }
+
+  FRSStatus RenderGlyph(FRSGlyphCode code, FRSGlyph& glyph) override {
+    if (!current_) return FRSStatus::kFailed;
+    return WatchingMemory(*current_, [&] { return Render(code, glyph); });
+  }
+
+ private:
+  // FreeType goes on without a table or without hints when it cannot get the memory for them. Such a face would render
+  // other pixels for the rest of the job, so it is closed and the call fails.
+  template <typename Work>
+  FRSStatus WatchingMemory(FT2XPSFont& font, Work work) {
+    const uint64_t failures = pool_.failures();
+    const FRSStatus status = work();
+    if (pool_.failures() == failures) return status;
+    font.Close();
+    return FRSStatus::kOutOfMemory;
+  }
+
+  // The glyph is hinted at the smaller of its two scales; the transform does the rest and turns y upwards.
+  FRSStatus SetSizeAndTransform(FT_Face face) {
+    const PDIMatrixD m = setting_.renderMatrix().As<double>();
+    const double dpiX = std::max(std::trunc(setting_.resolution.x), 1.0f);
+    const double dpiY = std::max(std::trunc(setting_.resolution.y), 1.0f);
+    const double scaleX = std::min(Length(PDIPointD{m.a, m.b}), kMaxPixelsPerEm);
+    const double scaleY = std::min(Length(PDIPointD{m.c, m.d}), kMaxPixelsPerEm);
+    const double sizeX = std::min(scaleX, dpiX * scaleY / dpiY);
+    const double sizeY = std::min(scaleY, dpiY * scaleX / dpiX);
+
+    FT_Size_RequestRec request = {FT_SIZE_REQUEST_TYPE_NOMINAL,
+                                  SaturateCast<int32_t>(sizeX * k26Dot6One * kPointsPerInch / dpiX),
+                                  SaturateCast<int32_t>(sizeY * k26Dot6One * kPointsPerInch / dpiY),
+                                  SaturateCast<FT_UInt>(dpiX), SaturateCast<FT_UInt>(dpiY)};
+    const double leastPixelsPerEm =
+        std::min(static_cast<double>(request.width) * dpiX, static_cast<double>(request.height) * dpiY) /
+        (k26Dot6One * kPointsPerInch);
+    tooSmallToShow_ = leastPixelsPerEm < 0.5;
+    if (tooSmallToShow_) return FRSStatus::kOk;
+    RETURN_IF_FAILED(FT2XPSStatus(FT_Request_Size(face, &request)));
+
+    const auto fixed = [](double value) -> FT_Fixed { return SaturateCast<int32_t>(value * k16Dot16One); };
+    FT_Matrix transform = {fixed(m.a / sizeX), fixed(m.c / sizeY), fixed(-m.b / sizeX), fixed(-m.d / sizeY)};
+    FT_Set_Transform(face, &transform, nullptr);
+    return FRSStatus::kOk;
+  }
+
+  FRSStatus Render(FRSGlyphCode code, FRSGlyph& glyph) {
+    const std::optional<FT_UInt> index = current_->GlyphIndex(code);
+    if (!index) return FRSStatus::kFailed;
+    glyph = FRSGlyph(pool_);
+    if (tooSmallToShow_) return FRSStatus::kOk;
+
+    const FT_Face face = current_->face();
+    const FT_Int32 layout = setting_.sideways ? FT_LOAD_VERTICAL_LAYOUT : 0;
+    RETURN_IF_FAILED(FT2XPSStatus(FT_Load_Glyph(face, *index, kLoadFlags | layout)));
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->units_per_EM == 0) return FRSStatus::kFailed;
+    if (setting_.bold) FT2XPSGlyphSlotEmbolden(face->glyph);
+    RETURN_IF_FAILED(FT2XPSGlyphImage(pool_, face->glyph, glyph));
+    Place(face, glyph);
+    return FRSStatus::kOk;
+  }
+
+  // Sets the advance, from the unhinted metrics, and moves the origin of a sideways glyph to the middle of its top.
+  void Place(FT_Face face, FRSGlyph& glyph) const {
+    const FT_GlyphSlot slot = face->glyph;
+    const auto em = static_cast<float>(face->units_per_EM);
+    const auto toDevice = [em](const PDIMatrix& matrix, PDIPoint fontUnits) {
+      const PDIPoint scaled = matrix.MapDistance(fontUnits);
+      return PDIPoint{scaled.x / em, scaled.y / em};
+    };
+    const float boldExtra = setting_.bold ? em * kBoldAdvanceInEms : 0;
+    const auto width = static_cast<float>(slot->linearHoriAdvance);
+    PDIMatrix matrix = setting_.renderMatrix();
+    if (!setting_.sideways) {
+      glyph.advance = toDevice(matrix, {width + boldExtra, 0});
+      return;
+    }
+    glyph.advance = toDevice(matrix, {0, -static_cast<float>(slot->linearVertAdvance) - boldExtra});
+
+    PDIPoint origin = {width / 2, static_cast<float>(face->ascender)};
+    if (glyph.isOutline()) {
+      origin.y -= boldExtra;
+    } else {
+      const FT_Pos top = slot->metrics.vertBearingY + slot->metrics.horiBearingY;
+      if (FT_HAS_VERTICAL(face)) origin.y = static_cast<float>(FT_DivFix(top, face->size->metrics.y_scale));
+      if (setting_.italic) matrix.b = matrix.c = 0;
+    }
+    const PDIPoint shift = toDevice(matrix, origin);
+    glyph.xOffset = SaturateCast<int32_t>(glyph.xOffset - std::trunc(double{shift.x}));
+    glyph.yOffset = SaturateCast<int32_t>(glyph.yOffset - std::trunc(double{shift.y}));
+  }
+
+  PMPool& pool_;
+  FT_MemoryRec_ memory_;
+  FT_Library library_ = nullptr;
+  FT2XPSFont* current_ = nullptr;
+  FRSFontSetting setting_;
+  bool tooSmallToShow_ = false;  // The size rounds to 0 pixels per em.
+};
+
+}  // namespace
+
+PoolPtr<FRSSocket> FT2XPSSocketCreate(PMPool& pool) { return MakePooled<FT2XPSSocket>(pool, pool); }
+
+}  // namespace inkcount
