@@ -1,0 +1,203 @@
+#include "xpsrip/freetype2/socket.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+
+#include "tests/support/test_fonts.h"
+#include "tests/support/test_pool.h"
+#include "xpsrip/base/status.h"
+#include "xpsrip/freetype2/embolden.h"
+#include "xpsrip/freetype2/system.h"
+#include "xpsrip/freetype2/wansung.h"
+
+namespace inkcount {
+namespace {
+
+constexpr FRSGlyphCode kA = FRSGlyphCode::Character('A');
+
+FRSFontSetting Sized(float pixelsPerEm) {
+  return {.glyphMatrix = PDIMatrix::Scaling(pixelsPerEm, -pixelsPerEm), .resolution = {600, 600}};
+}
+
+FRSFontSetting Bold(FRSFontSetting setting) {
+  setting.bold = true;
+  return setting;
+}
+
+struct Rendering {
+  FRSStatus status = FRSStatus::kOk;
+  FRSGlyphKind kind = FRSGlyphKind::kEmpty;
+  PixelBox box;
+  PDIPoint advance;
+  int ink = 0;
+};
+
+FRSStatus RenderInto(PMPool& pool, const FRSFontData& data, const FRSFontSetting& setting, FRSGlyphCode code,
+                     FRSGlyph& glyph) {
+  const PoolPtr<FRSSocket> socket = FT2XPSSocketCreate(pool);
+  if (!socket) return FRSStatus::kOutOfMemory;
+  RETURN_IF_FAILED(socket->Init());
+  PoolPtr<FRSFont> font;
+  RETURN_IF_FAILED(socket->OpenFont(data, font));
+  RETURN_IF_FAILED(socket->SetFont(*font, setting));
+  return socket->RenderGlyph(code, glyph);
+}
+
+Rendering Render(PMPool& pool, const std::string& font, const FRSFontSetting& setting, FRSGlyphCode code) {
+  FRSGlyph glyph(pool);
+  const FRSStatus status = RenderInto(pool, {AsBytes(font)}, setting, code, glyph);
+  Rendering result = {status, glyph.kind, glyph.BoxAt(0, 0), glyph.advance};
+  for (size_t i = 0; glyph.bitmap && i < glyph.bitmap->size() / 4; ++i)
+    result.ink += std::popcount(glyph.bitmap->data[i]);
+  return result;
+}
+
+Rendering Render(const std::string& font, const FRSFontSetting& setting, FRSGlyphCode code = kA) {
+  TestPool pool;
+  return Render(pool, font, setting, code);
+}
+
+TEST(FreeTypeSocket, RendersBitmapsOutlinesAndBlanks) {
+  const std::string font = TestFont().Build();
+  const Rendering small = Render(font, Sized(100));
+  EXPECT_EQ(small.kind, FRSGlyphKind::kBitmap);
+  EXPECT_EQ(small.box, PixelBox::FromSize(0, -50, 50, 50));
+  EXPECT_EQ(small.ink, 2500);
+  EXPECT_EQ(small.advance, (PDIPoint{60, 0}));
+
+  const Rendering blank = Render(font, Sized(100), FRSGlyphCode::Character(' '));
+  EXPECT_EQ(blank.kind, FRSGlyphKind::kEmpty);
+  EXPECT_EQ(blank.advance, (PDIPoint{40, 0}));
+
+  for (const int size : {4000, 200000}) {
+    const Rendering large = Render(font, Sized(static_cast<float>(size)));
+    EXPECT_EQ(large.kind, FRSGlyphKind::kOutline);
+    EXPECT_NEAR(large.box.width(), size / 2, size / 2000);
+    EXPECT_NEAR(large.box.y0, -size / 2, size / 2000);
+  }
+}
+
+TEST(FreeTypeSocket, SizesBelowOnePointAreNotEnlarged) {
+  const std::string font = TestFont().Build();
+  EXPECT_EQ(Render(font, Sized(4)).ink, 4);  // Half a point.
+  for (const float size : {0.4f, 0.001f, 0.0f}) {
+    const Rendering speck = Render(font, Sized(size));
+    EXPECT_EQ(speck.status, FRSStatus::kOk);
+    EXPECT_EQ(speck.kind, FRSGlyphKind::kEmpty);
+  }
+}
+
+TEST(FreeTypeSocket, TheMatrixAloneDecidesTheShape) {
+  FRSFontSetting setting = {.glyphMatrix = PDIMatrix::Scaling(200, -100), .resolution = {600, 600}};
+  EXPECT_EQ(Render(TestFont().Build(), setting).box, PixelBox::FromSize(0, -50, 100, 50));
+  setting = {.glyphMatrix = PDIMatrix::Scaling(100, -100), .resolution = {600, 300}};
+  EXPECT_EQ(Render(TestFont().Build(), setting).box, PixelBox::FromSize(0, -50, 50, 50));
+}
+
+TEST(FreeTypeSocket, FindsGlyphsOrFallsBackOnGlyphZero) {
+  TestFont font;
+  EXPECT_EQ(Render(font.Build(), Sized(100), FRSGlyphCode::Index(2)).ink, 1600);
+  EXPECT_EQ(Render(font.Build(), Sized(100), FRSGlyphCode::Index(4)).ink, 100);
+  EXPECT_EQ(Render(font.Build(), Sized(100), FRSGlyphCode::Character('Z')).ink, 100);
+
+  font.encoding = 0;  // A symbol font.
+  font.characters = {{0xF041, 2}};
+  EXPECT_EQ(Render(font.Build(), Sized(100)).ink, 1600);
+
+  font.platform = 7;  // No map that we know.
+  EXPECT_EQ(Render(font.Build(), Sized(100)).status, FRSStatus::kFailed);
+  EXPECT_EQ(Render(font.Build(), Sized(100), FRSGlyphCode::Index(1)).ink, 2500);
+}
+
+TEST(FreeTypeSocket, RefusesWhatIsNoSfnt) {
+  for (const std::string& bytes :
+       {std::string("%!PS-AdobeFont-1.0"), std::string("wOFF"), std::string("O"), TestFont().Build().substr(0, 100)}) {
+    EXPECT_EQ(Render(bytes, Sized(100)).status, FRSStatus::kFailed);
+  }
+}
+
+// A fiftieth of the em thicker, and as much again through the stretch away from the origin.
+TEST(FreeTypeSocket, BoldIsThinAndGrowsAboutTheOrigin) {
+  TestFont font;
+  font.glyphs[1].contours = {{-250, -250, 250, 250}};
+  const Rendering bold = Render(font.Build(), Bold(Sized(200)));
+  EXPECT_EQ(bold.box, PixelBox::FromSize(-54, -54, 108, 108));
+  EXPECT_NEAR(bold.advance.x, 124, 0.01);
+}
+
+TEST(FreeTypeSocket, ContoursOfSomeFamiliesAreReorientedBeforeEmboldening) {
+  TestFont regular;  // A ring with an island in it, and a bar.
+  regular.glyphs[1].contours = {{100, 100, 700, 700}, {600, 200, 200, 600}, {350, 350, 450, 450}, {800, 100, 900, 700}};
+  const int expected = Render(regular.Build(), Bold(Sized(200))).ink;
+
+  TestFont irregular = regular;
+  irregular.glyphs[1].contours = {
+      {100, 100, 700, 700}, {200, 200, 600, 600}, {450, 350, 350, 450}, {900, 100, 800, 700}};
+  EXPECT_NE(Render(irregular.Build(), Bold(Sized(200))).ink, expected);
+  for (const std::string& family : {std::string("SimSun-ExtB"), std::string("\0T\0e", 4)}) {
+    irregular.family = family;
+    EXPECT_EQ(Render(irregular.Build(), Bold(Sized(200))).ink, expected);
+  }
+}
+
+TEST(FreeTypeSocket, EveryGlyphOfRealFontsGainsInkFromBold) {
+  for (const char* path : {kTrueTypeFontPath, kCffFontPath}) {
+    const std::string font = ReadFontFile(path);
+    for (const char character : std::string("aegBO8%@")) {
+      const FRSGlyphCode code = FRSGlyphCode::Character(character);
+      const int plain = Render(font, Sized(200), code).ink, bold = Render(font, Bold(Sized(200)), code).ink;
+      EXPECT_GT(bold, plain * 1.15) << path << character;
+      EXPECT_LT(bold, plain * 1.7) << path << character;
+    }
+  }
+}
+
+TEST(FreeTypeSocket, LackOfMemoryNeverChangesAGlyph) {
+  for (const char* path : {kTrueTypeFontPath, kCffFontPath}) {
+    const std::string font = ReadFontFile(path);
+    const int expected = Render(font, Sized(23)).ink;
+    for (uint64_t n = 0;; ++n) {
+      TestPool pool;
+      pool.FailOnce(n);
+      const Rendering result = Render(pool, font, Sized(23), kA);
+      ASSERT_TRUE(result.status == FRSStatus::kOutOfMemory || result.ink == expected) << pool.lastRefusal();
+      if (!pool.refusedAny()) break;
+    }
+  }
+}
+
+TEST(FreeTypeSystem, ReadsAFaceFromAFileAndEmboldensABitmap) {
+  FT_StreamRec stream;
+  EXPECT_EQ(FT2XPSStreamOpen(&stream, "/no/such/font"), FT_Err_Cannot_Open_Resource);
+  ASSERT_EQ(FT2XPSStreamOpen(&stream, kTrueTypeFontPath), FT_Err_Ok);
+  TestPool pool;
+  FT_MemoryRec_ memory = FT2XPSMemory(pool);
+  FT_Library library;
+  ASSERT_EQ(FT_New_Library(&memory, &library), FT_Err_Ok);
+  FT_Add_Default_Modules(library);
+  const FT_Open_Args source = {.flags = FT_OPEN_STREAM, .stream = &stream};
+  FT_Face face;
+  ASSERT_EQ(FT_Open_Face(library, &source, 0, &face), FT_Err_Ok);
+  ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 120), FT_Err_Ok);
+  ASSERT_EQ(FT_Load_Char(face, 'H', FT_LOAD_RENDER | FT_LOAD_TARGET_MONO), FT_Err_Ok);
+
+  const FT_GlyphSlotRec before = *face->glyph;
+  FT2XPSGlyphSlotEmbolden(face->glyph);
+  EXPECT_EQ(face->glyph->bitmap.width, before.bitmap.width + 2);
+  EXPECT_EQ(face->glyph->bitmap_top, before.bitmap_top + 2);
+  EXPECT_EQ(face->glyph->advance.x, before.advance.x + 2 * 64);
+  FT_Done_Library(library);
+  EXPECT_EQ(stream.descriptor.pointer, nullptr);
+}
+
+TEST(Wansung, HasTheCodePageWithItsBestFits) {
+  const std::pair<char32_t, char32_t> cases[] = {{'A', 'A'},       {0x80, 0x80}, {0xAC00, 0xB0A1}, {0xAC02, 0x8141},
+                                                 {0x20A9, 0x5C},   {0xFF, 0x79}, {0xE000, 0xC9A1}, {0xE0BB, 0xFEFE},
+                                                 {0xFF01, 0xA3A1}, {0x0E01, 0},  {0xD800, 0},      {0x1AC00, 0}};
+  for (const auto& [unicode, code] : cases) EXPECT_EQ(UnicodeToWansung(unicode), code) << std::hex << uint32_t{unicode};
+}
+
+}  // namespace
+}  // namespace inkcount
