@@ -73,7 +73,7 @@ DLStatus DLColorConvertDepth(ColorFormat from, ColorFormat to, const uint8_t* so
                              size_t count);
 
 // Writes `count` pixels of the destination space for a ramp in the source space, given as one 16.16 start value and
-// increment for each source component. Values of a 16-bit space use all 32 bits, unsigned, and wrap.
+// increment for each source component. Values of a 16-bit space use all 32 bits, and the start is unsigned.
 DLStatus DLColorConvertRamp(PMPool& pool, const DLConversion& conversion, std::span<const int32_t> start,
                             std::span<const int32_t> increment, size_t count, uint8_t* destination);
 

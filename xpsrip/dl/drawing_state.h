@@ -36,6 +36,9 @@ inline constexpr uint8_t kRopCopyPaint = 0xF0;
 inline constexpr uint8_t kRopStencil = 0xFC;
 inline constexpr uint8_t kRopWhite = 0xFF;
 
+// The code as it acts on a fill, whose source is 0 throughout.
+constexpr uint8_t DLFillROP(uint8_t code) { return static_cast<uint8_t>((code & 0x33) | (code & 0x33) << 2); }
+
 // Which of a mark's blank pixels are painted. Bit 0 takes in the clear bits of a mask and bit 1 those of a pattern's
 // mask; in the first two modes a colour without ink paints nothing.
 enum class DLPaintMode : uint32_t {

@@ -27,10 +27,22 @@ Ref<DLImage> DLImageFromPixmap(DLOwnedPixmap pixmap, int32_t x, int32_t y, PMPoo
   return MakeRef<DLImage>(pool, std::move(pixmap));
 }
 
+Ref<DLImage> DLImageView(Ref<DLImage> image, PMPool& pool) {
+  const DLPixmap& description = image->pixmap;
+  Ref<DLImage> view = MakeRef<DLImage>(pool, DLOwnedPixmap(description));
+  if (!view) return nullptr;
+  view->quarterTurns = image->quarterTurns;
+  view->neutral = image->neutral;
+  view->direct = image->direct;
+  view->readyTags = image->readyTags;
+  view->backing = std::move(image);
+  return view;
+}
+
 DLImageSteps DLImageStepSetup(const DLImage& image, const DLPixmapPlane& plane, int32_t dx, int32_t dy) {
   const bool isMask = plane.id == DLPlaneId::kMask;
   const bool unitSamples = isMask || DLIsCoveragePlane(plane.id);
-  const SampleAxis columns{plane.width, unitSamples ? 1 : BitsPerPixel(image.pixmap.colorFormat) / 8};
+  const SampleAxis columns{plane.width, unitSamples ? 1 : DLSampleBits(image.pixmap.colorFormat) / 8};
   const SampleAxis rows{plane.height, ptrdiff_t{plane.rowBytes} * (isMask ? 8 : 1)};
   const int turns = isMask ? 0 : image.quarterTurns & 3;
 

@@ -31,6 +31,9 @@ class DLImage final : public RefCounted {
 // Takes over the planes and places them at (x, y), each raised to 0 when negative. Null without memory.
 Ref<DLImage> DLImageFromPixmap(DLOwnedPixmap pixmap, int32_t x, int32_t y, PMPool& pool);
 
+// An image that shares the planes of another and keeps it alive, for changing its description. Null without memory.
+Ref<DLImage> DLImageView(Ref<DLImage> image, PMPool& pool);
+
 // Walks the samples along one device axis: destination pixel d shows sample floor(d * decrement / period).
 struct DLAxisStepper {
   ptrdiff_t step = 0;  // To the next sample, in bytes; in bits for a mask plane.

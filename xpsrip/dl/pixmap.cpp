@@ -75,7 +75,7 @@ void DLOwnedPixmap::RemovePlane(int index) {
 }
 
 int32_t DLRowBytes(ColorFormat format, int32_t width) {
-  const int64_t bits = IsInterleaved(format) ? BitsPerPixel(format) : BitsPerComponent(format);
+  const int64_t bits = DLSampleBits(format);
   return static_cast<int32_t>(std::min<int64_t>((bits * std::max(width, 0) + 31) / 32 * 4, kMaxRowBytes));
 }
 
@@ -152,6 +152,18 @@ DLStatus DLAlphaPixmapCreate(int32_t width, int32_t height, PMPool& pool, DLOwne
   pixmap.colorFormat = ColorFormat::kGray8;
   pixmap.AddPlane({width, height, width, DLPlaneId::kAlpha});
   return pixmap.Allocate(pool, DLPlaneFill::kZero);
+}
+
+DLPixmap DLPixmapWindow(const DLPixmap& pixmap, const PixelBox& box) {
+  DLPixmap window = pixmap;
+  window.SetBox(box);
+  for (DLPixmapPlane& plane : window.planes()) {
+    const int bits = plane.id == DLPlaneId::kMask ? 1 : DLIsCoveragePlane(plane.id) ? 8 : DLSampleBits(pixmap.colorFormat);
+    plane.data = plane.row(box.y0 - pixmap.y) + (ptrdiff_t{box.x0} - pixmap.x) * bits / 8;
+    plane.width = window.width;
+    plane.height = window.height;
+  }
+  return window;
 }
 
 DLStatus DLProducePlane(DLContext& context, DLPixmapPlane& plane, PoolBuffer<uint8_t>& storage) {

@@ -114,6 +114,11 @@ class DLOwnedPixmap : public DLPixmap {
   std::array<PoolBuffer<uint8_t>, kMaxPlanes> storage_;
 };
 
+// The bits that one pixel takes in each plane of the format.
+constexpr int DLSampleBits(ColorFormat format) {
+  return IsInterleaved(format) ? BitsPerPixel(format) : BitsPerComponent(format);
+}
+
 // Bytes in a row padded to whole 32-bit words; saturates, so that an absurd width fails at the allocation.
 int32_t DLRowBytes(ColorFormat format, int32_t width);
 
@@ -137,6 +142,10 @@ DLStatus DLGroupPixmapCreate(ColorFormat spaceFormat, const PixelBox& box, PMPoo
 
 // One unpadded alpha plane of zeros, at (0, 0).
 DLStatus DLAlphaPixmapCreate(int32_t width, int32_t height, PMPool& pool, DLOwnedPixmap& pixmap);
+
+// The part of a map of unscaled planes that lies in `box`, which is inside the map and, where a plane has fewer than 8
+// bits a pixel, begins on a word of it. The planes are shared.
+DLPixmap DLPixmapWindow(const DLPixmap& pixmap, const PixelBox& box);
 
 // Makes a copy of a plane readable: a producer is run into `storage`, which then holds the plane's data.
 DLStatus DLProducePlane(DLContext& context, DLPixmapPlane& plane, PoolBuffer<uint8_t>& storage);

@@ -65,7 +65,7 @@ class DLRecorder final : public DLRenderer {
   // Ask these before recording a mark that replaces what lies under it, with nothing but perhaps its colour still to
   // be set. They look for a last element that spans the band's height and that the new mark paints over.
   DLMergeResult DLBuildMergeRect(const PixelBox& box, bool colorPending);
-  DLMergeResult DLBuildMergeTrapezoid(const DLTrapezoid& trapezoid);
+  DLMergeResult DLBuildMergeTrapezoid(const DLTrapezoid& next);
 
   bool finished() const { return finished_; }
   DLElementReader Read() const { return {words_.span(), objects_.span()}; }
@@ -80,13 +80,15 @@ class DLRecorder final : public DLRenderer {
   template <class Payload>
   DLStatus Append(DLOpcode opcode, const Payload& payload, size_t chargedBytes = sizeof(Payload));
   template <class Payload>
-  DLStatus AppendHolding(Ref<RefCounted> object, DLOpcode opcode, Payload payload);
+  DLStatus AppendHolding(Ref<RefCounted> object, DLOpcode opcode, Payload payload = {});
   uint32_t* AllocateElement(DLOpcode opcode, size_t payloadBytes, size_t chargedBytes);
   template <class Payload>
   Payload& PayloadAt(size_t element);
   DLOpcode OpcodeAt(size_t element) const;
   void DLBuildVoidElement(size_t element);
   void WidenGroups(const PixelBox& mark);
+  void LeaveGroup();
+  uint64_t totalBytes() const { return listBytes_ + imageRecordBytes_ + residentPlaneBytes_ + producedPlaneBytes_; }
   DLStatus Recorded(DLStatus status) const;
 
   PoolVector<uint32_t> words_;

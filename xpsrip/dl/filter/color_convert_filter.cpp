@@ -1,0 +1,165 @@
+// The filter through which a band without transparency is painted on a page that has a blend space. It spares such a
+// band the group renderer: a colour is converted once, when it is set, and marks pass through untouched.
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "xpsrip/dl/filter/filter.h"
+#include "xpsrip/dl/pixmap_convert.h"
+#include "xpsrip/dl/recorder.h"
+
+namespace inkcount {
+namespace {
+
+// Band renderers take image samples at 8 bits, and screen them themselves.
+ColorFormat SampleFormat(ColorFormat target) {
+  if (BitsPerComponent(target) >= 8) return target;
+  ColorFormatFields fields = FieldsOf(target);
+  fields.bitsPerComponent = 8;
+  fields.bitsPerPixel = fields.interleaved ? 8 * fields.components : 8;
+  return MakeColorFormat(fields);
+}
+
+bool HoldsColor(const DLPixmapPlane& plane) { return plane.id != DLPlaneId::kMask && !DLIsCoveragePlane(plane.id); }
+
+// The columns and rows of samples that show in `visible`, a part of the image's rectangle.
+PixelBox SamplesIn(const DLImage& image, const DLPixmapPlane& plane, const PixelBox& visible) {
+  const DLPixmapPlane numbered{plane.width, plane.height, plane.width, DLPlaneId::kAlpha};
+  const auto sampleAt = [&](int32_t x, int32_t y) {
+    const ptrdiff_t number = DLImageStepSetup(image, numbered, x - image.pixmap.x, y - image.pixmap.y).offset;
+    return PixelBox::FromSize(static_cast<int32_t>(number % plane.width), static_cast<int32_t>(number / plane.width), 1, 1);
+  };
+  PixelBox samples = sampleAt(visible.x0, visible.y0).Union(sampleAt(visible.x1, visible.y1));
+  // A run of one pixel is converted more exactly than a longer one; where a band ends must not show in the colours.
+  samples.x0 = std::max(samples.x0 - 1, 0);
+  samples.x1 = std::min(samples.x1 + 1, plane.width - 1);
+  return samples;
+}
+
+// The planes of an image, as a map whose pixels are the samples.
+DLPixmap SampleWindow(DLPixmap planes, const PixelBox& samples) {
+  planes.x = planes.y = 0;
+  return DLPixmapWindow(planes, samples);
+}
+
+class DLColorConvertFilter final : public DLFilter {
+ public:
+  DLColorConvertFilter(Ref<DLRenderer> wrapped, Ref<DLColorSpace> destination, Ref<DLColorSpace> intermediate,
+                       const PixelBox& window)
+      : DLFilter(DLRendererKind::kColorConvertFilter, destination->colorFormat, std::move(wrapped)),
+        destination_(std::move(destination)),
+        intermediate_(std::move(intermediate)),
+        window_(window) {}
+
+  DLStatus DLSetColorSpace(Ref<DLColorSpace> space) override {
+    setColorSpace(std::move(space));
+    return DLStatus::kOk;
+  }
+
+  DLStatus DLSetColorTransform(Ref<RMData> transform) override {
+    transform_ = transform;
+    return DLFilter::DLSetColorTransform(std::move(transform));
+  }
+
+  DLStatus DLSetColor(const DLColor& color) override {
+    DLColor converted = color;
+    if (colorSpace()) {
+      if (intermediate_) RETURN_IF_FAILED(Convert(*colorSpace(), *intermediate_, converted));
+      RETURN_IF_FAILED(Convert(intermediate_ ? *intermediate_ : *colorSpace(), *destination_, converted));
+    }
+    return DLFilter::DLSetColor(converted);
+  }
+
+  DLStatus DLSetColorKeep(const DLColor& color) override {
+    DLColor converted = color;
+    if (colorSpace()) RETURN_IF_FAILED(Convert(*colorSpace(), *destination_, converted));
+    return DLFilter::DLSetColorKeep(converted);
+  }
+
+  // A shading does not stay linear in another space; the page sends bands that have one to a group renderer.
+  DLStatus DLSetShading(const DLShading& shading) override {
+    return colorSpace() ? DLStatus::kOk : DLFilter::DLSetShading(shading);
+  }
+
+  // The target gets a cell of its own to cache its tiles in, which shares the recorded drawing.
+  DLStatus DLSetPattern(Ref<DLPatternCell> cell) override {
+    if (!cell) return DLStatus::kOk;
+    Ref<DLPatternCell> copy = MakeRef<DLPatternCell>(pool(), cell->width, cell->height, cell->phase);
+    std::printf("newPattern %p\n", static_cast<void*>(copy.get()));
+    if (!copy) return DLStatus::kOutOfMemory;
+    copy->list = cell->list;
+    return DLFilter::DLSetPattern(std::move(copy));
+  }
+
+  DLStatus DLDrawImage(Ref<DLImage> image) override;
+
+  DLStatus DLSetAlpha(uint8_t) override { return DLStatus::kOk; }
+  DLStatus DLSetSoftMask(DLSoftMaskList, uint8_t) override { return DLStatus::kOk; }
+  DLStatus DLSetAlphaMode(DLAlphaMode) override { return DLStatus::kOk; }
+  DLStatus DLSetBlendMode(DLBlendMode) override { return DLStatus::kOk; }
+  DLRenderer* DLBeginGroup(const DLGroupParams&) override { return this; }
+  DLRenderer* DLEndGroup() override { return this; }
+  uint64_t DLGetInfo(DLInfoKind) override { return 0; }
+
+ private:
+  DLStatus Convert(const DLColorSpace& from, const DLColorSpace& to, DLColor& color) const {
+    if (std::cmp_greater(std::max(from.bytesPerPixel(), to.bytesPerPixel()), color.size())) return DLStatus::kBadPixelRun;
+    const DLColor source = std::exchange(color, {});
+    return DLColorConvertPixels({from, to, transform_.get()}, source.data(), color.data(), 1);
+  }
+
+  DLStatus ConvertSamples(const DLImage& image, const PixelBox& visible, DLOwnedPixmap& converted);
+
+  const Ref<DLColorSpace> destination_;
+  const Ref<DLColorSpace> intermediate_;
+  const PixelBox window_;
+  Ref<RMData> transform_;
+};
+
+DLStatus DLColorConvertFilter::DLDrawImage(Ref<DLImage> image) {
+  const std::span<const DLPixmapPlane> planes = image->pixmap.planes();
+  if (!colorSpace() || planes.empty() || !HoldsColor(planes.front())) return DLFilter::DLDrawImage(std::move(image));
+  const PixelBox visible = image->pixmap.box().Intersect(window_);
+  if (visible.empty() || planes.front().width < 1 || planes.front().height < 1) return DLStatus::kOk;
+
+  Ref<DLImage> converted = DLImageView(image, pool());
+  if (!converted) return DLStatus::kOutOfMemory;
+  RETURN_IF_FAILED(ConvertSamples(*image, visible, converted->pixmap));
+  if (const DLPixmapPlane* mask = image->pixmap.FindPlane(DLPlaneId::kMask)) converted->pixmap.AddPlane(*mask);
+  return DLFilter::DLDrawImage(std::move(converted));
+}
+
+// The new planes have the full size, so that the target steps through them exactly as it would in any other band, but
+// only the samples that it will read are written.
+DLStatus DLColorConvertFilter::ConvertSamples(const DLImage& image, const PixelBox& visible, DLOwnedPixmap& converted) {
+  const DLPixmapPlane& first = image.pixmap.plane[0];
+  const ColorFormat format = image.pixmap.colorFormat;
+  if (ComponentCount(format) != colorSpace()->componentCount() || BitsPerComponent(format) < 8) {
+    return DLStatus::kComponentMismatch;
+  }
+  DLPixmap source = image.pixmap;
+  source.planeCount = std::min(source.planeCount, PlaneCount(format));
+  std::array<PoolBuffer<uint8_t>, DLPixmap::kMaxPlanes> produced;
+  for (int i = 0; i < source.planeCount; ++i) {
+    RETURN_IF_FAILED(DLProducePlane(context(), source.plane[i], produced[i]));
+    if (!source.plane[i].data) return DLStatus::kBadArgument;
+  }
+
+  converted.colorFormat = SampleFormat(target().colorFormat());
+  RETURN_IF_FAILED(DLPixmapInitPlanes(converted, first.width, first.height, DLRowBytes(converted.colorFormat, first.width)));
+  RETURN_IF_FAILED(converted.Allocate(pool()));
+
+  const PixelBox samples = SamplesIn(image, first, visible);
+  return DLPixmapConvert(context(), {*colorSpace(), *destination_, transform_.get()}, intermediate_.get(),
+                         SampleWindow(source, samples), SampleWindow(converted, samples));
+}
+
+}  // namespace
+
+Ref<DLRenderer> DLColorConvertFilterCreate(Ref<DLRenderer> target, Ref<DLColorSpace> destination,
+                                           Ref<DLColorSpace> intermediate, const PixelBox& window) {
+  if (!target || !destination) return nullptr;
+  return MakeRef<DLColorConvertFilter>(target->pool(), target, std::move(destination), std::move(intermediate), window);
+}
+
+}  // namespace inkcount

@@ -1,0 +1,161 @@
+// The bits are written here and not through a 1-bit renderer: a span call for every run of a noisy alpha plane would
+// cost more than the image itself.
+#include "xpsrip/dl/image_mask.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace inkcount {
+namespace {
+
+// A byte is 0 or 255 when each of its bits equals the next, and that can be asked of eight bytes at once.
+constexpr uint64_t UnequalBits(uint64_t bytes) { return (bytes ^ bytes >> 1) & 0x7F7F7F7F7F7F7F7F; }
+
+uint64_t LoadEight(const uint8_t* bytes) {
+  uint64_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+bool EndsInAlpha(const DLImage& image) {
+  return image.pixmap.planeCount > 0 && image.pixmap.planes().back().id == DLPlaneId::kAlpha;
+}
+
+// Clears the bits of `target`, within the image's rectangle, whose sample of `plane` is 0.
+template <class IsSet>
+void KeepWhereSet(const DLImage& image, const DLPixmapPlane& plane, const DLPixmap& target, IsSet isSet) {
+  const PixelBox box = image.pixmap.box().Intersect(target.box());
+  if (box.empty()) return;
+  DLImageSteps steps = DLImageStepSetup(image, plane, box.x0 - image.pixmap.x, box.y0 - image.pixmap.y);
+  const int32_t first = box.x0 - target.x;
+  const int32_t end = first + box.width();
+  for (int32_t row = 0; row < box.height(); ++row) {
+    uint32_t* words = target.plane[0].wordRow(box.y0 - target.y + row);
+    DLAxisStepper across = steps.x;
+    ptrdiff_t sample = steps.offset;
+    for (int32_t x = first; x < end;) {
+      uint32_t clear = 0;
+      uint32_t& word = words[x >> 5];
+      do {
+        clear |= uint32_t{!isSet(sample)} << (31 - (x & 31));
+        if (across.Advance()) sample += across.step;
+      } while (++x < end && (x & 31));
+      word &= ~clear;
+    }
+    if (steps.y.Advance()) steps.offset += steps.y.step;
+  }
+}
+
+// Sets the pixels of `box` and clears all others.
+void FillBox(const DLPixmap& target, const PixelBox& box) {
+  const DLPixmapPlane& plane = target.plane[0];
+  std::memset(plane.data, 0, plane.size());
+  if (box.empty()) return;
+  const int32_t first = box.x0 - target.x;
+  const int32_t last = box.x1 - target.x;
+  for (int32_t row = 0; row < box.height(); ++row) {
+    uint32_t* words = plane.wordRow(box.y0 - target.y + row);
+    std::fill(words + (first >> 5), words + (last >> 5) + 1, ~0u);
+    words[first >> 5] &= ~0u >> (first & 31);
+    words[last >> 5] &= ~0u << (31 - (last & 31));
+  }
+}
+
+void TagPartialPixels(const uint8_t* alpha, int32_t width, uint32_t* tags, uint32_t tagWord) {
+  for (int32_t x = 0; x < width; x += 16, ++tags) {
+    const int32_t count = std::min(width - x, 16);
+    if (count == 16 && !(UnequalBits(LoadEight(alpha + x)) | UnequalBits(LoadEight(alpha + x + 8)))) continue;
+    uint32_t partial = 0;
+    for (int32_t i = 0; i < count; ++i) partial |= (UnequalBits(alpha[x + i] * 0x0101010101010101u) ? 3u : 0u) << (30 - 2 * i);
+    *tags = (*tags & ~partial) | (tagWord & partial);
+  }
+}
+
+}  // namespace
+
+DLStatus DLAlphaClassify(DLContext& context, const DLPixmapPlane& alpha, DLAlphaTest test) {
+  DLPixmapPlane plane = alpha;
+  PoolBuffer<uint8_t> produced;
+  RETURN_IF_FAILED(DLProducePlane(context, plane, produced));
+  if (!plane.data) return DLStatus::kBadArgument;
+
+  uint8_t any = 0;
+  uint8_t all = 0xFF;
+  for (int32_t y = 0; y < plane.height; ++y) {
+    const uint8_t* row = plane.row(y);
+    uint8_t partial = 0;
+    for (int32_t x = 0; x < plane.width; ++x) {
+      any |= row[x];
+      all &= row[x];
+      partial |= static_cast<uint8_t>(row[x] + 1) & 0xFE;
+    }
+    if (partial) return DLStatus::kPartialAlpha;
+  }
+  if (test == DLAlphaTest::kQuick) return DLStatus::kOk;
+  return any == 0 ? DLStatus::kAllZero : all == 0xFF ? DLStatus::kAllOnes : DLStatus::kOk;
+}
+
+DLStatus DLImageRenderMask(DLContext& context, const DLImage& image, const DLPixmap& target) {
+  if (!EndsInAlpha(image) || target.planeCount != 1 || target.colorFormat != ColorFormat::kK1) {
+    return DLStatus::kBadArgument;
+  }
+  DLPixmapPlane alpha = image.pixmap.planes().back();
+  PoolBuffer<uint8_t> produced;
+  RETURN_IF_FAILED(DLProducePlane(context, alpha, produced));
+
+  const bool hasSamples = alpha.data && alpha.width > 0 && alpha.height > 0;
+  FillBox(target, hasSamples ? image.pixmap.box().Intersect(target.box()) : PixelBox{});
+  if (hasSamples) KeepWhereSet(image, alpha, target, [&](ptrdiff_t sample) { return alpha.data[sample] != 0; });
+  return DLStatus::kOk;
+}
+
+DLStatus DLImageCoverage(DLContext& context, const DLImage& image, const PixelBox& box, PoolBuffer<uint8_t>& bits,
+                         DLPixmapPlane& plane) {
+  plane = DLBitPlane(DLPlaneId::kMask, box.width(), box.height());
+  if (!bits.Allocate(context.pool, plane.size())) return DLStatus::kOutOfMemory;
+  plane.data = bits.data();
+  DLPixmap target;
+  target.SetBox(box);
+  target.AddPlane(plane);
+  RETURN_IF_FAILED(DLImageRenderMask(context, image, target));
+
+  const DLPixmapPlane* ownMask = image.pixmap.FindPlane(DLPlaneId::kMask);
+  if (!ownMask || ownMask->width < 1 || ownMask->height < 1) return DLStatus::kOk;
+  DLPixmapPlane mask = *ownMask;
+  PoolBuffer<uint8_t> produced;
+  RETURN_IF_FAILED(DLProducePlane(context, mask, produced));
+  if (const uint32_t* words = mask.wordRow(0)) {
+    KeepWhereSet(image, mask, target, [&](ptrdiff_t bit) { return (words[bit >> 5] >> (31 - (bit & 31)) & 1) != 0; });
+  }
+  return DLStatus::kOk;
+}
+
+DLStatus DLTagPlaneFromAlpha(DLContext& context, const DLPixmapPlane& alpha, const DLPixmap& tags, DLObjectKind kind) {
+  const DLPixmapPlane& tagPlane = tags.plane[0];
+  if (alpha.id != DLPlaneId::kAlpha || tags.planeCount != 1 || tags.colorFormat != ColorFormat::kTags ||
+      alpha.height != tagPlane.height) {
+    return DLStatus::kBadArgument;
+  }
+  DLPixmapPlane plane = alpha;
+  PoolBuffer<uint8_t> produced;
+  RETURN_IF_FAILED(DLProducePlane(context, plane, produced));
+  const uint32_t tagWord = ToNumber(DLTagForKind(kind)) * 0x55555555u;
+  for (int32_t y = 0; y < plane.height; ++y) {
+    TagPartialPixels(plane.row(y), std::min(plane.width, tagPlane.width), tagPlane.wordRow(y), tagWord);
+  }
+  return DLStatus::kOk;
+}
+
+DLStatus DLClipFromImage(DLContext& context, const DLImage& image, const PixelBox& window, Ref<DLClip>& clip) {
+  clip.reset();
+  const PixelBox common = image.pixmap.box().Intersect(window);
+  if (common.empty()) return DLStatus::kEmptyClip;
+  Ref<DLClip> made = DLClipCreateMasked(context.pool, {common.x0 & ~31, common.y0, common.x1 | 31, common.y1});
+  if (!made) return DLStatus::kOutOfMemory;
+  RETURN_IF_FAILED(DLImageRenderMask(context, image, made->maskPixmap()));
+  clip = std::move(made);
+  return DLStatus::kOk;
+}
+
+}  // namespace inkcount

@@ -1,0 +1,65 @@
+#include "xpsrip/dl/pixel_row.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "xpsrip/base/vectorize.h"
+
+namespace inkcount {
+namespace {
+
+constexpr uint32_t kWhitePixel = 0x00FFFFFF;
+
+using ByteVector = uint8_t __attribute__((vector_size(16)));
+
+// Does four pixels with one shuffle for as long as sixteen bytes can be read, and tells how many it did.
+INKCOUNT_VECTOR_CLONES int32_t ReversePackedRgb(const uint8_t* source, uint8_t* destination, int32_t count) {
+  int32_t done = 0;
+  for (; count - done >= 6; done += 4, source += 12, destination += 16) {
+    ByteVector in;
+    std::memcpy(&in, source, sizeof in);
+    const ByteVector out = __builtin_shufflevector(in, ByteVector{}, 2, 1, 0, 16, 5, 4, 3, 16, 8, 7, 6, 16, 11, 10, 9, 16);
+    std::memcpy(destination, &out, sizeof out);
+  }
+  return done;
+}
+
+}  // namespace
+
+void DLCopyStrided(const uint8_t* source, int sourceStride, uint8_t* destination, int destinationStride, int bytes,
+                   int32_t count) {
+  if (sourceStride == bytes && destinationStride == bytes) {
+    std::memcpy(destination, source, static_cast<size_t>(count) * bytes);
+  } else if (sourceStride == 0 && destinationStride == 1) {
+    std::memset(destination, *source, count);
+  } else {
+    for (; count > 0; --count, source += sourceStride, destination += destinationStride) {
+      for (int i = 0; i < bytes; ++i) destination[i] = source[i];
+    }
+  }
+}
+
+void DLReverseRgb(const uint8_t* source, int sourceStride, uint8_t* destination, int destinationStride, int32_t count) {
+  const bool padded = destinationStride == 4;
+  for (ptrdiff_t x = sourceStride == 3 && padded ? ReversePackedRgb(source, destination, count) : 0; x < count; ++x) {
+    const uint8_t* in = source + x * sourceStride;
+    uint8_t* out = destination + x * destinationStride;
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+    if (padded) out[3] = 0;
+  }
+}
+
+INKCOUNT_VECTOR_CLONES void DLExpandInkBytes(const uint8_t* ink, uint32_t* pixels, int32_t count) {
+  for (int32_t x = 0; x < count; ++x) pixels[x] = kWhitePixel ^ ink[x] * 0x010101u;
+}
+
+INKCOUNT_VECTOR_CLONES void DLExpandInkBits(const uint32_t* ink, uint32_t* pixels, int32_t count) {
+  for (; count > 0; count -= 32, pixels += 32) {
+    const uint32_t word = *ink++;
+    for (int32_t x = 0; x < std::min(count, 32); ++x) pixels[x] = word << x >> 31 ? 0 : kWhitePixel;
+  }
+}
+
+}  // namespace inkcount
