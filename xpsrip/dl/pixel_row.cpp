@@ -1,6 +1,7 @@
 #include "xpsrip/dl/pixel_row.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "xpsrip/base/vectorize.h"

@@ -47,12 +47,12 @@ class DLShapeCollector final : public DLRenderer {
 
   // A shape that lacks one of its marks must not pass for the whole.
   DLStatus Note(DLStatus status) {
-    failure_ = FirstFailure(failure_, status);
+    firstFailure_ = FirstFailure(firstFailure_, status);
     return status;
   }
 
   DLStatus BuildClip(Ref<DLClip>& result) {
-    RETURN_IF_FAILED(failure_);
+    RETURN_IF_FAILED(firstFailure_);
     if (box_.empty()) {
       result.reset();
       return DLStatus::kOk;
@@ -74,7 +74,7 @@ class DLShapeCollector final : public DLRenderer {
 
   const Ref<DLRecorder> list_;  // Null when only the box is wanted.
   PixelBox box_;
-  DLStatus failure_ = DLStatus::kOk;
+  DLStatus firstFailure_ = DLStatus::kOk;
 };
 
 }  // namespace
