@@ -21,7 +21,9 @@ uint16_t LoadDeep(const uint8_t* samples, size_t index) {
   return value;
 }
 
-void StoreDeep(uint8_t* samples, size_t index, uint16_t value) { std::memcpy(samples + 2 * index, &value, sizeof value); }
+void StoreDeep(uint8_t* samples, size_t index, uint16_t value) {
+  std::memcpy(samples + 2 * index, &value, sizeof value);
+}
 
 // The colour layer's spaces at the two ends of a conversion that has a device.
 struct Endpoints {
@@ -46,19 +48,13 @@ DLStatus ResolveEndpoints(const DLConversion& conversion, Endpoints& ends) {
 
 DLStatus FromColorLayer(RMStatus status) {
   switch (status) {
-    case RMStatus::kOk:
-      return DLStatus::kOk;
-    case RMStatus::kOutOfMemory:
-      return DLStatus::kOutOfMemory;
-    case RMStatus::kBadArgument:
-      return DLStatus::kBadArgument;
+    case RMStatus::kOk: return DLStatus::kOk;
+    case RMStatus::kOutOfMemory: return DLStatus::kOutOfMemory;
+    case RMStatus::kBadArgument: return DLStatus::kBadArgument;
     case RMStatus::kComponentMismatch:
-    case RMStatus::kUnsupportedPixels:
-      return DLStatus::kComponentMismatch;
-    case RMStatus::kSpaceNotFound:
-      return DLStatus::kMissingColorSpace;
-    default:
-      return DLStatus::kConversionFailed;
+    case RMStatus::kUnsupportedPixels: return DLStatus::kComponentMismatch;
+    case RMStatus::kSpaceNotFound: return DLStatus::kMissingColorSpace;
+    default: return DLStatus::kConversionFailed;
   }
 }
 
@@ -166,13 +162,15 @@ void DLColorSpaceToColorSpec(RMColorSpec& spec, const DLColorSpace& space) {
 }
 
 DLSpaceRelation DLColorSpacesCompatible(const DLColorSpace& a, const DLColorSpace& b) {
-  const bool sameModel = a.componentCount() == b.componentCount() && IsAdditive(a.colorFormat) == IsAdditive(b.colorFormat);
+  const bool sameModel =
+      a.componentCount() == b.componentCount() && IsAdditive(a.colorFormat) == IsAdditive(b.colorFormat);
   return {.same = sameModel && a.id == b.id && (RMIsBasicSpace(a.id) || a.spaceRef == b.spaceRef),
           .notNarrower = a.bytesPerPixel() >= b.bytesPerPixel()};
 }
 
 bool DLConversion::IsCopy() const {
-  if (source.componentCount() != destination.componentCount() || source.bytesPerPixel() != destination.bytesPerPixel()) {
+  if (source.componentCount() != destination.componentCount() ||
+      source.bytesPerPixel() != destination.bytesPerPixel()) {
     return false;
   }
   Endpoints ends;

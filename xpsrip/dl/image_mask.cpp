@@ -67,7 +67,8 @@ void TagPartialPixels(const uint8_t* alpha, int32_t width, uint32_t* tags, uint3
     const int32_t count = std::min(width - x, 16);
     if (count == 16 && !(UnequalBits(LoadEight(alpha + x)) | UnequalBits(LoadEight(alpha + x + 8)))) continue;
     uint32_t partial = 0;
-    for (int32_t i = 0; i < count; ++i) partial |= (UnequalBits(alpha[x + i] * 0x0101010101010101u) ? 3u : 0u) << (30 - 2 * i);
+    for (int32_t i = 0; i < count; ++i)
+      partial |= (UnequalBits(alpha[x + i] * 0x0101010101010101u) ? 3u : 0u) << (30 - 2 * i);
     *tags = (*tags & ~partial) | (tagWord & partial);
   }
 }

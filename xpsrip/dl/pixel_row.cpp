@@ -19,7 +19,8 @@ INKCOUNT_VECTOR_CLONES int32_t ReversePackedRgb(const uint8_t* source, uint8_t* 
   for (; count - done >= 6; done += 4, source += 12, destination += 16) {
     ByteVector in;
     std::memcpy(&in, source, sizeof in);
-    const ByteVector out = __builtin_shufflevector(in, ByteVector{}, 2, 1, 0, 16, 5, 4, 3, 16, 8, 7, 6, 16, 11, 10, 9, 16);
+    const ByteVector out =
+        __builtin_shufflevector(in, ByteVector{}, 2, 1, 0, 16, 5, 4, 3, 16, 8, 7, 6, 16, 11, 10, 9, 16);
     std::memcpy(destination, &out, sizeof out);
   }
   return done;

@@ -96,7 +96,8 @@ class OutputPlanes {
   DLStatus Prepare(DLStatus onInvalidId) {
     for (const DLPixmapPlane& plane : output_.planes()) {
       if (plane.id == DLPlaneId::kMask) continue;
-      if (count_ == kMaxOutputPlanes || plane.width < 1 || plane.height < 1 || plane.rowBytes < 1) return DLStatus::kFatal;
+      if (count_ == kMaxOutputPlanes || plane.width < 1 || plane.height < 1 || plane.rowBytes < 1)
+        return DLStatus::kFatal;
       const std::optional<int> component = FirstComponent(plane.id);
       if (!component) {
         std::printf("invalid plane ID: %d\n", ToNumber(plane.id));
@@ -136,24 +137,17 @@ class OutputPlanes {
     const auto single = [&](int index) { return index < count && bytes <= 1 ? std::optional(index) : std::nullopt; };
     switch (id) {
       case DLPlaneId::kGray:
-      case DLPlaneId::kBlack:
-        return single(count - 1);
+      case DLPlaneId::kBlack: return single(count - 1);
       case DLPlaneId::kRed:
       case DLPlaneId::kCyan:
-      case DLPlaneId::kAlpha:
-        return single(0);
+      case DLPlaneId::kAlpha: return single(0);
       case DLPlaneId::kGreen:
-      case DLPlaneId::kMagenta:
-        return single(1);
+      case DLPlaneId::kMagenta: return single(1);
       case DLPlaneId::kBlue:
-      case DLPlaneId::kYellow:
-        return single(2);
-      case DLPlaneId::kRgb:
-        return count >= 3 && (bytes == 3 || bytes == 4) ? std::optional(0) : std::nullopt;
-      case DLPlaneId::kCmyk:
-        return count == 4 && bytes == 4 ? std::optional(0) : std::nullopt;
-      default:
-        return std::nullopt;
+      case DLPlaneId::kYellow: return single(2);
+      case DLPlaneId::kRgb: return count >= 3 && (bytes == 3 || bytes == 4) ? std::optional(0) : std::nullopt;
+      case DLPlaneId::kCmyk: return count == 4 && bytes == 4 ? std::optional(0) : std::nullopt;
+      default: return std::nullopt;
     }
   }
 
@@ -254,7 +248,8 @@ DLStatus DLPixmapConvertTagged(DLContext& context, const DLColorSpace& sourceSpa
                                const DLPixmap& tags) {
   OutputPlanes planes(output, outputSpace);
   RETURN_IF_FAILED(planes.Prepare(DLStatus::kFatal));
-  if (tags.planeCount != 1 || tags.width < planes.width() || tags.height < planes.height()) return DLStatus::kBadArgument;
+  if (tags.planeCount != 1 || tags.width < planes.width() || tags.height < planes.height())
+    return DLStatus::kBadArgument;
 
   constexpr int kTagCount = 4;
   std::array<std::optional<RowConverter>, kTagCount> converters;

@@ -227,7 +227,8 @@ DLStatus DLRecorder::DLSetSoftMask(DLSoftMaskList masks, uint8_t outside) {
 DLRenderer* DLRecorder::DLBeginGroup(const DLGroupParams& params) {
   const size_t toEnclosing = openGroup_ == kNowhere ? 0 : words_.size() - openGroup_;
   const DLGroupElement group{0, {}, params.isolated, params.knockout, static_cast<uint32_t>(toEnclosing)};
-  if (toEnclosing > UINT32_MAX || Failed(AppendHolding(params.blendSpace, DLOpcode::kBeginGroup, group))) return nullptr;
+  if (toEnclosing > UINT32_MAX || Failed(AppendHolding(params.blendSpace, DLOpcode::kBeginGroup, group)))
+    return nullptr;
   openGroup_ = last_;
   return this;
 }
@@ -254,18 +255,12 @@ DLStatus DLRecorder::DLReserved(const DLAuxState&) { return DLStatus::kNotImplem
 
 uint64_t DLRecorder::DLGetInfo(DLInfoKind kind) {
   switch (kind) {
-    case DLInfoKind::kListBytes:
-      return listBytes_;
-    case DLInfoKind::kResidentPlaneBytes:
-      return residentPlaneBytes_;
-    case DLInfoKind::kProducedPlaneBytes:
-      return producedPlaneBytes_;
-    case DLInfoKind::kMemoryBytes:
-      return totalBytes();
-    case DLInfoKind::kImageCount:
-      return imageCount_;
-    default:
-      return 0;
+    case DLInfoKind::kListBytes: return listBytes_;
+    case DLInfoKind::kResidentPlaneBytes: return residentPlaneBytes_;
+    case DLInfoKind::kProducedPlaneBytes: return producedPlaneBytes_;
+    case DLInfoKind::kMemoryBytes: return totalBytes();
+    case DLInfoKind::kImageCount: return imageCount_;
+    default: return 0;
   }
 }
 

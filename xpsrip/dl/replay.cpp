@@ -34,86 +34,62 @@ class Player {
 
 DLStatus Player::Play(const DLElementReader& element) {
   switch (element.opcode()) {
-    case DLOpcode::kFiller:
-      return DLStatus::kOk;
+    case DLOpcode::kFiller: return DLStatus::kOk;
     case DLOpcode::kMask: {
       const auto& mask = element.payload<DLMaskElement>();
       return target_->DLFillMask(element.object<DLMask>(mask.object), mask.x, mask.y);
     }
-    case DLOpcode::kRect:
-      return target_->DLFillRect(element.payload<PixelBox>());
-    case DLOpcode::kTrapezoid:
-      return target_->DLFillTrapezoid(element.payload<DLTrapezoidElement>().View());
+    case DLOpcode::kRect: return target_->DLFillRect(element.payload<PixelBox>());
+    case DLOpcode::kTrapezoid: return target_->DLFillTrapezoid(element.payload<DLTrapezoidElement>().View());
     case DLOpcode::kSpan: {
       const auto& span = element.payload<DLSpanElement>();
       return target_->DLFillSpan(span.y, span.x0, span.x1);
     }
-    case DLOpcode::kImage:
-      return target_->DLDrawImage(element.object<DLImage>());
-    case DLOpcode::kBeginGroup:
-      return BeginGroup(element);
-    case DLOpcode::kEndGroup:
-      return EndGroup();
+    case DLOpcode::kImage: return target_->DLDrawImage(element.object<DLImage>());
+    case DLOpcode::kBeginGroup: return BeginGroup(element);
+    case DLOpcode::kEndGroup: return EndGroup();
     case DLOpcode::kErase:
     case DLOpcode::kAlpha:
     case DLOpcode::kSoftMask:
     case DLOpcode::kAlphaMode:
-    case DLOpcode::kBlendMode:
-      return emptyGroups_ > 0 ? DLStatus::kOk : PlayCompositing(element);
-    default:
-      return PlayState(element);
+    case DLOpcode::kBlendMode: return emptyGroups_ > 0 ? DLStatus::kOk : PlayCompositing(element);
+    default: return PlayState(element);
   }
 }
 
 DLStatus Player::PlayState(const DLElementReader& element) {
   switch (element.opcode()) {
-    case DLOpcode::kColor:
-      return target_->DLSetColor(element.payload<DLColor>());
-    case DLOpcode::kColorKeep:
-      return target_->DLSetColorKeep(element.payload<DLColor>());
-    case DLOpcode::kShading:
-      return target_->DLSetShading(element.payload<DLShading>());
-    case DLOpcode::kPattern:
-      return target_->DLSetPattern(element.object<DLPatternCell>());
+    case DLOpcode::kColor: return target_->DLSetColor(element.payload<DLColor>());
+    case DLOpcode::kColorKeep: return target_->DLSetColorKeep(element.payload<DLColor>());
+    case DLOpcode::kShading: return target_->DLSetShading(element.payload<DLShading>());
+    case DLOpcode::kPattern: return target_->DLSetPattern(element.object<DLPatternCell>());
     case DLOpcode::kPatternOrigin:
       return target_->DLSetPatternOrigin(element.payload<DLPointElement>().x, element.payload<DLPointElement>().y);
-    case DLOpcode::kScreens:
-      return PlayScreens(element);
-    case DLOpcode::kColorSpace:
-      return target_->DLSetColorSpace(element.object<DLColorSpace>());
-    case DLOpcode::kColorTransform:
-      return target_->DLSetColorTransform(element.object<RMData>());
+    case DLOpcode::kScreens: return PlayScreens(element);
+    case DLOpcode::kColorSpace: return target_->DLSetColorSpace(element.object<DLColorSpace>());
+    case DLOpcode::kColorTransform: return target_->DLSetColorTransform(element.object<RMData>());
     case DLOpcode::kObjectTag: {
       const auto& tag = element.payload<DLObjectTagElement>();
       return target_->DLSetObjectTag(tag.kind, tag.mode);
     }
-    case DLOpcode::kPushClip:
-      return target_->DLPushClip(element.object<DLClip>());
-    case DLOpcode::kPopClip:
-      return target_->DLPopClip();
-    case DLOpcode::kROP:
-      return target_->DLSetROP(element.payload<uint8_t>());
-    case DLOpcode::kPaintMode:
-      return target_->DLSetPaintMode(element.payload<DLPaintMode>());
-    default:
-      return target_->DLSetAuxState(element.payload<DLAuxState>());
+    case DLOpcode::kPushClip: return target_->DLPushClip(element.object<DLClip>());
+    case DLOpcode::kPopClip: return target_->DLPopClip();
+    case DLOpcode::kROP: return target_->DLSetROP(element.payload<uint8_t>());
+    case DLOpcode::kPaintMode: return target_->DLSetPaintMode(element.payload<DLPaintMode>());
+    default: return target_->DLSetAuxState(element.payload<DLAuxState>());
   }
 }
 
 DLStatus Player::PlayCompositing(const DLElementReader& element) {
   switch (element.opcode()) {
-    case DLOpcode::kAlpha:
-      return target_->DLSetAlpha(element.payload<uint8_t>());
+    case DLOpcode::kAlpha: return target_->DLSetAlpha(element.payload<uint8_t>());
     case DLOpcode::kSoftMask: {
       const auto& softMask = element.payload<DLSoftMaskElement>();
       return target_->DLSetSoftMask(DLSoftMaskListOf(element.object<DLImage>(softMask.object)), softMask.outside);
     }
-    case DLOpcode::kAlphaMode:
-      return target_->DLSetAlphaMode(element.payload<DLAlphaMode>());
-    case DLOpcode::kBlendMode:
-      return target_->DLSetBlendMode(element.payload<DLBlendMode>());
-    default:
-      return target_->DLErase();
+    case DLOpcode::kAlphaMode: return target_->DLSetAlphaMode(element.payload<DLAlphaMode>());
+    case DLOpcode::kBlendMode: return target_->DLSetBlendMode(element.payload<DLBlendMode>());
+    default: return target_->DLErase();
   }
 }
 

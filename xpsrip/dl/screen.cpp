@@ -171,7 +171,12 @@ size_t DLScreenLevelCache::Purge(int urgency) {
 }
 
 DLScreen::DLScreen(PMPool& pool, Kind kind, const Matrix& matrix, int levels)
-    : pool_(pool), kind_(kind), width_(matrix.width), height_(matrix.height), rowShift_(matrix.rowShift), levels_(levels) {}
+    : pool_(pool),
+      kind_(kind),
+      width_(matrix.width),
+      height_(matrix.height),
+      rowShift_(matrix.rowShift),
+      levels_(levels) {}
 
 Ref<DLScreen> DLScreen::Create(PMPool& pool, Kind kind, const Matrix& matrix, int levels) {
   const size_t size = SizeProduct(matrix.width, matrix.height, levels);
@@ -233,12 +238,10 @@ Ref<DLScreen> DLScreenCreateLevels(PMPool& pool, const DLScreen::Matrix& matrix,
 Ref<RMColorantObject> DLMakeScreen(PMPool& pool, const RMScreenSpec& spec) {
   const DLScreen::Matrix matrix{.width = spec.width, .height = spec.height, .thresholds = spec.thresholds};
   switch (spec.kind) {
-    case RMScreenSpec::Kind::kThreshold:
-      return DLScreenCreate(pool, matrix);
+    case RMScreenSpec::Kind::kThreshold: return DLScreenCreate(pool, matrix);
     case RMScreenSpec::Kind::kMapped:
       return spec.levelMap.size() >= 256 ? DLScreenCreateMapped(pool, matrix, spec.levelMap.first<256>()) : nullptr;
-    case RMScreenSpec::Kind::kLevels:
-      return DLScreenCreateLevels(pool, matrix, (1 << spec.bits) - 1);
+    case RMScreenSpec::Kind::kLevels: return DLScreenCreateLevels(pool, matrix, (1 << spec.bits) - 1);
   }
   return nullptr;
 }

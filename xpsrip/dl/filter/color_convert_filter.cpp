@@ -27,7 +27,8 @@ PixelBox SamplesIn(const DLImage& image, const DLPixmapPlane& plane, const Pixel
   const DLPixmapPlane numbered{plane.width, plane.height, plane.width, DLPlaneId::kAlpha};
   const auto sampleAt = [&](int32_t x, int32_t y) {
     const ptrdiff_t number = DLImageStepSetup(image, numbered, x - image.pixmap.x, y - image.pixmap.y).offset;
-    return PixelBox::FromSize(static_cast<int32_t>(number % plane.width), static_cast<int32_t>(number / plane.width), 1, 1);
+    return PixelBox::FromSize(static_cast<int32_t>(number % plane.width), static_cast<int32_t>(number / plane.width), 1,
+                              1);
   };
   PixelBox samples = sampleAt(visible.x0, visible.y0).Union(sampleAt(visible.x1, visible.y1));
   // A run of one pixel is converted more exactly than a longer one; where a band ends must not show in the colours.
@@ -103,7 +104,8 @@ class DLColorConvertFilter final : public DLFilter {
 
  private:
   DLStatus Convert(const DLColorSpace& from, const DLColorSpace& to, DLColor& color) const {
-    if (std::cmp_greater(std::max(from.bytesPerPixel(), to.bytesPerPixel()), color.size())) return DLStatus::kBadPixelRun;
+    if (std::cmp_greater(std::max(from.bytesPerPixel(), to.bytesPerPixel()), color.size()))
+      return DLStatus::kBadPixelRun;
     const DLColor source = std::exchange(color, {});
     return DLColorConvertPixels({from, to, transform_.get()}, source.data(), color.data(), 1);
   }
@@ -146,7 +148,8 @@ DLStatus DLColorConvertFilter::ConvertSamples(const DLImage& image, const PixelB
   }
 
   converted.colorFormat = SampleFormat(target().colorFormat());
-  RETURN_IF_FAILED(DLPixmapInitPlanes(converted, first.width, first.height, DLRowBytes(converted.colorFormat, first.width)));
+  RETURN_IF_FAILED(
+      DLPixmapInitPlanes(converted, first.width, first.height, DLRowBytes(converted.colorFormat, first.width)));
   RETURN_IF_FAILED(converted.Allocate(pool()));
 
   const PixelBox samples = SamplesIn(image, first, visible);

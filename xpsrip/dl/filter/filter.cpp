@@ -31,7 +31,9 @@ DLStatus DLFilter::DLSetColorTransform(Ref<RMData> transform) {
   return Pass(&DLRenderer::DLSetColorTransform, std::move(transform));
 }
 
-DLStatus DLFilter::DLSetObjectTag(DLObjectKind kind, uint8_t mode) { return Pass(&DLRenderer::DLSetObjectTag, kind, mode); }
+DLStatus DLFilter::DLSetObjectTag(DLObjectKind kind, uint8_t mode) {
+  return Pass(&DLRenderer::DLSetObjectTag, kind, mode);
+}
 
 DLStatus DLFilter::DLPushClip(Ref<DLClip> clip) {
   RETURN_IF_FAILED(DLRenderer::DLPushClip(clip));
@@ -48,7 +50,9 @@ DLStatus DLFilter::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) {
 }
 
 DLStatus DLFilter::DLFillRect(const PixelBox& box) { return Pass(&DLRenderer::DLFillRect, box); }
-DLStatus DLFilter::DLFillTrapezoid(const DLTrapezoid& trapezoid) { return Pass(&DLRenderer::DLFillTrapezoid, trapezoid); }
+DLStatus DLFilter::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
+  return Pass(&DLRenderer::DLFillTrapezoid, trapezoid);
+}
 DLStatus DLFilter::DLFillSpan(int32_t y, int32_t x0, int32_t x1) { return Pass(&DLRenderer::DLFillSpan, y, x0, x1); }
 DLStatus DLFilter::DLDrawImage(Ref<DLImage> image) { return Pass(&DLRenderer::DLDrawImage, std::move(image)); }
 DLStatus DLFilter::DLErase() { return Pass(&DLRenderer::DLErase); }

@@ -62,7 +62,9 @@ DLStatus DLHatch::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   return DLStatus::kOk;
 }
 
-DLStatus DLHatch::DLSetColor(const DLColor& color) { return lineTarget_ ? lineTarget_->DLSetColor(color) : DLStatus::kOk; }
+DLStatus DLHatch::DLSetColor(const DLColor& color) {
+  return lineTarget_ ? lineTarget_->DLSetColor(color) : DLStatus::kOk;
+}
 
 DLStatus DLHatch::DLSetShading(const DLShading& shading) {
   return lineTarget_ ? lineTarget_->DLSetShading(shading) : DLStatus::kOk;
@@ -81,7 +83,9 @@ DLStatus DLHatch::DLSetColorKeep(const DLColor& color) {
 }
 
 DLStatus DLHatch::OnROPChanged() { return lineTarget_ ? lineTarget_->DLSetROP(rop()) : DLStatus::kOk; }
-DLStatus DLHatch::OnPaintModeChanged() { return lineTarget_ ? lineTarget_->DLSetPaintMode(paintMode()) : DLStatus::kOk; }
+DLStatus DLHatch::OnPaintModeChanged() {
+  return lineTarget_ ? lineTarget_->DLSetPaintMode(paintMode()) : DLStatus::kOk;
+}
 
 Ref<DLInsideness> DLInsidenessCreate(DLContext& context, ColorFormat format) {
   return MakeRef<DLInsideness>(context.pool, context, format);

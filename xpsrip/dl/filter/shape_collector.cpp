@@ -18,7 +18,9 @@ class DLShapeCollector final : public DLRenderer {
     return TakeIn(mask->BoxAt(x, y)) ? Note(list_->DLFillMask(std::move(mask), x, y)) : DLStatus::kOk;
   }
 
-  DLStatus DLFillRect(const PixelBox& box) override { return TakeIn(box) ? Note(list_->DLFillRect(box)) : DLStatus::kOk; }
+  DLStatus DLFillRect(const PixelBox& box) override {
+    return TakeIn(box) ? Note(list_->DLFillRect(box)) : DLStatus::kOk;
+  }
 
   DLStatus DLFillTrapezoid(const DLTrapezoid& trapezoid) override {
     return TakeIn(trapezoid.Bounds()) ? Note(list_->DLFillTrapezoid(trapezoid)) : DLStatus::kOk;
@@ -60,11 +62,13 @@ class DLShapeCollector final : public DLRenderer {
     if (!list_) return DLStatus::kBadArgument;
 
     // The brush is filled over the clip's box as a path, so the box leaves room for the rounding of its far edges.
-    Ref<DLClip> clip = DLClipCreateMasked(pool(), {box_.x0 & ~31, box_.y0, SaturateCast<int32_t>(int64_t{box_.x1} + 2) | 31,
-                                                   SaturateCast<int32_t>(int64_t{box_.y1} + 1)});
+    Ref<DLClip> clip =
+        DLClipCreateMasked(pool(), {box_.x0 & ~31, box_.y0, SaturateCast<int32_t>(int64_t{box_.x1} + 2) | 31,
+                                    SaturateCast<int32_t>(int64_t{box_.y1} + 1)});
     if (!clip) return DLStatus::kOutOfMemory;
     const DLPixmap bits = clip->maskPixmap();
-    const Ref<DLRenderer> renderer = DLRenderMaskCreate(context(), bits.x, bits.y, bits.width, bits.height, bits.plane[0].wordRow(0));
+    const Ref<DLRenderer> renderer =
+        DLRenderMaskCreate(context(), bits.x, bits.y, bits.width, bits.height, bits.plane[0].wordRow(0));
     if (!renderer) return DLStatus::kOutOfMemory;
     RETURN_IF_FAILED(renderer->DLSetColor({0xFF}));
     RETURN_IF_FAILED(DLReplay(*list_, *renderer));

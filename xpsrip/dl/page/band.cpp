@@ -61,7 +61,8 @@ DLStatus DLBand::Erase(const DLPageState& state) {
 bool DLBand::CanDissolveGroup(const DLPageState& state) const {
   const DLPageLevel& group = state.level();
   const DLPageLevel& parent = state.levels[state.depth - 1];
-  if (!parent.compositing.Opaque() || !DLColorSpaceEqual(group.blendSpace.get(), parent.blendSpace.get())) return false;
+  if (!parent.compositing.Opaque() || parent.compositing.alphaMode != DLAlphaMode::kOpacity) return false;
+  if (!DLColorSpaceEqual(group.blendSpace.get(), parent.blendSpace.get())) return false;
   if (!groupTranslucent_) return true;
   return parent.isolated && !group.withinKnockout && groupMarks_.Intersect(groups_.back().marksBefore).empty();
 }
@@ -106,7 +107,8 @@ void DLBand::RenderEarly() {
     DLClearToPaper(raster->pixels);
     DLClearToPaper(raster->tags);
   }
-  Ref<DLRenderer> both = DLTeeCreate(DLRenderCreate(*context_, raster->pixels), DLRenderCreate(*context_, raster->tags));
+  Ref<DLRenderer> both =
+      DLTeeCreate(DLRenderCreate(*context_, raster->pixels), DLRenderCreate(*context_, raster->tags));
   if (!both || Failed(DLReplay(*list_, *both))) return;
 
   raster_ = std::move(raster);

@@ -43,16 +43,11 @@ ColorFormat PackedFormat(const DLColorSpace& space) {
 // Of two transforms, the one of the higher rank is the better guess for pixels of unknown class.
 int Rank(const RMData* transform) {
   switch (transform ? transform->objectClass() : DLObjectKind::kNone) {
-    case DLObjectKind::kText:
-      return 1;
-    case DLObjectKind::kGraphics:
-      return 2;
-    case DLObjectKind::kImage:
-      return 3;
-    case DLObjectKind::kBlendedImage:
-      return 4;
-    default:
-      return 0;
+    case DLObjectKind::kText: return 1;
+    case DLObjectKind::kGraphics: return 2;
+    case DLObjectKind::kImage: return 3;
+    case DLObjectKind::kBlendedImage: return 4;
+    default: return 0;
   }
 }
 
@@ -61,18 +56,23 @@ int Rank(const RMData* transform) {
 void DLClearToPaper(const DLPixmap& pixmap) {
   const size_t bytes = DLRowBytes(pixmap.colorFormat, pixmap.width);
   for (const DLPixmapPlane& plane : pixmap.planes()) {
-    for (int32_t y = 0; y < pixmap.height; ++y) std::memset(plane.row(y), IsAdditive(pixmap.colorFormat) ? 0xFF : 0, bytes);
+    for (int32_t y = 0; y < pixmap.height; ++y)
+      std::memset(plane.row(y), IsAdditive(pixmap.colorFormat) ? 0xFF : 0, bytes);
   }
 }
 
 DLBandOutput::DLBandOutput(DLContext& context, ColorFormat pageFormat, Ref<DLColorSpace> deviceSpace,
                            Ref<DLColorSpace> blendSpace)
-    : context_(context), pageFormat_(pageFormat), deviceSpace_(std::move(deviceSpace)), blendSpace_(std::move(blendSpace)) {}
+    : context_(context),
+      pageFormat_(pageFormat),
+      deviceSpace_(std::move(deviceSpace)),
+      blendSpace_(std::move(blendSpace)) {}
 
 void DLBandOutput::NoteTransform(const Ref<RMData>& transform) {
   const DLObjectKind kind = transform->objectClass();
   if (ToNumber(kind) < kDLObjectKindCount) classTransforms_[ToNumber(kind)] = transform;
-  if (Rank(transform.get()) > Rank(bestTransform_.get()) || kind == DLObjectKind::kBlendedImage) bestTransform_ = transform;
+  if (Rank(transform.get()) > Rank(bestTransform_.get()) || kind == DLObjectKind::kBlendedImage)
+    bestTransform_ = transform;
 }
 
 DLStatus DLBandOutput::Deliver(const DLBand& band, const DLPixmap& part) {
@@ -169,7 +169,8 @@ DLStatus DLBandOutput::ConvertComposite(const DLPixmap& part) {
     return DLPixmapConvertTagged(context_, *blendSpace_, *deviceSpace_, classTransforms_, source, part,
                                  DLPixmapWindow(compositeTags_, part.box()));
   }
-  return DLPixmapConvert(context_, {*blendSpace_, *deviceSpace_, bestTransform_.get()}, nullptr, source, part, screens_);
+  return DLPixmapConvert(context_, {*blendSpace_, *deviceSpace_, bestTransform_.get()}, nullptr, source, part,
+                         screens_);
 }
 
 DLStatus DLBandOutput::Back(DLPixmapPlane& plane, PoolBuffer<uint8_t>& storage) {

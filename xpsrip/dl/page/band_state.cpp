@@ -26,7 +26,8 @@ DLStatus DLBand::CatchUp(const DLPageState& state) {
   RETURN_IF_FAILED(Accept(target_->DLSetAuxState(state.auxState)));
   if (state.overrideRevision > revision_) {
     transform_.reset();
-    if (state.screens.count > 0 && !state.screensOverTransform) RETURN_IF_FAILED(Accept(target_->DLSetScreens(state.screens)));
+    if (state.screens.count > 0 && !state.screensOverTransform)
+      RETURN_IF_FAILED(Accept(target_->DLSetScreens(state.screens)));
   }
   if (state.composites) RETURN_IF_FAILED(OpenGroups(state));
   RETURN_IF_FAILED(SetClip(state.clip.get()));
@@ -51,7 +52,8 @@ DLStatus DLBand::OpenGroups(const DLPageState& state) {
       std::printf("DLPageNMflush fatal error, DLBeginGroup returned NULL\n");
       return DLStatus::kFatal;
     }
-    groups_.pushReserved({std::exchange(groupMarks_, {}), std::exchange(groupTranslucent_, false), std::exchange(compositing_, {})});
+    groups_.pushReserved(
+        {std::exchange(groupMarks_, {}), std::exchange(groupTranslucent_, false), std::exchange(compositing_, {})});
     paintKnown_ = paintKnown_ && state.paint.kind == DLPagePaint::Kind::kSolid;
   }
   return DLStatus::kOk;
@@ -82,7 +84,8 @@ DLStatus DLBand::SetCompositing(const DLPageState& state, int depth) {
   if (wanted.blendMode != compositing_.blendMode) RETURN_IF_FAILED(target_->DLSetBlendMode(wanted.blendMode));
   if (wanted.softMask != compositing_.softMask || wanted.outsideMask != compositing_.outsideMask) {
     const Ref<DLImage>* piece =
-        wanted.softMask ? DLMaskListFind(wanted.softMask->images.span(), box_.y0 / state.bandHeight, state.bandHeight) : nullptr;
+        wanted.softMask ? DLMaskListFind(wanted.softMask->images.span(), box_.y0 / state.bandHeight, state.bandHeight)
+                        : nullptr;
     RETURN_IF_FAILED(target_->DLSetSoftMask(piece ? DLSoftMaskListOf(*piece) : DLSoftMaskList(), wanted.outsideMask));
   }
   compositing_ = wanted;

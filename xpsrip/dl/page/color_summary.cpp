@@ -10,12 +10,9 @@ uint32_t Packed(const DLColor& color) { return color[0] | color[1] << 8 | color[
 bool IsNeutral(const DLColor& color, ColorFormat format) {
   const bool gray = color[0] == color[1] && color[1] == color[2];
   switch (ComponentCount(format)) {
-    case 3:
-      return gray;
-    case 4:
-      return gray && (color[0] == 0 || color[0] == color[3]);
-    default:
-      return true;
+    case 3: return gray;
+    case 4: return gray && (color[0] == 0 || color[0] == color[3]);
+    default: return true;
   }
 }
 
@@ -57,14 +54,10 @@ bool DLColorIsBlack(const DLColor& color, ColorFormat format) {
   const uint8_t dark = IsAdditive(format) ? 0 : 0xFF;
   const bool firstThreeDark = color[0] == dark && color[1] == dark && color[2] == dark;
   switch (ComponentCount(format)) {
-    case 1:
-      return color[0] == dark;
-    case 3:
-      return firstThreeDark;
-    case 4:
-      return firstThreeDark || color[3] == dark;
-    default:
-      return false;
+    case 1: return color[0] == dark;
+    case 3: return firstThreeDark;
+    case 4: return firstThreeDark || color[3] == dark;
+    default: return false;
   }
 }
 

@@ -11,14 +11,16 @@ namespace inkcount {
 namespace {
 
 bool SameScreens(const DLScreenSet& a, const DLScreenSet& b) {
-  return std::equal(a.screen.begin(), a.screen.begin() + a.count, b.screen.begin(), b.screen.begin() + b.count,
-                    [](const Ref<DLScreen>& x, const Ref<DLScreen>& y) { return x == y || (x && y && x->Compare(*y) == 0); });
+  return std::equal(
+      a.screen.begin(), a.screen.begin() + a.count, b.screen.begin(), b.screen.begin() + b.count,
+      [](const Ref<DLScreen>& x, const Ref<DLScreen>& y) { return x == y || (x && y && x->Compare(*y) == 0); });
 }
 
 }  // namespace
 
 Ref<DLRenderer> DLPageCreate(DLContext& context, DLPageSetup setup) {
-  if (setup.width < 1 || setup.height < 1 || setup.bandHeight < 1 || (setup.blendSpace && !setup.deviceSpace)) return nullptr;
+  if (setup.width < 1 || setup.height < 1 || setup.bandHeight < 1 || (setup.blendSpace && !setup.deviceSpace))
+    return nullptr;
   Ref<DLPage> page = MakeRef<DLPage>(context.pool, context, setup);
   if (!page || !page->CreateBands(setup.earlyRender)) return nullptr;
   context.softMask.reset();

@@ -10,7 +10,8 @@ namespace {
 
 bool HasCoveragePlane(const DLImage& image) {
   const std::span<const DLPixmapPlane> planes = image.pixmap.planes();
-  return std::any_of(planes.begin(), planes.end(), [](const DLPixmapPlane& plane) { return DLIsCoveragePlane(plane.id); });
+  return std::any_of(planes.begin(), planes.end(),
+                     [](const DLPixmapPlane& plane) { return DLIsCoveragePlane(plane.id); });
 }
 
 int64_t Area(const PixelBox& box) { return int64_t{box.width()} * box.height(); }
@@ -22,7 +23,8 @@ DLStatus TurnAlphaIntoMask(DLContext& context, DLImage& image) {
   DLPixmapPlane mask;
   RETURN_IF_FAILED(DLImageCoverage(context, image, pixmap.box(), bits, mask));
   pixmap.RemovePlane(pixmap.planeCount - 1);
-  if (const DLPixmapPlane* own = pixmap.FindPlane(DLPlaneId::kMask)) pixmap.RemovePlane(static_cast<int>(own - pixmap.plane.data()));
+  if (const DLPixmapPlane* own = pixmap.FindPlane(DLPlaneId::kMask))
+    pixmap.RemovePlane(static_cast<int>(own - pixmap.plane.data()));
   pixmap.AddPlane(mask);
   pixmap.Adopt(pixmap.planeCount - 1, std::move(bits));
   return DLStatus::kOk;
@@ -60,12 +62,14 @@ DLStatus DLPage::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) {
 }
 
 DLStatus DLPage::DLFillRect(const PixelBox& box) {
-  return Dispatch(Primitive::kRect, box, [&](DLBand& band, const PixelBox& visible) { return band.FillRect(state_, visible, box); });
+  return Dispatch(Primitive::kRect, box,
+                  [&](DLBand& band, const PixelBox& visible) { return band.FillRect(state_, visible, box); });
 }
 
 DLStatus DLPage::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
-  return Dispatch(Primitive::kTrapezoid, trapezoid.Bounds(),
-                  [&](DLBand& band, const PixelBox& visible) { return band.FillTrapezoid(state_, visible, trapezoid); });
+  return Dispatch(Primitive::kTrapezoid, trapezoid.Bounds(), [&](DLBand& band, const PixelBox& visible) {
+    return band.FillTrapezoid(state_, visible, trapezoid);
+  });
 }
 
 DLStatus DLPage::DLFillSpan(int32_t y, int32_t x0, int32_t x1) {
@@ -82,8 +86,9 @@ DLStatus DLPage::DLDrawImage(Ref<DLImage> image) {
   if (image->pixmap.planeCount == 0) return DLStatus::kOk;
   if (!image->pixmap.box().Intersect(reach_).empty()) RETURN_IF_FAILED(Remember(SimplifyAlpha(image)));
   const bool hasAlpha = image && state_.composites && HasCoveragePlane(*image);
-  return Dispatch(Primitive::kImage, image ? image->pixmap.box() : PixelBox(),
-                  [&](DLBand& band, const PixelBox& visible) { return band.DrawImage(state_, visible, image, hasAlpha); });
+  return Dispatch(
+      Primitive::kImage, image ? image->pixmap.box() : PixelBox(),
+      [&](DLBand& band, const PixelBox& visible) { return band.DrawImage(state_, visible, image, hasAlpha); });
 }
 
 // Most alpha planes hold only 0 and 255, and need no group renderer: such a plane is dropped or made a 1-bit mask, and

@@ -25,7 +25,8 @@ bool DLPage::CanDeliver(const DLPixmap& request) const {
   static constexpr DLPlaneId kTagIds[] = {DLPlaneId::kTags};
   const ColorFormat format = request.colorFormat;
   const bool isBlackPage = colorFormat() == ColorFormat::kK8 || colorFormat() == ColorFormat::kK1;
-  if (format != colorFormat() && format != ColorFormat::kTags && !(format == ColorFormat::kRGB8i32 && isBlackPage)) return false;
+  if (format != colorFormat() && format != ColorFormat::kTags && !(format == ColorFormat::kRGB8i32 && isBlackPage))
+    return false;
 
   const PixelBox box = request.box();
   const PixelBox words{0, 0, box_.x1 | (kWordPixels - 1), box_.y1};
@@ -46,13 +47,15 @@ DLStatus DLPage::DLPageBandsUniform(std::span<const DLBand> bands, DLPlaneId pla
 
 // Judged on the bytes that would be delivered.
 DLStatus DLPage::UniformAnswer(const DLPixmap& request) {
-  if (request.colorFormat == ColorFormat::kTags) return MarksIn(request.box()).empty() ? DLStatus::kAllZero : DLStatus::kOk;
+  if (request.colorFormat == ColorFormat::kTags)
+    return MarksIn(request.box()).empty() ? DLStatus::kAllZero : DLStatus::kOk;
   const std::span<const DLBand> bands = BandsOf(request.box());
   if (request.colorFormat != colorFormat()) {
     // Expanded, full ink is all zeros; paper is not all ones, because of its fourth bytes.
     return DLPageBandsUniform(bands, DLPlaneId::kBlack) == DLStatus::kAllOnes ? DLStatus::kAllZero : DLStatus::kOk;
   }
-  return CommonAnswer(request.planes(), [&](const DLPixmapPlane& plane) { return DLPageBandsUniform(bands, plane.id); });
+  return CommonAnswer(request.planes(),
+                      [&](const DLPixmapPlane& plane) { return DLPageBandsUniform(bands, plane.id); });
 }
 
 PixelBox DLPage::MarksIn(const PixelBox& area) {
@@ -78,7 +81,8 @@ uint32_t DLPage::DLHash() {
   uint32_t hash = 0;
   for (const DLBand& band : bands_) {
     DLOwnedPixmap raster;
-    if (Failed(DLRasterCreate(colorFormat(), band.box(), pool(), raster)) || Failed(output_.Deliver(band, raster))) return kNoHash;
+    if (Failed(DLRasterCreate(colorFormat(), band.box(), pool(), raster)) || Failed(output_.Deliver(band, raster)))
+      return kNoHash;
     const Ref<DLRenderer> renderer = DLRenderCreate(context(), raster);
     if (!renderer) return kNoHash;
     hash += renderer->DLHash();
@@ -96,7 +100,8 @@ DLStatus DLPage::DLQuery(DLQueryRef query) {
   } else if (auto* bytes = query.As<DLBandBytesQuery>()) {
     bytes->value = SizeProduct(BitsPerComponent(colorFormat()), state_.bandHeight, box_.width()) / 8;
   } else if (auto* neutral = query.As<DLNeutralQuery>()) {
-    neutral->value = std::all_of(bands_.begin(), bands_.end(), [](const DLBand& band) { return band.colors().neutral(); });
+    neutral->value =
+        std::all_of(bands_.begin(), bands_.end(), [](const DLBand& band) { return band.colors().neutral(); });
   } else if (auto* blackOnly = query.As<DLBlackOnlyQuery>()) {
     const auto unused = [&](DLPlaneId ink) { return DLPageBandsUniform(bands_.span(), ink) == DLStatus::kAllZero; };
     blackOnly->value = unused(DLPlaneId::kCyan) && unused(DLPlaneId::kMagenta) && unused(DLPlaneId::kYellow);
@@ -104,7 +109,8 @@ DLStatus DLPage::DLQuery(DLQueryRef query) {
     auto* spaces = query.As<DLColorSpacesQuery>();
     if (spaces && !spaces->blend) spaces->blend = output_.blendSpace();
     if (spaces && !spaces->output && state_.composites) spaces->output = output_.deviceSpace();
-    return DLQueryRenderer(colorFormat(), state_.composites ? DLColorHandling::kBlend : DLColorHandling::kDevice, query);
+    return DLQueryRenderer(colorFormat(), state_.composites ? DLColorHandling::kBlend : DLColorHandling::kDevice,
+                           query);
   }
   return DLStatus::kOk;
 }

@@ -7,6 +7,7 @@
 
 #include "xpsrip/base/checked.h"
 #include "xpsrip/dl/factories.h"
+#include "xpsrip/dl/filter/probe_targets.h"
 #include "xpsrip/pdi/ops/clip_ops.h"
 #include "xpsrip/pdi/ops/matrix_ops.h"
 
@@ -45,6 +46,8 @@ PDIError MakeFixedTarget(PDIContext& context, uint32_t* maskBits) {
     case PDIDeviceMode::kMask:
       if (maskBits) target = DLRenderMaskCreate(context, 0, 0, device.width, device.height, maskBits);
       break;
+    case PDIDeviceMode::kInsideness: target = DLInsidenessCreate(context, device.pageFormat); break;
+    case PDIDeviceMode::kHatch: target = DLHatchCreate(context, device.pageFormat, device.width, device.height); break;
     default: return PDIError::kOk;
   }
   return Failed(InstallTarget(context, target, device.pageFormat, false)) ? PDIError::kDeviceRefused : PDIError::kOk;
