@@ -126,6 +126,17 @@ TEST_F(BandTest, SamplesScaleByFloorAndMasksByPixelCentre) {
           {1, 1, 2, 2, 3, 4, 4, 5}, {1, 1, 2, 0, 0, 4, 4, 5}, {1, 1, 2, 0, 0, 4, 4, 5}, {0, 0, 0, 0, 0, 0, 0, 5}}));
 }
 
+TEST_F(BandTest, AnOpaqueSourceIgnoresAnImageMaskOrInvertsItForABlankColor) {
+  for (auto [ink, expected] : {std::pair<uint8_t, Pixels>{1, {255, 255, 255}}, {0, {0, 255, 0}}}) {
+    DLRenderer& band = Open(kK8, 3);
+    EXPECT_OK(band.DLSetPaintMode(DLPaintMode::kOpaqueSource));
+    EXPECT_OK(band.DLSetROP(kRopBlack));
+    EXPECT_OK(band.DLSetColor({ink}));
+    EXPECT_OK(band.DLDrawImage(Image(kK1, 3, 1, DLPlaneId::kMask, {{1, 0, 1}})));
+    EXPECT_EQ(Row(), expected);
+  }
+}
+
 TEST_F(BandTest, ImagesThatCannotBeEnlargedAreCutOffOrPaintNothing) {
   DLRenderer& band = Open(kK8, 3);
   EXPECT_OK(band.DLSetROP(kRopCopySource));
