@@ -173,9 +173,9 @@ TEST(FreeTypeSystem, ReadsAFaceFromAFileAndEmboldensABitmap) {
   EXPECT_EQ(FT2XPSStreamOpen(&stream, "/no/such/font"), FT_Err_Cannot_Open_Resource);
   ASSERT_EQ(FT2XPSStreamOpen(&stream, kTrueTypeFontPath), FT_Err_Ok);
   TestPool pool;
-  FT_MemoryRec_ memory = FT2XPSMemory(pool);
+  FT2XPSMemory memory(pool);
   FT_Library library;
-  ASSERT_EQ(FT_New_Library(&memory, &library), FT_Err_Ok);
+  ASSERT_EQ(FT_New_Library(memory.record(), &library), FT_Err_Ok);
   FT_Add_Default_Modules(library);
   const FT_Open_Args source = {.flags = FT_OPEN_STREAM, .stream = &stream};
   FT_Face face;

@@ -110,12 +110,12 @@ class FT2XPSFont final : public FRSFont {
 
 class FT2XPSSocket final : public FRSSocket {
  public:
-  explicit FT2XPSSocket(PMPool& pool) : pool_(pool), memory_(FT2XPSMemory(pool)) {}
+  explicit FT2XPSSocket(PMPool& pool) : pool_(pool), memory_(pool) {}
   ~FT2XPSSocket() override { FT_Done_Library(library_); }
 
   FRSStatus Init() override {
     const uint64_t failures = pool_.failures();
-    RETURN_IF_FAILED(FT2XPSStatus(FT_New_Library(&memory_, &library_)));
+    RETURN_IF_FAILED(FT2XPSStatus(FT_New_Library(memory_.record(), &library_)));
     FT_Add_Default_Modules(library_);
     if (pool_.failures() != failures) return FRSStatus::kOutOfMemory;
     // The later interpreters hint for subpixel screens, and ignore what a font asks for along x.
@@ -150,8 +150,8 @@ class FT2XPSSocket final : public FRSSocket {
   }
 
  private:
-  // FreeType goes on without a table or without hints when it cannot get the memory for them. Such a face would render
-  // other pixels for the rest of the job, so it is closed and the call fails.
+  // After a refusal the face holds memory that was only lent, or else FreeType has gone on without a table or without
+  // hints and would render other pixels for the rest of the job. Either way it is closed, and the call fails.
   template <typename Work>
   FRSStatus WatchingMemory(FT2XPSFont& font, Work work) {
     const uint64_t failures = pool_.failures();
@@ -235,7 +235,7 @@ class FT2XPSSocket final : public FRSSocket {
   }
 
   PMPool& pool_;
-  FT_MemoryRec_ memory_;
+  FT2XPSMemory memory_;
   FT_Library library_ = nullptr;
   FT2XPSFont* current_ = nullptr;
   FRSFontSetting setting_;

@@ -1,21 +1,13 @@
 #include "xpsrip/freetype2/system.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "xpsrip/base/checked.h"
 
 namespace inkcount {
 namespace {
-
-PMPool& PoolOf(FT_Memory memory) { return *static_cast<PMPool*>(memory->user); }
-
-void* FRSpoolalloc(FT_Memory memory, long size) { return PMAlloc(PoolOf(memory), ToSize(size), PMFlag::kEngine); }
-
-void* FRSpoolrealloc(FT_Memory memory, long /*currentSize*/, long size, void* block) {
-  return PMReallocRetry(PoolOf(memory), block, ToSize(size), PMFlag::kEngine);
-}
-
-void FRSpoolfree(FT_Memory, void* block) { PMFree(block); }
 
 std::FILE* FileOf(FT_Stream stream) { return static_cast<std::FILE*>(stream->descriptor.pointer); }
 
@@ -35,7 +27,20 @@ void CloseFile(FT_Stream stream) {
 
 }  // namespace
 
-FT_MemoryRec_ FT2XPSMemory(PMPool& pool) { return {&pool, FRSpoolalloc, FRSpoolfree, FRSpoolrealloc}; }
+void* FT2XPSMemory::FRSpoolalloc(FT_Memory memory, long size) {
+  auto& self = *static_cast<FT2XPSMemory*>(memory->user);
+  void* block = PMAlloc(self.pool_, ToSize(size), PMFlag::kEngine);
+  return block ? block : PMAlloc(self.reserve_, ToSize(size));
+}
+
+// Always by copying, since the block may have to change pools.
+void* FT2XPSMemory::FRSpoolrealloc(FT_Memory memory, long currentSize, long size, void* block) {
+  void* resized = FRSpoolalloc(memory, size);
+  if (!resized || !block) return resized;
+  std::memcpy(resized, block, ToSize(std::min(currentSize, size)));
+  PMFree(block);
+  return resized;
+}
 
 FT_Error FT2XPSStreamOpen(FT_Stream stream, const char* path) {
   if (!stream) return FT_Err_Invalid_Stream_Handle;
