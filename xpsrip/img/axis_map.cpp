@@ -45,7 +45,7 @@ class AxisWalk {
 
   bool Run() {
     if (!Start()) return false;
-    while (cuts_.back().device < end_ && cuts_.back().source != (direction_ > 0 ? axis_.sourceSize : 0)) {
+    while (cuts_.back().device < end_) {
       if (!Advance()) return false;
     }
     return true;
@@ -56,7 +56,13 @@ class AxisWalk {
   static constexpr int32_t kSlack = 8;
 
   int32_t InSource(int64_t edge) const { return static_cast<int32_t>(std::clamp<int64_t>(edge, 0, axis_.sourceSize)); }
-  IMGAxisCut CutAt(int64_t edge) const { return {IMGAxisDevicePos(InSource(edge), axis_.toDevice), InSource(edge)}; }
+
+  // The image's far edge never comes before the end of its rectangle, however the two were rounded.
+  IMGAxisCut CutAt(int64_t edge) const {
+    const int32_t source = InSource(edge);
+    const int32_t device = IMGAxisDevicePos(source, axis_.toDevice);
+    return {source == (direction_ > 0 ? axis_.sourceSize : 0) ? std::max(device, end_) : device, source};
+  }
 
   // The source position under the centre of a device pixel, never one that maps beyond that centre.
   double SourceUnder(int32_t pixel) const {
@@ -67,7 +73,9 @@ class AxisWalk {
 
   // The last source edge that lies at or before a device pixel.
   IMGAxisCut EdgeBefore(int32_t pixel) const {
-    const double source = SourceUnder(pixel);
+    // Only the end may lie at or beyond the image's far edge.
+    const double source =
+        pixel < end_ ? std::clamp(SourceUnder(pixel), 0.5, axis_.sourceSize - 0.5) : SourceUnder(pixel);
     const IMGAxisCut edge = CutAt(SaturateCast<int32_t>(direction_ > 0 ? std::floor(source) : std::ceil(source)));
     const IMGAxisCut next = CutAt(int64_t{edge.source} + direction_);
     return next.device <= pixel ? next : edge;

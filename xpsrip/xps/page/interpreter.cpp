@@ -1,5 +1,6 @@
 #include "xpsrip/xps/page/interpreter.h"
 
+#include "xpsrip/xps/page/brush/image_brush.h"
 #include "xpsrip/xps/page/brush/solid_brush.h"
 #include "xpsrip/xps/page/canvas.h"
 #include "xpsrip/xps/page/geometry/geometry_elements.h"
@@ -18,6 +19,7 @@ void XPSBindPageContent(XPSMarkupBindings& bindings) {
   XPSBindPath(bindings);
   XPSBindGlyphs(bindings);
   XPSBindSolidBrush(bindings);
+  XPSBindImageBrush(bindings);
 }
 
 XPSInterpreter::XPSInterpreter(XPSJob& job)

@@ -1,0 +1,370 @@
+// Images are drawn through the whole layer onto a plain canvas, and compared with what the matrix says.
+#include "xpsrip/img/image.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "tests/support/test_pool.h"
+#include "xpsrip/dl/context.h"
+#include "xpsrip/dl/image.h"
+#include "xpsrip/dl/query.h"
+#include "xpsrip/dl/renderer.h"
+#include "xpsrip/img/orientation.h"
+
+namespace inkcount {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr PixelBox kPage{0, 0, 383, 299};
+
+class Target final : public DLRenderer {
+ public:
+  explicit Target(DLContext& context) : DLRenderer(context, DLRendererKind::kNull, ColorFormat::kRGB8i32) {}
+
+  DLStatus DLQuery(DLQueryRef query) override {
+    if (auto* oneBit = query.As<DLOneBitImagesQuery>()) oneBit->value = takesOneBit;
+    return scales ? DLQueryRenderer(colorFormat(), DLColorHandling::kDevice, query) : DLStatus::kBadArgument;
+  }
+
+  bool scales = true;
+  bool takesOneBit = false;
+};
+
+// What a cell has for one device pixel: the bytes or bits of all its colour planes in a row, and its alpha.
+struct Pixel {
+  int timesPainted = 0;
+  int alpha = 255;
+  int count = 0;
+  uint8_t values[kIMGMaxComponents];
+
+  std::vector<int> samples() const { return {values, values + count}; }
+};
+
+class Scene final : public IMGClient {
+ public:
+  Scene(PMPool& pool, int32_t width, int32_t height, const PDIMatrixD& matrix, ColorFormat format,
+        IMGSourceKind kind = IMGSourceKind::kEightBit)
+      : context(pool), target(context), state(pool), image(pool, *this) {
+    image.width = width;
+    image.height = height;
+    image.sourceKind = kind;
+    image.colorFormat = format;
+    image.components = ComponentCount(format);
+    image.matrix = matrix;
+    image.inverse = *matrix.Inverse();
+    const PDIBoxD box = matrix.MapBox({0, 0, double(width), double(height)});
+    const auto round = [](double at) { return SaturateCast<int32_t>(std::floor(at + 0.5)); };
+    image.device = PixelBox{round(box.x0), round(box.y0), round(box.x1 - 1), round(box.y1 - 1)}.Intersect(kPage);
+  }
+
+  IMGStatus Draw() {
+    PDIImageClassify(target, image);
+    RETURN_IF_FAILED(PDIImageRender(state, image));
+    const size_t rowBytes = (size_t(image.width) * image.components * image.bitsPerSample() + 7) / 8;
+    for (IMGRowRing* ring : {&image.pixarray, &image.SMpixarray}) {
+      if (!ring->AllocateTable(image.rowsPerBatch) || !ring->AllocateRows(rowBytes)) return IMGStatus::kOutOfMemory;
+    }
+    for (int32_t y = 0; image.pendingCell(); ++y) {
+      for (size_t i = 0; i < rowBytes; ++i) {
+        image.pixarray.row(y)[i] = source(i / image.components, y, i % image.components);
+        image.SMpixarray.row(y)[i] = AlphaOf(i, y);
+      }
+      RETURN_IF_FAILED(IMGConvertBand(state, image, y));
+    }
+    return IMGStatus::kOk;
+  }
+
+  static uint8_t AlphaOf(int x, int y) { return 1 + (3 * x + y) % 255; }
+  bool direct() const { return image.flags.has(PDIImageFlag::kDirect); }
+  Pixel& at(int x, int y) { return canvas[y * kPage.width() + x]; }
+
+  DLContext context;
+  Target target;
+  IMGConvertState state;
+  PDIImage image;
+  // By default a pixel's first two components tell where it comes from.
+  std::function<uint8_t(int, int, int)> source = [](int x, int y, int k) { return k == 0 ? x : k == 1 ? y : 10 * k; };
+  std::function<bool(int, int)> clip = [](int, int) { return true; };
+  std::vector<Pixel> canvas = std::vector<Pixel>(kPage.width() * kPage.height());
+
+ private:
+  static bool BitAt(const DLPixmapPlane& plane, int x, int y) { return plane.wordRow(y)[x / 32] >> (31 - x % 32) & 1; }
+
+  IMGVisibility ClipTest(const PixelBox& box) override {
+    int inside = 0;
+    for (int y = box.y0; y <= box.y1; ++y) {
+      for (int x = box.x0; x <= box.x1; ++x) inside += image.device.Contains(x, y) && clip(x, y);
+    }
+    return inside == 0                           ? IMGVisibility::kOutside
+           : inside < box.width() * box.height() ? IMGVisibility::kPartly
+                                                 : IMGVisibility::kInside;
+  }
+
+  bool ClipCell(const PixelBox& cell, const PixelBox& covered, IMGPlane mask) override {
+    for (int y = covered.y0; y <= covered.y1; ++y) {
+      for (int x = covered.x0; x <= covered.x1; ++x) {
+        mask.words(y - cell.y0)[(x - cell.x0) / 32] |= uint32_t{clip(x, y)} << (31 - (x - cell.x0) % 32);
+      }
+    }
+    return true;
+  }
+
+  bool CellDone(Ref<DLImage> cell) override {
+    const DLPixmap& map = cell->pixmap;
+    const bool turned = cell->quarterTurns % 2 != 0;
+    EXPECT_LE(map.plane[0].width, turned ? map.height : map.width);
+    EXPECT_LE(map.plane[0].height, turned ? map.width : map.height);
+    for (int y = 0; y < map.height; ++y) {
+      for (int x = 0; x < map.width; ++x) Paint(*cell, x, y);
+    }
+    return true;
+  }
+
+  void Paint(const DLImage& cell, int x, int y) {
+    Pixel pixel;
+    for (const DLPixmapPlane& plane : cell.pixmap.planes()) {
+      const int bits = plane.id == DLPlaneId::kMask ? 1 : BitsPerPixel(cell.pixmap.colorFormat);
+      const uint8_t* bytes = bits == 1 ? nullptr : plane.data + DLImageStepSetup(cell, plane, x, y).offset;
+      if (plane.id == DLPlaneId::kMask) {
+        if (!BitAt(plane, x, y)) return;
+      } else if (plane.id == DLPlaneId::kAlpha) {
+        if ((pixel.alpha = *bytes) == 0) return;
+      } else if (bits == 1) {
+        pixel.values[pixel.count++] =
+            BitAt(plane, x * plane.width / cell.pixmap.width, y * plane.height / cell.pixmap.height);
+      } else {
+        for (int i = 0; i < bits / 8; ++i) pixel.values[pixel.count++] = bytes[i];
+      }
+    }
+    Pixel& painted = at(cell.pixmap.x + x, cell.pixmap.y + y);
+    pixel.timesPainted = painted.timesPainted + 1;
+    painted = pixel;
+  }
+};
+
+// Every pixel whose centre lies in the image and the clip is painted once, and shows a source pixel that lies no more
+// than `slack` device pixels away from that centre.
+void ExpectNearestSamples(Scene& scene, double slack) {
+  const PDIImage& image = scene.image;
+  const PDIBoxD whole{0, 0, double(image.width), double(image.height)};
+  for (int y = kPage.y0; y <= kPage.y1; ++y) {
+    for (int x = kPage.x0; x <= kPage.x1; ++x) {
+      const Pixel& pixel = scene.at(x, y);
+      const PDIBoxD centre = PDIBoxD::Around({x + 0.5, y + 0.5});
+      const PDIBoxD exact = image.inverse.MapBox(centre.Grown(1e-4));
+      const bool shown = image.device.Contains(x, y) && scene.clip(x, y);
+      if (!shown || !whole.Meets(exact)) {
+        ASSERT_EQ(pixel.timesPainted, 0) << x << "," << y;
+      }
+      if (shown && (whole.Contains(exact) || IMGOrientation(image.matrix))) {
+        ASSERT_EQ(pixel.timesPainted, 1) << x << "," << y;
+      }
+      if (pixel.timesPainted == 0) continue;
+      const double column = pixel.values[0], row = pixel.values[1];
+      ASSERT_TRUE(image.inverse.MapBox(centre.Grown(slack)).Meets({column, row, column + 1, row + 1}))
+          << x << "," << y << " shows " << column << "," << row;
+      ASSERT_EQ(pixel.alpha, image.hasAlpha ? Scene::AlphaOf(column, row) : 255);
+    }
+  }
+}
+
+PDIMatrixD Upright(int index, double xScale, double yScale) {
+  const double x = index & 1 ? -xScale : xScale, y = index & 2 ? -yScale : yScale;
+  return index & 4 ? PDIMatrixD{0, x, y, 0} : PDIMatrixD{x, 0, 0, y};
+}
+
+PDIMatrixD CentredAt(PDIMatrixD matrix, PDIPointD source, PDIPointD device) {
+  const PDIPointD shift = device - matrix.Map(source);
+  return matrix.Then(PDIMatrixD::Translation(shift.x, shift.y));
+}
+
+TEST(Image, ShowsTheNearestSampleUnderAnyMatrixOnBothPaths) {
+  std::mt19937 random;
+  const auto between = [&](double low, double high) { return low + (high - low) * (random() % 4096) / 4096; };
+  const double scales[] = {0.3, 0.5, 0.95, 1, 1.01, 2, 3.125, 6.25, 47.3, 200, 1e4};
+  int direct = 0;
+  for (int trial = 0; trial < 240; ++trial) {
+    SCOPED_TRACE(trial);
+    const int32_t width = trial % 7 == 0 ? 1 : 1 + random() % 255, height = 1 + random() % 255;
+    const double scale = scales[trial % std::size(scales)];
+    PDIMatrixD matrix = Upright(random() % 8, scale, trial % 2 ? scale : scale * between(1, 2));
+    if (trial % 4 == 3) matrix = matrix.Then(PDIMatrixD::Rotation(between(0, 360))).Then({1, 0, between(0, 1), 1});
+    const PDIPointD pivot{double(random() % width), double(random() % height)};
+    matrix = CentredAt(matrix, pivot, {random() % 1500 / 4.0, random() % 1200 / 4.0});
+
+    TestPool pool;
+    Scene scene(pool, width, height, matrix, ColorFormat::kRGB8i32, IMGSourceKind::kTransparent);
+    scene.image.hasAlpha = trial % 3 == 0;
+    if (trial % 5 == 0) scene.clip = [](int x, int y) { return (x + 2 * y) % 300 < 250; };
+    ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
+    // A target spreads the samples of a cell evenly between its rounded ends.
+    ExpectNearestSamples(scene, scene.direct() ? 1.51 : 1e-4);
+    direct += scene.direct();
+  }
+  EXPECT_GT(direct, 80);
+}
+
+TEST(Image, GoesDirectOnlyWhenTheTargetCanScaleIt) {
+  const struct {
+    PDIMatrixD matrix;
+    bool direct;
+    ColorFormat format = ColorFormat::kRGB8i32;
+    bool clippedAlpha = false;
+  } cases[] = {
+      {{1, 0, 0, 1}, true},
+      {{2, 4.9e-6, 0, -2, 0, 250}, true},
+      {{2, 5e-6, 0, 2}, false},
+      {{0.999, 0, 0, 1}, true},
+      {{0.95, 0, 0, 1}, false},
+      {{2, 0, 0, 0.5}, false},
+      {{1e9, 0, 0, 1}, false},
+      {{2, 0, 0, 2}, false, ColorFormat::kK1},
+      {{2, 0, 0, 2}, false, ColorFormat::kRGB8i32, true},
+  };
+  for (const auto& c : cases) {
+    TestPool pool;
+    Scene scene(pool, 100, 100, c.matrix, c.format);
+    scene.image.hasAlpha = c.clippedAlpha;
+    scene.clip = [](int x, int) { return x != 50; };
+    PDIImageClassify(scene.target, scene.image);
+    EXPECT_EQ(scene.direct(), c.direct) << &c - cases;
+  }
+}
+
+TEST(Image, WritesEachDestinationLayout) {
+  using enum ColorFormat;
+  const struct {
+    ColorFormat format;
+    IMGSourceKind kind;
+    std::vector<int> expected;  // for the source pixel (7, 3, 20, 30, 40)
+  } cases[] = {
+      {kRGB8i32, IMGSourceKind::kEightBit, {20, 3, 7, 0}},
+      {kK8, IMGSourceKind::kEightBit, {7}},
+      {kK2, IMGSourceKind::kEightBit, {7}},
+      {kRGB8, IMGSourceKind::kEightBit, {7, 3, 20}},
+      {kCMYK4, IMGSourceKind::kEightBit, {7, 3, 20, 30}},
+      {kK1, IMGSourceKind::kTransparent, {7}},
+      {kRGB8, IMGSourceKind::kTransparent, {7, 3, 20}},
+      {kCMYK8i32, IMGSourceKind::kTransparent, {7, 3, 20, 30}},
+      {MakeColorFormat({5, 8, 40, true, true}), IMGSourceKind::kTransparent, {7, 3, 20, 30, 40}},
+  };
+  for (const auto& c : cases) {
+    for (const bool scales : {false, true}) {
+      TestPool pool;
+      Scene scene(pool, 10, 10, {4, 0, 0, 4, 37, 0}, c.format, c.kind);
+      scene.target.scales = scales;
+      ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
+      EXPECT_EQ(scene.at(37 + 29, 13).samples(), c.expected) << &c - cases << (scales ? " direct" : "");
+    }
+  }
+}
+
+TEST(Image, ScreensAgainstThresholdsTiledFromTheOrigin) {
+  std::vector<uint8_t> thresholds(64);
+  for (size_t i = 0; i < thresholds.size(); ++i) thresholds[i] = i * 41;
+  const IMGScreen screens[] = {
+      {&thresholds[0], 6, 5}, {&thresholds[1], 4, 4}, {&thresholds[2], 8, 3}, {&thresholds[3], 1, 7}};
+  for (const ColorFormat format : {ColorFormat::kK1, ColorFormat::kCMYK1, MakeColorFormat({3, 1, 1, true})}) {
+    TestPool pool;
+    Scene scene(pool, 200, 150, {1, 0, 0, 1, 37, 9}, format);
+    EXPECT_EQ(scene.Draw(), IMGStatus::kUnsupportedFormat);
+    PDIImageSetScreens(scene.state, format, screens);
+    ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
+    for (int y = 9; y < 159; ++y) {
+      for (int x = 37; x < 237; ++x) {
+        for (int k = 0; k < ComponentCount(format); ++k) {
+          const int t = screens[k].data[y % screens[k].height * screens[k].width + x % screens[k].width];
+          ASSERT_EQ(scene.at(x, y).values[k],
+                    scene.source(x - 37, y - 9, k) >= (IsAdditive(format) ? t : (256 - t) % 256));
+        }
+      }
+    }
+  }
+}
+
+TEST(Image, OneBitSourcesAgreeOnEveryPath) {
+  const struct {
+    IMGSourceKind kind;
+    int orientation;
+    bool direct;
+    bool setBitPaints;
+  } cases[] = {{IMGSourceKind::kOneBit, 0, false, false}, {IMGSourceKind::kOneBit, 5, false, false},
+               {IMGSourceKind::kOneBit, 2, true, true},   {IMGSourceKind::kFloat, 0, false, true},
+               {IMGSourceKind::kFloat, 3, false, false},  {IMGSourceKind::kFloat, 6, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    TestPool pool;
+    Scene scene(pool, 150, 90, CentredAt(Upright(c.orientation, 2, 3), {75, 45}, {131, 160}), ColorFormat::kK1, c.kind);
+    scene.image.decodeSense = c.setBitPaints;
+    scene.target.takesOneBit = c.direct;
+    scene.source = [](int byte, int y, int) { return byte * 37 + y * 11; };
+    ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
+    ASSERT_EQ(scene.direct(), c.direct);
+    for (int y = scene.image.device.y0; y <= scene.image.device.y1; ++y) {
+      for (int x = scene.image.device.x0; x <= scene.image.device.x1; ++x) {
+        const auto from = scene.image.inverse.Map({x + 0.5, y + 0.5}).As<int>();
+        const bool bit = scene.source(from.x / 8, from.y, 0) >> (7 - from.x % 8) & 1;
+        ASSERT_THAT(scene.at(x, y).samples(), ElementsAre(bit == c.setBitPaints)) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(Image, KeepsTheRowsThatACellNeedsWithinBounds) {
+  TestPool pool;
+  Scene reduced(pool, 20'000, 20'000, PDIMatrixD::Scaling(0.01, 0.01), ColorFormat::kK8);
+  ASSERT_EQ(PDIImageRender(reduced.state, reduced.image), IMGStatus::kOk);
+  EXPECT_LT(reduced.image.rowsPerBatch * 20'000, 9 << 20);
+
+  for (const int32_t limit : {40, 3}) {
+    Scene limited(pool, 200, 200, PDIMatrixD::Rotation(10), ColorFormat::kRGB8i32, IMGSourceKind::kTransparent);
+    limited.image.rowLimit = limit;
+    ASSERT_EQ(limited.Draw(), limit == 40 ? IMGStatus::kOk : IMGStatus::kRowLimit);
+    if (limit != 40) continue;
+    EXPECT_LE(limited.image.rowsPerBatch, limit);
+    ExpectNearestSamples(limited, 1e-4);
+  }
+}
+
+TEST(Image, SurvivesAbsurdMatricesAndLackOfMemory) {
+  const PDIMatrixD matrices[] = {{1e30, 0, 0, 1e30, -1e30, -1e30},
+                                 {1e-5, 0, 0, 1e12, 7.4999, -1e12},
+                                 {1e-20, 300, 1, 1e-30},
+                                 {100, 100, 100, 100.0000001},
+                                 {1e18, 1, -1e18, 1, 100, 100}};
+  for (const PDIMatrixD& matrix : matrices) {
+    TestPool pool;
+    Scene scene(pool, 50, 50, matrix, ColorFormat::kRGB8i32);
+    EXPECT_EQ(scene.Draw(), IMGStatus::kOk);
+  }
+  for (const double scale : {0.5, 2.0}) {
+    ForEachAllocationFailure([&](TestPool& pool) {
+      Scene scene(pool, 50, 50, {scale, 0, 0, scale, 110, 110}, ColorFormat::kRGB8i32);
+      const IMGStatus status = scene.Draw();
+      EXPECT_EQ(status, pool.refusedAny() ? IMGStatus::kOutOfMemory : IMGStatus::kOk);
+    });
+  }
+}
+
+TEST(IMGFixStep, NeverCarriesTheLastSampleBeyondItsPixel) {
+  std::mt19937_64 random;
+  for (int trial = 0; trial < 20'000; ++trial) {
+    // Ends within a few units of an edge are the hard ones.
+    const auto nearEdge = [&] { return IMGFixed(1 + random() % 500) * kIMGFixedOne + IMGFixed(random() % 200) - 100; };
+    const IMGFixed from = nearEdge(), end = nearEdge();
+    const int32_t count = 1 + random() % 300;
+    IMGFixed start = from;
+    const IMGFixed step = IMGFixStep(start, end, count);
+    const IMGFixed last = start + count * step;
+    ASSERT_EQ(IMGFixWhole(start), IMGFixWhole(from));
+    ASSERT_TRUE(end > from ? IMGFixWhole(last) <= IMGFixWhole(end) : IMGFixWhole(last) >= IMGFixWhole(end));
+    ASSERT_LE(std::abs(last - end), count);
+  }
+}
+
+}  // namespace
+}  // namespace inkcount

@@ -1,0 +1,160 @@
+// Placement of an image in its tile, the row loop, and the hand-over of finished cells to the current target.
+#include "xpsrip/xps/page/brush/image_tile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "xpsrip/dl/image.h"
+#include "xpsrip/pdi/engine.h"
+#include "xpsrip/pdi/path/fixed.h"
+#include "xpsrip/xps/page/markup_object.h"
+
+namespace inkcount {
+namespace {
+
+static_assert(XPSImageInfo::kMaxSide <= PDIImage::kMaxSide);
+
+constexpr double kUnitsPerInch = 96;
+
+// One axis of the image in brush space: edge i of its pixels lies at offset + i * scale, and it shows from `first` to
+// `last`, which is where the viewport and the image overlap.
+struct AxisPlacement {
+  double scale;
+  double offset;
+  double first;
+  double last;
+};
+
+struct Interval {
+  double start;
+  double length;
+};
+
+std::optional<AxisPlacement> PlaceAxis(Interval viewbox, Interval viewport, uint32_t pixels, uint16_t dpi) {
+  const double pixelSize = dpi != 0 ? kUnitsPerInch / dpi : 1;
+  const double zoom = viewport.length / (viewbox.length != 0 ? viewbox.length : pixelSize / 2);
+  AxisPlacement axis{zoom * pixelSize, viewport.start - zoom * viewbox.start};
+  axis.first = std::max(viewport.start, axis.offset);
+  axis.last = std::min(viewport.start + viewport.length, axis.offset + axis.scale * pixels);
+  return axis.first < axis.last ? std::optional(axis) : std::nullopt;
+}
+
+// The pixels whose centres the box holds.
+PixelBox PixelsOf(const PDIBoxD& box) {
+  const auto round = [](double at) { return PDIFixRound(PDIFloatToFix(at)); };
+  return {round(box.x0), round(box.y0), round(box.x1) - 1, round(box.y1) - 1};
+}
+
+PixelBox XPSImageClipPixelBox(const PDIContext& engine) {
+  PDIBox clip;
+  if (Failed(PDIRclipbboxds(engine, clip))) return {};
+  const PixelBox pixels =
+      PDIBox{std::floor(clip.x0), std::floor(clip.y0), std::ceil(clip.x1), std::ceil(clip.y1)}.Truncated();
+  return pixels.Intersect(PixelBox::FromSize(0, 0, engine.device.width, engine.device.height));
+}
+
+}  // namespace
+
+XPSImageTile::XPSImageTile(XPSJob& job, const XPSImageDecoder& decoder, const char* imageURI, const char* profileURI)
+    : job_(job),
+      engine_(*job.pdiState),
+      info_(decoder.info()),
+      imageURI_(imageURI),
+      profileURI_(profileURI),
+      color_(job, decoder),
+      image_(job.pool, *this) {}
+
+XPSErrorCode XPSImageTile::SetUp(const XPSImageView& view) {
+  if (info_.hasAlpha && !engine_.transparency) return XPSReportNeedsTransparency(job_);
+  RETURN_IF_FAILED(Place(view));
+  RETURN_IF_FAILED(color_.SetUp(profileURI_));
+
+  image_.width = static_cast<int32_t>(info_.width);
+  image_.height = static_cast<int32_t>(info_.height);
+  image_.hasAlpha = info_.hasAlpha;
+  image_.sourceKind = engine_.transparency ? IMGSourceKind::kTransparent : IMGSourceKind::kEightBit;
+  image_.colorFormat = PDIcurrentcolorformat(engine_);
+  image_.components = ComponentCount(image_.colorFormat);
+  image_.origin = engine_.device.origin;
+  image_.cellWidth = image_.cellHeight = image_.gridHeight = engine_.bandHeight;
+  if (image_.components != color_.targetComponents()) return XPSErrorCode::kImgError;
+
+  PDIImageClassify(*engine_.device.target, image_);
+  if (Failed(PDIImageRender(engine_.imageState, image_))) {
+    return XPSReportError(job_, XPSErrorCode::kPdiError, "PDIImageRender returned error");
+  }
+  if (!image_.pendingCell()) return XPSErrorCode::kClippedOut;
+  RETURN_IF_FAILED(AllocateRows(image_.pixarray, SizeProduct(image_.width, image_.components), "info->pixarray_base",
+                                "info->pixarray"));
+  if (!image_.hasAlpha) return XPSErrorCode::kOk;
+  return AllocateRows(image_.SMpixarray, image_.width, "imageBrush->SMpixarray_base", "info->SMpixarray");
+}
+
+XPSErrorCode XPSImageTile::Place(const XPSImageView& view) {
+  const XPSBox& from = view.viewbox;
+  const XPSBox& to = view.viewport;
+  const auto x = PlaceAxis({from.x, from.width}, {to.x, to.width}, info_.width, info_.dpiX);
+  const auto y = PlaceAxis({from.y, from.height}, {to.y, to.height}, info_.height, info_.dpiY);
+  if (!x || !y) return XPSErrorCode::kClippedOut;
+
+  const PDIMatrixD brushToDevice = PDIRcurrentmatrixd(engine_);
+  image_.matrix = PDIMatrixD{x->scale, 0, 0, y->scale, x->offset, y->offset}.Then(brushToDevice);
+  const std::optional<PDIMatrixD> inverse = image_.matrix.Inverse();
+  if (!inverse) {
+    return XPSReportError(job_, XPSErrorCode::kPdiError, "net matrix for image \"%s\" cannot be inverted", imageURI_);
+  }
+  image_.inverse = *inverse;
+  image_.device =
+      PixelsOf(brushToDevice.MapBox({x->first, y->first, x->last, y->last})).Intersect(XPSImageClipPixelBox(engine_));
+  const bool hidden = image_.device.empty() || ClipTest(image_.device) == IMGVisibility::kOutside;
+  return hidden ? XPSErrorCode::kClippedOut : XPSErrorCode::kOk;
+}
+
+XPSErrorCode XPSImageTile::AllocateRows(IMGRowRing& ring, size_t rowBytes, const char* tableName,
+                                        const char* rowsName) {
+  const char* missing = !ring.AllocateTable(image_.rowsPerBatch) ? tableName
+                        : !ring.AllocateRows(rowBytes)           ? rowsName
+                                                                 : nullptr;
+  if (!missing) return XPSErrorCode::kOk;
+  XPSReportWarning(job_, "Could not allocate memory for data cache for image_setup - %s \"%s\"", missing, imageURI_);
+  return XPSErrorCode::kOutOfMemory;
+}
+
+XPSErrorCode XPSImageTile::Draw(XPSImageDecoder& rows) {
+  for (int32_t y = 0; const IMGCell* cell = image_.pendingCell(); ++y) {
+    XPSImageRow row;
+    RETURN_IF_FAILED(rows.ReadRow(row));
+    if (y < cell->source.y0) continue;
+    RETURN_IF_FAILED(color_.ConvertRow(row.colors, image_.pixarray.row(y)));
+    if (image_.hasAlpha) std::copy_n(row.alphas, image_.width, image_.SMpixarray.row(y));
+    if (Failed(IMGConvertBand(engine_.imageState, image_, y))) {
+      return XPSReportError(job_, XPSErrorCode::kImgError, "IMGConvertBand returned error");
+    }
+  }
+  return XPSErrorCode::kOk;
+}
+
+IMGVisibility XPSImageTile::ClipTest(const PixelBox& box) {
+  const PDIClipRelation relation = PDIRcliptestibox(engine_, box);
+  if (relation == PDIClipRelation::kOutside) return IMGVisibility::kOutside;
+  return relation == PDIClipRelation::kInside ? IMGVisibility::kInside : IMGVisibility::kPartly;
+}
+
+bool XPSImageTile::ClipCell(const PixelBox& cell, const PixelBox& covered, IMGPlane mask) {
+  const std::span<uint32_t> words(mask.words(0), mask.words(cell.height()));
+  return !Failed(PDIRclipmask(engine_, covered.x0, covered.x1, cell, words));
+}
+
+bool XPSImageTile::CellDone(Ref<DLImage> cell) {
+  DLRenderer& target = *engine_.device.target;
+  const bool stencil = cell->pixmap.plane[0].id == DLPlaneId::kMask;
+  const bool maskMode = engine_.device.mode == PDIDeviceMode::kMask;
+  const uint8_t rop = !stencil ? kRopCopySource : maskMode ? target.rop() : kRopStencil;
+  PDIError status = PDIMapTargetStatus(target.DLSetROP(rop));
+  if (!Failed(status)) status = PDIMapTargetStatus(target.DLDrawImage(std::move(cell)));
+  if (!maskMode) status = FirstFailure(status, PDIMapTargetStatus(target.DLSetROP(kRopPaint)));
+  return !Failed(status);
+}
+
+}  // namespace inkcount
