@@ -41,7 +41,7 @@ struct RMAttributes {
 class RMInfo : public RefCounted {
  public:
   // Contexts come from RMInfoInit and Clone.
-  RMInfo(Ref<RMRegistry> registry, const RMAttributes& attributes);
+  RMInfo(Ref<RMRegistry> registry, const RMAttributes& attributes, RMIntent intent);
   ~RMInfo();
 
   // A context with the same attributes and spaces. Null when memory runs out.
@@ -55,7 +55,8 @@ class RMInfo : public RefCounted {
 
   // Below, a role must be one of the four.
   RMIntent intent(RMRole role) const { return binding(role).intent; }
-  void SetIntent(RMRole role, RMIntent intent);
+  // A bound space is replaced by the same space under the new intent. kNoRoute for an invalid intent.
+  RMStatus SetIntent(RMRole role, RMIntent intent);
 
   // The id that was set for the role until its space is resolved, and the space's own from then on.
   RMColorSpaceId spaceId(RMRole role) const { return binding(role).id(); }
@@ -66,7 +67,7 @@ class RMInfo : public RefCounted {
   const Ref<RMColorSpace>& space(RMRole role) const { return binding(role).space; }
 
   // Resolves every space and screen that is missing and binds the device record. Cheap when nothing has changed.
-  RMStatus Validate() { return valid_ ? RMStatus::kOk : RMDeviceSetup(); }
+  RMStatus Validate() { return valid_ ? RMStatus::kOk : Revalidate(); }
   bool NeedsUpdate() const { return !valid_; }
   // Set by a successful validation; null again after a change that concerns it.
   const Ref<RMData>& device() const { return device_; }
@@ -101,15 +102,12 @@ class RMInfo : public RefCounted {
   const Binding& binding(RMRole role) const { return bindings_[Index(role)]; }
 
   void Unbind(RMRole role);
-  void RoleChanged(RMRole role);
-  void KeyChanged();
-  RMStatus ApplyIntents();
-  RMStatus RMDeviceSetup();
+  RMStatus Revalidate();
 
   Ref<RMRegistry> registry_;
   RMAttributes attributes_;
   std::array<Binding, 4> bindings_;
-  RMData::Resources resources_;  // of the next device record
+  RMData::Resources resources_;  // only the screens and tables, for the next device record
   Ref<RMData> device_;
   bool valid_ = false;
   RMRing<RMInfo>::Link link_;

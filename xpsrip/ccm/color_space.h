@@ -1,6 +1,8 @@
 // Colour-space objects: what a context binds to a role, and what colours and the display list hold on to.
 #pragma once
 
+#include <optional>
+
 #include "xpsrip/base/color_format.h"
 #include "xpsrip/ccm/color_types.h"
 #include "xpsrip/ccm/icc/profile_source.h"
@@ -25,7 +27,7 @@ class RMColorSpace : public RefCounted {
   RMColorSpaceId id() const { return id_; }
   RMIntent intent() const { return intent_; }
   ICCSpace dataSpace() const;
-  int componentCount() const;
+  int componentCount() const { return componentCount_; }
   const Ref<RMDefinition>& definition() const { return definition_; }
 
  private:
@@ -33,6 +35,7 @@ class RMColorSpace : public RefCounted {
   Ref<RMDefinition> definition_;
   RMColorSpaceId id_;
   RMIntent intent_;
+  int componentCount_;
   RMRing<RMColorSpace>::Link link_;
 };
 

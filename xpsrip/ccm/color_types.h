@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "xpsrip/base/color_format.h"
 #include "xpsrip/ccm/icc/signature.h"
@@ -101,6 +100,9 @@ constexpr RMKind RMKindFromRole(RMRole role) {
 }
 constexpr bool RMIsRole(RMRole role) { return RMKindFromRole(role) != RMKind::kNone; }
 
+// `kind` is one of the four spaces.
+constexpr RMRole RMRoleFromKind(RMKind kind) { return static_cast<RMRole>(1 << static_cast<int>(kind)); }
+
 // Facts about a family; 0 or kNone for every other id.
 int RMSpaceComponentCount(RMColorSpaceId id);
 int RMSpaceChannelCount(RMColorSpaceId id);  // as the display list counts them
@@ -115,9 +117,9 @@ RMColorModel RMModelKeyValue(ColorFormat format);
 RMColorSpaceId RMFormatModel(ColorFormat format);  // the basic family of that model, or kUnknownModel
 ICCSpace RMFormatSignature(ColorFormat format);
 
-// Nothing for an invalid intent.
-std::optional<ICCIntent> RMIntentToICC(RMIntent intent);
-RMIntent RMIntentFromICC(ICCIntent intent);
+constexpr bool RMIsIntent(RMIntent intent) { return intent >= RMIntent{1} && intent <= RMIntent{7}; }
+ICCIntent RMIntentToICC(RMIntent validIntent);
+RMIntent RMIntentFromICC(ICCIntent intent);  // kNone for a number that is no intent
 
 // 1 to 11 for the common resolutions from 75 to 2400 dots per inch, 0 for any other.
 int RMResolutionClass(float dotsPerInch);

@@ -9,6 +9,7 @@
 #include "xpsrip/ccm/color_space.h"
 #include "xpsrip/ccm/color_types.h"
 #include "xpsrip/ccm/environment.h"
+#include "xpsrip/ccm/icc/md5.h"
 #include "xpsrip/ccm/ring.h"
 #include "xpsrip/ccm/selection_key.h"
 #include "xpsrip/ccm/status.h"
@@ -21,7 +22,7 @@ inline constexpr int kMaxColorants = 4;
 // The objects of one table or screen kind, in the device's colorant order.
 struct RMColorantObjects {
   std::array<Ref<RMColorantObject>, kMaxColorants> objects;
-  std::array<uint8_t, 16> contentId{};  // a digest by which equal screens are shared
+  MD5Digest contentId{};  // by which equal screens are shared
 
   bool operator==(const RMColorantObjects&) const = default;
 };

@@ -53,7 +53,7 @@ enum class RMClientKind : uint8_t {
 
 struct RMEnvironment {
   PMPool* pool = nullptr;
-  ColorFormat pageFormat;
+  ColorFormat pageFormat = ColorFormat::kNone;
   RMClientKind clientKind = RMClientKind::kXPS;
   RMScreenFactory makeScreen = nullptr;  // needed below 8 bits per colorant
 };

@@ -12,7 +12,7 @@ namespace inkcount {
 template <typename Data>
 struct RMBasicPixelRun {
   size_t count = 0;
-  ColorFormat format;
+  ColorFormat format = ColorFormat::kNone;
   Data* data = nullptr;
 };
 

@@ -42,7 +42,7 @@ struct RMRequest {
   RMColorSpaceId spaceId = RMColorSpaceId::kNone;
   RMIntent intent = RMIntent::kNone;
   ColorSelectionKey key;
-  ColorFormat colorFormat;
+  ColorFormat colorFormat = ColorFormat::kNone;
   Answer answer;
 
   bool answered() const { return !std::holds_alternative<std::monostate>(answer); }

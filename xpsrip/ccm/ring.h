@@ -28,6 +28,12 @@ class RMRing {
     Link* next_ = this;
   };
 
+  // From the oldest member to the newest.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const Link* link = head_.next_; link != &head_; link = link->next_) visit(*link->owner_);
+  }
+
   // The oldest member for which `matches` holds, or null.
   template <typename Predicate>
   T* Find(Predicate matches) const {
@@ -36,8 +42,6 @@ class RMRing {
     }
     return nullptr;
   }
-
-  T* newest() const { return head_.previous_->owner_; }
 
  private:
   Link head_;

@@ -37,10 +37,15 @@ class RMProfileSource {
   size_t size() const { return size_; }
   Bytes permanentData() const { return permanent_ ? data_ : Bytes(); }
 
-  // Reads stand between Open and Close, and fail beyond the end.
-  bool Open() const { return !reader_ || reader_->Open(); }
+  // Runs `reads` between opening and closing the source, and tells whether all three succeeded.
+  template <typename Reads>
+  bool WhileOpen(Reads reads) const {
+    if (reader_ && !reader_->Open()) return false;
+    const bool succeeded = reads();
+    return (!reader_ || reader_->Close()) && succeeded;
+  }
+  // Fails beyond the end.
   bool Read(size_t offset, std::span<uint8_t> buffer) const;
-  bool Close() const { return !reader_ || reader_->Close(); }
 
  private:
   Bytes data_;

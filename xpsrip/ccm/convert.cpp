@@ -1,0 +1,160 @@
+#include "xpsrip/ccm/convert.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "xpsrip/base/bytes.h"
+#include "xpsrip/ccm/definition.h"
+#include "xpsrip/ccm/endpoint.h"
+#include "xpsrip/ccm/icc/clut.h"
+#include "xpsrip/ccm/link.h"
+
+namespace inkcount {
+namespace {
+
+// One side of a single colour's conversion.
+struct Side {
+  RMStatus Resolve(const RMColorSpec& color, RMInfo& context) {
+    if (!RMIsRole(color.spaceType)) return RMStatus::kBadArgument;
+    id = color.id;
+    if (id != RMColorSpaceId::kLab && id != RMColorSpaceId::kLinearGray) {
+      RETURN_IF_FAILED(RMColorSpaceRetrieve(context, color.spaceType, space));
+    }
+    intent = context.intent(color.spaceType);
+    return RMStatus::kOk;
+  }
+
+  bool SameAs(const Side& other) const {
+    if (RMIntentToICC(intent) != RMIntentToICC(other.intent)) return false;
+    return space && other.space ? space->definition() == other.space->definition() : id == other.id;
+  }
+
+  RMStatus GetEndpoint(ICCDirection direction, RMEndpoint& endpoint) const {
+    return space ? space->definition()->GetEndpoint(direction, intent, endpoint) : RMEndpointFromId(id, endpoint);
+  }
+
+  RMColorSpaceId id = RMColorSpaceId::kNone;
+  Ref<RMColorSpace> space;
+  RMIntent intent = RMIntent::kNone;
+};
+
+RMStatus GetEndpoints(const RMColorSpace& inputSpace, const RMColorSpace& outputSpace, RMEndpoint& from, RMEndpoint& to) {
+  RETURN_IF_FAILED(inputSpace.definition()->GetEndpoint(ICCDirection::kToPCS, inputSpace.intent(), from));
+  const RMStatus status = outputSpace.definition()->GetEndpoint(ICCDirection::kFromPCS, outputSpace.intent(), to);
+  return status == RMStatus::kNoRoute ? RMStatus::kBadArgument : status;
+}
+
+RMStatus PassThrough(const RMInputRun& input, const RMPixelRun& output) {
+  const int inputBits = BitsPerComponent(input.format);
+  if (BitsPerComponent(output.format) > 8 || (inputBits != 8 && inputBits != 16)) return RMStatus::kBadArgument;
+  const size_t samples = input.count * ComponentCount(input.format);
+  const auto* source = static_cast<const uint8_t*>(input.data);
+  auto* target = static_cast<uint8_t*>(output.data);
+  if (inputBits == 8) {
+    std::copy_n(source, samples, target);
+  } else {
+    for (size_t i = 0; i < samples; ++i) target[i] = static_cast<uint8_t>(LoadUnaligned<uint16_t>(source + 2 * i) >> 8);
+  }
+  return RMStatus::kOk;
+}
+
+RMStatus ConvertByLink(PMPool& pool, const RMColorSpace& inputSpace, const RMColorSpace& outputSpace,
+                       const RMInputRun& input, const RMPixelRun& output) {
+  const RMColorLink::Key key{inputSpace.definition()->contentId(), inputSpace.intent(), outputSpace.intent(),
+                             BitsPerComponent(input.format)};
+  RMLinkCache& cache = outputSpace.definition()->links();
+  const RMColorLink* link = cache.Find(key);
+  if (!link) {
+    RMEndpoint from, to;
+    RETURN_IF_FAILED(GetEndpoints(inputSpace, outputSpace, from, to));
+    PoolPtr<RMColorLink> sampled;
+    RETURN_IF_FAILED(RMSampleLink(pool, from, to, key, sampled));
+    link = &cache.Insert(std::move(sampled));
+  }
+  return ClutInterpolate(input, output, link->clut);
+}
+
+float LoadSample(const uint8_t* at, int bits) {
+  if (bits == 8) return *at / 255.0f;
+  return bits == 16 ? LoadUnaligned<uint16_t>(at) / 65535.0f : LoadUnaligned<float>(at);
+}
+
+void StoreSample(uint8_t* at, int bits, float value) {
+  if (bits <= 8) {
+    *at = RMQuantize<uint8_t>(value);
+  } else if (bits == 16) {
+    StoreUnaligned(at, RMQuantize<uint16_t>(value));
+  } else {
+    StoreUnaligned(at, ClampUnit(value));
+  }
+}
+
+RMStatus ConvertEachPixel(const RMEndpoint& from, const RMEndpoint& to, const RMInputRun& input,
+                          const RMPixelRun& output) {
+  const int inputBits = BitsPerComponent(input.format), outputBits = BitsPerComponent(output.format);
+  const size_t inputStep = BytesPerComponent(input.format), outputStep = BytesPerComponent(output.format);
+  const size_t sourceSize = from.channels() * inputStep, targetSize = to.channels() * outputStep;
+  const auto* source = static_cast<const uint8_t*>(input.data);
+  auto* target = static_cast<uint8_t*>(output.data);
+
+  ICCValues values{};
+  for (size_t i = 0; i < input.count; ++i, source += sourceSize, target += targetSize) {
+    if (i == 0 || std::memcmp(source, source - sourceSize, sourceSize) != 0) {
+      for (int c = 0; c < from.channels(); ++c) values[c] = LoadSample(source + c * inputStep, inputBits);
+      RETURN_IF_FAILED(RMEvalTransform(from, to, values));
+    }
+    for (int c = 0; c < to.channels(); ++c) StoreSample(target + c * outputStep, outputBits, values[c]);
+  }
+  return RMStatus::kOk;
+}
+
+}  // namespace
+
+RMStatus RMConvColor(const RMColorSpec& input, RMColorSpec& output, RMInfo& context) {
+  output.alpha = input.alpha;
+  Side source, target;
+  RETURN_IF_FAILED(source.Resolve(input, context));
+  RETURN_IF_FAILED(target.Resolve(output, context));
+  if (source.SameAs(target)) {
+    if (input.count != output.count) return RMStatus::kComponentMismatch;
+    output.components = input.components;
+    return RMStatus::kOk;
+  }
+
+  RMEndpoint from, to;
+  RETURN_IF_FAILED(source.GetEndpoint(ICCDirection::kToPCS, from));
+  RETURN_IF_FAILED(target.GetEndpoint(ICCDirection::kFromPCS, to));
+  ICCValues values = input.components;
+  RETURN_IF_FAILED(RMEvalTransform(from, to, values));
+  std::copy_n(values.begin(), to.channels(), output.components.begin());
+  return RMStatus::kOk;
+}
+
+RMStatus RMConvPixels(const RMData& device, const RMColorSpace& inputSpace, const RMColorSpace& outputSpace,
+                      const RMInputRun& input, const RMPixelRun& output) {
+  if (ComponentCount(input.format) != inputSpace.componentCount() ||
+      ComponentCount(output.format) != outputSpace.componentCount()) {
+    return RMStatus::kComponentMismatch;
+  }
+  if (inputSpace.definition()->contentId() == outputSpace.definition()->contentId() &&
+      inputSpace.intent() == outputSpace.intent()) {
+    return PassThrough(input, output);
+  }
+
+  const unsigned inputBits = BitsPerComponent(input.format), outputBits = BitsPerComponent(output.format);
+  if (!std::has_single_bit(inputBits) || inputBits < 8 || inputBits > 32 || !std::has_single_bit(outputBits) ||
+      outputBits > 32) {
+    return RMStatus::kUnsupportedPixels;
+  }
+  if (input.count >= 2 && inputBits <= 16 && outputBits <= 16) {
+    const RMStatus status = ConvertByLink(device.pool(), inputSpace, outputSpace, input, output);
+    if (status != RMStatus::kOutOfMemory) return status;
+  }
+  RMEndpoint from, to;
+  RETURN_IF_FAILED(GetEndpoints(inputSpace, outputSpace, from, to));
+  return ConvertEachPixel(from, to, input, output);
+}
+
+}  // namespace inkcount

@@ -1,0 +1,35 @@
+// Colour lookup tables of up to eight dimensions, interpolated over simplices: a pixel reads one node per dimension
+// plus one, where multilinear interpolation would read all the corners of its cell.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "xpsrip/ccm/icc/signature.h"
+#include "xpsrip/ccm/pixel_run.h"
+#include "xpsrip/ccm/status.h"
+
+namespace inkcount {
+
+// The last input varies fastest, and each node holds all outputs.
+struct Clut {
+  int inputs = 0;  // 1 to kMaxColorChannels, like the outputs
+  int outputs = 0;
+  int entryBytes = 1;  // 1, or 2 for big-endian entries, as a profile has them
+  std::array<uint16_t, kMaxColorChannels> gridPoints{};  // at least 2 each
+  const uint8_t* table = nullptr;
+
+  // kSizeOverflow when the grid is absurd.
+  size_t tableBytes() const;
+};
+
+// One pixel; `input` and `output` may be the same array. Inputs are limited to 0..1.
+void ClutEvaluate(const Clut& clut, const float* input, float* output);
+
+// Converts 8- or 16-bit pixels into pixels of 16 or at most 8 bits, or floats into floats; anything else gives
+// kUnsupportedPixels. Integer results are truncated, and an 8-bit input x lies at x / 256 of its axis: only the pixel
+// whose components are all at their maximum reaches the last node.
+RMStatus ClutInterpolate(const RMInputRun& input, const RMPixelRun& output, const Clut& clut);
+
+}  // namespace inkcount
