@@ -10,6 +10,7 @@ namespace inkcount {
 namespace {
 
 using Id = RMColorSpaceId;
+using Model = RMColorModel;
 
 constexpr ColorDefaultProfile kDefaults[] = {
     {RMKind::kSource, Id::kDeviceGray, &kGrayProfile},
@@ -28,9 +29,8 @@ class RecordTable {
  public:
   constexpr RecordTable() {
     using enum RMObjectClass;
-    using enum RMColorModel;
     for (uint32_t bits : {1, 2, 4}) {
-      for (RMColorModel model : {kGray, kBlack, kRGB, kCMY, kCMYK}) {
+      for (Model model : {Model::kGray, Model::kBlack, Model::kRGB, Model::kCMY, Model::kCMYK}) {
         Add({bits}, model, {kText}, &kTextScreens);
         Add({bits}, model, {kGraphics, kGraphics4, kGraphics5}, &kGraphicsScreens);
         Add({bits}, model, {kImage, kBlendedImage}, &kImageScreens);
@@ -48,13 +48,13 @@ class RecordTable {
 
   constexpr void AddUnscreened(Depths depths) {
     using enum RMObjectClass;
-    using enum RMColorModel;
-    for (RMColorModel model : {kGray, kBlack, kRGB, kCMY}) Add(depths, model, {kPage});  // kPage is every class
-    Add(depths, kCMYK, {kText, kGraphics, kGraphics4, kGraphics5});
-    Add(depths, kCMYK, {kImage, kBlendedImage});
+    // In a key, the page stands for every class.
+    for (Model model : {Model::kGray, Model::kBlack, Model::kRGB, Model::kCMY}) Add(depths, model, {kPage});
+    Add(depths, Model::kCMYK, {kText, kGraphics, kGraphics4, kGraphics5});
+    Add(depths, Model::kCMYK, {kImage, kBlendedImage});
   }
 
-  constexpr void Add(Depths depths, RMColorModel model, Classes classes, const RMScreenSet* screens = nullptr) {
+  constexpr void Add(Depths depths, Model model, Classes classes, const RMScreenSet* screens = nullptr) {
     using enum ColorSelectionKey::Field;
     ColorSelectionKey key;
     for (auto field : {kObjectType, kObjectGroup, kMediaClass, kResolutionX, kResolutionY}) key.AddAll(field);
@@ -64,12 +64,12 @@ class RecordTable {
     records[count_++] = {key, screens, OutputProfile(model, *classes.begin())};
   }
 
-  static constexpr const Bytes* OutputProfile(RMColorModel model, RMObjectClass objectClass) {
+  static constexpr const Bytes* OutputProfile(Model model, RMObjectClass objectClass) {
     switch (model) {
-      case RMColorModel::kGray: return &kGrayProfile;
-      case RMColorModel::kBlack: return &kBlackReferenceProfile;
-      case RMColorModel::kRGB: return &kSRGBProfile;
-      case RMColorModel::kCMY: return &kSCMYProfile;
+      case Model::kGray: return &kGrayProfile;
+      case Model::kBlack: return &kBlackReferenceProfile;
+      case Model::kRGB: return &kSRGBProfile;
+      case Model::kCMY: return &kSCMYProfile;
       default: return objectClass == RMObjectClass::kImage ? &kSWOPProcessBlackProfile : &kSWOPPureBlackProfile;
     }
   }
@@ -149,7 +149,8 @@ const ColorDefaultProfile* ColorConfigDefaultProfile(const ColorRenderingConfig&
 RMStatus ColorConfigQuery(const ColorRenderingConfig& config, RMRequest& request, const RMEnvironment& environment) {
   if (environment.clientKind != RMClientKind::kXPS) return RMStatus::kWrongEngine;
   request.answer = {};
-  if (request.kind >= RMKind::kClassTable && request.kind <= RMKind::kScreens) return AnswerFromRecords(config, request);
+  if (request.kind >= RMKind::kClassTable && request.kind <= RMKind::kScreens)
+    return AnswerFromRecords(config, request);
   if (!RMIsSpaceKind(request.kind) || request.spaceId == Id::kNone) return RMStatus::kModuleRefused;
   if (HasDefaultRows(request.spaceId)) return AnswerFromDefaults(config, request);
   return request.kind == RMKind::kOutput ? AnswerFromRecords(config, request) : RMStatus::kModuleRefused;

@@ -40,7 +40,8 @@ struct Side {
   RMIntent intent = RMIntent::kNone;
 };
 
-RMStatus GetEndpoints(const RMColorSpace& inputSpace, const RMColorSpace& outputSpace, RMEndpoint& from, RMEndpoint& to) {
+RMStatus GetEndpoints(const RMColorSpace& inputSpace, const RMColorSpace& outputSpace, RMEndpoint& from,
+                      RMEndpoint& to) {
   RETURN_IF_FAILED(inputSpace.definition()->GetEndpoint(ICCDirection::kToPCS, inputSpace.intent(), from));
   const RMStatus status = outputSpace.definition()->GetEndpoint(ICCDirection::kFromPCS, outputSpace.intent(), to);
   return status == RMStatus::kNoRoute ? RMStatus::kBadArgument : status;
@@ -83,9 +84,9 @@ float LoadSample(const uint8_t* at, int bits) {
 
 void StoreSample(uint8_t* at, int bits, float value) {
   if (bits <= 8) {
-    *at = RMQuantize<uint8_t>(value);
+    *at = QuantizeUnit<uint8_t>(value);
   } else if (bits == 16) {
-    StoreUnaligned(at, RMQuantize<uint16_t>(value));
+    StoreUnaligned(at, QuantizeUnit<uint16_t>(value));
   } else {
     StoreUnaligned(at, ClampUnit(value));
   }

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <utility>
 
 #include "xpsrip/base/bytes.h"
 #include "xpsrip/base/color_format.h"
+#include "xpsrip/pm/buffer.h"
 #include "xpsrip/pm/pool.h"
 #include "xpsrip/pm/ref.h"
 #include "xpsrip/pm/vector.h"
@@ -18,10 +18,10 @@ namespace inkcount {
 class RMColorantObject : public RefCounted {
  public:
   // Takes over the block that the object reads in place, when that is not built-in data.
-  void KeepData(PoolVector<uint8_t> data) { data_.emplace(std::move(data)); }
+  void KeepData(PoolBuffer<uint8_t> data) { data_ = std::move(data); }
 
  private:
-  std::optional<PoolVector<uint8_t>> data_;
+  PoolBuffer<uint8_t> data_;
 };
 
 // One screen to be made. The data outlives the screen, and no threshold is 0.

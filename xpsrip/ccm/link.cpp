@@ -26,9 +26,9 @@ void NextNode(std::array<int, kMaxColorChannels>& node, int channels, int points
 
 uint8_t* StoreEntry(uint8_t* at, float value, int bytes) {
   if (bytes == 1) {
-    *at++ = RMQuantize<uint8_t>(value);
+    *at++ = QuantizeUnit<uint8_t>(value);
   } else {
-    const uint16_t entry = RMQuantize<uint16_t>(value);
+    const uint16_t entry = QuantizeUnit<uint16_t>(value);
     *at++ = static_cast<uint8_t>(entry >> 8);
     *at++ = static_cast<uint8_t>(entry);
   }

@@ -59,11 +59,4 @@ class RMLinkCache {
   PoolPtr<RMColorLink> first_;
 };
 
-// Rounds a component to the nearest step of an unsigned sample.
-template <typename Sample>
-Sample RMQuantize(float value) {
-  constexpr double kMax = static_cast<Sample>(-1);
-  return static_cast<Sample>(ClampUnit(value) * kMax + 0.5);
-}
-
 }  // namespace inkcount

@@ -42,9 +42,9 @@ Ref<RMColorantObject> ColorScreenCreate(const RMEnvironment& environment, const 
   }
   if (permanent) return environment.makeScreen(*environment.pool, spec);
 
-  PoolVector<uint8_t> copy(*environment.pool, PMFlag::kEngine);
-  if (!copy.Assign(entry.thresholds)) return nullptr;
-  std::replace(copy.begin(), copy.end(), 0, 1);
+  PoolBuffer<uint8_t> copy;
+  if (!copy.Allocate(*environment.pool, entry.thresholds.size(), PMFlag::kEngine)) return nullptr;
+  std::replace_copy(entry.thresholds.begin(), entry.thresholds.end(), copy.data(), uint8_t{0}, uint8_t{1});
   spec.thresholds = copy.span();
   Ref<RMColorantObject> screen = environment.makeScreen(*environment.pool, spec);
   if (screen) screen->KeepData(std::move(copy));

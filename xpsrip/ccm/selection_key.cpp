@@ -1,5 +1,7 @@
 #include "xpsrip/ccm/selection_key.h"
 
+#include <cstddef>
+
 namespace inkcount {
 
 bool ColorKeyMatch(const ColorSelectionKey& request, const ColorSelectionKey& candidate, ColorKeyMode mode) {

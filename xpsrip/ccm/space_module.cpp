@@ -105,6 +105,7 @@ RMStatus InstallProfile(RMInfo& context, RMRole role, const RMProfileSource& sou
   }
   Ref<RMColorSpace> space;
   RETURN_IF_FAILED(RMBuildSpaceFromRequest(context, source, intent, space));
+  RETURN_IF_FAILED(context.SetSpaceId(role, Id::kProfile));
   context.Bind(role, std::move(space), /*followsKey=*/false);
   return RMStatus::kOk;
 }
@@ -131,7 +132,8 @@ RMStatus RMInstallColorSpace(RMInfo& context, RMRole role, const RMProfileSource
   const RMKind kind = RMKindFromRole(role);
   const RMColorantList& list = context.registry().list();
   if (!list.kinds.Has(kind)) return RMStatus::kNoModule;
-  return source ? InstallProfile(context, role, *source) : InstallExisting(context, kind, *list.modules[ToNumber(kind)]);
+  return source ? InstallProfile(context, role, *source)
+                : InstallExisting(context, kind, *list.modules[ToNumber(kind)]);
 }
 
 }  // namespace inkcount

@@ -19,6 +19,13 @@ inline constexpr float kICCNeutralAxis = 128.0f / 255;  // a = 0 or b = 0
 // Limits to 0..1; NaN, which a hostile curve can produce, becomes 0.
 constexpr float ClampUnit(float value) { return value > 0 ? (value < 1 ? value : 1) : 0; }
 
+// Rounds a component to the nearest step of an unsigned sample.
+template <typename Sample>
+Sample QuantizeUnit(float value) {
+  constexpr double kMax = static_cast<Sample>(-1);
+  return static_cast<Sample>(ClampUnit(value) * kMax + 0.5);
+}
+
 // An s15.16 number.
 inline float ICCLoadFixed(const uint8_t* at) { return static_cast<float>(LoadBigEndian<int32_t>(at) / 65536.0); }
 

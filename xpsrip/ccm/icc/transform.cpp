@@ -35,6 +35,12 @@ bool DoesNothing(const ICCStage& stage) {
 
 }  // namespace
 
+void ICCStagesEval(std::span<const ICCStage> stages, ICCValues& values) {
+  for (const ICCStage& stage : stages) {
+    std::visit([&](const auto& kind) { Apply(kind, values); }, stage);
+  }
+}
+
 ICCTransform::ICCTransform(const ICCHeader& header, ICCDirection direction)
     : direction_(direction),
       connectionSpace_(header.connectionSpace),
@@ -52,9 +58,7 @@ void ICCTransform::Simplify() {
 
 void ICCTransform::ICCTransformEval(ICCValues& values) const {
   std::fill(values.begin() + inChannels(), values.end(), 0.0f);
-  for (const ICCStage& stage : stages()) {
-    std::visit([&](const auto& kind) { Apply(kind, values); }, stage);
-  }
+  ICCStagesEval(stages(), values);
 }
 
 }  // namespace inkcount

@@ -40,6 +40,8 @@ struct ICCAdaptationStage {
 
 using ICCStage = std::variant<ICCMatrixStage, ICCCurveStage, Clut, ICCAdaptationStage>;
 
+void ICCStagesEval(std::span<const ICCStage> stages, ICCValues& values);
+
 class ICCTransform {
  public:
   ICCTransform(const ICCHeader& header, ICCDirection direction);

@@ -1,0 +1,95 @@
+#include "xpsrip/ccm/icc/clut.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+
+#include "tests/ccm/test_page.h"
+
+namespace inkcount {
+namespace {
+
+// The interpolation written down plainly, one output at a time.
+int Reference(const Clut& clut, const std::vector<int>& pixel, int inputBits, int output) {
+  auto entry = [&](size_t index) {
+    return clut.entryBytes == 1 ? clut.table[index] : LoadBigEndian<uint16_t>(clut.table + 2 * index);
+  };
+  std::vector<std::pair<int, size_t>> steps;
+  size_t at = output, stride = clut.outputs;
+  for (int d = clut.inputs - 1; d >= 0; stride *= clut.gridPoints[d--]) {
+    const int cells = clut.gridPoints[d] - 1;
+    const int position = inputBits == 8 ? cells * pixel[d] * 8 : (cells * pixel[d] + 16) / 32;
+    at += position / 2048 * stride;
+    if (position % 2048) steps.emplace_back(position % 2048, stride);
+  }
+  if (std::count(pixel.begin(), pixel.end(), (1 << inputBits) - 1) == clut.inputs) {
+    return entry(stride - clut.outputs + output);
+  }
+  std::sort(steps.rbegin(), steps.rend());
+  int sum = entry(at) * 2048;
+  for (const auto& [fraction, step] : steps) {
+    sum += (entry(at + step) - entry(at)) * fraction;
+    at += step;
+  }
+  return sum / 2048;
+}
+
+template <typename In, typename Out>
+void ExpectReferenceResults(int inputs, int outputs, uint16_t points, int entryBytes) {
+  std::mt19937 random(1);
+  Clut clut{inputs, outputs, entryBytes};
+  clut.gridPoints.fill(points);
+  ByteVector table(clut.tableBytes());
+  for (uint8_t& byte : table) byte = static_cast<uint8_t>(random());
+  clut.table = table.data();
+
+  // Rich in the ends of the range and in repeats, where the short cuts lie.
+  constexpr size_t kPixels = 3000;
+  std::vector<In> source(kPixels * inputs);
+  for (size_t i = 0; i < source.size(); ++i) {
+    const size_t pixel = i / inputs;
+    source[i] = static_cast<In>(random() % 4 == 0 || pixel % 11 == 3 ? -1 : random() % 8 ? random() : 0);
+    if (pixel % 7 == 4) source[i] = source[i - inputs];
+  }
+  std::vector<Out> target(kPixels * outputs);
+  ASSERT_EQ(ClutInterpolate({kPixels, SampleFormat(inputs, 8 * sizeof(In)), source.data()},
+                            {kPixels, SampleFormat(outputs, 8 * sizeof(Out)), target.data()}, clut),
+            RMStatus::kOk);
+
+  for (size_t i = 0; i < target.size(); ++i) {
+    const auto first = source.begin() + i / outputs * inputs;
+    int expected = Reference(clut, {first, first + inputs}, 8 * sizeof(In), i % outputs);
+    if (entryBytes != sizeof(Out)) expected = entryBytes == 1 ? expected * 257 : expected >> 8;
+    ASSERT_EQ(target[i], expected) << inputs << " to " << outputs << ", sample " << i;
+  }
+}
+
+TEST(Clut, EveryKernelGivesThePlainResult) {
+  for (auto [inputs, points] : {std::pair{1, 257}, {1, 4097}, {2, 5}, {3, 17}, {3, 6}, {4, 9}, {8, 3}}) {
+    for (int outputs : {1, 3, 4, 7}) {
+      ExpectReferenceResults<uint8_t, uint8_t>(inputs, outputs, points, 1);
+    }
+    ExpectReferenceResults<uint8_t, uint8_t>(inputs, 3, points, 2);
+    ExpectReferenceResults<uint8_t, uint16_t>(inputs, 3, points, 1);
+    ExpectReferenceResults<uint16_t, uint8_t>(inputs, 3, points, 2);
+    ExpectReferenceResults<uint16_t, uint16_t>(inputs, 3, points, 2);
+  }
+}
+
+TEST(Clut, FloatsOutsideTheTableTakeItsEdge) {
+  const ByteVector table = {0, 51, 102, 255};
+  const Clut clut{2, 1, 1, {2, 2}, table.data()};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> source = {0.5f, 0.25f, -3, 1e30f, 7, nan, 1, 1};
+  std::vector<float> target(4);
+  ASSERT_EQ(ClutInterpolate({4, SampleFormat(2, 32), source.data()}, {4, SampleFormat(1, 32), target.data()}, clut),
+            RMStatus::kOk);
+  EXPECT_THAT(target, Near({0.35f, 0.2f, 0.4f, 1}, 1e-6f));
+  EXPECT_EQ(ClutInterpolate({4, SampleFormat(2, 32), source.data()}, {4, SampleFormat(1, 8), target.data()}, clut),
+            RMStatus::kUnsupportedPixels);
+}
+
+}  // namespace
+}  // namespace inkcount
