@@ -37,7 +37,8 @@ TEST(ColorContext, SRGBIsOneSpaceForEveryRoleAndClass) {
 TEST(ColorContext, ReturningToASpaceBuildsNothing) {
   TestPool pool;
   TestPage test(pool, ColorFormat::kRGB8i32);
-  RMInfo& context = *test.page;
+  const Ref<RMInfo> images = test.ContextFor(RMObjectClass::kImage);
+  RMInfo& context = *images;
   const ByteVector profile = MakeMatrixProfile(0, {1.8});
   auto cycle = [&] {
     ASSERT_EQ(context.SetSpaceId(kSource, Id::kProfile), kOk);
@@ -173,7 +174,8 @@ TEST(ColorContext, HostAnswersAreCheckedCopiedAndReleased) {
 
 TEST(ColorContext, InitReportsABadList) {
   TestPool pool;
-  EXPECT_EQ(TestPage(pool, ColorFormat::kK8, {.kinds = {RMKind::kClassTable}}, nullptr).status, RMStatus::kNoDefaultModule);
+  EXPECT_EQ(TestPage(pool, ColorFormat::kK8, {.kinds = {RMKind::kClassTable}}, nullptr).status,
+            RMStatus::kNoDefaultModule);
   EXPECT_EQ(TestPage(pool, ColorFormat::kK8, {{RMKind::kSource}, {RMKind::kBlend}}, nullptr).status,
             RMStatus::kMissingResource);
 }
