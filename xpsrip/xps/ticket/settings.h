@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "xpsrip/base/matrix.h"
+#include "xpsrip/pdi/state/context.h"
 #include "xpsrip/pm/ref.h"
 #include "xpsrip/pm/string.h"
 #include "xpsrip/pm/vector.h"
@@ -125,8 +126,6 @@ struct XPSTicketNUp {
   uint32_t pagesPerSheet = 0;
 };
 
-enum class XPSDarkenText : uint8_t { kOff = 0, kOn = 1, kMaximum = 2 };
-
 struct XPSTicketDocument {
   // Whether the page with this number is to be printed.
   bool PageInRanges(uint32_t number) const;
@@ -142,7 +141,7 @@ struct XPSTicketDocument {
   uint32_t pagesInDocument = 0;         // Set up so far.
   uint32_t monoCopies = 0;
   uint32_t colorCopies = 0;
-  XPSDarkenText darkenText = XPSDarkenText::kOff;
+  PDIDarkenText darkenText = PDIDarkenText::kNone;
 };
 
 struct XPSTicketJob {
