@@ -20,7 +20,7 @@ constexpr uint32_t kMaxNestedDrawsPerPage = 1'000'000;
 XPSErrorCode XPSDrawable::Draw(XPSJob& job) const {
   XPSInterpreter& interpreter = *job.interpreter;
   if (interpreter.drawDepth > 0) {
-    if (interpreter.nestedDraws == kMaxNestedDrawsPerPage) {
+    if (interpreter.nestedDraws >= kMaxNestedDrawsPerPage) {
       return XPSReportError(job, XPSErrorCode::kLimitExceeded, "The visuals of the page are drawn too many times.");
     }
     ++interpreter.nestedDraws;

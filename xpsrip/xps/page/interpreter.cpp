@@ -1,7 +1,9 @@
 #include "xpsrip/xps/page/interpreter.h"
 
 #include "xpsrip/xps/page/brush/image_brush.h"
+#include "xpsrip/xps/page/brush/gradient_brush.h"
 #include "xpsrip/xps/page/brush/solid_brush.h"
+#include "xpsrip/xps/page/brush/visual_brush.h"
 #include "xpsrip/xps/page/canvas.h"
 #include "xpsrip/xps/page/geometry/geometry_elements.h"
 #include "xpsrip/xps/page/path/path.h"
@@ -20,6 +22,10 @@ void XPSBindPageContent(XPSMarkupBindings& bindings) {
   XPSBindGlyphs(bindings);
   XPSBindSolidBrush(bindings);
   XPSBindImageBrush(bindings);
+  XPSBindVisualBrush(bindings);
+  XPSBindGradientStops(bindings);
+  XPSBindLinearGradientBrush(bindings);
+  XPSBindRadialGradientBrush(bindings);
 }
 
 XPSInterpreter::XPSInterpreter(XPSJob& job)

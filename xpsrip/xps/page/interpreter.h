@@ -35,6 +35,7 @@ class XPSInterpreter {
   // How many drawables are being drawn inside each other, and how many the page has drawn inside another so far.
   int drawDepth = 0;
   uint32_t nestedDraws = 0;
+  bool inVisual = false;  // A visual brush is drawing its visual.
 
  private:
   XPSJob& job_;

@@ -1,0 +1,93 @@
+// Comparing two colours takes a conversion to Lab, so the end of a band is searched for, starting from the length of
+// the band before it. That takes about three conversions a band, where walking would take one for every pixel.
+#include "xpsrip/xps/page/brush/gradient_bands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "xpsrip/base/checked.h"
+#include "xpsrip/pdi/engine.h"
+#include "xpsrip/xps/page/color/color_manager.h"
+
+namespace inkcount {
+namespace {
+
+// The colours of the steps between two stops. The stops may lie far outside the steps that are painted.
+struct Ramp {
+  const RMColorSpec* from;
+  const RMColorSpec* to;
+  double firstStep;
+  double endStep;
+
+  RMColorSpec At(int step) const {
+    RMColorSpec color = XPSMixColors(*from, *to, (step - firstStep) / std::max(endStep - firstStep, 1.0));
+    color.alpha = std::clamp(color.alpha, 0.0f, 1.0f);
+    for (float& component : color.components) component = std::clamp(component, 0.0f, 1.0f);
+    return color;
+  }
+};
+
+// Each stop is moved to the nearest boundary between two steps.
+Ramp RampAround(const XPSGradientPaint& paint, const XPSGradientSteps& steps, int step) {
+  const XPSGradientSegment segment = paint.stops.SegmentAt(steps.At(step + 0.5), paint.spread);
+  const auto stepOf = [&](double t) { return std::floor((t - steps.start) / steps.size + 0.5); };
+  if (steps.size > 0) return {segment.from, segment.to, stepOf(segment.begin), stepOf(segment.end)};
+  return {segment.to, segment.from, stepOf(segment.end), stepOf(segment.begin)};
+}
+
+XPSErrorCode MakeComparable(const XPSGradientPaint& paint, const RMColorSpec& color, XPSComparableColor& comparable) {
+  const XPSErrorCode code = XPSMakeComparable(paint.job, paint.colorContext, color, comparable);
+  return Failed(code) ? XPSReportError(paint.job, code, "XPSColorsEquivalent returned an error") : code;
+}
+
+// Lowers `end` to the first step after `begin` whose colour is not equivalent to that of `begin`.
+XPSErrorCode FindBandEnd(const XPSGradientPaint& paint, const Ramp& ramp, float tolerance, int begin, int likelyLength,
+                         int& end) {
+  if (ramp.from == ramp.to || end - begin == 1) return XPSErrorCode::kOk;
+  XPSComparableColor first;
+  RETURN_IF_FAILED(MakeComparable(paint, ramp.At(begin), first));
+  const int limit = end;
+  int lastAlike = begin;
+  for (int probe = begin + likelyLength, stride = 1; end - lastAlike > 1; stride *= 2) {
+    const bool bracketed = lastAlike > begin && end < limit;
+    probe = bracketed ? lastAlike + (end - lastAlike) / 2 : std::clamp(probe, lastAlike + 1, end - 1);
+    XPSComparableColor other;
+    RETURN_IF_FAILED(MakeComparable(paint, ramp.At(probe), other));
+    const bool alike = XPSColorsEquivalent(first, other, tolerance);
+    (alike ? lastAlike : end) = probe;
+    stride = std::min(stride, limit - begin);
+    probe += alike ? stride : -stride;
+  }
+  return XPSErrorCode::kOk;
+}
+
+}  // namespace
+
+XPSErrorCode XPSGradientPaint::ForEachBand(const XPSGradientSteps& steps, float tolerance, BandFn paintBand) const {
+  int length = 1;
+  for (int step = 0; step < steps.count;) {
+    const Ramp ramp = RampAround(*this, steps, step);
+    const int rampEnd = std::clamp(SaturateCast<int>(ramp.endStep), step + 1, steps.count);
+    while (step < rampEnd) {
+      int end = rampEnd;
+      RETURN_IF_FAILED(FindBandEnd(*this, ramp, tolerance, step, length, end));
+      RETURN_IF_FAILED(paintBand(step, end, ramp.At(step)));
+      length = end - std::exchange(step, end);
+    }
+  }
+  return XPSErrorCode::kOk;
+}
+
+XPSErrorCode XPSGradientPaint::SetAlpha(float constantAlpha) const {
+  const int error = ToNumber(PDIRsetCA(graphics, constantAlpha));
+  if (error == 0) return XPSErrorCode::kOk;
+  return XPSReportError(job, XPSErrorCode::kPdiError, "PDIRsetCA() failed with PDI error %d (0x%0x)", error, error);
+}
+
+XPSErrorCode XPSGradientPaint::SetColor(const RMColorSpec& color) const {
+  RETURN_IF_FAILED(SetAlpha(alpha));
+  return XPSSetColor(job, colorContext, color);
+}
+
+}  // namespace inkcount
