@@ -154,7 +154,6 @@ using PDIPoint = BasicPoint<float>;
 using PDIPointD = BasicPoint<double>;
 using PDIBox = BasicBox<float>;
 using PDIBoxD = BasicBox<double>;
-using PDIPixelBox = BasicBox<int32_t>;  // whole pixels, both corners inside
 using PDIMatrix = BasicMatrix<float>;
 using PDIMatrixD = BasicMatrix<double>;
 

@@ -12,6 +12,15 @@ namespace {
 constexpr size_t kColumnsPerCrowdedEdge = 8;
 constexpr size_t kSmallestCrowd = 64;
 
+// Some seconds of work. A hundred bytes that describe a wide, finely dashed line could otherwise ask for an hour.
+constexpr int64_t kMaxEdgeRows = int64_t{1} << 30;
+
+int64_t CountEdgeRows(std::span<const PDIFillEdge> edges, int32_t lastRow) {
+  int64_t count = 0;
+  for (const PDIFillEdge& edge : edges) count += std::min(edge.lastRow, lastRow) - edge.firstRow + 1;
+  return count;
+}
+
 }  // namespace
 
 PDIScanConverter::PDIScanConverter(PMPool& pool)
@@ -24,6 +33,7 @@ PDIError PDIScanConverter::Convert(const PDIVertexList& polygon, PDIFillRule fil
                                    const PixelBox& window, PDIRowSink sink) {
   if (window.empty()) return PDIError::kOk;
   RETURN_IF_FAILED(PDIBuildEdges(polygon, pixelRule, window, edges_));
+  if (CountEdgeRows(edges_.span(), window.y1) > kMaxEdgeRows) return PDIError::kOutOfMemory;
   std::sort(edges_.begin(), edges_.end(), [](const PDIFillEdge& a, const PDIFillEdge& b) {
     return std::tie(a.firstRow, a.left) < std::tie(b.firstRow, b.left);
   });

@@ -18,7 +18,8 @@ class PDIScanConverter {
  public:
   explicit PDIScanConverter(PMPool& pool);
 
-  // Hands the polygon's pixels within `window`, which lies on the device, to the sink.
+  // Hands the polygon's pixels within `window`, which lies on the device, to the sink. kOutOfMemory also when
+  // its edges cross more than a billion rows between them.
   PDIError Convert(const PDIVertexList& polygon, PDIFillRule fillRule, PDIPixelRule pixelRule, const PixelBox& window,
                    PDIRowSink sink);
 
