@@ -35,7 +35,8 @@ TEST(Convert, SRGBOntoTheColorPageIsACopy) {
   EXPECT_THAT(ConvertColor(*context, {1, 0.5f, 0}), ElementsAre(1, 0.5f, 0));
   const size_t inUse = pool.inUse();
   EXPECT_THAT(Converted(*context, ByteVector{255, 0, 1, 2, 3, 254}), ElementsAre(255, 0, 1, 2, 3, 254));
-  EXPECT_THAT(Converted<uint16_t>(*context, {0x12FF, 0, 0xFFFF, 1, 0x100, 0x8000}), ElementsAre(0x12, 0, 255, 0, 1, 128));
+  EXPECT_THAT(Converted<uint16_t>(*context, {0x12FF, 0, 0xFFFF, 1, 0x100, 0x8000}),
+              ElementsAre(0x12, 0, 255, 0, 1, 128));
   EXPECT_EQ(pool.inUse(), inUse);
 }
 
@@ -66,8 +67,10 @@ TEST(Convert, FormulasHaveTheirRoutes) {
 }
 
 TEST(Convert, WhiteStaysExactOnEveryDevice) {
-  const std::pair<Id, ByteVector> whites[] = {{Id::kDeviceGray, {255}},      {Id::kLinearGray, {255}},
-                                              {Id::kSRGB, {255, 255, 255}},  {Id::kScRGB, {255, 255, 255}},
+  const std::pair<Id, ByteVector> whites[] = {{Id::kDeviceGray, {255}},
+                                              {Id::kLinearGray, {255}},
+                                              {Id::kSRGB, {255, 255, 255}},
+                                              {Id::kScRGB, {255, 255, 255}},
                                               {Id::kDeviceCMYK, {0, 0, 0, 0}}};
   TestPool pool;
   for (ColorFormat format :
@@ -112,7 +115,8 @@ TEST(Convert, PressProfilesMatchTheMeasurementsAndInvertThem) {
   TestPool pool;
   const Ref<RMInfo> inks = Context(pool, ColorFormat::kRGB8i32, Id::kDeviceCMYK);
   // Solid magenta measures XYZ 31.48, 16.52, 14.99 on a paper of 73.68, 76.42, 58.88.
-  EXPECT_LT(DeltaE(ConvertColor(*inks, {0, 1, 0, 0}, kComparison), {0.5362f, (128 + 76.5f) / 255, (128 - 6.7f) / 255}), 1);
+  EXPECT_LT(DeltaE(ConvertColor(*inks, {0, 1, 0, 0}, kComparison), {0.5362f, (128 + 76.5f) / 255, (128 - 6.7f) / 255}),
+            1);
 
   for (RMObjectClass objectClass : {RMObjectClass::kText, RMObjectClass::kImage}) {
     const Ref<RMInfo> press = Context(pool, ColorFormat::kCMYK8, Id::kDeviceCMYK, objectClass);
@@ -145,7 +149,7 @@ TEST(Convert, LinksAreKeptPerDepthOutliveTheirSourceAndCanBeReclaimed) {
   EXPECT_THAT(Converted<uint16_t>(*context, {0x8000, 0x8000, 0x8000, 0, 0, 0}), ElementsAre(188, 188, 188, 0, 0, 0));
   EXPECT_GT(pool.inUse(), oneLink);
 
-  for (Id id : {Id::kScRGB, Id::kDeviceGray, Id::kSRGB}) {  // until the profile is forgotten
+  for (Id id : {Id::kScRGB, Id::kDeviceGray, Id::kDeviceCMYK, Id::kSRGB}) {  // until the profile is forgotten
     ASSERT_EQ(context->SetSpaceId(kSource, id), kOk);
     ASSERT_EQ(context->Validate(), kOk);
   }

@@ -1,5 +1,6 @@
 #include "xpsrip/ccm/color_context.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "xpsrip/ccm/config.h"
@@ -102,7 +103,11 @@ void RMInfo::Bind(RMRole role, Ref<RMColorSpace> space, bool followsKey) {
 
 void RMInfo::Unbind(RMRole role) {
   Binding& bound = binding(role);
-  if (bound.space) bound.previous = std::move(bound.space);
+  if (bound.space) {
+    const auto replaced = std::find(bound.recent.begin(), bound.recent.end() - 1, bound.space);
+    std::move_backward(bound.recent.begin(), replaced, replaced + 1);
+    bound.recent[0] = std::move(bound.space);
+  }
   bound.followsKey = false;
   valid_ = false;
   const bool shapesKey = registry_->list().hostSupplied.Has(RMKindFromRole(role));

@@ -90,8 +90,8 @@ class RMInfo : public RefCounted {
     RMColorSpaceId requestedId = RMColorSpaceId::kNone;
     RMIntent intent = RMIntent::kPerceptual;
     Ref<RMColorSpace> space;
-    // The space before the last change. Pages keep returning to it: a run of images with one profile, for example.
-    Ref<RMColorSpace> previous;
+    // Keeps the last few spaces alive, newest first: pages keep returning to a profile between their sRGB colours.
+    std::array<Ref<RMColorSpace>, 3> recent;
     bool followsKey = false;
 
     RMColorSpaceId id() const { return space ? space->id() : requestedId; }

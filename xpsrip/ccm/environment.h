@@ -9,7 +9,6 @@
 #include "xpsrip/pm/buffer.h"
 #include "xpsrip/pm/pool.h"
 #include "xpsrip/pm/ref.h"
-#include "xpsrip/pm/vector.h"
 
 namespace inkcount {
 

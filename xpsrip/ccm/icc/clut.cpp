@@ -76,11 +76,9 @@ To ChangeDepth(From value) {
 uint32_t GridPosition(uint8_t value, uint32_t cells) { return cells * value * 8; }
 uint32_t GridPosition(uint16_t value, uint32_t cells) { return (cells * value + 16) / 32; }
 
-// `Inputs` and `Outputs` repeat the table's counts for the compiler's benefit, or are 0.
-template <typename In, typename Out, typename Entry, int Inputs = 0, int Outputs = 0>
+template <typename In, typename Out, typename Entry>
 void InterpolateRun(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
-  const int inputs = Inputs ? Inputs : clut.inputs;
-  const int outputs = Outputs ? Outputs : clut.outputs;
+  const int inputs = clut.inputs, outputs = clut.outputs;
   const size_t sourceSize = inputs * sizeof(In), targetSize = outputs * sizeof(Out);
   const Strides strides(clut);
   const std::array gridPoints = clut.gridPoints;
@@ -110,40 +108,66 @@ void InterpolateRun(const Clut& clut, const uint8_t* source, uint8_t* target, si
   }
 }
 
-// 8-bit pixels through an 8-bit table of 17 x 17 x 17, with the results of InterpolateRun. The order of a photograph's
-// fractions cannot be predicted, so this sorts them without branching.
-template <int Outputs>
-void InterpolateTetrahedral(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
-  constexpr uint32_t kStride2 = Outputs, kStride1 = 17 * kStride2, kStride0 = 17 * kStride1;
-  constexpr uint32_t kDiagonal = kStride0 + kStride1 + kStride2;
-  constexpr uint32_t kWhite = 0xFFFFFF;
+// A sorting network: the order of a photograph's fractions cannot be predicted, so this has no branches.
+template <size_t N>
+void SortDescending(std::array<uint32_t, N>& keys) {
+  auto order = [&](int i, int j) {
+    const uint32_t larger = std::max(keys[i], keys[j]);
+    keys[j] ^= keys[i] ^ larger;
+    keys[i] = larger;
+  };
+  order(0, 1);
+  if constexpr (N == 4) order(2, 3);
+  order(0, 2);
+  if constexpr (N == 4) order(1, 3);
+  order(1, 2);
+}
+
+// 8-bit pixels of three or four components through an 8-bit table whose cells are 2^CellBits values wide, with the
+// results of InterpolateRun. No pixel lies on the last node of an axis, so every axis can take its step.
+template <int Inputs, int Outputs, int CellBits>
+void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
+  constexpr uint32_t kCell = 1 << CellBits, kPoints = 256 / kCell + 1;
+  constexpr uint32_t kAllMaximum = 0xFFFFFFFF >> (32 - 8 * Inputs);
   const uint8_t* const table = clut.table;
 
-  uint32_t previous = kWhite;
-  std::array<uint8_t, Outputs> white, result;
-  std::copy_n(table + 16 * kDiagonal, Outputs, white.begin());
-  result = white;
+  std::array<uint32_t, Outputs> atLastNode;
+  std::copy_n(table + Strides(clut).lastNode, Outputs, atLastNode.begin());
+  std::array result = atLastNode;
+  uint32_t previous = kAllMaximum;
 
-  for (; count > 0; --count, source += 3, target += Outputs) {
-    const uint32_t x = source[0], y = source[1], z = source[2];
-    const uint32_t pixel = x | y << 8 | z << 16;
-    if (pixel == kWhite) {
-      result = white;
-    } else if (pixel != previous) {
-      // Each fraction carries its axis's stride through the sort.
-      const uint32_t a = (x & 15) << 16 | kStride0, b = (y & 15) << 16 | kStride1, c = (z & 15) << 16 | kStride2;
-      const uint32_t largest = std::max(a, std::max(b, c)), smallest = std::min(a, std::min(b, c));
-      const uint32_t f1 = largest >> 16, f2 = (a ^ b ^ c ^ largest ^ smallest) >> 16, f3 = smallest >> 16;
-      const uint8_t* e0 = table + (x >> 4) * kStride0 + (y >> 4) * kStride1 + (z >> 4) * kStride2;
-      const uint8_t *e1 = e0 + (largest & 0xFFFF), *e3 = e0 + kDiagonal, *e2 = e3 - (smallest & 0xFFFF);
+  for (; count > 0; --count, source += Inputs, target += Outputs) {
+    // Each fraction carries its axis's stride through the sort.
+    std::array<uint32_t, Inputs> steps;
+    const uint8_t* node = table;
+    uint32_t pixel = 0, stride = Outputs;
 #pragma GCC unroll 4
-      for (int k = 0; k < Outputs; ++k) {
-        result[k] = static_cast<uint8_t>(((16 - f1) * e0[k] + (f1 - f2) * e1[k] + (f2 - f3) * e2[k] + f3 * e3[k]) >> 4);
+    for (int d = Inputs - 1; d >= 0; --d, stride *= kPoints) {
+      pixel = pixel << 8 | source[d];
+      node += source[d] / kCell * stride;
+      steps[d] = source[d] % kCell << 16 | stride;
+    }
+
+    if (pixel == kAllMaximum) {
+      result = atLastNode;
+    } else if (pixel != previous) {
+      SortDescending(steps);
+      result = {};
+      uint32_t remaining = kCell;
+#pragma GCC unroll 5
+      for (int k = 0; k <= Inputs; ++k) {
+        const uint32_t step = k < Inputs ? steps[k] : 0, weight = remaining - (step >> 16);
+#pragma GCC unroll 4
+        for (int c = 0; c < Outputs; ++c) result[c] += weight * node[c];
+        remaining -= weight;
+        node += step & 0xFFFF;
       }
+#pragma GCC unroll 4
+      for (int c = 0; c < Outputs; ++c) result[c] /= kCell;
     }
     previous = pixel;
 #pragma GCC unroll 4
-    for (int k = 0; k < Outputs; ++k) target[k] = result[k];
+    for (int c = 0; c < Outputs; ++c) target[c] = static_cast<uint8_t>(result[c]);
   }
 }
 
@@ -162,11 +186,14 @@ using Kernel = void (*)(const Clut& clut, const uint8_t* source, uint8_t* target
 // The shapes that images meet, with bytes throughout.
 template <int Outputs>
 Kernel ByteKernel(const Clut& clut) {
-  const auto& grid = clut.gridPoints;
-  if (clut.inputs == 1 && grid[0] == 257) return LookUpNodes<Outputs>;
-  if (clut.inputs == 3 && grid[0] == 17 && grid[1] == 17 && grid[2] == 17) return InterpolateTetrahedral<Outputs>;
-  if (clut.inputs == 4) return InterpolateRun<uint8_t, uint8_t, uint8_t, 4, Outputs>;
-  return InterpolateRun<uint8_t, uint8_t, uint8_t, 0, Outputs>;
+  auto isCube = [&](int inputs, int points) {
+    return clut.inputs == inputs &&
+           std::count(clut.gridPoints.begin(), clut.gridPoints.begin() + inputs, points) == inputs;
+  };
+  if (isCube(1, 257)) return LookUpNodes<Outputs>;
+  if (isCube(3, 17)) return InterpolateBytes<3, Outputs, 4>;
+  if (isCube(4, 9)) return InterpolateBytes<4, Outputs, 5>;
+  return InterpolateRun<uint8_t, uint8_t, uint8_t>;
 }
 
 template <typename In, typename Out>
