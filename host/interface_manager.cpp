@@ -1,6 +1,7 @@
 #include "host/interface_manager.h"
 
 #include "host/ink_counter.h"
+#include "host/xps_render_filter.h"
 #include "xpsrip/base/checked.h"
 
 namespace inkcount {
@@ -48,6 +49,8 @@ CInterfaceManager::CInterfaceManager(const char* options) {
   decoder.GetInt("N_HEIGHT", height_);
 }
 
+CInterfaceManager::~CInterfaceManager() = default;
+
 void CInterfaceManager::Initialize(const char* options) {
   result_.page = {};
   const CStringDecoder decoder(options);
@@ -57,6 +60,7 @@ void CInterfaceManager::Initialize(const char* options) {
   decoder.GetEnum("ID_SAVEMODE", saveMode_);
   decoder.GetEnum("ID_BLACKOPT", blackOption_);
   countMode_ = SelectCountMode(colorMode_, objectMode_, saveMode_, blackOption_);
+  xpsRenderer_.reset();
 }
 
 int32_t CInterfaceManager::Process(const void* source, InkCountResult& result) {
@@ -74,10 +78,17 @@ int32_t CInterfaceManager::Process(const void* source, InkCountResult& result) {
 }
 
 CInterfaceManager::Outcome CInterfaceManager::DispatchProcess(const void* source, RasterSink& sink) {
-  if (sourceType_ == SourceType::kXps) return Outcome::kRefused;
+  if (sourceType_ == SourceType::kXps) return ProcessXpsPage(*static_cast<const InkCountXpsPage*>(source), sink);
   if (sourceType_ != SourceType::kEmf) return Outcome::kNoRoute;
   if (reduceLevel_ == ReduceLevel::kBgro) return ProcessBgroBitmap(static_cast<const uint8_t*>(source), sink);
   return Outcome::kRefused;
+}
+
+CInterfaceManager::Outcome CInterfaceManager::ProcessXpsPage(const InkCountXpsPage& page, RasterSink& sink) {
+  if (!xpsRenderer_) xpsRenderer_ = XpsRenderer::Create(page.path);
+  const XPSPageRequest request{.pageIndex = page.index, .reduceShift = reduceShift()};
+  if (!xpsRenderer_ || Failed(xpsRenderer_->filter().ProcessXpsPage(request, sink))) return Outcome::kRefused;
+  return Outcome::kRendered;
 }
 
 CInterfaceManager::Outcome CInterfaceManager::ProcessBgroBitmap(const uint8_t* pixels, RasterSink& sink) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "host/count_mode.h"
 #include "host/options.h"
@@ -9,6 +10,8 @@
 #include "inkcount/inkcount.h"
 
 namespace inkcount {
+
+class XpsRenderer;
 
 class CInterfaceManager {
  public:
@@ -19,6 +22,7 @@ class CInterfaceManager {
   };
 
   explicit CInterfaceManager(const char* options);
+  ~CInterfaceManager();
 
   void Initialize(const char* options);
 
@@ -28,7 +32,11 @@ class CInterfaceManager {
   // Renders a page for any sink; Process does it for the counter. What a sink took from a refused page means nothing.
   Outcome DispatchProcess(const void* source, RasterSink& sink);
 
+  // The current XPS job, or null.
+  XpsRenderer* xpsRenderer() const { return xpsRenderer_.get(); }
+
  private:
+  Outcome ProcessXpsPage(const InkCountXpsPage& page, RasterSink& sink);
   Outcome ProcessBgroBitmap(const uint8_t* pixels, RasterSink& sink) const;
 
   // A reduced page has 1 / 2^shift of the size in each direction.
@@ -45,6 +53,8 @@ class CInterfaceManager {
   int32_t width_ = 0;
   int32_t height_ = 0;
   CountMode countMode_ = CountMode::kNone;
+
+  std::unique_ptr<XpsRenderer> xpsRenderer_;  // From the first page of a job until the next job.
 };
 
 }  // namespace inkcount

@@ -1,4 +1,5 @@
 // Writes the pixels that the counter is given for one page, and optionally their tags, as pictures.
+// The latest messages of an XPS job go to standard error.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "examples/page_file.h"
 #include "host/interface_manager.h"
+#include "host/xps_render_filter.h"
 #include "tests/support/page_raster.h"
 
 namespace inkcount {
@@ -27,6 +29,10 @@ bool WritePicture(const char* path, const PageRaster& page, int shift, int chann
   return file.good();
 }
 
+void PrintLog(const XPSErrorLog& log) {
+  for (uint32_t i = 0; i < log.stored(); ++i) std::fprintf(stderr, "%s\n", log.message(i));
+}
+
 bool Render(const char* path, int32_t index, const std::string& level, PageRaster& page) {
   PageFile file(path);
   if (!file.problem().empty()) {
@@ -38,6 +44,7 @@ bool Render(const char* path, int32_t index, const std::string& level, PageRaste
   handle.Initialize(options.c_str());
   const void* source = file.Page(index);
   const bool rendered = source && handle.DispatchProcess(source, page) == CInterfaceManager::Outcome::kRendered;
+  if (XpsRenderer* renderer = handle.xpsRenderer()) PrintLog(renderer->filter().errorLog());
   if (!rendered) std::fprintf(stderr, "dump_page: page %d of %s is refused\n", index, path);
   return rendered;
 }

@@ -11,6 +11,7 @@ class PoolString {
  public:
   explicit PoolString(PMPool& pool) : chars_(pool) {}
 
+  PMPool& pool() const { return chars_.pool(); }
   size_t size() const { return chars_.empty() ? 0 : chars_.size() - 1; }
   bool empty() const { return size() == 0; }
   const char* c_str() const { return chars_.empty() ? "" : chars_.data(); }

@@ -153,6 +153,13 @@ XPSErrorCode XPSReportError(XPSReportPlace place, XPSErrorCode code, const char*
   return code;
 }
 
+void XPSNoteError(XPSReportPlace place, XPSErrorCode code, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Report(place, code, format, args);
+  va_end(args);
+}
+
 void XPSReportWarning(XPSReportPlace place, const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -63,6 +63,7 @@ enum class [[nodiscard]] XPSErrorCode : int32_t{
     kInvalidParameter = 45,
     kNeedsTransparency = 46,
     kEmptyXml = 47,
+    kNotImplemented = 48,
 };
 
 // Null for a code without a text.
@@ -117,6 +118,9 @@ struct XPSReportPlace {
 // Logs "(code:name): message" and returns the code.
 [[gnu::format(printf, 3, 4)]] XPSErrorCode XPSReportError(XPSReportPlace place, XPSErrorCode code, const char* format,
                                                           ...);
+
+// The same for a report whose code is not what the caller answers.
+[[gnu::format(printf, 3, 4)]] void XPSNoteError(XPSReportPlace place, XPSErrorCode code, const char* format, ...);
 
 // A report with code 0, after which the work goes on.
 [[gnu::format(printf, 2, 3)]] void XPSReportWarning(XPSReportPlace place, const char* format, ...);

@@ -12,6 +12,7 @@ class XPSHost;
 class XPSInputDirectory;
 class XPSOpc;
 class XPSColMgr;
+class XPSDocumentWalk;
 class XPSInterpreter;
 struct XPSTicketSettings;
 struct PDIContext;
@@ -35,6 +36,7 @@ struct XPSJob {
   XPSTicketSettings* ticket = nullptr;
   XPSColMgr* xpsCM = nullptr;
   PDIContext* pdiState = nullptr;
+  XPSDocumentWalk* documents = nullptr;
   XPSInterpreter* interpreter = nullptr;
 
   // The host asks for pages by index, in any order and any number of times, so no part may be discarded.

@@ -37,6 +37,9 @@ class XPSInputDirectory final : public RefCounted {
   // seen: after a damaged stream or lack of memory it repeats that failure, lest a lost part pass for an absent one.
   XPSErrorCode Pull();
 
+  // Whether there is nothing more to pull, be it for the end of the package or for damage.
+  bool ended() const { return ended_; }
+
   // Forgets a part; whoever still holds it may go on reading it. kNotFound when it is not filed.
   XPSErrorCode Discard(std::string_view name);
 

@@ -1,0 +1,111 @@
+#include "host/xps_render_filter.h"
+
+#include <algorithm>
+#include <new>
+
+#include "host/xps_settings.h"
+#include "xpsrip/base/scope_guard.h"
+
+namespace inkcount {
+
+using enum XPSErrorCode;
+
+CTrimelFilterXpsRender::CTrimelFilterXpsRender(PMPool& pool)
+    : pool_(pool), job_(pool, *this, errorLog_, severityTable_) {
+  static_cast<void>(errorLog_.Init(logBuffer_));  // The buffer is large enough.
+}
+
+CTrimelFilterXpsRender::~CTrimelFilterXpsRender() { static_cast<void>(job_.XPSJobEnd()); }
+
+void CTrimelFilterXpsRender::StartJob(Ref<XPSHostStream> package) {
+  static_cast<void>(job_.XPSJobStart(std::move(package)));
+}
+
+XPSErrorCode CTrimelFilterXpsRender::ProcessXpsPage(const XPSPageRequest& request, RasterSink& sink) {
+  request_ = request;
+  const ScopedValue pulling(sink_, &sink);
+  XPSPageHandle page;
+  RETURN_IF_FAILED(job_.XPSRenderPageBegin(request, page));
+  sink.BeginPage(page.width, page.height);
+  for (int32_t band = 0; band < page.bandCount(); ++band) RETURN_IF_FAILED(job_.XPSRenderBand(page, band));
+  return kOk;
+}
+
+XPSErrorCode CTrimelFilterXpsRender::OnQueryPixelFormat(ColorFormat& format) {
+  if (format != ColorFormat::kK1 && format != ColorFormat::kK8) format = ColorFormat::kRGB8i32;
+  return kOk;
+}
+
+XPSErrorCode CTrimelFilterXpsRender::OnQueryRebuildColor(bool& rebuild) {
+  rebuild = false;
+  return kOk;
+}
+
+XPSErrorCode CTrimelFilterXpsRender::OnQueryJobSettings(XPSTicketSettings& settings) {
+  settings = DefaultJobSettings();
+  return kOk;
+}
+
+XPSErrorCode CTrimelFilterXpsRender::OnQueryAdjustPrintTicket(XPSTicketSettings& settings) {
+  AdjustPrintTicket(settings);
+  return kOk;
+}
+
+XPSErrorCode CTrimelFilterXpsRender::OnQueryAdjustPrintTicketForFixedPage(XPSTicketSettings& settings) {
+  AdjustPrintTicketForFixedPage(settings, request_);
+  return kOk;
+}
+
+// This host claims no colour resource, so it is never asked for one.
+XPSErrorCode CTrimelFilterXpsRender::OnQueryColorantList(RMColorantList& list) {
+  list.hostFormats = list.hostSupplied = {};
+  return kOk;
+}
+
+// Every page is counted from 32-bit pixels, whatever it was rendered in. Those of a gray page all count as image.
+XPSErrorCode CTrimelFilterXpsRender::HostBandOutput(const XPSPageHandle& page) {
+  const PixelBox box = XPSMarkedPartOfBand(page);
+  if (box.empty()) return kOk;
+  BitmapDesc bitmap{.width = std::min(box.width(), page.width - box.x0),
+                    .height = box.height(),
+                    .rowBytes = ToSize(DLRowBytes(ColorFormat::kRGB8i32, box.width()))};
+
+  if (page.colorFormat != ColorFormat::kK8) {
+    RETURN_IF_FAILED(CopyPlane(page, box, ColorFormat::kTags, DLPlaneId::kTags, tagBuffer_));
+    bitmap.tagPlane = tagBuffer_.data();
+    bitmap.tagRowWords = DLRowBytes(ColorFormat::kTags, box.width()) / sizeof(uint32_t);
+    const std::span tags(bitmap.tagPlane, bitmap.tagRowWords * bitmap.height);
+    if (std::all_of(tags.begin(), tags.end(), [](uint32_t word) { return word == 0; })) return kOk;
+  }
+  RETURN_IF_FAILED(CopyPlane(page, box, ColorFormat::kRGB8i32, DLPlaneId::kRgb, bandBuffer_));
+  bitmap.pixels = reinterpret_cast<const uint8_t*>(bandBuffer_.data());
+  sink_->Take(box.x0, box.y0, bitmap);
+  return kOk;
+}
+
+XPSErrorCode CTrimelFilterXpsRender::CopyPlane(const XPSPageHandle& page, const PixelBox& box, ColorFormat format,
+                                               DLPlaneId id, PoolBuffer<uint32_t>& buffer) {
+  // Room for the widest band at once: growing step by step would touch fresh memory at every step.
+  const size_t bytes = SizeProduct(DLRowBytes(format, AlignUp(page.width, 32)), page.bandHeight);
+  if (!buffer.EnsureSize(pool_, bytes / sizeof(uint32_t))) return XPSReportOutOfMemory(errorLog_);
+  return XPSRenderBandPlane(page, box, format, id, {reinterpret_cast<uint8_t*>(buffer.data()), bytes});
+}
+
+std::unique_ptr<XpsRenderer> XpsRenderer::Create(const wchar_t* path) {
+  if (!InputFile::IsUsablePath(path)) return nullptr;
+  std::unique_ptr<XpsRenderer> renderer(new (std::nothrow) XpsRenderer(path));
+  if (renderer) renderer->filter_.StartJob(Ref<XPSHostStream>(&renderer->stream_));
+  return renderer;
+}
+
+XPSErrorCode XpsRenderer::FileStream::Request(Bytes& bytes) {
+  if (unconsumed_.empty()) unconsumed_ = Bytes(buffer_).first(file_.Read(buffer_));
+  bytes = unconsumed_;
+  return bytes.empty() ? kIoError : kOk;
+}
+
+void XpsRenderer::FileStream::Consume(size_t count) {
+  unconsumed_ = unconsumed_.subspan(std::min(count, unconsumed_.size()));
+}
+
+}  // namespace inkcount

@@ -1,0 +1,41 @@
+// Renders a package in memory the way the library does, down to the pixels and tags that the counter would be given.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/xps_render_filter.h"
+#include "tests/support/page_raster.h"
+#include "tests/support/xps_builder.h"
+
+namespace inkcount {
+
+struct RenderedPage {
+  bool ok() const { return !Failed(status); }
+
+  XPSErrorCode status = XPSErrorCode::kOk;
+  PageRaster raster;
+  std::string log;  // Every report so far, a line each.
+};
+
+// One job, for any number of pages.
+class TestXpsJob {
+ public:
+  TestXpsJob(PMPool& pool, std::string package);
+
+  RenderedPage Render(const XPSPageRequest& request = {});
+
+ private:
+  MemoryHostStream stream_;
+  std::string log_;
+  CTrimelFilterXpsRender filter_;
+};
+
+// At 96 dpi, so that a unit of markup is a pixel. Fails the test if the job leaves anything in its pool.
+RenderedPage RenderXps(const XpsBuilder& xps, int32_t pageIndex = 0);
+
+// The same for one page around `body`. One that is wider than high is turned, as in print.
+RenderedPage RenderMarkup(std::string_view body, double width = 100, double height = 100,
+                          std::string_view attributes = "");
+
+}  // namespace inkcount

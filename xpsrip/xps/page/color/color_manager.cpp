@@ -1,0 +1,244 @@
+#include "xpsrip/xps/page/color/color_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "xpsrip/ccm/convert.h"
+#include "xpsrip/pdi/state/device.h"
+#include "xpsrip/pdi/state/transparency.h"
+#include "xpsrip/xps/page/color/page_colors.h"
+
+namespace inkcount {
+namespace {
+
+using enum XPSErrorCode;
+
+// Passes success through, and reports a failure of the colour layer with `message`.
+XPSErrorCode Check(XPSReportPlace place, RMStatus status, const char* message) {
+  return Failed(status) ? XPSReportError(place, XPSMapRMError(status), "%s", message) : kOk;
+}
+
+XPSErrorCode Check(XPSReportPlace place, PDIError status, XPSErrorCode code, const char* message) {
+  return Failed(status) ? XPSReportError(place, status == PDIError::kOutOfMemory ? kOutOfMemory : code, "%s", message)
+                        : kOk;
+}
+
+XPSErrorCode XPSRegisterColorSpace(XPSJob& job, RMInfo& context, RMRole role, RMColorSpaceId id) {
+  return Check(job, context.SetSpaceId(role, id),
+               "Error from XPSRegisterColorSpace in XPSSetColorSpaceFromColorSpec.\n");
+}
+
+// Binds `space` as the source if it has so many components, else the default space that has.
+XPSErrorCode SetSourceOrDefault(XPSJob& job, RMInfo& context, const RMColorSpace* space, int components) {
+  if (space && space->componentCount() == components) return XPSSetSrcColorSpaceId(job, context, space->id());
+  for (RMColorSpaceId id : {RMColorSpaceId::kDeviceGray, RMColorSpaceId::kDeviceRGB, RMColorSpaceId::kDeviceCMYK}) {
+    if (RMSpaceComponentCount(id) == components) return XPSSetSrcColorSpaceId(job, context, id);
+  }
+  XPSNoteError(job, kUnsupportedColorSpace, "Unsupported number of color components: %d", components);
+  return XPSReportError(job, kInternalError, "Unable to reset default in XPSSetSrcColorSpaceWithICCStream.\n");
+}
+
+XPSErrorCode SetSourceProfile(XPSJob& job, RMInfo& context, int32_t uri, int components) {
+  Ref<RMColorSpace> space;
+  RETURN_IF_FAILED(job.xpsCM->SourceSpaceOf(context, uri, space));
+  return SetSourceOrDefault(job, context, space.get(), components);
+}
+
+XPSErrorCode SetOutputProfile(XPSJob& job, RMInfo& context, int32_t uri, int components) {
+  const char* partName = job.xpsCM->uriPool().Get(uri);
+  bool usable = false;
+  RETURN_IF_FAILED(job.xpsCM->InstallProfilePart(context, RMRole::kOutput, partName ? partName : "", usable));
+  if (usable && context.space(RMRole::kOutput)->componentCount() == components) return kOk;
+  return XPSRegisterColorSpace(job, context, RMRole::kOutput, RMColorSpaceId::kDeviceDefault);
+}
+
+XPSErrorCode BindSpaceOf(XPSJob& job, RMInfo& context, const RMColorSpec& color) {
+  using enum RMColorSpaceId;
+  const RMRole role = color.spaceType;
+  if (RMIsDynamicColorSpace(color.id) || color.id == kLinearGray || color.id == kSRGB || color.id == kScRGB) {
+    return XPSRegisterColorSpace(job, context, role, color.id);
+  }
+  if (color.id != kProfile) {
+    return XPSReportError(job, kUnsupportedColorSpace, "Undefined color space in XPSSetColorSpaceFromColorSpec.\n");
+  }
+  if (role == RMRole::kSource) return SetSourceProfile(job, context, color.profileRef, color.count);
+  return role == RMRole::kOutput ? SetOutputProfile(job, context, color.profileRef, color.count) : kOk;
+}
+
+// A colour in the device's own profile is given the output space, so that nothing converts it.
+XPSErrorCode PassDeviceColorThrough(XPSJob& job, RMInfo& context, RMColorSpec& color) {
+  if (color.id != RMColorSpaceId::kProfile || !job.xpsCM->IsDeviceProfile(color.profileRef)) return kOk;
+  Ref<RMColorSpace> output;
+  RETURN_IF_FAILED(Check(job, RMColorSpaceRetrieve(context, RMRole::kOutput, output),
+                         "Error from XPSGetColorSpace in XPSSetColor.\n"));
+  if (output->componentCount() == color.count) color.id = output->id();
+  return kOk;
+}
+
+XPSErrorCode ConvertBound(XPSJob& job, RMInfo& context, const RMColorSpec& input, RMColorSpec& output) {
+  const RMStatus status = RMConvColor(input, output, context);
+  if (!Failed(status)) return kOk;
+  return XPSReportError(job, status == RMStatus::kOutOfMemory ? kOutOfMemory : kRmInfoError,
+                        "Error from RMConvColor in XPSColorConv.\n");
+}
+
+XPSErrorCode SetEngineColor(XPSJob& job, const RMColorSpec& color) {
+  std::array<uint8_t, kMaxColorChannels> bytes;
+  std::transform(color.components.begin(), color.components.end(), bytes.begin(),
+                 [](float value) { return SaturateCast<uint8_t>(value * 255 + 0.5f); });
+  return Check(job, PDIRsetColor(*job.pdiState, std::span(bytes).first(color.count)), kUnsupportedColorSpace,
+               "Error from PDIRsetColor in XPSSetColor.\n");
+}
+
+}  // namespace
+
+RMInfo& XPSGetRMInfo(XPSJob& job, RMObjectClass objectClass) { return job.xpsCM->context(objectClass); }
+
+XPSErrorCode XPSSetColor(XPSJob& job, RMInfo& context, const RMColorSpec& color) {
+  PDIContext& engine = *job.pdiState;
+  RMColorSpec bound = color;
+  if (!RMIsRole(bound.spaceType)) bound.spaceType = RMRole::kSource;
+  RETURN_IF_FAILED(PassDeviceColorThrough(job, context, bound));
+  RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job, context, bound));
+  RETURN_IF_FAILED(Check(job, PDIRsetCA(engine, color.alpha * PDIRcurrentCA(engine)), kPdiError,
+                         "Error from PDIRsetCA in XPSSetColor.\n"));
+
+  Ref<DLColorSpace> space;
+  RETURN_IF_FAILED(XPSSetDLColorSpace(job, context, bound.spaceType, space));
+  if (space->id == bound.id) return SetEngineColor(job, bound);
+  RMColorSpec converted;
+  DLColorSpaceToColorSpec(converted, *space);
+  RETURN_IF_FAILED(ConvertBound(job, context, bound, converted));
+  return SetEngineColor(job, converted);
+}
+
+XPSErrorCode XPSSetColorSpaceFromColorSpec(XPSJob& job, RMInfo& context, RMColorSpec& color) {
+  if (!RMIsRole(color.spaceType)) {
+    return XPSReportError(job, kInvalidParameter,
+                          "rmColorSpec has wrong spaceType in XPSSetColorSpaceFromColorSpec.\n");
+  }
+  RETURN_IF_FAILED(BindSpaceOf(job, context, color));
+  RMColorSpaceId id{};
+  RETURN_IF_FAILED(XPSGetColorSpace(job, context, color.spaceType, id));
+  return Check(job, RMColorSpecSet(color, id, &context, color.spaceType),
+               "Error from XPSGetColorSpace in XPSSetColorSpaceFromColorSpec.\n");
+}
+
+XPSErrorCode XPSColorConv(XPSJob& job, RMInfo& context, const RMColorSpec& input, RMColorSpec& output) {
+  RMColorSpec bound = input;
+  RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job, context, bound));
+  RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job, context, output));
+  return ConvertBound(job, context, bound, output);
+}
+
+XPSErrorCode XPSMakeComparable(XPSJob& job, RMInfo& context, const RMColorSpec& color, XPSComparableColor& comparable) {
+  RMColorSpec bound = color, lab;
+  RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job, context, bound));
+  RETURN_IF_FAILED(XPSMapRMError(RMColorSpecSet(lab, RMColorSpaceId::kLab, nullptr, RMRole::kComparison)));
+  RETURN_IF_FAILED(ConvertBound(job, context, bound, lab));
+  comparable = {color.alpha, {lab.components[0], lab.components[1], lab.components[2]}};
+  return kOk;
+}
+
+bool XPSColorsEquivalent(const XPSComparableColor& a, const XPSComparableColor& b, float tolerance) {
+  if (std::abs(a.alpha - b.alpha) > tolerance / 100) return false;
+  float squares = 0;
+  for (size_t i = 0; i < a.lab.size(); ++i) squares += (a.lab[i] - b.lab[i]) * (a.lab[i] - b.lab[i]);
+  return squares < tolerance * tolerance / 10000;
+}
+
+XPSErrorCode XPSGetColorSpace(XPSJob& job, RMInfo& context, RMRole role, RMColorSpaceId& id) {
+  Ref<RMColorSpace> space;
+  RETURN_IF_FAILED(Check(job, RMColorSpaceRetrieve(context, role, space), "Error from XPSGetColorSpace.\n"));
+  id = space->id();
+  return kOk;
+}
+
+XPSErrorCode XPSSetSrcColorSpaceId(XPSJob& job, RMInfo& context, RMColorSpaceId id) {
+  return XPSRegisterColorSpace(job, context, RMRole::kSource, id);
+}
+
+XPSErrorCode XPSSetSrcColorSpaceWithICCStream(XPSJob& job, RMInfo& context, Bytes profile, int components) {
+  const RMProfileSource source(profile);
+  const RMStatus status = RMInstallColorSpace(context, RMRole::kSource, &source);
+  if (status == RMStatus::kOutOfMemory) return XPSReportOutOfMemory(job);
+  return SetSourceOrDefault(job, context, Failed(status) ? nullptr : context.space(RMRole::kSource).get(), components);
+}
+
+XPSErrorCode XPSSetSrcColorSpaceWithProfileURI(XPSJob& job, RMInfo& context, const char* partName, int components) {
+  int32_t uri = XPSURIPool::kNone;
+  if (Failed(job.xpsCM->uriPool().Intern(partName, uri))) return XPSReportOutOfMemory(job);
+  return SetSourceProfile(job, context, uri, components);
+}
+
+bool XPSIsDeviceProfile(const XPSJob& job, const char* partName) {
+  return job.xpsCM->IsDeviceProfile(job.xpsCM->uriPool().Find(partName));
+}
+
+XPSErrorCode XPSGetDLColorSpaces(XPSJob& job, RMInfo& context, RMRole role, Ref<DLColorSpace>& space) {
+  Ref<RMColorSpace> bound;
+  RETURN_IF_FAILED(Check(job, RMColorSpaceRetrieve(context, role, bound), "Error in XPSGetDLColorSpaces.\n"));
+  space = job.xpsCM->XPSCreateDLXColorSpace(role, bound);
+  return space ? kOk : XPSReportOutOfMemory(job);
+}
+
+XPSErrorCode XPSSetDLColorSpace(XPSJob& job, RMInfo& context, RMRole role, Ref<DLColorSpace>& chosen) {
+  constexpr char kFailure[] = "Error in XPSSetDLColorSpace.\n";
+  PDIContext& engine = *job.pdiState;
+  RETURN_IF_FAILED(Check(job, context.Validate(), kFailure));
+
+  DLColorSpacesQuery query;
+  RETURN_IF_FAILED(XPSGetDLColorSpaces(job, context, role, query.source));
+  RETURN_IF_FAILED(Check(job, PDIRqueryColorSpace(engine, query), kDlError,
+                         "Error from PDIRqueryColorSpace in XPSSetDLColorSpace.\n"));
+  if (query.wanted) {
+    chosen = query.wanted;
+    RETURN_IF_FAILED(Check(job, PDIRsetColorSpace(engine, chosen), kDlError, kFailure));
+  } else {
+    RETURN_IF_FAILED(
+        XPSGetDLColorSpaces(job, context, PDIRcurrentTransparency(engine) ? role : RMRole::kOutput, chosen));
+    engine.device.targetFormat = chosen->colorFormat;
+  }
+  return Check(job, PDIRsetColorTransform(engine, context.device()), kDlError, kFailure);
+}
+
+XPSErrorCode XPSMapRMError(RMStatus status) {
+  switch (status) {
+    case RMStatus::kOk: return kOk;
+    case RMStatus::kOutOfMemory: return kOutOfMemory;
+    case RMStatus::kBadArgument:
+    case RMStatus::kNoDefaultModule:
+    case RMStatus::kUnsupportedPixels:
+    case RMStatus::kModuleRefused:
+    case RMStatus::kWrongEngine:
+    case RMStatus::kNoRoute: return kIncorrectType;
+    case RMStatus::kComponentMismatch: return kInvalidValue;
+    case RMStatus::kBrokenRing:
+    case RMStatus::kAlreadyPresent:
+    case RMStatus::kInconsistent:
+    case RMStatus::kMissingResource:
+    case RMStatus::kUnknownAttribute: return kInternalError;
+    case RMStatus::kSpaceNotFound:
+    case RMStatus::kNoRenderingRecord: return kNotFound;
+    case RMStatus::kInvalidProfile: return kUnsupportedColorSpace;
+    default: return kUndefined;
+  }
+}
+
+XPSErrorCode XPSMapDLError(DLStatus status) {
+  switch (status) {
+    case DLStatus::kOk: return kOk;
+    case DLStatus::kOutOfMemory: return kOutOfMemory;
+    case DLStatus::kNoRaster:
+    case DLStatus::kListFull: return kWrongContext;
+    case DLStatus::kBadArgument:
+    case DLStatus::kClipNotChild: return kInvalidParameter;
+    case DLStatus::kFatal: return kAbandonInterpreter;
+    case DLStatus::kNoScreens:
+    case DLStatus::kComponentMismatch: return kRmError;
+    case DLStatus::kNotImplemented: return kNotImplemented;
+    default: return kDlError;
+  }
+}
+
+}  // namespace inkcount
