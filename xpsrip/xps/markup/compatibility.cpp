@@ -29,7 +29,7 @@ class AlternateContentElement : public XPSElementOf<XPSElementId::kAlternateCont
   XPSErrorCode Start(XPSParser& parser) override {
     auto& alternatives = parser.compatibility().alternatives;
     if (alternatives) return XPSReportError(parser.job(), kXmlStructure, "Nested AlternateContent element is illegal.");
-    alternatives.emplace();
+    alternatives = XPSCompatibility::Alternatives();
     return kOk;
   }
 

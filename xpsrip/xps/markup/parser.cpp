@@ -339,6 +339,11 @@ XPSErrorCode XPSParser::EndElement(const char* fullName) {
   if (IsError(status)) status = XPSReportError(job_, status, "EndElement \"%s\" returned error", desc.name.c_str());
 
   Ref<XPSResource> object = std::move(element().created);
+  if (object && IsError(status)) {
+    status =
+        XPSReportError(job_, status, "EndElement still has resource \"%p\" after returning error, resetting to NULL",
+                       static_cast<void*>(object.get()));
+  }
   XPSElement* parent = element().parent();
   PopElement();
   if (Failed(status) || !object) return status;
