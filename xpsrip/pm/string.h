@@ -23,14 +23,14 @@ class PoolString {
 
   // In Assign and Append the text must not lie in this string. After a failure the string is unchanged.
   [[nodiscard]] bool Assign(std::string_view text, CallSite site = CallSite::Here()) {
-    if (!chars_.Reserve(text.size() + 1, site)) return false;
+    if (!chars_.Reserve(SizeSum(text.size(), 1), site)) return false;
     clear();
     return Append(text, site);
   }
 
   [[nodiscard]] bool Append(std::string_view text, CallSite site = CallSite::Here()) {
     const size_t oldSize = size();
-    if (!chars_.ResizeUninitialized(oldSize + text.size() + 1, site)) return false;
+    if (!chars_.ResizeUninitialized(SizeSum(oldSize, text.size(), 1), site)) return false;
     text.copy(chars_.data() + oldSize, text.size());
     chars_.back() = '\0';
     return true;

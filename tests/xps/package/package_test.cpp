@@ -120,6 +120,7 @@ TEST(Zip, DamageGetsItsCodeAndMessageEveryTime) {
       {Patched(deflated, dataOffset, 0xFF, 1), "error 32", "Unknown error -3 \"data error\" from ZIP inflate"},
       {Patched(stored, kSizeOffset, UINT32_MAX), "error 12", "ZIP64"},
       {Patched(stored, kCompressedSizeOffset, 0xF0000000), "error 24", "Error requesting input data"},
+      {std::string(zip64).erase(dataOffset + 5, 4), "error 24", "Error requesting input data"},  // No signature.
       {Patched(zip64, dataOffset + 5 + 20, 1), "error 24", "Error requesting input data"},
   };
   for (const auto& test : cases) {
