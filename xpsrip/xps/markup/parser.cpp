@@ -329,9 +329,8 @@ XPSErrorCode XPSParser::EndElement(const char* fullName) {
   // AlternateContent is taken by its local name alone; for the rest the XML library has matched the tags.
   if (desc.id == XPSElementId::kAlternateContent) {
     if (const XPSExpandedName name = compatibility_.Split(fullName); name.ns != desc.ns) {
-      static_cast<void>(XPSReportError(job_, kInvalidTag,
-                                       "EndElement \"%s\" namespace \"%s\" doesn't match StartElement namespace \"%s\"",
-                                       desc.name.c_str(), XPSNamespaceUri(name.ns), XPSNamespaceUri(desc.ns)));
+      XPSNoteError(job_, kInvalidTag, "EndElement \"%s\" namespace \"%s\" doesn't match StartElement namespace \"%s\"",
+                   desc.name.c_str(), XPSNamespaceUri(name.ns), XPSNamespaceUri(desc.ns));
     }
   }
   const XPSErrorCode contentStatus = CheckContentComplete();

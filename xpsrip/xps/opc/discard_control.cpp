@@ -102,8 +102,7 @@ void XPSDiscardControl::SentinelReached(std::string_view pageName) {
 void XPSDiscardControl::Discard(PoolString target) {
   const XPSErrorCode status = job_.inputDir->Discard(target);
   if (!Failed(status)) return;
-  static_cast<void>(XPSReportError(job_, status, "Discard target \"%s\" not found, moving to immediate discard list",
-                                   target.c_str()));
+  XPSNoteError(job_, status, "Discard target \"%s\" not found, moving to immediate discard list", target.c_str());
   const XPSNameKey key{target};
   if (!overdue_.find(key) && !overdue_.Insert(key, std::move(target))) XPSReportWarning(job_, kNoRoomForTarget);
 }

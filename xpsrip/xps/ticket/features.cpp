@@ -204,12 +204,12 @@ XPSErrorCode XPSTicketProcessFeature(XPSJob& job, const XPSTicketNode& feature) 
   const char* name = feature.name.c_str();
   // These two are known only as parts of other features.
   if (feature.feature() == Feature::kPresentationDirection || feature.feature() == Feature::kScaleOffsetAlignment) {
-    static_cast<void>(XPSReportError(job, kInternalError, "Missing case for a known Feature: %s", name));
+    XPSNoteError(job, kInternalError, "Missing case for a known Feature: %s", name);
     return kAbort;
   }
   if (job.ticket->level > LevelOf(feature.feature())) {
-    static_cast<void>(XPSReportError(job, kWrongContext, "Ignoring invalid Feature \"%s\" in a %s PrintTicket", name,
-                                     XPSTicketLevelName(sections)));
+    XPSNoteError(job, kWrongContext, "Ignoring invalid Feature \"%s\" in a %s PrintTicket", name,
+                 XPSTicketLevelName(sections));
   } else if (const XPSErrorCode status = ApplyFeature(job, feature, sections); Failed(status)) {
     const XPSErrorCode action = job.ActionFor(XPSReportError(job, status, "Error passed up to process_Feature"));
     if (action > kRecovered) return action;
@@ -226,7 +226,7 @@ XPSErrorCode XPSTicketProcessProperty(XPSJob& job, const XPSTicketNode& property
     return kOk;
   }
   if (property.property() != XPSTicketProperty::kJobOptimalDestinationProfile) {
-    static_cast<void>(XPSReportError(job, kInternalError, "Missing case for a known Property: %s", name));
+    XPSNoteError(job, kInternalError, "Missing case for a known Property: %s", name);
     return kAbort;
   }
   if (!sections.job) {

@@ -72,10 +72,10 @@ XPSErrorCode ReadSize(const XPSJob& job, const XPSTicketNode& option, XPSTicketM
 void CheckPostScriptSide(const XPSJob& job, XPSErrorCode status, const char* name, uint32_t side, uint32_t offset) {
   constexpr uint32_t kMillimetre = 1000;
   if (side < kMillimetre) {
-    static_cast<void>(XPSReportError(job, status, "PSCustom %s %u is less than 1 millimeter", name, side));
+    XPSNoteError(job, status, "PSCustom %s %u is less than 1 millimeter", name, side);
   }
   if (offset > side) {
-    static_cast<void>(XPSReportError(job, status, "PSCustom %sOffset %u larger than %s", name, offset, name));
+    XPSNoteError(job, status, "PSCustom %sOffset %u larger than %s", name, offset, name);
   }
 }
 
