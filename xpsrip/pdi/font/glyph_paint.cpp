@@ -51,9 +51,12 @@ class PlacedBitmap {
     if (relation == PDIClipRelation::kOutside) return PDIError::kOk;
     if (relation == PDIClipRelation::kInside) return FillMasks();
 
-    const PixelBox area = marks.Intersect(context_.clip.Window(PDIRcurrentpixelrule(context_)));
+    const PDIClipRegion& clip = context_.clip;
+    const PDIPixelRule rule = PDIRcurrentpixelrule(context_);
+    const PixelBox area =
+        marks.Intersect(clip.isRectangular() ? clip.RectangleWindow(clip.outline(), rule) : clip.Window(rule));
     if (area.empty()) return PDIError::kOk;
-    const bool clippedByPath = context_.clip.shape() != PDIClipShape::kWholeDevice;
+    const bool clippedByPath = clip.shape() != PDIClipShape::kWholeDevice;
     return clippedByPath && box_.y0 >= context_.device.origin.y ? FillMasksThroughClip(area) : PDIFillBitmapSpans(area);
   }
 
