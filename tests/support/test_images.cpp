@@ -20,6 +20,10 @@
 #undef max
 // clang-format on
 
+// Present only under a sanitizer.
+extern "C" [[gnu::weak]] void __lsan_disable();
+extern "C" [[gnu::weak]] void __lsan_enable();
+
 namespace inkcount {
 namespace {
 
@@ -211,7 +215,9 @@ std::string EncodeJXR(const TestImage& image, JXRFormat format, const JXROptions
   encoder->SetSize(encoder, image.width, image.height);
   encoder->SetResolution(encoder, options.dpi, options.dpi);
   if (!options.profile.empty()) encoder->SetColorContext(encoder, BytesOf(options.profile), options.profile.size());
+  if (__lsan_disable) __lsan_disable();  // The library never frees the coder of interleaved alpha.
   encoder->WritePixels(encoder, image.height, pixels.data(), stride);
+  if (__lsan_enable) __lsan_enable();
   encoder->Release(&encoder);
   return file.contents();
 }

@@ -74,14 +74,14 @@ XPSErrorCode XPSImageTile::SetUp(const XPSImageView& view) {
   image_.height = static_cast<int32_t>(info_.height);
   image_.hasAlpha = info_.hasAlpha;
   image_.sourceKind = engine_.transparency ? IMGSourceKind::kTransparent : IMGSourceKind::kEightBit;
-  image_.colorFormat = PDIcurrentcolorformat(engine_);
+  // Without transparency the cells are painted as they are, so they must be in the target's own pixels.
+  image_.colorFormat = engine_.transparency ? PDIcurrentcolorformat(engine_) : engine_.device.target->colorFormat();
   image_.components = ComponentCount(image_.colorFormat);
   image_.origin = engine_.device.origin;
   image_.cellWidth = image_.cellHeight = image_.gridHeight = engine_.bandHeight;
-  if (image_.components != color_.targetComponents()) return XPSErrorCode::kImgError;
 
   PDIImageClassify(*engine_.device.target, image_);
-  if (Failed(PDIImageRender(engine_.imageState, image_))) {
+  if (image_.components != color_.targetComponents() || Failed(PDIImageRender(engine_.imageState, image_))) {
     return XPSReportError(job_, XPSErrorCode::kPdiError, "PDIImageRender returned error");
   }
   if (!image_.pendingCell()) return XPSErrorCode::kClippedOut;

@@ -1,0 +1,199 @@
+#include <gmock/gmock.h>
+
+#include "tests/support/render_xps.h"
+#include "tests/support/test_images.h"
+#include "xpsrip/ccm/built_in_data.h"
+
+namespace inkcount {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kBlack = 0, kWhite = PageRaster::kWhite;
+constexpr char kOpaquePage[] = "xmlns:k='https://any.host/imaging/RVX/8.0ignorable' k:Opaque='true'";
+
+// Red, green; blue, black.
+const TestImage kQuarters{2, 2, 3, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0}};
+
+std::string Brush(std::string_view viewbox, std::string_view viewport, std::string_view more = "",
+                  std::string_view source = "/image") {
+  return std::string("<ImageBrush ViewboxUnits='Absolute' ViewportUnits='Absolute' Viewbox='")
+      .append(viewbox)
+      .append("' Viewport='")
+      .append(viewport)
+      .append("' ImageSource='")
+      .append(source)
+      .append("' ")
+      .append(more)
+      .append("/>");
+}
+
+XpsBuilder Filled(const std::string& brush, std::string part, std::string_view page = "",
+                  const std::string& outline = "M 0,0 H 200 V 200 H 0 Z") {
+  XpsBuilder xps;
+  xps.AddResource("/image", "", std::move(part));
+  return xps.AddPage("<Path Data='" + outline + "'><Path.Fill>" + brush + "</Path.Fill></Path>", 200, 200, page);
+}
+
+PageRaster Rendered(const XpsBuilder& xps) {
+  RenderedPage page = RenderXps(xps);
+  EXPECT_TRUE(page.ok()) << page.log;
+  return std::move(page.raster);
+}
+
+// The colours at the middles of the quarters of a square.
+std::vector<uint32_t> Quarters(const PageRaster& page, int x, int y, int side) {
+  const int near = side / 4, far = 3 * side / 4;
+  return {page.color(x + near, y + near), page.color(x + far, y + near), page.color(x + near, y + far),
+          page.color(x + far, y + far)};
+}
+
+MATCHER_P2(IsNear, rgb, tolerance, "") {
+  const auto near = [&](int shift) { return std::abs(int(arg >> shift & 255) - int(rgb >> shift & 255)) <= tolerance; };
+  return near(0) && near(8) && near(16);
+}
+
+TEST(ImageBrush, DrawsEveryFormatPixelForPixelWithTheImageTag) {
+  const TestImage image = MakeNoise(150, 150);
+  for (const std::string& part : {EncodePNG(image), EncodeTIFF(image), EncodeJXR(image, JXRFormat::kRGB24)}) {
+    for (const char* pageKind : {"", kOpaquePage}) {
+      const PageRaster page = Rendered(Filled(Brush("0,0,150,150", "13,21,150,150"), part, pageKind));
+      for (int i = 0; i < 150 * 150; ++i) {
+        const int x = i % 150, y = i / 150;
+        ASSERT_EQ(page.color(13 + x, 21 + y),
+                  uint32_t(image.at(x, y, 0) << 16 | image.at(x, y, 1) << 8 | image.at(x, y, 2)));
+      }
+      EXPECT_EQ(page.CountInked(), 150 * 150);
+      EXPECT_EQ(page.CountInked(PixelTag::kImage), 150 * 150);
+    }
+  }
+}
+
+TEST(ImageBrush, PlacesTheViewboxInTheViewport) {
+  const struct {
+    std::string brush;
+    std::vector<uint32_t> quarters;
+    int inked = 10'000;
+    uint32_t pixelsPerMetre = 0;
+  } cases[] = {
+      {Brush("0,0,2,2", "50,50,100,100"), {kRed, kGreen, kBlue, kBlack}},
+      {Brush("0,0,1,1", "50,50,100,100"), {kRed, kGreen, kBlue, kBlack}, 10'000, 7559},
+      {Brush("1,0,1,2", "50,50,100,100"), {kGreen, kGreen, kBlack, kBlack}},
+      {Brush("1,1,2,2", "50,50,100,100"), {kBlack, kWhite, kWhite, kWhite}, 2'500},
+      {Brush("-1,0,2,2", "50,50,100,100"), {kWhite, kRed, kWhite, kBlue}, 5'000},
+      {Brush("0,1,0,0", "50,50,100,100"), {kBlue, kBlue, kBlue, kBlue}},
+      {Brush("5,0,2,2", "50,50,100,100"), {kWhite, kWhite, kWhite, kWhite}, 0},
+      {Brush("0,0,2,2", "50,50,0,100"), {kWhite, kWhite, kWhite, kWhite}, 0},
+      {Brush("0,0,2,2", "0,0,100,100", "Transform='0,1,-1,0,150,50'"), {kBlue, kRed, kBlack, kGreen}},
+      {Brush("0,0,2,2", "0,0,100,100", "Transform='-1,0,0,1,150,50'"), {kGreen, kRed, kBlack, kBlue}},
+      {Brush("0,0,2,2", "0,0,100,100", "Transform='1,0,0.02,1,50,50'"), {kRed, kGreen, kBlue, kBlack}},
+  };
+  for (const auto& c : cases) {
+    for (const char* pageKind : {"", kOpaquePage}) {
+      SCOPED_TRACE(c.brush + pageKind);
+      const PageRaster page =
+          Rendered(Filled(c.brush, EncodePNG(kQuarters, {.pixelsPerMetre = c.pixelsPerMetre}), pageKind));
+      EXPECT_EQ(Quarters(page, 50, 50, 100), c.quarters);
+      EXPECT_EQ(page.CountInked(PixelTag::kImage), c.inked);
+    }
+  }
+}
+
+// Edges on pixel centres are where two roundings would part.
+TEST(ImageBrush, CoversExactlyThePixelsThatASolidFillWould) {
+  const TestImage black{300, 300, 4, 8, std::vector<uint16_t>(300 * 300 * 4)};
+  TestImage opaque = black;
+  for (size_t i = 3; i < opaque.samples.size(); i += 4) opaque.samples[i] = 255;
+  for (const std::string outline :
+       {"M 10.5,20.5 H 170.5 V 180.5 H 20 L 10.5,170 Z", "M 15.3,100 A 70,60 0 1 1 15.3,100.1 Z"}) {
+    const PageRaster solid = RenderMarkup("<Path Fill='#000000' Data='" + outline + "'/>", 200, 200).raster;
+    for (const char* viewbox : {"0,0,300,300", "3.5,7.2,41,17"}) {
+      for (const std::string& part : {EncodePNG(opaque), EncodePNG({300, 300, 1, 8, black.samples})}) {
+        const PageRaster page = Rendered(Filled(Brush(viewbox, "10.5,20.5,160,160"), part, "", outline));
+        for (int i = 0; i < 200 * 200; ++i) {
+          ASSERT_EQ(page.color(i % 200, i / 200), solid.color(i % 200, i / 200)) << outline << viewbox << " at " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(ImageBrush, EveryTileIsTrimmedAlike) {
+  const PageRaster page = Rendered(Filled(Brush("-2,-2,4,4", "0,0,100,100", "TileMode='Tile'"), EncodePNG(kQuarters)));
+  for (const int at : {50, 150})
+    EXPECT_THAT(Quarters(page, at, at, 50), testing::ElementsAre(kRed, kGreen, kBlue, kBlack));
+  EXPECT_EQ(page.CountInked(), 10'000);
+}
+
+TEST(ImageBrush, AlphaAndOpacityMultiplyAndNeedTransparency) {
+  const std::string part = EncodePNG({2, 1, 2, 8, {0, 255, 0, 128}});
+  const PageRaster page = Rendered(Filled(Brush("0,0,2,1", "0,0,200,200", "Opacity='0.5'"), part));
+  EXPECT_THAT(page.color(50, 50), IsNear(0x808080, 1));
+  EXPECT_THAT(page.color(150, 50), IsNear(0xBFBFBF, 1));
+  EXPECT_THAT(RenderXps(Filled(Brush("0,0,2,1", "0,0,200,200"), part, kOpaquePage)).log,
+              HasSubstr("non-opaque transparency"));
+}
+
+TEST(ImageBrush, EveryKindOfSampleReachesEveryKindOfPage) {
+  // Black on the left, white on the right.
+  const std::string parts[] = {
+      EncodeTIFF({2, 1, 1, 1, {0, 1}}),
+      EncodePNG({2, 1, 1, 8, {0, 255}}),
+      EncodePNG({2, 1, 3, 8, {0, 0, 0, 255, 255, 255}}),
+      EncodeTIFF({2, 1, 4, 8, {255, 255, 255, 255, 0, 0, 0, 0}}),
+      EncodeTIFF({2, 1, 6, 8, {255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 9, 9}}),
+  };
+  for (const std::string& part : parts) {
+    for (const char* color : {"Color", "Grayscale", "Monochrome"}) {
+      for (const char* pageKind : {"", kOpaquePage}) {
+        SCOPED_TRACE(testing::Message() << &part - parts << color << pageKind);
+        XpsBuilder xps = Filled(Brush("0,0,2,1", "0,0,200,200"), part, pageKind);
+        const PageRaster page = Rendered(xps.SetJobTicket(TicketFeature("PageOutputColor", color)));
+        EXPECT_THAT(page.color(50, 50), IsNear(kBlack, 40));
+        EXPECT_EQ(page.CountInked(), 100 * 200);
+      }
+    }
+  }
+}
+
+TEST(ImageBrush, NamedAndEmbeddedProfilesHoldForEveryTile) {
+  const std::string inverted(AsText(kSCMYProfile));
+  const TestImage gray{1, 1, 3, 8, {55, 55, 55}};
+  const auto brush = [](std::string_view source) { return Brush("0,0,1,1", "0,0,100,100", "TileMode='Tile'", source); };
+  XpsBuilder named = Filled(brush("{ColorConvertedBitmap\t/image  /p.icc }"), EncodePNG(gray));
+  named.AddResource("/p.icc", "application/vnd.ms-color.iccprofile", inverted);
+  const std::string marker = std::string("ICC_PROFILE\0\1\1", 14);
+  const XpsBuilder embedded = Filled(brush("/image"), EncodeJPEG(gray, {.markers = {{2, marker + inverted}}}));
+  const XpsBuilder invalid = Filled(brush("/image"), EncodeJPEG(gray, {.markers = {{2, marker + "no profile"}}}));
+  EXPECT_THAT(Quarters(Rendered(named), 0, 0, 200), testing::Each(IsNear(0xC8C8C8, 3)));
+  EXPECT_THAT(Quarters(Rendered(embedded), 0, 0, 200), testing::Each(IsNear(0xC8C8C8, 3)));
+  EXPECT_THAT(Quarters(Rendered(invalid), 0, 0, 200), testing::Each(IsNear(0x373737, 3)));
+}
+
+TEST(ImageBrush, DecodesNoRowThatDoesNotShow) {
+  const std::string whole = EncodePNG(MakeNoise(200, 200));
+  const std::string cut = whole.substr(0, whole.size() / 2);
+  EXPECT_FALSE(RenderXps(Filled(Brush("0,0,200,200", "0,0,200,200"), cut)).ok());
+  EXPECT_TRUE(RenderXps(Filled(Brush("0,0,200,50", "0,0,200,50"), cut)).ok());
+  EXPECT_TRUE(RenderXps(Filled(Brush("300,0,200,200", "0,0,200,200"), cut)).ok());
+}
+
+TEST(ImageBrush, ReportsFaultyMarkupAndParts) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"<ImageBrush Viewbox='0,0,1,1'/>", "Missing or bad image source path"},
+      {"<ImageBrush ImageSource='/image' Viewbox='0,0,1,1' Viewport='0,0,1,1' ViewboxUnits='Absolute'/>",
+       "Missing ImageBrush ViewportUnits"},
+      {Brush("0,0,1,1", "0,0,9,9", "", "/other"), "missing required resource relationship"},
+      {Brush("0,0,1,1", "0,0,9,9", "", "{ColorConvertedBitmap /image}"), "(20:"},
+      {Brush("0,0,1,1", "0,0,9,9", "", "{ColorConvertedBitmap /image /p} x"), "(20:"},
+      {Brush("0,0,1,1", "0,0,9,9"), "(20:Incorrect data type): Error in \"image\""},
+  };
+  for (const auto& [brush, message] : cases) {
+    const RenderedPage page = RenderXps(Filled(brush, "no image"));
+    EXPECT_FALSE(page.ok());
+    EXPECT_THAT(page.log, HasSubstr(message));
+  }
+}
+
+}  // namespace
+}  // namespace inkcount
