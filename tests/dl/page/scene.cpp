@@ -135,7 +135,8 @@ class Scene {
       Randomize(thresholds.data(), thresholds.size());
       if (!(screens.screen[i] = DLScreenCreate(pool_, {5, 3, 0, thresholds}))) return DLStatus::kOutOfMemory;
     }
-    return target_->DLSetScreens(screens);
+    RETURN_IF_FAILED(target_->DLSetScreens(screens));
+    return target_->DLSetColor(Color());
   }
 
   DLStatus SetShading() {

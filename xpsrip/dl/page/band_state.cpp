@@ -26,6 +26,7 @@ DLStatus DLBand::CatchUp(const DLPageState& state) {
   RETURN_IF_FAILED(Accept(target_->DLSetAuxState(state.auxState)));
   if (state.overrideRevision > revision_) {
     transform_.reset();
+    paintKnown_ = paintKnown_ && !state.paint.pattern;  // Screens that follow a pattern would replace it.
     if (state.screens.count > 0 && !state.screensOverTransform)
       RETURN_IF_FAILED(Accept(target_->DLSetScreens(state.screens)));
   }
@@ -95,10 +96,9 @@ DLStatus DLBand::SetCompositing(const DLPageState& state, int depth) {
 
 DLStatus DLBand::SetPaint(const DLPageState& state) {
   const DLPagePaint& paint = state.paint;
-  if (state.composites) {
-    RETURN_IF_FAILED(SetSpace(paint.space));
-    RETURN_IF_FAILED(SetTransform(state, paint.transform));
-  }
+  // Device colours need no space, but a pattern is screened when it is set.
+  RETURN_IF_FAILED(SetSpace(state.composites ? paint.space : state.space));
+  RETURN_IF_FAILED(SetTransform(state, state.composites ? paint.transform : state.transform));
   paintKnown_ = true;
   if (paint.kind == DLPagePaint::Kind::kSolid) return Accept(target_->DLSetColor(paint.color));
   if (paint.kind == DLPagePaint::Kind::kShading) return Accept(target_->DLSetShading(paint.shading));

@@ -92,10 +92,12 @@ DLStatus DLPage::DLDrawImage(Ref<DLImage> image) {
 }
 
 // Most alpha planes hold only 0 and 255, and need no group renderer: such a plane is dropped or made a 1-bit mask, and
-// an image that is wholly transparent becomes null. In a knockout group alpha 0 and a clear mask bit differ.
+// an image that is wholly transparent becomes null.
 DLStatus DLPage::SimplifyAlpha(Ref<DLImage>& image) {
   const DLPixmapPlane& alpha = image->pixmap.planes().back();
-  if (!state_.composites || state_.level().withinKnockout || alpha.id != DLPlaneId::kAlpha) return DLStatus::kOk;
+  if (!state_.composites || alpha.id != DLPlaneId::kAlpha) return DLStatus::kOk;
+  // In a knockout group, and under a pattern, an alpha plane and a mask act differently.
+  if (state_.level().withinKnockout || state_.paint.pattern) return DLStatus::kOk;
   const DLStatus kind = DLAlphaClassify(context(), alpha, DLAlphaTest::kFull);
   if (kind == DLStatus::kPartialAlpha) return DLStatus::kOk;
   if (kind == DLStatus::kAllZero) {

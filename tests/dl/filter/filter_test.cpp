@@ -1,0 +1,151 @@
+// The filters and the special targets.
+#include "xpsrip/dl/filter/filter.h"
+
+#include "tests/dl/page_colors.h"
+#include "xpsrip/dl/filter/probe_targets.h"
+
+namespace inkcount {
+namespace {
+
+using enum ColorFormat;
+using testing::StartsWith;
+using DLFilters = DLTest;
+
+TEST_F(DLFilters, ColorsAndImagesAreConvertedAndTransparencyIsIgnored) {
+  const PageColors colors(context, kK8);
+  CallLog log(context, kK8);
+  const Ref<DLRenderer> filter = DLColorConvertFilterCreate(Ref(&log), colors.device, colors.blend, {0, 10, 99, 19});
+  EXPECT_OK(filter->DLSetColor({9}));
+  EXPECT_OK(filter->DLSetColorSpace(colors.source));
+  EXPECT_EQ(filter->DLSetColor({0, 0, 0}), DLStatus::kConversionFailed);
+  EXPECT_OK(filter->DLSetColorTransform(colors.transform(DLObjectKind::kImage)));
+  EXPECT_OK(filter->DLSetColor({0, 0, 0}));
+  EXPECT_OK(filter->DLSetShading({}));
+  EXPECT_OK(filter->DLSetAlpha(3));
+  EXPECT_EQ(filter->DLBeginGroup({}), filter.get());
+
+  const Ref<DLImage> image = MakeRef<DLImage>(pool, Raster(kRGB8i32, {5, 0, 7, 29}, 0xFF));
+  std::fill_n(image->pixmap.plane[0].row(10), 4, 0);
+  EXPECT_OK(filter->DLDrawImage(image));
+  EXPECT_THAT(log.calls, ElementsAre("color 9 0 0", "color 255 0 0", "image"));
+  EXPECT_THAT(std::span(log.lastImage->pixmap.plane[0].row(10), 3), ElementsAre(255, 0, 0));
+
+  image->pixmap.colorFormat = kGray8;
+  EXPECT_EQ(filter->DLDrawImage(image), DLStatus::kComponentMismatch);
+
+  const Ref<DLPatternCell> cell = MakeRef<DLPatternCell>(pool, 2, 2);
+  cell->list = DLBuildCreate(context, kK8);
+  testing::internal::CaptureStdout();
+  EXPECT_OK(filter->DLSetPattern(cell));
+  EXPECT_THAT(testing::internal::GetCapturedStdout(), StartsWith("newPattern "));
+  EXPECT_NE(log.lastPattern, cell);
+  EXPECT_EQ(log.lastPattern->list, cell->list);
+}
+
+TEST_F(DLFilters, TagsReflectTransparency) {
+  const DLOwnedPixmap tags = Raster(kTags, {0, 0, 11, 0});
+  const Ref<DLRenderer> filter = DLObjectTypeFilterCreate(DLRenderCreate(context, tags), tags.box());
+  const auto fill = [&](uint8_t alpha, int x) {
+    EXPECT_OK(filter->DLSetAlpha(alpha));
+    EXPECT_OK(filter->DLFillSpan(0, x, x));
+  };
+  EXPECT_OK(filter->DLSetObjectTag(DLObjectKind::kText, 0));
+  fill(128, 0);
+  EXPECT_OK(filter->DLDrawImage(AlphaImage({0, 0, 11, 0}, 1, {255})));
+  fill(255, 1);
+  fill(0, 2);
+  filter->DLBeginGroup({});  // Invisible as a whole.
+  fill(255, 3);
+  filter->DLEndGroup();
+  EXPECT_OK(filter->DLSetAlpha(255));
+  filter->DLBeginGroup({.knockout = true});
+  fill(0, 4);
+  filter->DLEndGroup();
+  EXPECT_OK(filter->DLDrawImage(AlphaImage({5, 0, 7, 0}, 3, {9, 0, 255})));
+  EXPECT_OK(filter->DLSetSoftMask(DLSoftMaskListOf(AlphaImage({8, 0, 10, 0}, 3, {0, 1, 0})), 0));
+  EXPECT_OK(filter->DLFillSpan(0, 0, 11));
+  EXPECT_EQ(Digits(tags, 0, 0, 11), "120012020200");
+  EXPECT_EQ(filter->DLSetSoftMask(DLSoftMaskListOf(AlphaImage({0, 5, 0, 5}, 1, {1})), 0), DLStatus::kEmptyClip);
+}
+
+class DLCells : public DLTest {
+ protected:
+  Ref<DLRenderer> Draw(int32_t phase, bool colorsAllowed = true) {
+    cell = MakeRef<DLPatternCell>(pool, 10, 10, phase);
+    cell->list = DLBuildCreate(context, kK8);
+    return DLPatternCreate(context, kK8, cell, colorsAllowed);
+  }
+
+  Ref<DLPatternCell> cell;
+};
+
+TEST_F(DLCells, FillsWrapRoundTheEdges) {
+  Ref<DLRenderer> target = Draw(0);
+  EXPECT_OK(target->DLFillSpan(12, 8, 23));
+  EXPECT_OK(target->DLFillRect({-3, -1, -1, 0}));
+  EXPECT_OK(target->DLFillRect({1, 1, 9, 9}));
+  EXPECT_THAT(CallsOf(*cell->list), ElementsAre("span 2 8 9", "span 2 0 9", "span 2 0 3", "span 9 7 9", "span 0 7 9", "rect 1 1 9 9"));
+
+  target = Draw(5);
+  EXPECT_OK(target->DLSetShading({.x = 1, .y = 2}));
+  EXPECT_OK(target->DLFillSpan(15, 0, 4));
+  EXPECT_THAT(CallsOf(*cell->list), ElementsAre("shading 1 2", "shading 6 -8", "span 5 5 9", "shading 1 2"));
+  pool.FailFrom(0);
+  EXPECT_EQ(target->DLFillRect({0, 0, 30, 30}), DLStatus::kOutOfMemory);
+}
+
+TEST_F(DLCells, RefuseWhatACellCannotHoldAndNoteTransparency) {
+  EXPECT_EQ(Draw(0, false)->DLSetColor({}), DLStatus::kRefusedForCell);
+  const Ref<DLRenderer> target = Draw(0);
+  EXPECT_EQ(target->DLSetColorKeep({}), DLStatus::kRefusedForCell);
+  for (const uint8_t alpha : {255, 254}) {
+    DLCellFormatQuery query;
+    EXPECT_OK(target->DLSetAlpha(alpha));
+    EXPECT_OK(target->DLQuery(query));
+    EXPECT_EQ(query.value, alpha == 255 ? kK8 : kNone);
+  }
+}
+
+TEST_F(DLFilters, ShapesBecomeClips) {
+  const Ref<DLRenderer> shape = DLShapeCreate(context, kK1, DLShapeMode::kBoxAndClip);
+  DLShapeClipQuery clip;
+  EXPECT_OK(shape->DLFillMask(DLMaskCreate(pool, 8, 0), 0, 0));
+  EXPECT_OK(shape->DLQuery(clip));
+  EXPECT_EQ(clip.value, nullptr);
+
+  const Ref<DLMask> mask = DLMaskCreate(pool, 3, 1);
+  mask->data[0] = 0xA0000000;
+  EXPECT_OK(shape->DLFillSpan(5, 40, 43));
+  EXPECT_OK(shape->DLFillMask(mask, 48, 5));
+  DLShapeBoxQuery box;
+  EXPECT_OK(shape->DLQuery(box));
+  EXPECT_EQ(box.value, (PixelBox{40, 5, 50, 5}));
+  ASSERT_OK(shape->DLQuery(clip));
+  EXPECT_EQ(clip.value->box(), PixelBox::FromSize(32, 5, 32, 2));
+  EXPECT_EQ(Digits(clip.value->maskPixmap(), 5, 39, 51), "0111100001010");
+
+  const Ref<DLMask> broken = DLMaskCreate(pool, 3, 1);
+  broken->producer = [](const DLMask&, std::span<uint32_t>) { return false; };
+  EXPECT_OK(shape->DLFillMask(broken, 48, 5));
+  EXPECT_EQ(shape->DLQuery(clip), DLStatus::kProducerFailed);
+}
+
+TEST_F(DLFilters, InsidenessAndHatch) {
+  const Ref<DLInsideness> inside = DLInsidenessCreate(context, kK1);
+  inside->SetProbe(11, 10);
+  EXPECT_OK(inside->DLFillRect({0, 0, 10, 10}));
+  EXPECT_OK(inside->DLFillTrapezoid({0, 0, 0, 20, 0, 1}));
+  EXPECT_FALSE(inside->hit() || context.insidenessHit);
+  EXPECT_OK(inside->DLFillTrapezoid({0, 0, 1, 20, 0, 1}));
+  EXPECT_TRUE(inside->hit() && context.insidenessHit);
+
+  const Ref<DLHatch> hatch = DLHatchCreate(context, kK1, 50, 50);
+  ASSERT_OK(hatch->Collect(4, 3));
+  EXPECT_OK(hatch->DLFillRect({0, 3, 9, 8}));
+  EXPECT_OK(hatch->DLFillSpan(4, 10, 20));
+  EXPECT_OK(hatch->DLFillRect({30, 12, 31, 40}));
+  EXPECT_THAT(hatch->segments(), ElementsAre(DLHatchSegment{4, 0, 20}, DLHatchSegment{8, 0, 9}, DLHatchSegment{12, 30, 31}));
+}
+
+}  // namespace
+}  // namespace inkcount

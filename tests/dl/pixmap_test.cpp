@@ -1,0 +1,219 @@
+// Pixel formats, pixel maps, trapezoids, clips and images.
+#include <random>
+
+#include "tests/dl/fixture.h"
+#include "xpsrip/dl/image_mask.h"
+
+namespace inkcount {
+namespace {
+
+using enum ColorFormat;
+using DLRecords = DLTest;
+
+std::vector<int> PlaneIds(ColorFormat format) {
+  std::vector<int> ids;
+  for (const DLPlaneId id : DLPlaneIdsForFormat(format)) ids.push_back(ToNumber(id));
+  return ids;
+}
+
+TEST_F(DLRecords, FormatsGiveRowBytesAndPlanes) {
+  EXPECT_EQ(DLRowBytes(kK1, 1), 4);
+  EXPECT_EQ(DLRowBytes(kK1, 33), 8);
+  EXPECT_EQ(DLRowBytes(kRGB8i32, 3), 12);
+  EXPECT_EQ(DLRowBytes(kTags, 17), 8);
+  EXPECT_THAT(PlaneIds(kCMYK1), ElementsAre(5, 6, 7, 1));
+  EXPECT_THAT(PlaneIds(kAdditive4c8), ElementsAre(2, 3, 4, 0));
+  EXPECT_THAT(PlaneIds(kK8), ElementsAre(1));
+  EXPECT_THAT(PlaneIds(kGray8), ElementsAre(0));
+  EXPECT_THAT(PlaneIds(kRGB8i32), ElementsAre(9));
+  EXPECT_THAT(PlaneIds(kCMYK8i32), ElementsAre(13));
+  EXPECT_THAT(PlaneIds(kTags), ElementsAre());
+  EXPECT_THAT(PlaneIds(kNone), ElementsAre());
+
+  DLOwnedPixmap group;
+  ASSERT_OK(DLGroupPixmapCreate(kRGB16i48, PixelBox::FromSize(3, 4, 5, 6), pool, group));
+  EXPECT_EQ(group.plane[0].id, DLPlaneId::kRgb16);
+  EXPECT_EQ(group.plane[0].rowBytes, 30);
+  EXPECT_EQ(group.plane[1].size(), 30u);
+}
+
+TEST_F(DLRecords, SizesThatWrapIn32BitsFail) {
+  DLOwnedPixmap pixmap;
+  EXPECT_EQ(DLAlphaPixmapCreate(0x10000, 0x10000, pool, pixmap), DLStatus::kOutOfMemory);
+  EXPECT_EQ(DLRasterCreate(kRGB8i32, PixelBox::FromSize(0, 0, 0x40000001, 1), pool, pixmap), DLStatus::kOutOfMemory);
+  EXPECT_EQ(DLGroupPixmapCreate(kCMYK8, PixelBox::FromSize(0, 0, 0x40000001, 1), pool, pixmap), DLStatus::kOutOfMemory);
+  EXPECT_EQ(DLClipCreateMasked(pool, PixelBox::Unbounded()), nullptr);
+}
+
+TEST_F(DLRecords, TilesAreRepeatedToWholeWords) {
+  const struct {
+    DLTileGeometry in;
+    std::array<int, 4> out;
+  } cases[] = {{{32, 5, 0}, {32, 5, 0, 0}},   {{12, 5, 0}, {96, 5, 0, 1}},
+               {{12, 5, 4}, {96, 5, 32, 1}},  {{32, 5, 4}, {32, 40, 0, 1}},
+               {{0x7FFFFFFF, 5, 0}, {0x7FFFFFFF, 5, 0, -1}}};
+  for (auto [tile, expected] : cases) {
+    const int result = ToNumber(DLPatternTileAlign(32, tile));
+    EXPECT_EQ((std::array{tile.width, tile.height, tile.phase, result}), expected);
+  }
+}
+
+TEST_F(DLRecords, FormatsAreNegotiated) {
+  const auto image = [](ColorFormat target, ColorFormat proposal) {
+    DLImageFormatQuery query{proposal};
+    EXPECT_OK(target == kNone ? DLQueryFormatSink(query) : DLQueryFormat(target, query));
+    return ToNumber(query.value);
+  };
+  EXPECT_EQ(image(kRGB8i32, kRGB8i24), 0x265C7u);
+  EXPECT_EQ(image(kRGB8i32, kK8), 0x27C7u);
+  EXPECT_EQ(image(kRGB8i32, kCMYK8), 0x267C7u);
+  EXPECT_EQ(image(kNone, kK1), 7u);
+  EXPECT_EQ(image(kNone, kRGB16i48), 0x26BC7u);
+
+  DLCellFormatQuery cell;
+  EXPECT_OK(DLQueryFormat(kCMYK1, cell));
+  EXPECT_EQ(cell.value, kCMYK8);
+  EXPECT_EQ(DLQueryFormat(kCMYK1, cell), DLStatus::kUnchanged);
+  EXPECT_EQ(DLQueryFormat(kNone, cell), DLStatus::kBadArgument);
+
+  DLColorSpacesQuery spaces;
+  EXPECT_EQ(DLQueryFormatSink(spaces), DLStatus::kBadArgument);
+  spaces.source = Space(DLSpaceType::kSource);
+  EXPECT_OK(DLQueryFormatSink(spaces));
+  EXPECT_EQ(spaces.wanted, spaces.source);
+  EXPECT_OK(DLQueryFormat(kK8, spaces));
+  EXPECT_EQ(spaces.wanted, nullptr);
+}
+
+TEST_F(DLRecords, TrapezoidSlicesWalkLikeTheWhole) {
+  std::mt19937 random(1);
+  const auto between = [&](int low, int high) { return low + static_cast<int>(random() % (high - low + 1)); };
+  for (int round = 0; round < 500; ++round) {
+    DLTrapezoid shape{between(-20, 20), between(-9, 9), between(-9, 30), between(1, 40), between(-2, 1), between(-2, 1)};
+    std::vector<uint8_t> left(shape.stepBytes()), right(shape.stepBytes());
+    for (auto* steps : {&left, &right}) std::generate(steps->begin(), steps->end(), [&] { return between(0, 255); });
+    shape.leftSteps = left.data();
+    shape.rightSteps = right.data();
+    const PixelBox bounds{between(-30, 5), between(-25, 25), between(0, 40), between(0, 50)};
+
+    std::vector<std::array<int, 3>> expected, walked;
+    for (int y = shape.y, xl = shape.xl, xr = shape.xr;; ++y) {
+      const PixelBox span = bounds.Intersect({xl, y, xr, y});
+      if (!span.empty()) expected.push_back({y, span.x0, span.x1});
+      EXPECT_TRUE(shape.Bounds().Contains({xl, y, xr, y}));
+      if (y == shape.lastRow()) break;
+      xl += shape.dxl + (left[(y >> 3) - (shape.y >> 3)] >> (y & 7) & 1);
+      xr += shape.dxr + (right[(y >> 3) - (shape.y >> 3)] >> (y & 7) & 1);
+    }
+    shape.Slice(bounds.y0 - between(0, 9), INT32_MAX).ForEachSpan(bounds, [&](int y, int x0, int x1) { walked.push_back({y, x0, x1}); });
+    ASSERT_EQ(walked, expected);
+  }
+  const DLTrapezoid huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MAX};
+  int rows = 0;
+  huge.ForEachSpan({0, -10, 9, 10}, [&](int, int x0, int x1) { rows += x0 == 0 && x1 == 9; });
+  EXPECT_EQ(rows, 9);
+}
+
+TEST_F(DLRecords, LinkedClipsLetThroughWhatAllOfThemDo) {
+  std::mt19937 random(2);
+  const auto passes = [](const DLClip& clip, int x, int y) {
+    if (!clip.box().Contains(x, y)) return false;
+    return !clip.hasMask() || (clip.maskRow(y)[(x - clip.maskX()) >> 5] >> (31 - (x & 31)) & 1);
+  };
+  for (int round = 0; round < 100; ++round) {
+    const Ref<DLRenderer> target = DLNullCreate(context, kK1);
+    std::vector<bool> open(200 * 20, true);
+    for (int depth = 0; depth < 3; ++depth) {
+      const int x0 = static_cast<int>(random() % 90) - 40;
+      const PixelBox box{x0, static_cast<int>(random() % 9), x0 + 20 + static_cast<int>(random() % 80), 12 + depth};
+      const Ref<DLClip> clip = random() % 3 ? DLClipCreateMasked(pool, box) : DLClipCreate(pool, box);
+      if (clip->hasMask()) std::generate_n(clip->maskPixmap().plane[0].data, clip->maskPixmap().plane[0].size(), std::ref(random));
+      for (int i = 0; i < 200 * 20; ++i) open[i] = open[i] && passes(*clip, i % 200 - 40, i / 200);
+      ASSERT_OK(target->DLPushClip(clip));
+      for (int i = 0; i < 200 * 20; ++i) ASSERT_EQ(passes(*clip, i % 200 - 40, i / 200), open[i]);
+    }
+  }
+}
+
+TEST_F(DLRecords, ClipStackRefusesStrangersAndUnwindsWithoutRecursion) {
+  const Ref<DLRenderer> target = DLNullCreate(context, kK1);
+  const Ref<DLClip> stranger = DLClipCreate(pool, {0, 0, 9, 9});
+  stranger->DLClipLinkParent(DLClipCreate(pool, {0, 0, 9, 9}));
+  EXPECT_EQ(target->DLPopClip(), DLStatus::kClipStackEmpty);
+  EXPECT_EQ(target->DLPushClip(stranger), DLStatus::kClipNotChild);
+  EXPECT_EQ(stranger->refCount(), 1);
+
+  DLRenderer* group = DLNullGroupCreate(*target, kK1);
+  EXPECT_OK(group->DLPushClip(stranger));
+  EXPECT_EQ(group->DLBeginGroup({}), group);
+  EXPECT_EQ(group->DLEndGroup(), group);
+  EXPECT_EQ(group->DLEndGroup(), target.get());
+  EXPECT_EQ(stranger->refCount(), 1);
+
+  for (int i = 0; i < 300000; ++i) ASSERT_OK(target->DLPushClip(DLClipCreate(pool, {0, 0, 9, 9})));
+}
+
+TEST_F(DLRecords, ImagesAreSteppedInFourOrientations) {
+  const char* const expected[] = {"001122334455", "225511440033", "554433221100", "330044115522"};
+  for (int turns = 0; turns < 4; ++turns) {
+    const Ref<DLImage> image = AlphaImage(turns & 1 ? PixelBox{0, 0, 3, 2} : PixelBox{0, 0, 5, 1}, 3, {0, 1, 2, 3, 4, 5});
+    image->quarterTurns = turns;
+    std::string walked, addressed;
+    for (int y = 0; y < image->pixmap.height; ++y) {
+      DLImageSteps steps = DLImageStepSetup(*image, image->pixmap.plane[0], 0, y);
+      for (int x = 0; x < image->pixmap.width; ++x) {
+        walked += std::to_string(steps.offset);
+        addressed += std::to_string(DLImageStepSetup(*image, image->pixmap.plane[0], x, y).offset);
+        if (steps.x.Advance()) steps.offset += steps.x.step;
+      }
+    }
+    EXPECT_EQ(walked, expected[turns]);
+    EXPECT_EQ(addressed, expected[turns]);
+  }
+}
+
+TEST_F(DLRecords, SoftMaskPiecesAreFoundByBand) {
+  const Ref<DLImage> pieces[] = {AlphaImage({0, 100, 0, 127}, 1, {0}), AlphaImage({0, 128, 0, 200}, 1, {0})};
+  EXPECT_EQ(DLMaskListFind(pieces, 0, 128), &pieces[0]);
+  EXPECT_EQ(DLMaskListFind(pieces, 1, 128), &pieces[1]);
+  EXPECT_EQ(DLMaskListFind(pieces, 2, 128), nullptr);
+  EXPECT_EQ(DLMaskListFind(DLSoftMaskListOf(pieces[0]), 2, 128), &pieces[0]);
+}
+
+TEST_F(DLRecords, AlphaIsClassified) {
+  const auto classify = [&](const std::vector<uint8_t>& samples, DLAlphaTest test) {
+    return DLAlphaClassify(context, AlphaImage({0, 0, 1, 1}, 2, samples)->pixmap.plane[0], test);
+  };
+  EXPECT_EQ(classify({0, 0, 0, 0}, DLAlphaTest::kFull), DLStatus::kAllZero);
+  EXPECT_EQ(classify({255, 255, 255, 255}, DLAlphaTest::kFull), DLStatus::kAllOnes);
+  EXPECT_EQ(classify({0, 0, 0, 255}, DLAlphaTest::kFull), DLStatus::kOk);
+  EXPECT_EQ(classify({0, 0, 0, 1}, DLAlphaTest::kFull), DLStatus::kPartialAlpha);
+  EXPECT_EQ(classify({0, 0, 0, 0}, DLAlphaTest::kQuick), DLStatus::kOk);
+  EXPECT_EQ(classify({0, 254, 0, 0}, DLAlphaTest::kQuick), DLStatus::kPartialAlpha);
+
+  DLPixmapPlane produced{2, 2, 2, DLPlaneId::kAlpha};
+  produced.producer = [](DLContext&, const DLPixmapPlane&, uint8_t*) { return DLStatus::kProducerFailed; };
+  EXPECT_EQ(DLAlphaClassify(context, produced, DLAlphaTest::kFull), DLStatus::kProducerFailed);
+}
+
+TEST_F(DLRecords, AlphaBecomesAClipAndTags) {
+  const Ref<DLImage> image = AlphaImage({58, 5, 67, 6}, 5, {0, 255, 255, 0, 7});
+  Ref<DLClip> clip;
+  ASSERT_OK(DLClipFromImage(context, *image, {0, 0, 99, 5}, clip));
+  EXPECT_EQ(clip->box(), (PixelBox{32, 5, 95, 5}));
+  EXPECT_EQ(Digits(clip->maskPixmap(), 5, 56, 69), "00001111001100");
+  for (const PixelBox& apart : {PixelBox{0, 7, 99, 9}, PixelBox{68, 0, 99, 9}}) {
+    EXPECT_EQ(DLClipFromImage(context, *image, apart, clip), DLStatus::kEmptyClip);
+    EXPECT_EQ(clip, nullptr);
+  }
+
+  std::vector<uint8_t> alpha = {0, 0, 128, 200, 255, 7};
+  alpha.resize(35, 255);
+  alpha[34] = 254;
+  const DLOwnedPixmap tags = Raster(kTags, {32, 9, 66, 9}, 0xFF);
+  ASSERT_OK(DLTagPlaneFromAlpha(context, AlphaImage({}, 35, alpha)->pixmap.plane[0], tags, DLObjectKind::kBlendedImage));
+  EXPECT_EQ(Digits(tags, 9, 32, 66), "331131" + std::string(28, '3') + "1");
+}
+
+}  // namespace
+}  // namespace inkcount
