@@ -14,7 +14,8 @@ class DLColors : public DLTest {
   // One row of grays in the layout of a group.
   DLOwnedPixmap Grays(const std::vector<uint8_t>& grays) {
     DLOwnedPixmap pixmap;
-    EXPECT_OK(DLGroupPixmapCreate(kRGB8i24, PixelBox::FromSize(32, 3, static_cast<int>(grays.size()), 1), pool, pixmap));
+    EXPECT_OK(
+        DLGroupPixmapCreate(kRGB8i24, PixelBox::FromSize(32, 3, static_cast<int>(grays.size()), 1), pool, pixmap));
     for (size_t i = 0; i < 3 * grays.size(); ++i) pixmap.plane[0].data[i] = grays[i / 3];
     return pixmap;
   }
@@ -65,7 +66,8 @@ TEST_F(DLColors, DepthChangesAndMismatchesConvertNothing) {
 TEST_F(DLColors, RampsAreClampedAndFollowTheConversion) {
   const Ref<DLColorSpace> gray = Space(DLSpaceType::kBlend, kGray8);
   std::vector<uint8_t> out(300);
-  ASSERT_OK(DLColorConvertRamp(pool, {*gray, *gray}, std::array{-0x20000}, std::array{0x10000}, out.size(), out.data()));
+  ASSERT_OK(
+      DLColorConvertRamp(pool, {*gray, *gray}, std::array{-0x20000}, std::array{0x10000}, out.size(), out.data()));
   for (int i = 0; i < 300; ++i) ASSERT_EQ(out[i], std::clamp(i - 2, 0, 255));
 
   const PageColors colors(context, kK8);
@@ -76,7 +78,8 @@ TEST_F(DLColors, RampsAreClampedAndFollowTheConversion) {
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(out[i], colors.Ink(0x33 * i), 3);
 
   // Between basic families only the ends are converted, even when they are the same pixel.
-  const auto from = DLColorSpaceCreate(context, DLSpaceType::kSource, kRGB8i24, RMColorSpaceId::kBasicRGB, colors.source->spaceRef);
+  const auto from =
+      DLColorSpaceCreate(context, DLSpaceType::kSource, kRGB8i24, RMColorSpaceId::kBasicRGB, colors.source->spaceRef);
   const auto to = Space(DLSpaceType::kOutput, kK8, RMColorSpaceId::kBasicBlack);
   ASSERT_OK(DLColorConvertRamp(pool, {*from, *to, device}, start, step, 6, out.data()));
   EXPECT_THAT(std::span(out).first(6), ElementsAre(255, 204, 153, 102, 51, 0));

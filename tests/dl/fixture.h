@@ -72,7 +72,9 @@ class CallLog final : public DLRenderer {
   DLStatus DLFinish() override { return Log("finish"); }
   DLStatus DLSetColor(const DLColor& color) override { return Log("color", {color[0], color[1], color[2]}); }
   DLStatus DLSetShading(const DLShading& shading) override { return Log("shading", {shading.x, shading.y}); }
-  DLStatus DLSetObjectTag(DLObjectKind objectKind, uint8_t mode) override { return Log("kind", {ToNumber(objectKind), mode}); }
+  DLStatus DLSetObjectTag(DLObjectKind objectKind, uint8_t mode) override {
+    return Log("kind", {ToNumber(objectKind), mode});
+  }
   DLStatus DLSetAlpha(uint8_t alpha) override { return Log("alpha", {alpha}); }
   DLStatus DLSetSoftMask(DLSoftMaskList masks, uint8_t) override { return Log("softmask", {!masks.empty()}); }
   DLStatus DLFillRect(const PixelBox& b) override { return Log("rect", {b.x0, b.y0, b.x1, b.y1}); }

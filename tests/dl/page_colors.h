@@ -10,8 +10,9 @@ namespace inkcount {
 struct PageColors {
   PageColors(DLContext& context, ColorFormat format) {
     Ref<RMInfo> page;
-    EXPECT_EQ(RMInfoInit({&context.pool, format, RMClientKind::kXPS, DLMakeScreen}, {.objectClass = RMObjectClass::kPage},
-                         RMIntent::kRelativeColorimetric, RMColorantListInit(format), nullptr, page), RMStatus::kOk);
+    EXPECT_EQ(RMInfoInit({&context.pool, format, RMClientKind::kXPS, DLMakeScreen}, {}, RMIntent::kRelativeColorimetric,
+                         RMColorantListInit(format), nullptr, page),
+              RMStatus::kOk);
     EXPECT_EQ(page->SetSpaceId(RMRole::kSource, RMColorSpaceId::kSRGB), RMStatus::kOk);
     EXPECT_EQ(page->SetSpaceId(RMRole::kBlend, RMColorSpaceId::kSRGB), RMStatus::kOk);
     EXPECT_EQ(page->SetSpaceId(RMRole::kOutput, RMColorSpaceId::kDeviceDefault), RMStatus::kOk);

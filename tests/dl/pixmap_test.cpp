@@ -49,8 +49,10 @@ TEST_F(DLRecords, TilesAreRepeatedToWholeWords) {
   const struct {
     DLTileGeometry in;
     std::array<int, 4> out;
-  } cases[] = {{{32, 5, 0}, {32, 5, 0, 0}},   {{12, 5, 0}, {96, 5, 0, 1}},
-               {{12, 5, 4}, {96, 5, 32, 1}},  {{32, 5, 4}, {32, 40, 0, 1}},
+  } cases[] = {{{32, 5, 0}, {32, 5, 0, 0}},
+               {{12, 5, 0}, {96, 5, 0, 1}},
+               {{12, 5, 4}, {96, 5, 32, 1}},
+               {{32, 5, 4}, {32, 40, 0, 1}},
                {{0x7FFFFFFF, 5, 0}, {0x7FFFFFFF, 5, 0, -1}}};
   for (auto [tile, expected] : cases) {
     const int result = ToNumber(DLPatternTileAlign(32, tile));
@@ -89,7 +91,8 @@ TEST_F(DLRecords, TrapezoidSlicesWalkLikeTheWhole) {
   std::mt19937 random(1);
   const auto between = [&](int low, int high) { return low + static_cast<int>(random() % (high - low + 1)); };
   for (int round = 0; round < 500; ++round) {
-    DLTrapezoid shape{between(-20, 20), between(-9, 9), between(-9, 30), between(1, 40), between(-2, 1), between(-2, 1)};
+    DLTrapezoid shape{between(-20, 20), between(-9, 9), between(-9, 30),
+                      between(1, 40),   between(-2, 1), between(-2, 1)};
     std::vector<uint8_t> left(shape.stepBytes()), right(shape.stepBytes());
     for (auto* steps : {&left, &right}) std::generate(steps->begin(), steps->end(), [&] { return between(0, 255); });
     shape.leftSteps = left.data();
@@ -105,7 +108,9 @@ TEST_F(DLRecords, TrapezoidSlicesWalkLikeTheWhole) {
       xl += shape.dxl + (left[(y >> 3) - (shape.y >> 3)] >> (y & 7) & 1);
       xr += shape.dxr + (right[(y >> 3) - (shape.y >> 3)] >> (y & 7) & 1);
     }
-    shape.Slice(bounds.y0 - between(0, 9), INT32_MAX).ForEachSpan(bounds, [&](int y, int x0, int x1) { walked.push_back({y, x0, x1}); });
+    shape.Slice(bounds.y0 - between(0, 9), INT32_MAX).ForEachSpan(bounds, [&](int y, int x0, int x1) {
+      walked.push_back({y, x0, x1});
+    });
     ASSERT_EQ(walked, expected);
   }
   const DLTrapezoid huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MAX};
@@ -127,7 +132,8 @@ TEST_F(DLRecords, LinkedClipsLetThroughWhatAllOfThemDo) {
       const int x0 = static_cast<int>(random() % 90) - 40;
       const PixelBox box{x0, static_cast<int>(random() % 9), x0 + 20 + static_cast<int>(random() % 80), 12 + depth};
       const Ref<DLClip> clip = random() % 3 ? DLClipCreateMasked(pool, box) : DLClipCreate(pool, box);
-      if (clip->hasMask()) std::generate_n(clip->maskPixmap().plane[0].data, clip->maskPixmap().plane[0].size(), std::ref(random));
+      if (clip->hasMask())
+        std::generate_n(clip->maskPixmap().plane[0].data, clip->maskPixmap().plane[0].size(), std::ref(random));
       for (int i = 0; i < 200 * 20; ++i) open[i] = open[i] && passes(*clip, i % 200 - 40, i / 200);
       ASSERT_OK(target->DLPushClip(clip));
       for (int i = 0; i < 200 * 20; ++i) ASSERT_EQ(passes(*clip, i % 200 - 40, i / 200), open[i]);
@@ -156,7 +162,8 @@ TEST_F(DLRecords, ClipStackRefusesStrangersAndUnwindsWithoutRecursion) {
 TEST_F(DLRecords, ImagesAreSteppedInFourOrientations) {
   const char* const expected[] = {"001122334455", "225511440033", "554433221100", "330044115522"};
   for (int turns = 0; turns < 4; ++turns) {
-    const Ref<DLImage> image = AlphaImage(turns & 1 ? PixelBox{0, 0, 3, 2} : PixelBox{0, 0, 5, 1}, 3, {0, 1, 2, 3, 4, 5});
+    const Ref<DLImage> image =
+        AlphaImage(turns & 1 ? PixelBox{0, 0, 3, 2} : PixelBox{0, 0, 5, 1}, 3, {0, 1, 2, 3, 4, 5});
     image->quarterTurns = turns;
     std::string walked, addressed;
     for (int y = 0; y < image->pixmap.height; ++y) {
@@ -211,7 +218,8 @@ TEST_F(DLRecords, AlphaBecomesAClipAndTags) {
   alpha.resize(35, 255);
   alpha[34] = 254;
   const DLOwnedPixmap tags = Raster(kTags, {32, 9, 66, 9}, 0xFF);
-  ASSERT_OK(DLTagPlaneFromAlpha(context, AlphaImage({}, 35, alpha)->pixmap.plane[0], tags, DLObjectKind::kBlendedImage));
+  ASSERT_OK(
+      DLTagPlaneFromAlpha(context, AlphaImage({}, 35, alpha)->pixmap.plane[0], tags, DLObjectKind::kBlendedImage));
   EXPECT_EQ(Digits(tags, 9, 32, 66), "331131" + std::string(28, '3') + "1");
 }
 

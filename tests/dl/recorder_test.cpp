@@ -40,7 +40,8 @@ TEST_F(DLList, HoldsWhatItNamesAndDropsRepeats) {
   EXPECT_OK(list->DLSetColorTransform(nullptr));
   EXPECT_OK(list->DLSetObjectTag(DLObjectKind::kText, 0));
   EXPECT_OK(list->DLFinish());
-  for (int i = 0; i < 2; ++i) EXPECT_THAT(CallsOf(*list), ElementsAre("softmask 1", "kind 1 0", "rop 240", "kind 1 0", "finish"));
+  for (int i = 0; i < 2; ++i)
+    EXPECT_THAT(CallsOf(*list), ElementsAre("softmask 1", "kind 1 0", "rop 240", "kind 1 0", "finish"));
 }
 
 TEST_F(DLList, RectanglesOverTheWholeBandMerge) {

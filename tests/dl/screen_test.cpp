@@ -18,7 +18,8 @@ TEST_F(DLScreens, PixelsFollowTheThresholdFormula) {
     for (const int bits : {1, 2, 4}) {
       for (int i = 0; i < 2000; ++i) {
         const int x = i % 13 - 6, y = i % 17 - 8, value = i % 256, scaled = value * ((1 << bits) - 1);
-        const int threshold = std::max<int>(1, kThresholds[FloorMod(y, 3) * 3 + FloorMod(x + FloorDiv(y, 3) * rowShift, 3)]);
+        const int threshold =
+            std::max<int>(1, kThresholds[FloorMod(y, 3) * 3 + FloorMod(x + FloorDiv(y, 3) * rowShift, 3)]);
         ASSERT_EQ(screen->GetCache(bits, true)->Output(value, x, y), (threshold + scaled + (scaled >> 8)) >> 8);
         if (bits == 1) {
           ASSERT_EQ(screen->GetCache(1, false)->Output(value, x, y), value >= threshold);
@@ -35,7 +36,8 @@ TEST_F(DLScreens, MappedAndLevelScreens) {
   const uint8_t three[] = {50, 100, 200};
   const auto outputs = [](const Ref<DLScreen>& made, bool invert) {
     std::string digits;
-    for (const uint8_t value : {0, 60, 75, 90, 100, 160, 175, 255}) digits += std::to_string(made->GetCache(2, invert)->Output(value, 0, 0));
+    for (const uint8_t value : {0, 60, 75, 90, 100, 160, 175, 255})
+      digits += std::to_string(made->GetCache(2, invert)->Output(value, 0, 0));
     return digits;
   };
   EXPECT_EQ(outputs(DLScreenCreateMapped(pool, {1, 1, 0, one}, table), false), "00123333");
@@ -75,7 +77,9 @@ TEST_F(DLScreens, LevelsThatScreenAlikeShareATile) {
   EXPECT_EQ(cache.GetTile(20), cache.GetTile(39));
   EXPECT_NE(cache.GetTile(39), cache.GetTile(40));
 
-  const auto classify = [&](std::vector<uint8_t> values) { return std::pair(cache.Classify(values).kind, +cache.Classify(values).level); };
+  const auto classify = [&](std::vector<uint8_t> values) {
+    return std::pair(cache.Classify(values).kind, +cache.Classify(values).level);
+  };
   EXPECT_EQ(classify({250, 255}), std::pair(DLRunClass::kUniform, 1));
   EXPECT_EQ(classify({0, 255}), std::pair(DLRunClass::kSaturated, 0));
   EXPECT_EQ(classify({0, 249}), std::pair(DLRunClass::kScreened, 0));

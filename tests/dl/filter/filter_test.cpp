@@ -84,7 +84,8 @@ TEST_F(DLCells, FillsWrapRoundTheEdges) {
   EXPECT_OK(target->DLFillSpan(12, 8, 23));
   EXPECT_OK(target->DLFillRect({-3, -1, -1, 0}));
   EXPECT_OK(target->DLFillRect({1, 1, 9, 9}));
-  EXPECT_THAT(CallsOf(*cell->list), ElementsAre("span 2 8 9", "span 2 0 9", "span 2 0 3", "span 9 7 9", "span 0 7 9", "rect 1 1 9 9"));
+  EXPECT_THAT(CallsOf(*cell->list),
+              ElementsAre("span 2 8 9", "span 2 0 9", "span 2 0 3", "span 9 7 9", "span 0 7 9", "rect 1 1 9 9"));
 
   target = Draw(5);
   EXPECT_OK(target->DLSetShading({.x = 1, .y = 2}));
@@ -144,7 +145,8 @@ TEST_F(DLFilters, InsidenessAndHatch) {
   EXPECT_OK(hatch->DLFillRect({0, 3, 9, 8}));
   EXPECT_OK(hatch->DLFillSpan(4, 10, 20));
   EXPECT_OK(hatch->DLFillRect({30, 12, 31, 40}));
-  EXPECT_THAT(hatch->segments(), ElementsAre(DLHatchSegment{4, 0, 20}, DLHatchSegment{8, 0, 9}, DLHatchSegment{12, 30, 31}));
+  EXPECT_THAT(hatch->segments(),
+              ElementsAre(DLHatchSegment{4, 0, 20}, DLHatchSegment{8, 0, 9}, DLHatchSegment{12, 30, 31}));
 }
 
 }  // namespace

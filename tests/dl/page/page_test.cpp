@@ -5,7 +5,7 @@ namespace inkcount {
 namespace {
 
 using enum ColorFormat;
-using enum DLObjectKind;
+using DLObjectKind::kGraphics, DLObjectKind::kImage, DLObjectKind::kText;
 
 class DLPages : public DLTest {
  protected:
@@ -97,8 +97,9 @@ TEST_F(DLPages, RequestsThatDoNotFitAreRefused) {
   Copy(kK8, kBox, DLStatus::kBadArgument);
 
   const DLOwnedPixmap good = Raster(kTags, kBox);
-  void (*const faults[])(DLPixmapPlane&) = {[](DLPixmapPlane& p) { p.rowBytes -= 4; }, [](DLPixmapPlane& p) { --p.height; },
-                                            [](DLPixmapPlane& p) { p.data = nullptr; }, [](DLPixmapPlane& p) { p.id = DLPlaneId::kRgb; }};
+  void (*const faults[])(DLPixmapPlane&) = {
+      [](DLPixmapPlane& p) { p.rowBytes -= 4; }, [](DLPixmapPlane& p) { --p.height; },
+      [](DLPixmapPlane& p) { p.data = nullptr; }, [](DLPixmapPlane& p) { p.id = DLPlaneId::kRgb; }};
   for (const auto fault : faults) {
     DLPixmap bad = good;
     fault(bad.plane[0]);
@@ -205,7 +206,8 @@ TEST_F(DLPages, TransparencyNeedsToBeOnAndGroupsAreLimited) {
   for (int i = 0; i < 31; ++i) ASSERT_EQ(page->DLEndGroup(), page.get());
   testing::internal::CaptureStdout();
   EXPECT_EQ(page->DLEndGroup(), nullptr);
-  EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::StartsWith("DLPageEndGroup with no matching begin group"));
+  EXPECT_THAT(testing::internal::GetCapturedStdout(),
+              testing::StartsWith("DLPageEndGroup with no matching begin group"));
   EXPECT_EQ(DLPageCreate(context, {kK8, 0, 5}), nullptr);
 }
 

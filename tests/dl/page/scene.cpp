@@ -39,7 +39,8 @@ class Scene {
   }
 
   PixelBox Box(int maxSize = 45) {
-    return PixelBox::FromSize(Between(-10, options_.width), Between(-10, options_.height), Between(1, maxSize), Between(1, maxSize));
+    return PixelBox::FromSize(Between(-10, options_.width), Between(-10, options_.height), Between(1, maxSize),
+                              Between(1, maxSize));
   }
 
   void Randomize(uint8_t* bytes, size_t count) {
@@ -82,33 +83,23 @@ class Scene {
 
   DLStatus ChangeState() {
     switch (Between(0, 11)) {
-      case 0:
-        return OneIn(2) ? SetPattern() : SetShading();
+      case 0: return OneIn(2) ? SetPattern() : SetShading();
       case 1:
-      case 2:
-        return target_->DLSetObjectTag(static_cast<DLObjectKind>(Between(1, 5)), 0);
+      case 2: return target_->DLSetObjectTag(static_cast<DLObjectKind>(Between(1, 5)), 0);
       case 3:
       case 4:
-      case 5:
-        return blends() ? ChangeCompositing() : ChangeCode();
-      default:
-        return target_->DLSetColor(Color());
+      case 5: return blends() ? ChangeCompositing() : ChangeCode();
+      default: return target_->DLSetColor(Color());
     }
   }
 
   DLStatus ChangeCode() {
     switch (Between(0, 9)) {
-      case 0:
-        return target_->DLSetROP(static_cast<uint8_t>(Between(0, 255)));
-      case 1:
-        return target_->DLSetPaintMode(static_cast<DLPaintMode>(Between(0, 4)));
-      case 2:
-        return OneIn(4) ? target_->DLErase() : target_->DLSetColorKeep(Color());
-      case 3:
-        return BitsPerComponent(options_.format) < 8 ? SetScreens() : DLStatus::kOk;
-      default:
-        RETURN_IF_FAILED(target_->DLSetPaintMode(DLPaintMode::kCovering));
-        return target_->DLSetROP(kRopPaint);
+      case 0: return target_->DLSetROP(static_cast<uint8_t>(Between(0, 255)));
+      case 1: return target_->DLSetPaintMode(static_cast<DLPaintMode>(Between(0, 4)));
+      case 2: return OneIn(4) ? target_->DLErase() : target_->DLSetColorKeep(Color());
+      case 3: return BitsPerComponent(options_.format) < 8 ? SetScreens() : DLStatus::kOk;
+      default: RETURN_IF_FAILED(target_->DLSetPaintMode(DLPaintMode::kCovering)); return target_->DLSetROP(kRopPaint);
     }
   }
 
@@ -167,18 +158,14 @@ class Scene {
   DLStatus Mark() {
     const PixelBox box = Box();
     switch (Between(0, 6)) {
-      case 0:
-        return target_->DLFillSpan(box.y0, box.x0, box.x1);
-      case 1:
-        return target_->DLFillRect(box);
+      case 0: return target_->DLFillSpan(box.y0, box.x0, box.x1);
+      case 1: return target_->DLFillRect(box);
       case 2:
-        return FillTrapezoid({box.y0, box.x0, box.x1, box.height(), Between(-2, 1), Between(-2, 1)}, OneIn(2), OneIn(2));
-      case 3:
-        return FillMask(box);
-      case 4:
-        return DrawImage(box);
-      default:
-        return OneIn(6) ? Strips(box) : target_->DLFillRect(Box(8));
+        return FillTrapezoid({box.y0, box.x0, box.x1, box.height(), Between(-2, 1), Between(-2, 1)}, OneIn(2),
+                             OneIn(2));
+      case 3: return FillMask(box);
+      case 4: return DrawImage(box);
+      default: return OneIn(6) ? Strips(box) : target_->DLFillRect(Box(8));
     }
   }
 

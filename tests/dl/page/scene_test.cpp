@@ -2,6 +2,7 @@
 #include "tests/dl/page/scene.h"
 
 #include <cstring>
+#include <iostream>
 #include <random>
 
 #include "tests/dl/fixture.h"
@@ -21,7 +22,8 @@ constexpr int32_t kBandHeights[] = {1, 5, 8, 13, 32, 128};
 DLStatus Pull(DLRenderer& page, DLPixmap& request) {
   const DLStatus status = page.DLCopyOut(request);
   if (status != DLStatus::kAllZero && status != DLStatus::kAllOnes) return status;
-  for (const DLPixmapPlane& plane : request.planes()) std::memset(plane.data, status == DLStatus::kAllZero ? 0 : 0xFF, plane.size());
+  for (const DLPixmapPlane& plane : request.planes())
+    std::memset(plane.data, status == DLStatus::kAllZero ? 0 : 0xFF, plane.size());
   return DLStatus::kOk;
 }
 
@@ -30,8 +32,9 @@ testing::AssertionResult SamePixels(const DLPixmap& part, const DLPixmap& whole)
     for (int y = part.y; y < part.y + part.height; ++y) {
       for (int x = part.x; x < part.x + part.width; ++x) {
         if (SampleAt(part, x, y, plane) == SampleAt(whole, x, y, plane)) continue;
-        return testing::AssertionFailure() << "format " << ToNumber(part.colorFormat) << " has " << SampleAt(part, x, y, plane)
-                                           << " at " << x << ", " << y << " for " << SampleAt(whole, x, y, plane);
+        return testing::AssertionFailure()
+               << "format " << ToNumber(part.colorFormat) << " has " << SampleAt(part, x, y, plane) << " at " << x
+               << ", " << y << " for " << SampleAt(whole, x, y, plane);
       }
     }
   }
@@ -40,17 +43,18 @@ testing::AssertionResult SamePixels(const DLPixmap& part, const DLPixmap& whole)
 
 class DLScenes : public DLTest {
  protected:
-  // The statistics of a thousand pages would bury the test's own output.
-  static DLStatus FinishQuietly(DLRenderer& page) {
-    testing::internal::CaptureStdout();
-    const DLStatus status = page.DLFinish();
-    testing::internal::GetCapturedStdout();
-    return status;
+  // What a thousand pages print would bury the test's own output, so it is shown only after a failure.
+  DLScenes() { testing::internal::CaptureStdout(); }
+  ~DLScenes() override {
+    const std::string output = testing::internal::GetCapturedStdout();
+    if (HasFailure()) std::cout << output.substr(output.size() - std::min<size_t>(output.size(), 2000));
   }
 
-  static Ref<DLRenderer> MakePage(DLContext& owner, const SceneOptions& scene, int32_t bandHeight, bool earlyRender = true) {
+  static Ref<DLRenderer> MakePage(DLContext& owner, const SceneOptions& scene, int32_t bandHeight,
+                                  bool earlyRender = true) {
     owner.transparency = scene.blendSpace != nullptr;
-    return DLPageCreate(owner, {scene.format, kWidth, kHeight, bandHeight, scene.blendSpace, nullptr, scene.blendSpace, earlyRender});
+    return DLPageCreate(
+        owner, {scene.format, kWidth, kHeight, bandHeight, scene.blendSpace, nullptr, scene.blendSpace, earlyRender});
   }
 
   void DrawStraight(const SceneOptions& scene) {
@@ -74,14 +78,16 @@ class DLScenes : public DLTest {
 
   // Every band twice in a random order, and rectangles across them.
   void CheckPage(const SceneOptions& scene, int32_t bandHeight, bool earlyRender) {
-    SCOPED_TRACE(testing::Message() << "seed " << scene.seed << ", bands of " << bandHeight << ", early " << earlyRender);
+    SCOPED_TRACE(testing::Message() << "seed " << scene.seed << ", bands of " << bandHeight << ", early "
+                                    << earlyRender);
     const Ref<DLRenderer> page = MakePage(context, scene, bandHeight, earlyRender);
     ASSERT_OK(PlayScene(scene, *page));
-    ASSERT_OK(FinishQuietly(*page));
+    ASSERT_OK(page->DLFinish());
 
     std::mt19937 random(scene.seed);
     std::vector<PixelBox> boxes = {kPageBox, {32, 7, 70, 60}, {96, 30, 100, 82}};
-    for (int y = 0; y < kHeight; y += bandHeight) boxes.insert(boxes.end(), 2, kPageBox.Intersect({0, y, kWidth, y + bandHeight - 1}));
+    for (int y = 0; y < kHeight; y += bandHeight)
+      boxes.insert(boxes.end(), 2, kPageBox.Intersect({0, y, kWidth, y + bandHeight - 1}));
     std::shuffle(boxes.begin(), boxes.end(), random);
     for (const PixelBox& box : boxes) {
       const bool tagsFirst = random() & 1;
@@ -99,17 +105,20 @@ class DLScenes : public DLTest {
 };
 
 TEST_F(DLScenes, OpaquePagesEqualOneRenderer) {
-  constexpr ColorFormat kFormats[] = {ColorFormat::kRGB8i32, ColorFormat::kK8, ColorFormat::kK1, ColorFormat::kCMYK2, ColorFormat::kRGB8};
+  constexpr ColorFormat kFormats[] = {ColorFormat::kRGB8i32, ColorFormat::kK8, ColorFormat::kK1, ColorFormat::kCMYK2,
+                                      ColorFormat::kRGB8};
   for (uint32_t seed = 0; seed < 300 && !HasFailure(); ++seed) {
     const SceneOptions scene{seed, kFormats[seed % std::size(kFormats)], kWidth, kHeight, seed % 7 ? 150 : 6};
     DrawStraight(scene);
-    for (const bool earlyRender : {false, true}) CheckPage(scene, kBandHeights[seed % std::size(kBandHeights)], earlyRender);
+    for (const bool earlyRender : {false, true})
+      CheckPage(scene, kBandHeights[seed % std::size(kBandHeights)], earlyRender);
   }
 }
 
 TEST_F(DLScenes, BlendedPagesEqualOneGroup) {
   for (uint32_t seed = 0; seed < 400 && !HasFailure(); ++seed) {
-    const SceneOptions scene{seed, ColorFormat::kRGB8i32, kWidth, kHeight, seed % 3 ? 25 : 120, Space(DLSpaceType::kBlend), seed % 4 == 0};
+    const SceneOptions scene{
+        seed, ColorFormat::kRGB8i32, kWidth, kHeight, seed % 3 ? 25 : 120, Space(DLSpaceType::kBlend), seed % 4 == 0};
     DrawStraight(scene);
     for (const int32_t bandHeight : {kBandHeights[seed % 5], kHeight}) CheckPage(scene, bandHeight, true);
   }
@@ -118,14 +127,15 @@ TEST_F(DLScenes, BlendedPagesEqualOneGroup) {
 // Whichever allocation is refused, the page fails or is right.
 TEST_F(DLScenes, LackOfMemoryNeverPassesForAPicture) {
   for (const bool blends : {false, true}) {
-    const SceneOptions scene{3, ColorFormat::kRGB8i32, kWidth, kHeight, 60, blends ? Space(DLSpaceType::kBlend) : nullptr};
+    const SceneOptions scene{
+        3, ColorFormat::kRGB8i32, kWidth, kHeight, 60, blends ? Space(DLSpaceType::kBlend) : nullptr};
     DrawStraight(scene);
     for (uint64_t n = 0; !HasFailure(); ++n) {
       TestPool failing;
       DLContext owner(failing);
       failing.FailOnce(n);
       const Ref<DLRenderer> page = MakePage(owner, scene, blends ? 32 : 8);
-      bool complete = page && !Failed(PlayScene(scene, *page)) && !Failed(FinishQuietly(*page));
+      bool complete = page && !Failed(PlayScene(scene, *page)) && !Failed(page->DLFinish());
       for (const DLPixmap* expected : {&pixels, &tags}) {
         DLOwnedPixmap copy = Raster(expected->colorFormat, kPageBox);
         complete = complete && !Failed(Pull(*page, copy));
