@@ -9,7 +9,8 @@ namespace {
 
 using testing::HasSubstr;
 
-std::string Glyphs(const std::string& attributes, const std::string& fill = "#000000", const std::string& content = "") {
+std::string Glyphs(const std::string& attributes, const std::string& fill = "#000000",
+                   const std::string& content = "") {
   std::string markup = "<Glyphs " + attributes;
   for (const char* fallback : {"FontUri='/f.ttf'", "FontRenderingEmSize='40'", "OriginX='10'", "OriginY='50'"}) {
     const std::string name(fallback, std::string_view(fallback).find('='));
@@ -18,7 +19,8 @@ std::string Glyphs(const std::string& attributes, const std::string& fill = "#00
   return markup + (fill.empty() ? "" : " Fill='" + fill + "'") + ">" + content + "</Glyphs>";
 }
 
-XpsBuilder WithFont(const std::string& body, const std::string& font = TestFont().Build(), const char* pageAttributes = "") {
+XpsBuilder WithFont(const std::string& body, const std::string& font = TestFont().Build(),
+                    const char* pageAttributes = "") {
   XpsBuilder xps;
   xps.AddResource("/f.ttf", kFontContentType, font).AddPage(body, 100, 100, pageAttributes);
   return xps;
@@ -70,14 +72,17 @@ TEST(Glyphs, BoldSimulationThickensAndSpacesOut) {
 
 TEST(Glyphs, EveryRouteGivesTheSamePixelsAndTags) {
   const std::string font = ReadFontFile(kTrueTypeFontPath);
-  for (const char* extra : {"", "Clip='M 12.3,31.7 H 70.6 V 47.2 H 12.3 Z'", "Clip='M 0,40 A 40,15 0 1 1 0,41 Z'", "OriginX='-9' OriginY='12'",
-                            "FontRenderingEmSize='2000' OriginX='-250'"}) {
+  for (const char* extra : {"", "Clip='M 12.3,31.7 H 70.6 V 47.2 H 12.3 Z'", "Clip='M 0,40 A 40,15 0 1 1 0,41 Z'",
+                            "OriginX='-9' OriginY='12'", "FontRenderingEmSize='2000' OriginX='-250'"}) {
     const std::string run = std::string("UnicodeString='Hag8W' Indices=',30;,30' ") + extra;
     const PageRaster direct = RasterOf(RenderXps(WithFont(Glyphs(run), font)));
     EXPECT_GT(direct.CountInked(PixelTag::kText), 100) << extra;
-    EXPECT_TRUE(RasterOf(RenderXps(WithFont(Glyphs(run, "", kBlackGradient), font))).pixels() == direct.pixels()) << extra;
+    EXPECT_TRUE(RasterOf(RenderXps(WithFont(Glyphs(run, "", kBlackGradient), font))).pixels() == direct.pixels())
+        << extra;
     EXPECT_TRUE(RasterOf(RenderXps(WithFont(Glyphs(run), font, kOpaquePage))).pixels() == direct.pixels()) << extra;
-    EXPECT_TRUE(RasterOf(RenderXps(WithFont(Glyphs(run, "", kBlackGradient), font, kOpaquePage))).pixels() == direct.pixels()) << extra;
+    EXPECT_TRUE(RasterOf(RenderXps(WithFont(Glyphs(run, "", kBlackGradient), font, kOpaquePage))).pixels() ==
+                direct.pixels())
+        << extra;
   }
 }
 
@@ -138,14 +143,15 @@ TEST(Glyphs, CffOutlinesLookTheSameAsBitmapsAndAsPaths) {
 
 TEST(Glyphs, TheTicketCanMakeAllTextBlack) {
   XpsBuilder xps = WithFont(Glyphs("UnicodeString='A'", "#FF0000"));
-  xps.SetJobTicket(TicketFeature("kit:PagePrintAllTextAsBlack", "kit:On"));
+  xps.SetJobTicket(TicketFeature("kit:PagePrintAllTextAsBlack", "On"));
   EXPECT_EQ(RasterOf(RenderXps(xps)).CountColor(kBlack), 400);
 }
 
 TEST(Glyphs, SomeRunsDrawNothingAndSomeFailThePage) {
-  for (const std::string& body : {Glyphs("UnicodeString='A' FontRenderingEmSize='0'"), Glyphs("UnicodeString='{A'", ""),
-                                  Glyphs("UnicodeString='A' RenderTransform='0,0,0,0,0,0'"),
-                                  Glyphs("UnicodeString='A' OriginX='1e30'"), Glyphs("UnicodeString='A' FontRenderingEmSize='1e300'")}) {
+  for (const std::string& body :
+       {Glyphs("UnicodeString='A' FontRenderingEmSize='0'"), Glyphs("UnicodeString='{A'", ""),
+        Glyphs("UnicodeString='A' RenderTransform='0,0,0,0,0,0'"), Glyphs("UnicodeString='A' OriginX='1e30'"),
+        Glyphs("UnicodeString='A' FontRenderingEmSize='1e300'")}) {
     EXPECT_EQ(DrawText(body).CountInked(), 0) << body;
   }
   const std::pair<std::string, const char*> failures[] = {
@@ -154,7 +160,8 @@ TEST(Glyphs, SomeRunsDrawNothingAndSomeFailThePage) {
       {Glyphs("UnicodeString='A' FontUri='/other.ttf'"), "missing required resource relationship"},
       {"<Glyphs FontUri='/f.ttf' UnicodeString='A'/>", "(16:"},
   };
-  for (const auto& [body, message] : failures) EXPECT_THAT(FailureOf(RenderXps(WithFont(body))), HasSubstr(message)) << body;
+  for (const auto& [body, message] : failures)
+    EXPECT_THAT(FailureOf(RenderXps(WithFont(body))), HasSubstr(message)) << body;
 }
 
 }  // namespace
