@@ -1,0 +1,156 @@
+// Visual brushes, and brushes as opacity masks and under glyphs, from markup to pixels.
+#include "tests/support/test_fonts.h"
+#include "tests/support/test_pool.h"
+#include "tests/xps/page/brush/brush_markup.h"
+
+namespace inkcount {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr char kOpaquePage[] = "xmlns:k='http://example.com/imaging/rvx/8.0ignorable' k:Opaque='true'";
+const std::string kBlack = "Fill='#000000'";
+const std::string kWholePage = "Viewbox='0,0,100,100' Viewport='0,0,100,100' ";
+
+TEST(VisualBrushTest, MapsTheViewboxOntoTheViewportAndCutsOffTheRest) {
+  const RenderedPage page =
+      RenderMarkup(FillPage(Visual("Viewbox='10 0 10 20' Viewport='5, 5, 20, 20'", Rect(15, 0, 90, 10, kBlack))));
+  ASSERT_TRUE(page.ok()) << page.log;
+  EXPECT_EQ(page.raster.color(15, 5), 0u);
+  EXPECT_EQ(page.raster.color(24, 14), 0u);
+  EXPECT_NEAR(page.raster.CountInked(), 100, 21);  // Rectangles may round outwards by a pixel.
+}
+
+TEST(VisualBrushTest, TilesKeepTheirShareOfInkAtEverySize) {
+  for (const char* pageAttributes : {"", kOpaquePage}) {
+    for (const char* size : {"50,50", "10,10", "4,4", "0.01,0.01"}) {
+      const std::string tiling = "Viewbox='0,0,10,10' TileMode='FlipXY' Viewport='0,0," + std::string(size) + "'";
+      const RenderedPage page =
+          RenderMarkup(FillPage(Visual(tiling, Rect(0, 0, 5, 10, kBlack))), 100, 100, pageAttributes);
+      ASSERT_TRUE(page.ok()) << size << page.log;
+      double sum = 0;
+      for (const uint32_t pixel : page.raster.pixels()) sum += pixel & 0xFF;
+      EXPECT_NEAR(sum / 10000, 127.5, 2) << size << " " << pageAttributes;
+    }
+  }
+}
+
+TEST(VisualBrushTest, FadesAsAWhole) {
+  const std::string overlapping =
+      "<Canvas>" + Rect(0, 0, 60, 100, kBlack) + Rect(40, 0, 100, 100, kBlack) + "</Canvas>";
+  const RenderedPage page = RenderMarkup(FillPage(Visual(kWholePage + "Opacity='0.5'", overlapping)));
+  ASSERT_TRUE(page.ok()) << page.log;
+  EXPECT_EQ(page.raster.CountColor(0x808080), 10000);
+}
+
+TEST(VisualBrushTest, WithoutAVisualOrWithoutAreaPaintsNothing) {
+  const std::string square = Rect(0, 0, 100, 100, kBlack);
+  for (const std::string& brush : {Visual(kWholePage, ""), Visual("Viewbox='0,0,0,9' Viewport='0,0,9,9'", square),
+                                   Visual("Viewbox='0,0,9,9' Viewport='0,0,9,0' TileMode='Tile'", square)}) {
+    const RenderedPage page = RenderMarkup(FillPage(brush));
+    ASSERT_TRUE(page.ok()) << page.log;
+    EXPECT_EQ(page.raster.CountInked(), 0);
+  }
+}
+
+TEST(VisualBrushTest, BadBoxesFailThePage) {
+  const struct {
+    const char* attributes;
+    const char* message;
+  } cases[] = {{"Viewport='0,0,9,9'", "Missing VisualBrush Viewbox"},
+               {"Viewbox='0,0,9,9' Viewport='0,0,-1,9'", "Invalid VisualBrush Viewport dimensions"},
+               {"Viewbox='0,0,9' Viewport='0,0,9,9'", "Viewbox"}};
+  for (const auto& c : cases) {
+    const RenderedPage page = RenderMarkup(FillPage(Visual(c.attributes, "")));
+    EXPECT_FALSE(page.ok());
+    EXPECT_THAT(page.log, HasSubstr(c.message));
+  }
+}
+
+// Brush n fills the page `fanOut` times with brush n - 1.
+RenderedPage RenderNestedBrushes(int depth, int fanOut) {
+  const auto fill = [](int level) {
+    return Rect(0, 0, 100, 100, "Fill='{StaticResource b" + std::to_string(level) + "}'");
+  };
+  std::string brushes = "<SolidColorBrush x:Key='b0' Color='#000000'/>";
+  for (int level = 1; level <= depth; ++level) {
+    std::string canvas = "<Canvas>";
+    for (int i = 0; i < fanOut; ++i) canvas += fill(level - 1);
+    brushes += Visual(kWholePage + "x:Key='b" + std::to_string(level) + "'", canvas + "</Canvas>");
+  }
+  return RenderMarkup("<FixedPage.Resources><ResourceDictionary>" + brushes +
+                      "</ResourceDictionary></FixedPage.Resources>" + fill(depth));
+}
+
+TEST(VisualBrushTest, DepthAndWorkAreBounded) {
+  EXPECT_EQ(RenderNestedBrushes(16, 1).raster.CountColor(0), 10000);
+  EXPECT_THAT(RenderNestedBrushes(500, 1).log, HasSubstr("nested too deeply"));
+  EXPECT_FALSE(RenderNestedBrushes(30, 4).ok());
+}
+
+const std::string kFadeIn = Linear("StartPoint='0,0' EndPoint='100,0'", Stop("#00000000", 0) + Stop("#FF000000", 1));
+
+TEST(BrushMaskTest, AMaskActsOnceAndOnItsOwnElementAlone) {
+  const std::string halfMask = Visual(kWholePage, Rect(0, 0, 100, 100, "Fill='#80000000'"));
+  const std::string masked = Rect(0, 20, 100, 40, kBlack, "<Path.OpacityMask>" + halfMask + "</Path.OpacityMask>");
+  const RenderedPage page = RenderMarkup(
+      "<Canvas><Canvas.OpacityMask>" + kFadeIn + "</Canvas.OpacityMask>" + Rect(0, 0, 100, 20, kBlack) + "<Canvas>" +
+      masked + Rect(0, 40, 100, 60, kBlack) + "</Canvas></Canvas>" + Rect(0, 60, 100, 80, kBlack));
+  ASSERT_TRUE(page.ok()) << page.log;
+  for (const int x : {20, 80}) {
+    EXPECT_NEAR(Gray(page, x, 10), 255 - 2.55 * x, 3);
+    EXPECT_NEAR(Gray(page, x, 30), 255 - 2.55 * x / 2, 3);
+    EXPECT_NEAR(Gray(page, x, 50), 255 - 2.55 * x, 3);
+    EXPECT_EQ(Gray(page, x, 70), 0);
+  }
+}
+
+// Two squares of 50 pixels from (10, 10) on, the second 30 further right.
+RenderedPage RenderGlyphs(const std::string& brush, const std::string& attributes, const char* pageAttributes = "") {
+  XpsBuilder xps;
+  xps.AddResource("/font.ttf", kFontContentType, TestFont().Build());
+  xps.AddPage(
+      "<Glyphs FontUri='/font.ttf' FontRenderingEmSize='100' OriginX='10' OriginY='60' UnicodeString='AA' "
+      "Indices=',30' " +
+          attributes + "><Glyphs.Fill>" + brush + "</Glyphs.Fill></Glyphs>",
+      100, 100, pageAttributes);
+  return RenderXps(xps);
+}
+
+TEST(BrushGlyphTest, ARunIsFilledAsOneShape) {
+  const RenderedPage page = RenderGlyphs(kFadeIn, "Opacity='0.5'");
+  ASSERT_TRUE(page.ok()) << page.log;
+  EXPECT_EQ(page.raster.CountInked(), 80 * 50);
+  for (const int x : {10, 50, 89}) EXPECT_NEAR(Gray(page, x, 59), 255 - 2.55 * x / 2, 3);
+}
+
+TEST(BrushGlyphTest, WithoutTransparencyGlyphsAreFilledOneByOne) {
+  const RenderedPage page = RenderGlyphs(Linear("StartPoint='0,0' EndPoint='100,0'"), "", kOpaquePage);
+  ASSERT_TRUE(page.ok()) << page.log;
+  EXPECT_EQ(page.raster.CountInked(PixelTag::kText), 80 * 50);
+  for (const int x : {10, 50, 89}) EXPECT_NEAR(Gray(page, x, 59), 2.55 * x, 3);
+}
+
+TEST(BrushMemoryTest, ARefusedAllocationGivesAnErrorOrTheRightPage) {
+  const std::string rings =
+      Radial("GradientOrigin='2,2' Center='2,2' RadiusX='3' RadiusY='3'", Stop("#80FF0000", 0) + Stop("sc#0,0,1", 1));
+  const std::string tiles = Visual("Viewbox='0,0,100,100' Viewport='0,0,5,5' TileMode='Tile'", FillPage(rings));
+  const std::string specks = Visual("Viewbox='0,0,9,9' Viewport='0,0,.1,.1' TileMode='Tile'", Rect(0, 0, 5, 5, kBlack));
+  XpsBuilder xps;
+  xps.AddPage(
+      "<Canvas Opacity='0.9'><Canvas.OpacityMask>" + specks + "</Canvas.OpacityMask>" + FillPage(tiles) + "</Canvas>",
+      32, 32);
+  const RenderedPage expected = RenderXps(xps);
+  ASSERT_TRUE(expected.ok()) << expected.log;
+  const std::string package = xps.Build();
+  for (uint64_t n = 0;; ++n) {
+    TestPool pool;
+    pool.FailOnce(n);
+    const RenderedPage page = TestXpsJob(pool, package).Render({.dpi = 96});
+    ASSERT_TRUE(!page.ok() || page.raster.pixels() == expected.raster.pixels()) << pool.lastRefusal();
+    if (!pool.refusedAny()) break;
+  }
+}
+
+}  // namespace
+}  // namespace inkcount
