@@ -28,3 +28,10 @@ refused 'cannot be opened' "$inkcount" "$work/absent"
 refused 'page 2 of' "$inkcount" --pages 2 "$work/half.ppm"
 refused 'usage:' "$inkcount" --pages none "$work/half.ppm"
 refused 'is refused' "$dump_page" "$work/half.ppm" 1 FULL "$work/dumped.ppm"
+
+# The library's diagnostics stay out of the table, which has a heading, two pages, the totals and the page count.
+sample=$(dirname "$0")/../../samples/report.xps
+"$inkcount" "$sample" >"$work/table"
+[[ $(wc -l <"$work/table") == 5 && $(tail -n 1 "$work/table") == '2 pages counted' ]]
+head -c 300 "$sample" >"$work/cut.xps"
+refused 'page 1 of' "$inkcount" "$work/cut.xps"

@@ -92,7 +92,6 @@ XPSErrorCode XPSDocumentWalk::interpret_document(const Source& document) {
   settings.document.pageNumber = 0;
   RETURN_IF_FAILED(XPSReportIfFailed(job_, Parse(document, XPSElementId::kFixedDocument), "XPSParse"));
   ++settings.job.documentsInJob;
-  // A document that is two-sided by its own ticket ends its sheet; under the job's duplex the next may use the back.
   return FinishSheet(settings.document.duplex != kOneSided);
 }
 

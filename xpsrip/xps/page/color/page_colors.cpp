@@ -130,7 +130,8 @@ XPSErrorCode XPSErasePage(XPSJob& job) {
 
 DLStatus XPSDLColorSpaceProc(PDIContext& engine, RMInfo* colorContext, PDIColorSpaces& spaces) {
   XPSJob& job = *static_cast<XPSJob*>(engine.hostData);
-  RMInfo& context = colorContext ? *colorContext : XPSGetRMInfo(job, RMObjectClass::kPage);
+  // A screened device has a record for each class of objects, but none for the page as such.
+  RMInfo& context = colorContext ? *colorContext : XPSGetRMInfo(job, RMObjectClass::kGraphics);
   XPSErrorCode status = XPSGetDLColorSpaces(job, context, RMRole::kSource, spaces.source);
   if (!Failed(status)) status = XPSGetDLColorSpaces(job, context, RMRole::kBlend, spaces.blend);
   if (!Failed(status)) status = XPSGetDLColorSpaces(job, context, RMRole::kOutput, spaces.output);
