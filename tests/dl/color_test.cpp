@@ -135,10 +135,10 @@ TEST_F(DLColors, TaggedPixelsAreConvertedAndScreenedByTheirClass) {
     for (const auto& run : runs) {
       DLScreenSet screens;
       ASSERT_OK(DLScreensOfTransform(*colors.transform(run.kind), screens));
-      const uint8_t ink = colors.Ink(128, run.kind);
+      const uint8_t ink = colors.Ink(128, run.kind, true);
       for (int x = run.x0; x <= run.x1; ++x) {
         if (format == kK8) {
-          EXPECT_NEAR(SampleAt(output, x, 3), ink, 1);
+          EXPECT_EQ(SampleAt(output, x, 3), ink);
         } else {
           EXPECT_EQ(SampleAt(output, x, 3), screens.screen[0]->GetCache(format)->Output(ink, x, 3)) << x;
         }

@@ -34,11 +34,11 @@ struct PageColors {
 
   const Ref<RMData>& transform(DLObjectKind kind) const { return transforms[ToNumber(kind)]; }
 
-  // What one sRGB gray becomes on the device.
-  uint8_t Ink(uint8_t gray, DLObjectKind kind = DLObjectKind::kGraphics) const {
-    DLColor color{gray, gray, gray};
+  // What an sRGB gray becomes on the device: alone, or in a run, which goes through a sampled table.
+  uint8_t Ink(uint8_t gray, DLObjectKind kind = DLObjectKind::kGraphics, bool inRun = false) const {
+    DLColor color{gray, gray, gray, gray, gray, gray};
     DLColor ink{};
-    EXPECT_OK(DLColorConvertPixels({*blend, *device, transform(kind).get()}, color.data(), ink.data(), 1));
+    EXPECT_OK(DLColorConvertPixels({*blend, *device, transform(kind).get()}, color.data(), ink.data(), inRun ? 2 : 1));
     return ink[0];
   }
 
