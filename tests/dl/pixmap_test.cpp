@@ -217,10 +217,11 @@ TEST_F(DLRecords, AlphaBecomesAClipAndTags) {
   std::vector<uint8_t> alpha = {0, 0, 128, 200, 255, 7};
   alpha.resize(35, 255);
   alpha[34] = 254;
+  for (const int x : {16, 21, 26, 31}) alpha[x] = static_cast<uint8_t>(1 << x % 8);
   const DLOwnedPixmap tags = Raster(kTags, {32, 9, 66, 9}, 0xFF);
   ASSERT_OK(
       DLTagPlaneFromAlpha(context, AlphaImage({}, 35, alpha)->pixmap.plane[0], tags, DLObjectKind::kBlendedImage));
-  EXPECT_EQ(Digits(tags, 9, 32, 66), "331131" + std::string(28, '3') + "1");
+  EXPECT_EQ(Digits(tags, 9, 32, 66), "33113133333333331333313333133331331");
 }
 
 }  // namespace

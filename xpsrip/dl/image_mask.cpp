@@ -3,20 +3,14 @@
 #include "xpsrip/dl/image_mask.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
+#include "xpsrip/base/vectorize.h"
+
 namespace inkcount {
 namespace {
-
-// A byte is 0 or 255 when each of its bits equals the next, and that can be asked of eight bytes at once.
-constexpr uint64_t UnequalBits(uint64_t bytes) { return (bytes ^ bytes >> 1) & 0x7F7F7F7F7F7F7F7F; }
-
-uint64_t LoadEight(const uint8_t* bytes) {
-  uint64_t value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
 
 bool EndsInAlpha(const DLImage& image) {
   return image.pixmap.planeCount > 0 && image.pixmap.planes().back().id == DLPlaneId::kAlpha;
@@ -62,15 +56,34 @@ void FillBox(const DLPixmap& target, const PixelBox& box) {
   }
 }
 
-void TagPartialPixels(const uint8_t* alpha, int32_t width, uint32_t* tags, uint32_t tagWord) {
-  for (int32_t x = 0; x < width; x += 16, ++tags) {
-    const int32_t count = std::min(width - x, 16);
-    if (count == 16 && !(UnequalBits(LoadEight(alpha + x)) | UnequalBits(LoadEight(alpha + x + 8)))) continue;
+// The tag fields, the first pixel's on top, of those among four alpha bytes that are neither 0 nor 255.
+constexpr uint32_t PartialFields(uint32_t alphas) {
+  const uint32_t unequalBits = (alphas ^ alphas >> 1) & 0x7F7F7F7F;
+  const uint32_t flags = (unequalBits + 0x7F7F7F7F) >> 7 & 0x01010101;
+  return (flags * 0x40100401 >> 24 & 0x55) * 3;  // The product moves the flag of byte i to bit 30 - 2i.
+}
+
+// Sixteen pixels to a word, without a branch, so that the loop is vectorised.
+INKCOUNT_VECTOR_CLONES void TagPartialWords(const uint8_t* __restrict alpha, uint32_t* __restrict tags, size_t words,
+                                            uint32_t tagWord) {
+  for (size_t word = 0; word < words; ++word) {
     uint32_t partial = 0;
-    for (int32_t i = 0; i < count; ++i)
-      partial |= (UnequalBits(alpha[x + i] * 0x0101010101010101u) ? 3u : 0u) << (30 - 2 * i);
-    *tags = (*tags & ~partial) | (tagWord & partial);
+    for (size_t quarter = 0; quarter < 4; ++quarter) {
+      uint32_t alphas;
+      std::memcpy(&alphas, alpha + 16 * word + 4 * quarter, sizeof alphas);
+      partial = partial << 8 | PartialFields(alphas);
+    }
+    tags[word] = (tags[word] & ~partial) | (tagWord & partial);
   }
+}
+
+void TagPartialPixels(const uint8_t* alpha, size_t width, uint32_t* tags, uint32_t tagWord) {
+  const size_t words = width / 16;
+  TagPartialWords(alpha, tags, words, tagWord);
+  if (width % 16 == 0) return;
+  std::array<uint8_t, 16> rest{};
+  std::copy_n(alpha + 16 * words, width % 16, rest.begin());
+  TagPartialWords(rest.data(), tags + words, 1, tagWord);
 }
 
 }  // namespace

@@ -69,6 +69,20 @@ TEST(ImageBrush, DrawsEveryFormatPixelForPixelWithTheImageTag) {
   }
 }
 
+TEST(ImageBrush, HasNoHolesFromTheTilingBeforeIt) {
+  const std::string dots =
+      "<Path Data='M 0,0 H 200 V 90 H 0 Z'><Path.Fill><VisualBrush TileMode='Tile' ViewboxUnits='Absolute' "
+      "ViewportUnits='Absolute' Viewbox='0,0,8,8' Viewport='0,0,8,8'><VisualBrush.Visual><Path Fill='#000000' "
+      "Data='M 0,0 H 4 V 4 H 0 Z'/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>";
+  const std::string picture =
+      "<Path Data='M 0,100 H 100 V 200 H 0 Z'><Path.Fill>" + Brush("0,0,2,2", "0,100,100,100") + "</Path.Fill></Path>";
+  for (const char* pageKind : {"", kOpaquePage}) {
+    XpsBuilder xps;
+    xps.AddResource("/image", "", EncodePNG(kQuarters));
+    EXPECT_EQ(Rendered(xps.AddPage(dots + picture, 200, 200, pageKind)).CountColor(kRed), 50 * 50);
+  }
+}
+
 TEST(ImageBrush, PlacesTheViewboxInTheViewport) {
   const struct {
     std::string brush;
