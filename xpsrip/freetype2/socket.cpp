@@ -208,18 +208,17 @@ class FT2XPSSocket final : public FRSSocket {
   void Place(FT_Face face, FRSGlyph& glyph) const {
     const FT_GlyphSlot slot = face->glyph;
     const auto em = static_cast<float>(face->units_per_EM);
-    const auto toDevice = [em](const PDIMatrix& matrix, PDIPoint fontUnits) {
-      const PDIPoint scaled = matrix.MapDistance(fontUnits);
+    const auto toDevice = [&](PDIPoint fontUnits) {
+      const PDIPoint scaled = setting_.renderMatrix().MapDistance(fontUnits);
       return PDIPoint{scaled.x / em, scaled.y / em};
     };
     const float boldExtra = setting_.bold ? em * kBoldAdvanceInEms : 0;
     const auto width = static_cast<float>(slot->linearHoriAdvance);
-    PDIMatrix matrix = setting_.renderMatrix();
     if (!setting_.sideways) {
-      glyph.advance = toDevice(matrix, {width + boldExtra, 0});
+      glyph.advance = toDevice({width + boldExtra, 0});
       return;
     }
-    glyph.advance = toDevice(matrix, {0, -static_cast<float>(slot->linearVertAdvance) - boldExtra});
+    glyph.advance = toDevice({0, -static_cast<float>(slot->linearVertAdvance) - boldExtra});
 
     PDIPoint origin = {width / 2, static_cast<float>(face->ascender)};
     if (glyph.isOutline()) {
@@ -227,9 +226,8 @@ class FT2XPSSocket final : public FRSSocket {
     } else {
       const FT_Pos top = slot->metrics.vertBearingY + slot->metrics.horiBearingY;
       if (FT_HAS_VERTICAL(face)) origin.y = static_cast<float>(FT_DivFix(top, face->size->metrics.y_scale));
-      if (setting_.italic) matrix.b = matrix.c = 0;
     }
-    const PDIPoint shift = toDevice(matrix, origin);
+    const PDIPoint shift = toDevice(origin);
     glyph.xOffset = SaturateCast<int32_t>(glyph.xOffset - std::trunc(double{shift.x}));
     glyph.yOffset = SaturateCast<int32_t>(glyph.yOffset - std::trunc(double{shift.y}));
   }

@@ -83,7 +83,7 @@ XPSErrorCode XPSLoadFontPart(XPSJob& job, std::string_view uri, XPSFontData& dat
 
   Ref<XPSInputPart> part;
   if (const XPSErrorCode status = job.inputDir->Request(name, part); Failed(status)) {
-    static_cast<void>(XPSReportError(job, status, "Error requesting font part \"%s\"", name.c_str()));
+    XPSNoteError(job, status, "Error requesting font part \"%s\"", name.c_str());
     return XPSErrorCode::kIoError;
   }
   bool obfuscated = false;
