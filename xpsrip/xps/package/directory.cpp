@@ -21,7 +21,6 @@ XPSInputDirectory::XPSInputDirectory(PMPool& pool, Ref<XPSInputZip> zip)
 
 XPSInputDirectory::~XPSInputDirectory() {
   PMUnregisterReclaim(pool_, PMSlot::kInputDirectory);
-  for (const auto& entry : parts_) entry.value->attachment = nullptr;
 }
 
 Ref<XPSInputPart> XPSInputDirectory::Find(std::string_view name) const {
@@ -65,7 +64,6 @@ XPSErrorCode XPSInputDirectory::Discard(std::string_view name) {
   const Ref<XPSInputPart> part = Find(name);
   if (!part) return kNotFound;
   parts_.erase(XPSNameKey{name});
-  part->attachment = nullptr;
   return kOk;
 }
 

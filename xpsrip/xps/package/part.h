@@ -51,10 +51,6 @@ class XPSInputPart : public RefCounted {
 
   virtual XPSInputJoinedPart* AsJoined() { return nullptr; }
 
-  // What has been made of the part and is worth keeping, such as a parsed dictionary. It is dropped when the part
-  // leaves the directory, so it may refer to the part.
-  Ref<RefCounted> attachment;
-
   // The part's XPSRelationshipSet, once XPSRelationshipsStart has made it.
   Ref<RefCounted> relationships;
 

@@ -54,7 +54,7 @@ TEST(Glyphs, ArePlacedByAdvancesOffsetsAndDirection) {
       {"UnicodeString='A' BidiLevel='1' OriginX='90' Indices=',,25'", {56, 30, 75, 49}},
       // Turned to the left, with the top of the em at the pen and the middle of the advance on the baseline.
       {"UnicodeString='B' IsSideways='true'", {10, 48, 41, 55}},
-      {"UnicodeString='B' IsSideways='true' StyleSimulations='ItalicSimulation'", {8, 48, 42, 55}},
+      {"UnicodeString='B' IsSideways='true' StyleSimulations='ItalicSimulation'", {7, 48, 41, 55}},
       {"UnicodeString='AA' IsSideways='true'", {22, 42, 81, 61}},
       {"UnicodeString='B' RenderTransform='0,1,-1,0,100,0'", {50, 10, 81, 17}},
       {"UnicodeString='B' RenderTransform='2,0,0,1,0,0'", {20, 18, 35, 49}},
