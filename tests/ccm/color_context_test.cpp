@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "tests/ccm/test_page.h"
-#include "tests/ccm/test_profiles.h"
+#include "tests/support/test_profiles.h"
 #include "xpsrip/ccm/built_in_data.h"
 
 namespace inkcount {

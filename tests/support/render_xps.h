@@ -1,6 +1,8 @@
 // Renders a package in memory the way the library does, down to the pixels and tags that the counter would be given.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,12 +20,25 @@ struct RenderedPage {
   std::string log;  // Every report so far, a line each.
 };
 
+// What the counter makes of a page in colour, with tags.
+struct PageCounts {
+  bool operator==(const PageCounts&) const = default;
+
+  uint64_t pixels = 0;
+  uint64_t inked = 0;
+  std::array<uint64_t, 4> dots = {};
+};
+
 // One job, for any number of pages.
 class TestXpsJob {
  public:
   TestXpsJob(PMPool& pool, std::string package);
 
   RenderedPage Render(const XPSPageRequest& request = {});
+  // Nothing for a page that is refused.
+  std::optional<PageCounts> Count(const XPSPageRequest& request = {});
+
+  const std::string& log() const { return log_; }
 
  private:
   MemoryHostStream stream_;

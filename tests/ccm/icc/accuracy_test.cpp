@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "tests/ccm/test_profiles.h"
+#include "tests/support/test_profiles.h"
 #include "tests/support/test_pool.h"
 #include "xpsrip/ccm/built_in_data.h"
 #include "xpsrip/ccm/definition.h"

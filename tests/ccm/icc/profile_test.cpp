@@ -4,7 +4,7 @@
 #include <random>
 
 #include "tests/ccm/test_page.h"
-#include "tests/ccm/test_profiles.h"
+#include "tests/support/test_profiles.h"
 #include "xpsrip/ccm/built_in_data.h"
 #include "xpsrip/ccm/icc/builders.h"
 #include "xpsrip/ccm/icc/postscript.h"

@@ -1,4 +1,4 @@
-#include "tests/ccm/test_profiles.h"
+#include "tests/support/test_profiles.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
