@@ -5,6 +5,7 @@
 
 #include "host/xps_settings.h"
 #include "xpsrip/base/scope_guard.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 
@@ -24,9 +25,16 @@ void CTrimelFilterXpsRender::StartJob(Ref<XPSHostStream> package) {
 XPSErrorCode CTrimelFilterXpsRender::ProcessXpsPage(const XPSPageRequest& request, RasterSink& sink) {
   request_ = request;
   const ScopedValue pulling(sink_, &sink);
+  pool_.work().Restart();
+  const XPSErrorCode status = PullPage();
+  // The layers give up under whatever status they have for it.
+  return pool_.work().exhausted() ? XPSReportError(errorLog_, kLimitExceeded, "The page takes too much work") : status;
+}
+
+XPSErrorCode CTrimelFilterXpsRender::PullPage() {
   XPSPageHandle page;
-  RETURN_IF_FAILED(job_.XPSRenderPageBegin(request, page));
-  sink.BeginPage(page.width, page.height);
+  RETURN_IF_FAILED(job_.XPSRenderPageBegin(request_, page));
+  sink_->BeginPage(page.width, page.height);
   for (int32_t band = 0; band < page.bandCount(); ++band) RETURN_IF_FAILED(job_.XPSRenderBand(page, band));
   return kOk;
 }
@@ -66,6 +74,7 @@ XPSErrorCode CTrimelFilterXpsRender::OnQueryColorantList(RMColorantList& list) {
 XPSErrorCode CTrimelFilterXpsRender::HostBandOutput(const XPSPageHandle& page) {
   const PixelBox box = XPSMarkedPartOfBand(page);
   if (box.empty()) return kOk;
+  if (!pool_.work().Spend(SizeProduct(box.width(), box.height(), cost::kCountedPixel))) return kLimitExceeded;
   BitmapDesc bitmap{.width = std::min(box.width(), page.width - box.x0),
                     .height = box.height(),
                     .rowBytes = ToSize(DLRowBytes(ColorFormat::kRGB8i32, box.width()))};
@@ -94,12 +103,22 @@ XPSErrorCode CTrimelFilterXpsRender::CopyPlane(const XPSPageHandle& page, const 
 std::unique_ptr<XpsRenderer> XpsRenderer::Create(const wchar_t* path) {
   if (!InputFile::IsUsablePath(path)) return nullptr;
   std::unique_ptr<XpsRenderer> renderer(new (std::nothrow) XpsRenderer(path));
-  if (renderer) renderer->filter_.StartJob(Ref<XPSHostStream>(&renderer->stream_));
+  if (renderer) renderer->Start();
   return renderer;
 }
 
+void XpsRenderer::Start() {
+  PMWorkMeter& work = pool_.work();
+  work.setLimit(kWorkToOpen);
+  filter_.StartJob(Ref<XPSHostStream>(&stream_));
+  work.setLimit(work.limit() - kWorkToOpen + kWorkPerPage);
+}
+
 XPSErrorCode XpsRenderer::FileStream::Request(Bytes& bytes) {
-  if (unconsumed_.empty()) unconsumed_ = Bytes(buffer_).first(file_.Read(buffer_));
+  if (unconsumed_.empty()) {
+    unconsumed_ = Bytes(buffer_).first(file_.Read(buffer_));
+    work_.setLimit(work_.limit() + unconsumed_.size() * kWorkPerByte);
+  }
   bytes = unconsumed_;
   return bytes.empty() ? kIoError : kOk;
 }

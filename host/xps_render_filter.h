@@ -33,6 +33,7 @@ class CTrimelFilterXpsRender final : private XPSHost {
   XPSErrorCode OnQueryColorantList(RMColorantList& list) override;
   XPSErrorCode HostBandOutput(const XPSPageHandle& page) override;
 
+  XPSErrorCode PullPage();
   XPSErrorCode CopyPlane(const XPSPageHandle& page, const PixelBox& box, ColorFormat format, DLPlaneId id,
                          PoolBuffer<uint32_t>& buffer);
 
@@ -52,6 +53,11 @@ class CTrimelFilterXpsRender final : private XPSHost {
 // An open XPS file with all that its job needs.
 class XpsRenderer {
  public:
+  // In steps of the work meter. Both limits rise with every byte of the file, since a large one may rightly take long.
+  static constexpr uint64_t kWorkToOpen = 2'000'000'000;
+  static constexpr uint64_t kWorkPerPage = 6'000'000'000;
+  static constexpr uint64_t kWorkPerByte = 500;
+
   // Null for a path that cannot be used and when memory runs out. A file that cannot be read has no pages.
   static std::unique_ptr<XpsRenderer> Create(const wchar_t* path);
 
@@ -60,20 +66,22 @@ class XpsRenderer {
  private:
   class FileStream final : public XPSHostStream {
    public:
-    explicit FileStream(const wchar_t* path) : file_(path) {}
+    FileStream(const wchar_t* path, PMWorkMeter& work) : file_(path), work_(work) {}
     XPSErrorCode Request(Bytes& bytes) override;
     void Consume(size_t count) override;
 
    private:
     InputFile file_;
+    PMWorkMeter& work_;
     std::array<uint8_t, 32768> buffer_;
     Bytes unconsumed_;
   };
 
-  explicit XpsRenderer(const wchar_t* path) : stream_(path) {}
+  explicit XpsRenderer(const wchar_t* path) : stream_(path, pool_.work()) {}
+  void Start();
 
-  FileStream stream_;
   PMPool pool_;
+  FileStream stream_;
   CTrimelFilterXpsRender filter_{pool_};
 };
 

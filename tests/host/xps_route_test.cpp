@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -105,6 +106,11 @@ TEST_F(XpsRoute, ARefusedPageRecordsNothingAndSparesTheOthers) {
   EXPECT_EQ(BlackOf({1, 0, 2, 3, 4, 1}), std::vector({-1, 1, -1, -1, 5, -1}));
   EXPECT_EQ(result_.pagesAfter, 2u);
   EXPECT_NEAR(result_.accumulated.black / kDotsPerSquareInch, 6, 0.1);
+
+  std::memset(&result_, 0xA5, sizeof result_);
+  const InkCountResult untouched = result_;
+  EXPECT_EQ(Process(1), -1);
+  EXPECT_EQ(std::memcmp(&result_, &untouched, sizeof result_), 0);
 }
 
 TEST_F(XpsRoute, PagesAheadOfACutStayCountable) {

@@ -17,6 +17,11 @@ class TestPool : public PMPool {
 
   // Allocations are numbered from 0, starting with the next one.
   void FailOnce(uint64_t n) { Refuse(n, attempts_ + n); }
+  // As FailOnce, but the attempts that follow a reclaim are refused too, so that the request fails for good.
+  void FailRequest(uint64_t n) {
+    FailOnce(n);
+    refusesRetries_ = true;
+  }
   void FailFrom(uint64_t n) { Refuse(n, UINT64_MAX); }
   void StopFailing() { firstRefused_ = UINT64_MAX; }
 
@@ -31,20 +36,30 @@ class TestPool : public PMPool {
   void Refuse(uint64_t n, uint64_t last) {
     firstRefused_ = attempts_ + n;
     lastRefused_ = last;
+    refusesRetries_ = false;
   }
 
-  static bool Admit(void* argument, size_t, CallSite site) {
+  static bool Admit(void* argument, size_t size, CallSite site) {
     auto& pool = *static_cast<TestPool*>(argument);
     const uint64_t attempt = pool.attempts_++;
-    if (attempt < pool.firstRefused_ || attempt > pool.lastRefused_) return true;
-    if (attempt == pool.firstRefused_) pool.refusal_ = site;
-    return false;
+    if (attempt < pool.firstRefused_) return true;
+    if (attempt == pool.firstRefused_) {
+      pool.refusal_ = site;
+      pool.refusedSize_ = size;
+      pool.failuresBefore_ = pool.failures();
+    }
+    const bool isRetry =
+        pool.failures() == pool.failuresBefore_ && size == pool.refusedSize_ && site.line == pool.refusal_.line;
+    return attempt > pool.lastRefused_ && !(pool.refusesRetries_ && isRetry);
   }
 
   uint64_t attempts_ = 0;
   uint64_t firstRefused_ = UINT64_MAX;
   uint64_t lastRefused_ = UINT64_MAX;
+  bool refusesRetries_ = false;
   CallSite refusal_;
+  size_t refusedSize_ = 0;
+  uint64_t failuresBefore_ = 0;
 };
 
 // Runs `work(pool)` with allocations refused from the Nth on, for every N, until a run needs none of the refused ones.

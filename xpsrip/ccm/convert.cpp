@@ -10,6 +10,7 @@
 #include "xpsrip/ccm/endpoint.h"
 #include "xpsrip/ccm/icc/clut.h"
 #include "xpsrip/ccm/link.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -74,6 +75,7 @@ RMStatus ConvertByLink(PMPool& pool, const RMColorSpace& inputSpace, const RMCol
     RETURN_IF_FAILED(RMSampleLink(pool, from, to, key, sampled));
     link = &cache.Insert(std::move(sampled));
   }
+  pool.work().Charge(cost::LinkedPixels(input.count, link->clut.inputs));
   return ClutInterpolate(input, output, link->clut);
 }
 
@@ -155,6 +157,7 @@ RMStatus RMConvPixels(const RMData& device, const RMColorSpace& inputSpace, cons
   }
   RMEndpoint from, to;
   RETURN_IF_FAILED(GetEndpoints(inputSpace, outputSpace, from, to));
+  device.pool().work().Charge(input.count * cost::kColor);
   return ConvertEachPixel(from, to, input, output);
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "xpsrip/pm/work_costs.h"
+
 namespace inkcount {
 namespace {
 
@@ -47,6 +49,7 @@ RMStatus RMSampleLink(PMPool& pool, const RMEndpoint& input, const RMEndpoint& o
   auto sampled = MakePooled<RMColorLink>({pool, PMFlag::kEngine}, pool, key);
   if (!sampled || !sampled->table.ResizeUninitialized(clut.tableBytes())) return RMStatus::kOutOfMemory;
 
+  pool.work().Charge(clut.tableBytes() / (clut.outputs * clut.entryBytes) * cost::kColor);
   std::array<int, kMaxColorChannels> node{};
   for (uint8_t* at = sampled->table.begin(); at != sampled->table.end(); NextNode(node, clut.inputs, points)) {
     ICCValues values{};

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "xpsrip/pm/work_costs.h"
+
 namespace inkcount {
 namespace {
 
@@ -130,7 +132,7 @@ DLStatus DLReplay(const DLRecorder& list, DLRenderer& target, DLStatusFilter fil
   Player player(target);
   DLStatus status = DLStatus::kOk;
   for (DLElementReader element = list.Read(); !element.done() && !Failed(status); element.Next()) {
-    status = player.Play(element);
+    status = target.pool().work().Spend(cost::kListElement) ? player.Play(element) : DLStatus::kOutOfMemory;
     if (Failed(status)) status = filter(status);
   }
   return FirstFailure(status, player.Stop(list.finished()));

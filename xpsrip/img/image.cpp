@@ -9,6 +9,7 @@
 #include "xpsrip/img/converters.h"
 #include "xpsrip/img/grid.h"
 #include "xpsrip/img/orientation.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -80,6 +81,9 @@ IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IM
     std::memset(planes.mask.data, 0xFF, planes.mask.rowBytes * cell.device.height());
   }
 
+  const PixelBox& samples = direct ? cell.source : cell.device;
+  if (!image.pool.work().Spend(SizeProduct(samples.width(), samples.height(), cost::kPlacedPixel)))
+    return IMGStatus::kOutOfMemory;
   if (direct || planes.colors[0]) image.convert(state, image, cell, planes);
   if (planes.mask && planes.alpha) made->pixmap.RemovePlane(made->pixmap.planeCount - 2);
   return image.client.CellDone(std::move(made)) ? IMGStatus::kOk : IMGStatus::kClientFailed;

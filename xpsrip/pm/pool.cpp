@@ -5,6 +5,7 @@
 #include "xpsrip/base/checked.h"
 #include "xpsrip/base/scope_guard.h"
 #include "xpsrip/base/status.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 
@@ -56,6 +57,7 @@ class PMAllocator {
     if (!header) return nullptr;
     *header = {&pool_, size};
     pool_.inUse_ = others + size;
+    pool_.work_.Charge(cost::Allocation(size));
     if (block) NoteFree();
     return header + 1;
   }

@@ -11,6 +11,7 @@
 
 #include "xpsrip/base/call_site.h"
 #include "xpsrip/base/flags.h"
+#include "xpsrip/pm/work_meter.h"
 
 namespace inkcount {
 
@@ -59,6 +60,9 @@ class PMPool {
   size_t limit() const { return limit_; }
   void setLimit(size_t limit) { limit_ = limit; }
 
+  // Kept here because every layer has the pool at hand.
+  PMWorkMeter& work() { return work_; }
+
   uint32_t passes() const { return passes_; }
   // Requests that failed for good. Whoever must not mistake lack of memory for an answer compares it before and after.
   uint64_t failures() const { return failures_; }
@@ -81,6 +85,7 @@ class PMPool {
 
   size_t limit_;
   size_t inUse_ = 0;
+  PMWorkMeter work_;
   std::array<Reclaimer, kSlotCount> reclaimers_;
   bool reclaiming_ = false;
   uint32_t passes_ = 0;

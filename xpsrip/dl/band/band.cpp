@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "xpsrip/dl/band/word_row.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -41,6 +42,7 @@ void DLRenderBand<Bits>::PaintBits(DLRenderPlane& plane, int32_t y, DLRun run, R
 
 template <int Bits>
 void DLRenderBand<Bits>::FillRun(int32_t y, DLRun run, DLBitRow mask) {
+  pool().work().Charge(cost::PaintedRun(run.length(), Bits));
   const DLMaskUse use = mask ? plan_.maskUse : DLMaskUse::kLimit;
   const DLBitRow gate = Gate(y, run, mask, use);
   for (DLRenderPlane& plane : planes_) {
@@ -62,9 +64,12 @@ void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun) {
   const bool plain =
       planes_.size() == 1 && !coverage_ && !plan_.clipMasked && !plan_.stencilled && plan_.maskUse == DLMaskUse::kLimit;
   if (const auto word = plain ? ConstantResult(plan_.fillRop, planes_[0].color) : std::nullopt) {
-    forEachRun([plane = planes_[0].plane, top = band_.y0, word = *word](int32_t y, DLRun run, DLBitRow mask) {
+    uint64_t steps = 0;
+    forEachRun([&steps, plane = planes_[0].plane, top = band_.y0, word = *word](int32_t y, DLRun run, DLBitRow mask) {
+      steps += cost::StoredRun(run.length(), Bits);
       DLWordRow<Bits>::Fill(plane.wordRow(y - top), run, word, mask);
     });
+    pool().work().Charge(steps);
   } else {
     forEachRun([this](int32_t y, DLRun run, DLBitRow mask) { FillRun(y, run, mask); });
   }

@@ -1,6 +1,7 @@
 // Images in the band renderer: which plane of the image paints which plane of the band, and under what gate.
 #include "xpsrip/dl/band/band_base.h"
 #include "xpsrip/dl/band/image_rows.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -23,6 +24,7 @@ DLStatus DLRenderBandBase::DLDrawImage(Ref<DLImage> image) {
     if (Failed(status)) return produced ? DLStatus::kProducerFailed : status;
   }
 
+  pool().work().Charge(area.height() * cost::PaintedRun(area.width(), format_.bits()));
   bandState_ = DLPlaneState::kMixed;
   const DLImageWindow window{*image, area, RunOf(area.x0, area.x1)};
   DLImageMaskRows masks(window, mask ? &*mask : nullptr, scratch_.maskBits);

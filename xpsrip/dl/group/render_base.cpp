@@ -7,6 +7,7 @@
 
 #include "xpsrip/base/checked.h"
 #include "xpsrip/dl/factories.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -34,6 +35,7 @@ DLXRenderBase::DLXRenderBase(DLContext& context, DLRendererKind kind, const char
       colors_(context, group_.blendSpace, group_.storage->bytes.data()),
       painter_(group_.knockout || group_.shape.data, PainterRow(group_, 0), PainterRow(group_, 1)),
       bounds_(group_.box) {
+  pool().work().Charge(group_.box.height() * cost::StoredRun(group_.box.width(), 8 * (pixelBytes_ + 1)));
   Clear(group_.alpha);
   Clear(group_.shape);
   if (group_.isolated || !group_.color.data) return;

@@ -4,6 +4,7 @@
 
 #include "xpsrip/dl/group/image_rows.h"
 #include "xpsrip/dl/group/render_base.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 
@@ -25,6 +26,7 @@ DLXRenderBase::Run DLXRenderBase::RunAt(const DLXSpan& span) const {
 void DLXRenderBase::FillOpaque(const PixelBox& box) {
   const size_t column = box.x0 - group_.box.x0;
   const int count = box.x1 - box.x0 + 1;
+  pool().work().Charge(box.height() * cost::StoredRun(count, 8 * (pixelBytes_ + 1)));
   const uint8_t* color = colors_.ConstantRow(count);
   for (int32_t row = box.y0 - group_.box.y0; row <= box.y1 - group_.box.y0; ++row) {
     if (group_.color.data) std::memcpy(group_.color.row(row) + column * pixelBytes_, color, count * pixelBytes_);
@@ -37,6 +39,7 @@ void DLXRenderBase::PaintRun(const DLXSpan& span, const ImageRow& image) {
   if (!image.color && !image.alpha && paintsOpaqueColor()) {
     return FillOpaque({span.x, span.y, span.x + span.count - 1, span.y});
   }
+  pool().work().Charge(cost::CompositedRun(span.count, pixelBytes_));
   const size_t skipped = span.x - image.x;
   const uint8_t* color = image.color ? image.color + skipped * pixelBytes_ : nullptr;
   if (!color && pixelBytes_ > 0) {
@@ -51,6 +54,7 @@ void DLXRenderBase::PaintRun(const DLXSpan& span, const ImageRow& image) {
 
 void DLXRenderBase::PaintRow(int32_t y, DLRun columns, const ImageRow& image) {
   if (!clipMask_) return PaintRun({y, columns.x0, columns.length()}, image);
+  pool().work().Charge(cost::StoredRun(columns.length(), 8));
   ForEachSetRun({clipMask_->maskRow(y), -clipMask_->maskX()}, columns, [&](DLRun run) {
     PaintRun({y, run.x0, run.length()}, image);
   });

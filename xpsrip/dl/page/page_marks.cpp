@@ -4,6 +4,7 @@
 
 #include "xpsrip/dl/image_mask.h"
 #include "xpsrip/dl/page/page.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -48,6 +49,7 @@ DLStatus DLPage::Dispatch(Primitive primitive, const PixelBox& bounds, DrawInBan
   if (finished_) output_.ForgetComposite();
 
   const std::span<DLBand> bands = BandsOf(visible);
+  if (!pool().work().Spend(bands.size() * cost::kMarkInBand)) return Remember(DLStatus::kOutOfMemory);
   DLPageLevel& level = state_.level();
   level.firstBand = std::min(level.firstBand, static_cast<int32_t>(&bands.front() - bands_.data()));
   level.lastBand = std::max(level.lastBand, static_cast<int32_t>(&bands.back() - bands_.data()));

@@ -11,6 +11,7 @@
 #include "xpsrip/dl/recorder.h"
 #include "xpsrip/pdi/brush/average_color.h"
 #include "xpsrip/pdi/brush/offscreen.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -131,6 +132,7 @@ PDIError TileFill::Repeated(PDIPatternUse patternUse) {
 
 // `placement` maps the unmirrored tile to the device.
 PDIError TileFill::DrawTile(const PDIMatrixD& placement, bool oddColumn, bool oddRow) {
+  if (!context_.pool.work().Spend(cost::kTile)) return PDIError::kOutOfMemory;
   PDIMatrixD mirror;
   if (oddColumn && flipsX()) mirror = {-1, 0, 0, 1, tile_.x0 + tile_.x1, 0};
   if (oddRow && flipsY()) mirror = mirror.Then({1, 0, 0, -1, 0, tile_.y0 + tile_.y1});

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "xpsrip/pm/work_costs.h"
+
 namespace inkcount {
 
 PDIError PDIPixelRegion::Append(const PDIRows& rows) {
@@ -26,6 +28,7 @@ PDIClipRelation PDIPixelRegion::Test(const PixelBox& box) const {
   bool meets = false;
   int32_t firstUncoveredRow = box.y0;
   ForEachBand(box.y0, box.y1, [&](const PDIRows& rows) {
+    spans_.pool().work().Charge(cost::kEdgeInRow);
     const std::span<const PDISpan> spans = PDISpansFrom(rows.spans, box.x0);
     if (!spans.empty() && spans[0].x0 <= box.x1) {
       meets = true;
@@ -45,10 +48,12 @@ PDIError PDIPixelRegion::Intersect(const PDIRows& rows, PoolVector<PDISpan>& scr
     status = PDIMemoryStatus(scratch.ReserveMore(rows.spans.size() + band.spans.size()));
     if (Failed(status)) return false;
 
+    scratch.pool().work().Charge(cost::kEdgeInRow);
     const std::span<const PDISpan> own = PDISpansFrom(band.spans, rows.spans.front().x0);
     for (auto a = own.begin(), b = rows.spans.begin(); a != own.end() && b != rows.spans.end();) {
       const PDISpan common{std::max(a->x0, b->x0), std::min(a->x1, b->x1)};
       if (common.x0 <= common.x1) scratch.pushReserved(common);
+      scratch.pool().work().Charge(cost::kClipSpan);
       ++(a->x1 < b->x1 ? a : b);
     }
     if (!scratch.empty()) status = sink({band.y0, band.y1, scratch.span()});

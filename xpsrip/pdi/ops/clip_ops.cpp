@@ -7,6 +7,7 @@
 #include "xpsrip/base/checked.h"
 #include "xpsrip/pdi/ops/matrix_ops.h"
 #include "xpsrip/pdi/state/workspace.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -113,6 +114,7 @@ PDIError PDIRclipmask(const PDIContext& context, int32_t left, int32_t right, co
 
   const PixelBox area = maskBox.Intersect({left, maskBox.y0, right, maskBox.y1});
   context.clip.ForEachSpan(area, context.graphics.pixelRule, [&](int32_t y, PDISpan span) {
+    context.pool.work().Charge(cost::kClipSpan);
     SetBits(&words[static_cast<size_t>(y - maskBox.y0) * rowWords], span.x0 - maskBox.x0, span.x1 - maskBox.x0);
   });
   return PDIError::kOk;

@@ -6,6 +6,7 @@
 
 #include "xpsrip/pdi/path/fixed.h"
 #include "xpsrip/pdi/path/flatten.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -27,7 +28,7 @@ void PDIVertexList::MoveTo(PDIPoint p) {
 }
 
 PDIError PDIVertexList::LineTo(PDIPoint p) {
-  if (!points_.ReserveMore(2)) return PDIError::kOutOfMemory;
+  if (!points_.pool().work().Spend(cost::kVertex) || !points_.ReserveMore(2)) return PDIError::kOutOfMemory;
   if (!inFigure_) {
     if (!figureStarts_.Push(points_.size())) return PDIError::kOutOfMemory;
     if (empty()) box_ = PDIBox::Around(pendingStart_);

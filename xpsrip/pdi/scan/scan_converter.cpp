@@ -5,6 +5,8 @@
 #include <tuple>
 #include <utility>
 
+#include "xpsrip/pm/work_costs.h"
+
 namespace inkcount {
 namespace {
 
@@ -54,6 +56,7 @@ PDIError PDIScanConverter::Scan(PDIRowSink sink) {
       break;
     }
 
+    if (!spans_.pool().work().Spend((active_.size() + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
     spans_.clear();
     if (IsCrowded()) {
       RETURN_IF_FAILED(TallyEdges());

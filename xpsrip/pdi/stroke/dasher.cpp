@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "xpsrip/pm/work_costs.h"
+
 namespace inkcount {
 namespace {
 
@@ -173,6 +175,7 @@ PDIError PDIDasher::PassVertex(const PDIStrokeVertex& vertex) {
 }
 
 PDIError PDIDasher::EndDash(const PDIStrokeVertex& end, PDILineCap cap) {
+  dash_.pool().work().Charge(cost::kPolygon);
   if (dashesLeft_-- <= 0 || !dash_.Push(end)) return PDIError::kOutOfMemory;
   const PDIError status = sink_({dash_.span(), std::exchange(startCap_, pen_.dashCap), cap});
   dash_.clear();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "xpsrip/pdi/path/flatten.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -86,6 +87,7 @@ void PDIStrokePolygonBuilder::AddDevicePoint(PDIPointD p) {
 
 PDIError PDIStrokePolygonBuilder::Emit() {
   RETURN_IF_FAILED(status_);
+  if (!points_.pool().work().Spend(cost::kPolygon + points_.size() * cost::kVertex)) return PDIError::kOutOfMemory;
   const PDIError status = sink_(points_.span());
   points_.clear();
   return status;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "xpsrip/pdi/path/flatten.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -93,7 +94,8 @@ PDIPointD PDISubpathReader::PenDirection(PDIPointD deviceDirection) const {
 }
 
 PDIError PDISubpathReader::Add(const PDIStrokeVertex& vertex) {
-  return PDIMemoryStatus(vertices_.size() < kMaxVertices && vertices_.Push(vertex));
+  const bool allowed = vertices_.size() < kMaxVertices && vertices_.pool().work().Spend(cost::kVertex);
+  return PDIMemoryStatus(allowed && vertices_.Push(vertex));
 }
 
 }  // namespace inkcount

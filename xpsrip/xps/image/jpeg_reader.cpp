@@ -57,7 +57,11 @@ class XPSJPEGDecoder final : public XPSImageDecoder {
     bytes_.resync_to_restart = jpeg_resync_to_restart;
 
     progress_.progress_monitor = [](j_common_ptr jpeg) {
-      if (Of(jpeg).jpeg_.input_scan_number > kMaxScans) Of(jpeg).Raise(kTooManyScans);
+      XPSJPEGDecoder& self = Of(jpeg);
+      // While the scans of a progressive image are read, each call stands for a row of blocks.
+      const bool allowed =
+          self.input_.pool().work().Spend(self.jpeg_.output_scan_number == 0 ? self.row_.size() * DCTSIZE : 0);
+      if (!allowed || self.jpeg_.input_scan_number > kMaxScans) self.Raise(kTooManyScans);
     };
   }
   ~XPSJPEGDecoder() override { jpeg_destroy_decompress(&jpeg_); }

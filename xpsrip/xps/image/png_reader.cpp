@@ -3,6 +3,7 @@
 
 #include <csetjmp>
 
+#include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/image/decoder.h"
 #include "xpsrip/xps/image/samples.h"
 
@@ -41,6 +42,7 @@ class XPSPNGDecoder final : public XPSImageDecoder {
       if (!pixels_.Allocate(input_.pool(), SizeProduct(rowBytes, interlaced ? info_.height : 1))) {
         return ReportNoMemory("Unable to allocate memory for  \"row pointers\"");
       }
+      if (!input_.pool().work().Spend(pixels_.size() * cost::kImageSample)) return XPSErrorCode::kLimitExceeded;
       if (interlaced) RETURN_IF_FAILED(Guarded([&] { ReadAllPasses(rowBytes); }));
     }
     uint8_t* pixels = pixels_.data() + (interlaced ? y * rowBytes : 0);

@@ -161,6 +161,7 @@ class XPSTIFFDecoder final : public XPSImageDecoder {
   }
 
   bool ReadScanlinesFrom(uint32_t first) {
+    if (!input_.pool().work().Spend(scanlines_.size())) return false;
     const uint32_t end = std::min(first + heldRows_, info_.height);
     for (int plane = 0; plane < planeCount(); ++plane) {
       for (uint32_t y = first; y < end; ++y) {

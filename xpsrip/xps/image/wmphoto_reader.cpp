@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/isolated_task.h"
+#include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/image/decoder.h"
 #include "xpsrip/xps/image/wmphoto_codec.h"
 #include "xpsrip/xps/image/wmphoto_window.h"
@@ -22,6 +23,7 @@ class XPSWMPhotoDecoder final : public XPSImageDecoder {
 
   XPSErrorCode Open() {
     RETURN_IF_FAILED(part_.Open());
+    input_.pool().work().Charge(cost::kIsolatedDecoder);
     if (!codec_.Start(XPSWMPhotoDecode, &part_, LimitsFor(part_.size()))) return XPSErrorCode::kOutOfMemory;
     XPSWMPhotoHeader header;
     if (!codec_.Read(&header, sizeof header)) return XPSErrorCode::kInvalidJpegXr;
@@ -70,6 +72,7 @@ class XPSWMPhotoDecoder final : public XPSImageDecoder {
       if (!codec_.Read(&status, sizeof status)) return XPSErrorCode::kInvalidJpegXr;
       RETURN_IF_FAILED(Checked(status));
     }
+    input_.pool().work().Charge(info_.rowBytes() * cost::kIsolatedSample);
     if (!codec_.Read(pixels_.data(), pixels_.size())) return XPSErrorCode::kInvalidJpegXr;
     XPSWMPhotoConvertRow(layout_, pixels_.data(), info_.width, info_.components, colors_.data(), alphas_.data());
     row = {colors_.data(), alphas_.data()};

@@ -6,6 +6,7 @@
 
 #include "xpsrip/base/ascii.h"
 #include "xpsrip/base/scope_guard.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -83,6 +84,7 @@ XPSErrorCode XPSParser::Init(std::string_view baseName) {
 
 XPSErrorCode XPSParser::ParseBuffer(Bytes bytes, bool final) {
   RETURN_IF_FAILED(status_);
+  job_.pool.work().Charge(bytes.size() * cost::kMarkupByte);
   const XPSXmlReader::Result result = reader_.Feed(bytes, final);
   if (result == XPSXmlReader::Result::kOk) return kOk;
   status_ = ReportFeedFailure(result);
@@ -206,6 +208,8 @@ XPSText XPSParser::KeepText(std::string_view text) {
 void XPSParser::OnStartElement(const char* name, const char** attributes) {
   if (stack_.size() + skipDepth_ > kMaxDepth) {
     StopIfFailed(XPSReportError(job_, kLimitExceeded, "Elements are nested more than %zu deep", kMaxDepth));
+  } else if (!job_.pool.work().Spend(cost::kElement)) {
+    StopIfFailed(kLimitExceeded);
   } else if (skipDepth_ > 0) {
     ++skipDepth_;
   } else {

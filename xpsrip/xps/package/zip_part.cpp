@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "xpsrip/pm/work_costs.h"
+
 namespace inkcount {
 
 using enum XPSErrorCode;
@@ -81,6 +83,7 @@ class XPSZipPart::DeflatedStream final : public Stream {
     if (!block.ResizeUninitialized(std::min<size_t>(kBlockSize, part_->size_ - produced_)) || !blocks_.ReserveMore(1)) {
       return XPSReportError(part_->log_, kOutOfMemory, "Error allocating deflated input stream data buffer");
     }
+    if (!blocks_.pool().work().Spend(block.size() * cost::kInflatedByte)) return kLimitExceeded;
     int result = Inflate(block.span());
     block.truncate(block.size() - inflater_.avail_out);
     produced_ += block.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "xpsrip/base/scope_guard.h"
+#include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/page/interpreter.h"
 #include "xpsrip/xps/page/markup_object.h"
 
@@ -18,6 +19,7 @@ constexpr uint32_t kMaxNestedDrawsPerPage = 1'000'000;
 }  // namespace
 
 XPSErrorCode XPSDrawable::Draw(XPSJob& job) const {
+  if (!job.pool.work().Spend(cost::kDrawable)) return XPSErrorCode::kLimitExceeded;
   XPSInterpreter& interpreter = *job.interpreter;
   if (interpreter.drawDepth > 0) {
     if (interpreter.nestedDraws >= kMaxNestedDrawsPerPage) {

@@ -8,6 +8,7 @@
 
 #include "xpsrip/base/ascii.h"
 #include "xpsrip/pdi/engine.h"
+#include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/image/row_cache.h"
 #include "xpsrip/xps/image/select.h"
 #include "xpsrip/xps/markup/value_parsers.h"
@@ -81,6 +82,7 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
   }
 
   XPSErrorCode OpenDecoder(XPSImageInput& input, PoolPtr<XPSImageDecoder>& decoder) const {
+    job().pool.work().Charge(cost::kImageOpening);
     XPSContentTypeEntry type;
     const XPSErrorCode lookup = XPSContentTypeLookup(job(), input.part().name(), type);
     if (lookup == XPSErrorCode::kNotFound) return XPSSelectImageDecoder(input, std::nullopt, decoder);
@@ -100,6 +102,7 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
                                        "Could not allocate memory for data cache for image \"%s\"", imageURI()));
       return XPSErrorCode::kOk;
     }
+    job().pool.work().Charge(decoder.info().rowBytes() * decoder.info().height * cost::kImageSample);
     RETURN_IF_FAILED(cache->Fill(decoder));
     cache_ = std::move(cache);
     return XPSErrorCode::kOk;

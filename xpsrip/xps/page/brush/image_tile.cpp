@@ -8,6 +8,7 @@
 #include "xpsrip/dl/image.h"
 #include "xpsrip/pdi/engine.h"
 #include "xpsrip/pdi/path/fixed.h"
+#include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/page/markup_object.h"
 
 namespace inkcount {
@@ -123,6 +124,8 @@ XPSErrorCode XPSImageTile::AllocateRows(IMGRowRing& ring, size_t rowBytes, const
 
 XPSErrorCode XPSImageTile::Draw(XPSImageDecoder& rows) {
   for (int32_t y = 0; const IMGCell* cell = image_.pendingCell(); ++y) {
+    if (!job_.pool.work().Spend(cost::kImageRow + info_.rowBytes() * cost::kImageSample))
+      return XPSErrorCode::kLimitExceeded;
     XPSImageRow row;
     RETURN_IF_FAILED(rows.ReadRow(row));
     if (y < cell->source.y0) continue;

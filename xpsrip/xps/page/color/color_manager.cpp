@@ -6,6 +6,7 @@
 #include "xpsrip/ccm/convert.h"
 #include "xpsrip/pdi/state/device.h"
 #include "xpsrip/pdi/state/transparency.h"
+#include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/page/color/page_colors.h"
 
 namespace inkcount {
@@ -76,6 +77,7 @@ XPSErrorCode PassDeviceColorThrough(XPSJob& job, RMInfo& context, RMColorSpec& c
 }
 
 XPSErrorCode ConvertBound(XPSJob& job, RMInfo& context, const RMColorSpec& input, RMColorSpec& output) {
+  if (!job.pool.work().Spend(cost::kColor)) return kLimitExceeded;
   const RMStatus status = RMConvColor(input, output, context);
   if (!Failed(status)) return kOk;
   return XPSReportError(job, status == RMStatus::kOutOfMemory ? kOutOfMemory : kRmInfoError,
@@ -95,6 +97,7 @@ XPSErrorCode SetEngineColor(XPSJob& job, const RMColorSpec& color) {
 RMInfo& XPSGetRMInfo(XPSJob& job, RMObjectClass objectClass) { return job.xpsCM->context(objectClass); }
 
 XPSErrorCode XPSSetColor(XPSJob& job, RMInfo& context, const RMColorSpec& color) {
+  job.pool.work().Charge(cost::kColor);
   PDIContext& engine = *job.pdiState;
   RMColorSpec bound = color;
   if (!RMIsRole(bound.spaceType)) bound.spaceType = RMRole::kSource;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "xpsrip/freetype2/socket.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -112,9 +113,11 @@ XPSErrorCode XPSFontCache::RenderGlyph(XPSFontCacheEntry& font, XPSFontInstance&
 
   if (std::exchange(selectedSerial_, 0) != instance.serial) {
     ++fontSelections_;
+    job_.pool.work().Charge(cost::kFontSelection);
     RETURN_IF_FAILED(ReportIfFailed(registry_.FRSsetDirBoldOblFont(font.handle, instance.setting),
                                     "Font cache glyph FRSsetDirBoldOblFont", font));
   }
+  job_.pool.work().Charge(cost::kGlyphRendering);
   const FRSGlyphCode fontCode =
       code.isCharacter() ? FRSGlyphCode::Character(XPSMapCharForFont(font.data, code.character())) : code;
   RETURN_IF_FAILED(ReportIfFailed(registry_.FRSripchar(fontCode, *rendered), "FC glyph ripchar", font));

@@ -3,6 +3,7 @@
 #include "xpsrip/pdi/brush/glyph_fill.h"
 #include "xpsrip/pdi/brush/offscreen.h"
 #include "xpsrip/pdi/engine.h"
+#include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/page/color/color_manager.h"
 #include "xpsrip/xps/page/draw_scope.h"
 #include "xpsrip/xps/page/interpreter.h"
@@ -62,6 +63,7 @@ class RunPainter {
     const float direction = run_.rightToLeft ? -1 : 1;
     PDIPoint pen = PDIRtransform(context_, run_.origin);
     for (const XPSGlyphRunEntry& entry : run_.entries) {
+      if (!job_.pool.work().Spend(cost::kGlyph)) return XPSErrorCode::kLimitExceeded;
       const FRSGlyph* glyph = nullptr;
       RETURN_IF_FAILED(cache.FindGlyph(font_, *instance_, entry.code, glyph));
       PDIPoint position = pen + ToDevice({entry.offset.x * direction, entry.offset.y});
