@@ -12,7 +12,7 @@ TEST(TIFF, EveryDepthAndArrangementGivesInterleavedBytes) {
   const std::vector<uint16_t> extraSets[] = {
       {}, {EXTRASAMPLE_UNASSALPHA}, {EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_UNSPECIFIED}};
   for (const int bits : {2, 4, 8, 16}) {
-    for (const int colors : {1, 3, 4}) {
+    for (const int colors : {1, 3, 4, 6}) {
       for (const std::vector<uint16_t>& extras : extraSets) {
         for (const bool separate : {false, true}) {
           SCOPED_TRACE(testing::Message()

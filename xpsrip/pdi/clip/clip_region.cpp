@@ -79,7 +79,7 @@ PDIError PDIClipRegion::Scan(const PDIVertexList& polygon, PDIFillRule fillRule,
 
 void PDIClipRegion::ForEachSpan(const PixelBox& area, PDIPixelRule rule,
                                 FunctionRef<void(int32_t y, PDISpan span)> visit) const {
-  const PixelBox box = area.Intersect(pixels_ ? Window(rule) : RectangleWindow(outline_, rule));
+  const PixelBox box = area.Intersect(SpanWindow(rule));
   if (box.empty()) return;
   const auto visitRows = [&](const PDIRows& rows) {
     for (const PDISpan span : PDISpansFrom(rows.spans, box.x0)) {
@@ -91,6 +91,13 @@ void PDIClipRegion::ForEachSpan(const PixelBox& area, PDIPixelRule rule,
   if (pixels_) return pixels_->ForEachBand(box.y0, box.y1, visitRows);
   const PDISpan whole{box.x0, box.x1};
   visitRows({box.y0, box.y1, {&whole, 1}});
+}
+
+PDIClipRelation PDIClipRegion::TestPixels(const PixelBox& area, PDIPixelRule rule) const {
+  const PixelBox box = area.Intersect(SpanWindow(rule));
+  if (box.empty()) return PDIClipRelation::kOutside;
+  const PDIClipRelation relation = pixels_ ? pixels_->Test(box) : PDIClipRelation::kInside;
+  return relation == PDIClipRelation::kInside && box != area ? PDIClipRelation::kPartly : relation;
 }
 
 PDIError PDIClipRegion::PDIClipIntersect(const PDIVertexList& polygon, PDIFillRule fillRule, PDIPixelRule pixelRule,

@@ -64,6 +64,10 @@ class PDIClipRegion {
 
   // Calls visit(y, span) for the pixels of `area` that the clip lets through, as it would for a rectangle's fill.
   void ForEachSpan(const PixelBox& area, PDIPixelRule rule, FunctionRef<void(int32_t y, PDISpan span)> visit) const;
+  // The box in which ForEachSpan finds them all.
+  PixelBox SpanWindow(PDIPixelRule rule) const { return pixels_ ? Window(rule) : RectangleWindow(outline_, rule); }
+  // Whether ForEachSpan would visit none, some or all of the pixels of `area`.
+  PDIClipRelation TestPixels(const PixelBox& area, PDIPixelRule rule) const;
 
   friend bool operator==(const PDIClipRegion&, const PDIClipRegion&) = default;
 

@@ -113,8 +113,7 @@ class XPSPNGDecoder final : public XPSImageDecoder {
   static XPSPNGDecoder& Of(void* pointer) { return *static_cast<XPSPNGDecoder*>(pointer); }
 
   [[noreturn]] static void OnError(png_structp png, png_const_charp message) {
-    static_cast<void>(XPSReportError(Of(png_get_error_ptr(png)).input_.log(), XPSErrorCode::kInvalidPng,
-                                     "libpng error: \"%s\"", message));
+    XPSNoteError(Of(png_get_error_ptr(png)).input_.log(), XPSErrorCode::kInvalidPng, "libpng error: \"%s\"", message);
     png_longjmp(png, 1);
   }
 

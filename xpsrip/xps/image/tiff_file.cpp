@@ -48,6 +48,21 @@ XPSErrorCode XPSTIFFFile::Open() {
   return tiff_ ? XPSErrorCode::kOk : XPSErrorCode::kOutOfMemory;
 }
 
+uint32_t XPSTIFFFile::StoredCount(uint16_t tag) const {
+  constexpr size_t kEntryBytes = 12;
+  const auto load = [&]<typename Int>(Int, uint64_t offset) -> Int {
+    const std::optional<Bytes> at = Slice(bytes_.span(), offset, sizeof(Int));
+    if (!at) return 0;
+    return TIFFIsBigEndian(tiff_) ? LoadBigEndian<Int>(at->data()) : LoadLittleEndian<Int>(at->data());
+  };
+  const uint64_t directory = TIFFCurrentDirOffset(tiff_);
+  for (size_t i = 0; i < load(uint16_t{}, directory); ++i) {
+    const uint64_t entry = directory + 2 + i * kEntryBytes;
+    if (load(uint16_t{}, entry) == tag) return load(uint32_t{}, entry + 4);
+  }
+  return 0;
+}
+
 tmsize_t XPSTIFFFile::Read(thandle_t self, void* data, tmsize_t size) {
   XPSTIFFFile& file = FileOf(self);
   const size_t count = std::min<uint64_t>(size, file.bytes_.size() - file.position_);
@@ -85,7 +100,7 @@ int XPSTIFFFile::OnWarning(TIFF*, void* self, const char*, const char* format, v
 int XPSTIFFFile::Report(XPSErrorCode code, const char* kind, const char* format, va_list arguments) {
   char text[XPSErrorLog::kMaxMessageBytes];
   std::vsnprintf(text, sizeof text, format, arguments);
-  static_cast<void>(XPSReportError(input_.log(), code, "%s - %s", kind, text));
+  XPSNoteError(input_.log(), code, "%s - %s", kind, text);
   return 1;
 }
 

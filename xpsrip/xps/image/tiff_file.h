@@ -32,6 +32,9 @@ class XPSTIFFFile {
     return fallback;
   }
 
+  // How many values the file itself gives for a tag, before the library has amended them.
+  uint32_t StoredCount(uint16_t tag) const;
+
  private:
   static tmsize_t Read(thandle_t self, void* data, tmsize_t size);
   static toff_t Seek(thandle_t self, toff_t offset, int whence);

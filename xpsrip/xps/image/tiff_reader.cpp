@@ -75,14 +75,15 @@ class XPSTIFFDecoder final : public XPSImageDecoder {
   }
 
   // How many samples of a pixel make its colour; 0 for a colour model that we cannot deliver.
-  int ColorSamples(int extraSamples) const {
+  int ColorSamples() const {
     switch (photometric_) {
       case PHOTOMETRIC_MINISWHITE:
       case PHOTOMETRIC_MINISBLACK:
       case PHOTOMETRIC_PALETTE:
       case PHOTOMETRIC_MASK: return 1;
       case PHOTOMETRIC_RGB: return 3;
-      case PHOTOMETRIC_SEPARATED: return samples_ - extraSamples;
+      // The library would pass off every ink beyond the fourth as an extra sample.
+      case PHOTOMETRIC_SEPARATED: return samples_ - SaturateCast<uint16_t>(file_.StoredCount(TIFFTAG_EXTRASAMPLES));
       default: return 0;
     }
   }
@@ -101,7 +102,7 @@ class XPSTIFFDecoder final : public XPSImageDecoder {
     uint16_t extraCount = 0;
     const uint16_t* extras = nullptr;
     TIFFGetFieldDefaulted(file_.handle(), TIFFTAG_EXTRASAMPLES, &extraCount, &extras);
-    colorSamples_ = ColorSamples(extraCount);
+    colorSamples_ = ColorSamples();
     if (colorSamples_ < 1 || colorSamples_ > samples_ || samples_ > kMaxSamples) return XPSErrorCode::kIncorrectType;
     info_.components = static_cast<uint16_t>(photometric_ == PHOTOMETRIC_PALETTE ? 3 : colorSamples_);
     info_.hasAlpha = extraCount > 0 && colorSamples_ < samples_ && extras[0] <= EXTRASAMPLE_UNASSALPHA &&

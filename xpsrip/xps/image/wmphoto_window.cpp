@@ -13,8 +13,7 @@ XPSErrorCode XPSWMPhotoWindow::Open() {
     if (!sizeKnown || size_ <= kReducedWindowBytes || !window_.Allocate(input_.pool(), kReducedWindowBytes)) {
       return XPSErrorCode::kOutOfMemory;
     }
-    static_cast<void>(
-        XPSReportError(input_.log(), XPSErrorCode::kSpecial, "HDPhoto reduced input buffer processing...\n"));
+    XPSNoteError(input_.log(), XPSErrorCode::kSpecial, "HDPhoto reduced input buffer processing...\n");
   }
   return MoveWindow(0);
 }

@@ -98,8 +98,8 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
     PoolPtr<XPSImageCache> cache = MakePooled<XPSImageCache>(job().pool);
     if (!cache || !cache->Allocate(job().pool, decoder)) {
       cacheRefused_ = true;
-      static_cast<void>(XPSReportError(job(), XPSErrorCode::kOutOfMemory,
-                                       "Could not allocate memory for data cache for image \"%s\"", imageURI()));
+      XPSNoteError(job(), XPSErrorCode::kOutOfMemory, "Could not allocate memory for data cache for image \"%s\"",
+                   imageURI());
       return XPSErrorCode::kOk;
     }
     job().pool.work().Charge(decoder.info().rowBytes() * decoder.info().height * cost::kImageSample);

@@ -2,7 +2,6 @@
 #include "xpsrip/xps/page/brush/image_tile.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "xpsrip/dl/image.h"
@@ -41,18 +40,10 @@ std::optional<AxisPlacement> PlaceAxis(Interval viewbox, Interval viewport, uint
   return axis.first < axis.last ? std::optional(axis) : std::nullopt;
 }
 
-// The pixels whose centres the box holds.
+// The pixels whose centres the box holds, rounded just as the clip to the tile is: otherwise seams would open.
 PixelBox PixelsOf(const PDIBoxD& box) {
   const auto round = [](double at) { return PDIFixRound(PDIFloatToFix(at)); };
   return {round(box.x0), round(box.y0), round(box.x1) - 1, round(box.y1) - 1};
-}
-
-PixelBox XPSImageClipPixelBox(const PDIContext& engine) {
-  PDIBox clip;
-  if (Failed(PDIRclipbboxds(engine, clip))) return {};
-  const PixelBox pixels =
-      PDIBox{std::floor(clip.x0), std::floor(clip.y0), std::ceil(clip.x1), std::ceil(clip.y1)}.Truncated();
-  return pixels.Intersect(PixelBox::FromSize(0, 0, engine.device.width, engine.device.height));
 }
 
 }  // namespace
@@ -106,8 +97,8 @@ XPSErrorCode XPSImageTile::Place(const XPSImageView& view) {
     return XPSReportError(job_, XPSErrorCode::kPdiError, "net matrix for image \"%s\" cannot be inverted", imageURI_);
   }
   image_.inverse = *inverse;
-  image_.device =
-      PixelsOf(brushToDevice.MapBox({x->first, y->first, x->last, y->last})).Intersect(XPSImageClipPixelBox(engine_));
+  image_.device = PixelsOf(brushToDevice.MapBox({x->first, y->first, x->last, y->last}))
+                      .Intersect(engine_.clip.SpanWindow(engine_.graphics.pixelRule));
   const bool hidden = image_.device.empty() || ClipTest(image_.device) == IMGVisibility::kOutside;
   return hidden ? XPSErrorCode::kClippedOut : XPSErrorCode::kOk;
 }
@@ -138,8 +129,10 @@ XPSErrorCode XPSImageTile::Draw(XPSImageDecoder& rows) {
   return XPSErrorCode::kOk;
 }
 
+// By whole pixels, not by geometry: under a rectangular clip with fractional edges an image then needs no mask, and one
+// with alpha can stay at its own size in the display list.
 IMGVisibility XPSImageTile::ClipTest(const PixelBox& box) {
-  const PDIClipRelation relation = PDIRcliptestibox(engine_, box);
+  const PDIClipRelation relation = engine_.clip.TestPixels(box, engine_.graphics.pixelRule);
   if (relation == PDIClipRelation::kOutside) return IMGVisibility::kOutside;
   return relation == PDIClipRelation::kInside ? IMGVisibility::kInside : IMGVisibility::kPartly;
 }

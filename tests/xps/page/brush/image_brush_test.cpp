@@ -2,6 +2,7 @@
 
 #include "tests/support/render_xps.h"
 #include "tests/support/test_images.h"
+#include "tests/support/test_pool.h"
 #include "xpsrip/ccm/built_in_data.h"
 
 namespace inkcount {
@@ -163,8 +164,10 @@ TEST(ImageBrush, EveryKindOfSampleReachesEveryKindOfPage) {
         SCOPED_TRACE(testing::Message() << &part - parts << color << pageKind);
         XpsBuilder xps = Filled(Brush("0,0,2,1", "0,0,200,200"), part, pageKind);
         const PageRaster page = Rendered(xps.SetJobTicket(TicketFeature("PageOutputColor", color)));
-        EXPECT_THAT(page.color(50, 50), IsNear(kBlack, 40));
-        EXPECT_EQ(page.CountInked(), 100 * 200);
+        int64_t light[2] = {};
+        for (int i = 0; i < 200 * 200; ++i) light[i % 200 / 100] += page.color(i % 200, i / 200) & 255;
+        EXPECT_LT(light[0], 40 * 100 * 200);
+        EXPECT_EQ(light[1], 255 * 100 * 200);
       }
     }
   }
@@ -190,6 +193,20 @@ TEST(ImageBrush, DecodesNoRowThatDoesNotShow) {
   EXPECT_FALSE(RenderXps(Filled(Brush("0,0,200,200", "0,0,200,200"), cut)).ok());
   EXPECT_TRUE(RenderXps(Filled(Brush("0,0,200,50", "0,0,200,50"), cut)).ok());
   EXPECT_TRUE(RenderXps(Filled(Brush("300,0,200,200", "0,0,200,200"), cut)).ok());
+}
+
+TEST(ImageBrush, LackOfMemoryFailsThePageOrChangesNothing) {
+  const XpsBuilder xps = Filled(Brush("0,0,8,8", "0,0,120,120", "TileMode='FlipXY'"), EncodePNG(MakeNoise(8, 8, 4)), "",
+                                "M 0,0 L 200,20 L 30,200 Z");
+  const std::vector<uint32_t> expected = Rendered(xps).pixels();
+  const std::string package = xps.Build();
+  for (uint64_t n = 0;; ++n) {
+    TestPool pool;
+    pool.FailOnce(n);
+    const RenderedPage page = TestXpsJob(pool, package).Render({.dpi = 96});
+    ASSERT_TRUE(!page.ok() || page.raster.pixels() == expected) << pool.lastRefusal();
+    if (!pool.refusedAny()) break;
+  }
 }
 
 TEST(ImageBrush, ReportsFaultyMarkupAndParts) {
