@@ -1,26 +1,37 @@
-# libinkcount.so, made of all the layers, and what `cmake --install` lays down.
+# libinkcount.so, made of all the layers; libinkcount_gdi.so, the metafile player; and what `cmake --install` lays down.
 include(CMakePackageConfigHelpers)
 
-add_library(inkcount SHARED host/exports.cpp)
-add_library(inkcount::inkcount ALIAS inkcount)
+# inkcount_library(<name> <export map> <source>...)
+function(inkcount_library name map)
+  add_library(${name} SHARED ${ARGN})
+  add_library(inkcount::${name} ALIAS ${name})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}
+                                     PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_options(${name} PRIVATE LINKER:--version-script=${PROJECT_SOURCE_DIR}/${map})
+  set_target_properties(${name} PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/${map}
+    INSTALL_RPATH $ORIGIN)
+  install(TARGETS ${name} EXPORT inkcount)
+
+  # Relative to the file itself, so that `cmake --install --prefix` may choose the place.
+  file(RELATIVE_PATH pc_to_include ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+  configure_file(cmake/${name}.pc.in ${name}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()
+
+file(GLOB gdi_sources CONFIGURE_DEPENDS platform/gdi/*.cpp)
+inkcount_library(inkcount_gdi platform/gdi/exports.map ${gdi_sources})
+target_link_libraries(inkcount_gdi PRIVATE PkgConfig::Cairo Fontconfig::Fontconfig Freetype::Freetype)
+target_link_libraries(inkcount_host PUBLIC inkcount_gdi)
+
+inkcount_library(inkcount host/exports.map host/exports.cpp)
 target_link_libraries(inkcount PRIVATE inkcount_host)
-target_include_directories(inkcount PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
-                                           $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-target_link_options(inkcount PRIVATE LINKER:--version-script=${PROJECT_SOURCE_DIR}/host/exports.map)
-set_target_properties(inkcount PROPERTIES
-  VERSION ${PROJECT_VERSION}
-  SOVERSION ${PROJECT_VERSION_MAJOR}
-  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/exports.map
-  INSTALL_RPATH $ORIGIN)
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/inkcount)
-install(TARGETS inkcount EXPORT inkcount)
 install(DIRECTORY include/inkcount TYPE INCLUDE)
 install(EXPORT inkcount NAMESPACE inkcount:: FILE inkcountConfig.cmake DESTINATION ${package_dir})
 write_basic_package_version_file(inkcountConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/inkcountConfigVersion.cmake DESTINATION ${package_dir})
-
-# Relative to the file itself, so that `cmake --install --prefix` may choose the place.
-file(RELATIVE_PATH pc_to_include ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_FULL_INCLUDEDIR})
-configure_file(cmake/inkcount.pc.in inkcount.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/inkcount.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,12 +1,14 @@
 // Makes a file into sources for VNT_Process. Its first bytes tell what it is.
 #pragma once
 
+#include <inkcount/gdi.h>
 #include <inkcount/inkcount.h>
 
 #include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,10 @@ class PageFile {
       OpenXps(path);
     } else if (magic == "P6") {
       ReadPpm(file);
+    } else if (magic[0] == EMR_HEADER) {
+      ReadEmf(file);
     } else {
-      problem_ = "is neither an XPS package nor a binary PPM";
+      problem_ = "is not an XPS package, an enhanced metafile or a binary PPM";
     }
   }
 
@@ -34,6 +38,7 @@ class PageFile {
 
   // Valid until the next call. Null when the file is known to have no such page.
   const void* Page(int32_t index) {
+    if (metafile_) return index == 0 ? metafile_.get() : nullptr;
     if (!pixels_.empty()) return index == 0 ? pixels_.data() : nullptr;
     xpsPage_ = {index, xpsPath_.c_str()};
     return &xpsPage_;
@@ -50,6 +55,16 @@ class PageFile {
         xpsPath_ += byte & (byte < 0x80 ? 0x7F : byte < 0xE0 ? 0x1F : byte < 0xF0 ? 0x0F : 0x07);
       }
     }
+  }
+
+  void ReadEmf(std::istream& file) {
+    std::vector<uint8_t> bytes;
+    file.seekg(0);
+    for (char block[4096]; file.read(block, sizeof block).gcount() > 0;)
+      bytes.insert(bytes.end(), block, block + file.gcount());
+    if (bytes.size() <= UINT32_MAX) metafile_.reset(SetEnhMetaFileBits(bytes.size(), bytes.data()));
+    if (!metafile_) problem_ = "does not begin like an enhanced metafile";
+    options_ = "ID_SRCTYPE=EMF,";
   }
 
   static int32_t ReadPpmNumber(std::istream& file) {
@@ -81,6 +96,7 @@ class PageFile {
   std::string problem_;
   std::string options_;
   std::vector<char> pixels_;
+  std::unique_ptr<GdiMetafile, decltype(&DeleteEnhMetaFile)> metafile_{nullptr, DeleteEnhMetaFile};
   std::wstring xpsPath_;
   InkCountXpsPage xpsPage_ = {};
 };

@@ -1,5 +1,8 @@
 #include "host/interface_manager.h"
 
+#include <new>
+
+#include "host/emf_converter.h"
 #include "host/ink_counter.h"
 #include "host/xps_render_filter.h"
 #include "xpsrip/base/checked.h"
@@ -81,13 +84,33 @@ CInterfaceManager::Outcome CInterfaceManager::DispatchProcess(const void* source
   if (sourceType_ == SourceType::kXps) return ProcessXpsPage(*static_cast<const InkCountXpsPage*>(source), sink);
   if (sourceType_ != SourceType::kEmf) return Outcome::kNoRoute;
   if (reduceLevel_ == ReduceLevel::kBgro) return ProcessBgroBitmap(static_cast<const uint8_t*>(source), sink);
-  return Outcome::kRefused;
+  return ProcessEmfPage(static_cast<const GdiMetafile*>(source), sink);
 }
 
 CInterfaceManager::Outcome CInterfaceManager::ProcessXpsPage(const InkCountXpsPage& page, RasterSink& sink) {
   if (!xpsRenderer_) xpsRenderer_ = XpsRenderer::Create(page.path);
   const XPSPageRequest request{.pageIndex = page.index, .reduceShift = reduceShift()};
   if (!xpsRenderer_ || Failed(xpsRenderer_->filter().ProcessXpsPage(request, sink))) return Outcome::kRefused;
+  return Outcome::kRendered;
+}
+
+CInterfaceManager::Outcome CInterfaceManager::ProcessEmfPage(const GdiMetafile* emf, RasterSink& sink) const {
+  EmfHeader header = {};
+  if (!GetEnhMetaFileHeader(emf, sizeof header, &header) || !Counts(countMode_)) return Outcome::kRefused;
+  const int32_t width = header.device.width >> reduceShift(), height = header.device.height >> reduceShift();
+  const bool tagged = UsesObjectTags(countMode_);
+  if (!CEMF2BMPConverter::Affords(width, height, tagged)) return Outcome::kRefused;
+  const std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[SizeProduct(width, height)]);
+  const auto convert = tagged ? CEMF2BMPConverter::ConvertTagged : CEMF2BMPConverter::Convert;
+  if (!pixels || !convert({width, height, pixels.get()}, emf)) return Outcome::kRefused;
+
+  sink.BeginPage(width, height);
+  sink.Take(0, 0,
+            {.width = width,
+             .height = height,
+             .rowBytes = SizeProduct(width, BitmapDesc::kBytesPerPixel),
+             .pixels = reinterpret_cast<const uint8_t*>(pixels.get()),
+             .bottomUp = true});
   return Outcome::kRendered;
 }
 

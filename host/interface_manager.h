@@ -7,6 +7,7 @@
 #include "host/count_mode.h"
 #include "host/options.h"
 #include "host/raster.h"
+#include "inkcount/gdi.h"
 #include "inkcount/inkcount.h"
 
 namespace inkcount {
@@ -37,6 +38,7 @@ class CInterfaceManager {
 
  private:
   Outcome ProcessXpsPage(const InkCountXpsPage& page, RasterSink& sink);
+  Outcome ProcessEmfPage(const GdiMetafile* emf, RasterSink& sink) const;
   Outcome ProcessBgroBitmap(const uint8_t* pixels, RasterSink& sink) const;
 
   // A reduced page has 1 / 2^shift of the size in each direction.

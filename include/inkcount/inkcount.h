@@ -72,7 +72,7 @@ INKCOUNT_API int32_t VNT_Initialize(InkCountHandle* handle, const char* options,
 
 /* Counts one page. `source` is
  *   for XPS            an InkCountXpsPage;
- *   for EMF            a metafile handle;
+ *   for EMF            a metafile handle from SetEnhMetaFileBits of <inkcount/gdi.h>;
  *   for EMF with BGRO  N_HEIGHT rows of N_WIDTH pixels of four bytes (blue, green, red, tag), without padding.
  * Returns the share of pixels that are not white, in units of 1/65536 (rounding can take a full page slightly above
  * 65536), and fills `result`. Returns -1 for a page that cannot be rendered, and 0 for a NULL argument, an unknown

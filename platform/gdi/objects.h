@@ -18,7 +18,7 @@ enum class BrushKind { kSolid, kNull, kHatched, kPattern };
 
 struct Brush {
   BrushKind kind = BrushKind::kSolid;
-  ColorRef color = ColorRef::kWhite;
+  ColorRef color = kWhiteRef;
   std::shared_ptr<const Pattern> pattern;
 };
 
@@ -27,7 +27,7 @@ enum class LineStyle { kSolid, kDash, kDot, kDashDot, kDashDotDot, kNull, kInsid
 struct Pen {
   static constexpr size_t kMostDashes = 16;
 
-  Brush brush = {BrushKind::kSolid, ColorRef::kBlack};
+  Brush brush = {BrushKind::kSolid, kBlackRef};
   LineStyle style = LineStyle::kSolid;
   double width = 0;    // In logical units; 0 is one pixel of the bitmap.
   bool simple = true;  // Such a pen has dashes only while it is thin, and paints their gaps with the background.
@@ -39,8 +39,8 @@ struct Pen {
 
 // As in the record.
 struct Font {
-  int32_t height = 0;  // Of the cell if positive, of the em if negative.
-  int32_t width = 0;   // Of an average character; 0 for the natural one.
+  int32_t height = 0;      // Of the cell if positive, of the em if negative.
+  int32_t width = 0;       // Of an average character; 0 for the natural one.
   int32_t escapement = 0;  // In tenths of a degree, counter-clockwise.
   int32_t orientation = 0;
   int32_t weight = 0;

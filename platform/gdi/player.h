@@ -31,8 +31,8 @@ struct DrawingState {
   Font font;
   Palette palette;
 
-  ColorRef textColor = ColorRef::kBlack;
-  ColorRef backgroundColor = ColorRef::kWhite;
+  ColorRef textColor = kBlackRef;
+  ColorRef backgroundColor = kWhiteRef;
   bool opaqueBackground = true;
   Rop mix = Rop::kPatternCopy;  // For pens and brushes.
   FillRule fillRule = FillRule::kEvenOdd;
@@ -116,7 +116,8 @@ class Player {
   void SelectObject(uint32_t index);
   void DeleteObject(uint32_t index);
   void CreatePen(uint32_t index, uint32_t style, Point32 width, ColorRef color);
-  void ExtCreatePen(uint32_t index, DibPlace place, uint32_t style, uint32_t width, BrushRecord brush, uint32_t dashCount);
+  void ExtCreatePen(uint32_t index, DibPlace place, uint32_t style, uint32_t width, BrushRecord brush,
+                    uint32_t dashCount);
   void CreateBrush(uint32_t index, BrushRecord brush);
   void CreateMonoBrush(uint32_t index, ColorUsage, DibPlace place);
   void CreatePatternBrush(uint32_t index, ColorUsage usage, DibPlace place);
@@ -194,10 +195,10 @@ class Player {
     Bytes string;
     Items<int32_t> advances;
   };
-struct PlacedGlyph {
-  Glyph glyph;
-  Point origin;
-};
+  struct PlacedGlyph {
+    Glyph glyph;
+    Point origin;
+  };
   TextRun ReadTextRun(TextEncoding encoding);
   void TextOut(TextEncoding encoding, bool several);
   void SmallTextOut(Point32 reference, uint32_t length, uint32_t options, TextSpace space);
@@ -233,11 +234,13 @@ struct PlacedGlyph {
   std::optional<Dib> OpenDib(const DibPlace& place, ColorUsage usage, std::optional<uint32_t> rows = std::nullopt);
   Matrix Destination(Point origin, Point size) const;
   void PatternBlit(const Matrix& destination, Rop rop);
-  void MaskedBlit(const Matrix& destination, const Matrix& part, const BlitSource& source, const BlitMask& mask, Rop set, Rop clear);
+  void MaskedBlit(const Matrix& destination, const Matrix& part, const BlitSource& source, const BlitMask& mask,
+                  Rop set, Rop clear);
   void BitBlt(Blit blit, BlitSource source);
   void StretchBlt(Blit blit, BlitSource source, Point32 sourceSize);
   void MaskBlt(Blit blit, BlitSource source, BlitMask mask);
-  void PlgBlt(RecordBounds, std::array<Point32, 3> corners, Point32 sourceOrigin, Point32 sourceSize, BlitSource source, BlitMask mask);
+  void PlgBlt(RecordBounds, std::array<Point32, 3> corners, Point32 sourceOrigin, Point32 sourceSize, BlitSource source,
+              BlitMask mask);
   void TransparentBlt(Blit blit, BlitSource source, Point32 sourceSize);
   void AlphaBlend(Blit blit, BlitSource source, Point32 sourceSize);
   void StretchDibits(DibBlit blit, uint32_t operation, Point32 size);

@@ -95,7 +95,9 @@ struct Transform {
 };
 
 // Red, green, blue and a byte that says how to take them.
-enum class ColorRef : uint32_t { kBlack = 0, kWhite = 0xFFFFFF };
+enum class ColorRef : uint32_t {};
+inline constexpr ColorRef kBlackRef{0};
+inline constexpr ColorRef kWhiteRef{0xFFFFFF};
 
 // Where a bitmap's header with its colour table, and its bits, lie in the record.
 struct DibPlace {
