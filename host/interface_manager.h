@@ -16,10 +16,11 @@ class XpsRenderer;
 
 class CInterfaceManager {
  public:
-  enum class [[nodiscard]] Outcome{
-      kRendered,
-      kRefused,  // The page cannot be rendered.
-      kNoRoute,  // The options describe no source.
+  enum class [[nodiscard]] Outcome : int32_t;
+  enum class Outcome : int32_t {
+    kRendered,
+    kRefused,  // The page cannot be rendered.
+    kNoRoute,  // The options describe no source.
   };
 
   explicit CInterfaceManager(const char* options);

@@ -1,5 +1,6 @@
 // The status idiom. Every layer has an enum of its own whose zero, kOk, is success; a failure is passed up unchanged
-// within a layer and translated, visibly, where it crosses into another.
+// within a layer and translated, visibly, where it crosses into another. Such an enum is declared [[nodiscard]] on a
+// line of its own, because clang-format 14 does not recognise a definition that carries the attribute.
 #pragma once
 
 #include <type_traits>

@@ -23,12 +23,13 @@ class DLRenderer;
 class DLImage;
 struct PDIImage;
 
-enum class [[nodiscard]] IMGStatus{
-    kOk = 0,
-    kOutOfMemory,
-    kUnsupportedFormat,  // no converter for the destination, or no screen for one of its colorants
-    kRowLimit,           // no grid keeps its cells within `rowLimit`
-    kClientFailed,
+enum class [[nodiscard]] IMGStatus : int32_t;
+enum class IMGStatus : int32_t {
+  kOk = 0,
+  kOutOfMemory,
+  kUnsupportedFormat,  // no converter for the destination, or no screen for one of its colorants
+  kRowLimit,           // no grid keeps its cells within `rowLimit`
+  kClientFailed,
 };
 
 enum class PDIImageFlag : uint32_t {

@@ -8,23 +8,24 @@
 
 namespace inkcount {
 
-enum class [[nodiscard]] PDIError : int32_t{
-    kOk = 0,
-    kDeviceRefused = 1,    // the host refused the device, or the page could not be finished
-    kBadDimensions = 2,    // also: a glyph outline was stroked
-    kNoCurrentPoint = 3,   // also: no device, or no visible clip to take the box of
-    kOutOfRange = 6,       // a coordinate is not finite
-    kUndefinedResult = 7,  // the matrix is singular
-    kBadFillRule = 8,
-    kBadArgument = 9,
-    kOutOfMemory = 10,  // also: an internal limit was reached
-    kDeviceFailure = 11,
-    kNothingToPaint = 13,  // also: a null argument
-    kBrushOutOfMemory = 14,
-    kBrushCallbackFailed = 15,
-    kMaskBecameClip = 16,  // an opacity mask was pushed on the target as a clip, which the caller must pop
-    kTransparencyDisabled = 17,
-    kNoScreens = 20,
+enum class [[nodiscard]] PDIError : int32_t;
+enum class PDIError : int32_t {
+  kOk = 0,
+  kDeviceRefused = 1,    // the host refused the device, or the page could not be finished
+  kBadDimensions = 2,    // also: a glyph outline was stroked
+  kNoCurrentPoint = 3,   // also: no device, or no visible clip to take the box of
+  kOutOfRange = 6,       // a coordinate is not finite
+  kUndefinedResult = 7,  // the matrix is singular
+  kBadFillRule = 8,
+  kBadArgument = 9,
+  kOutOfMemory = 10,  // also: an internal limit was reached
+  kDeviceFailure = 11,
+  kNothingToPaint = 13,  // also: a null argument
+  kBrushOutOfMemory = 14,
+  kBrushCallbackFailed = 15,
+  kMaskBecameClip = 16,  // an opacity mask was pushed on the target as a clip, which the caller must pop
+  kTransparencyDisabled = 17,
+  kNoScreens = 20,
 };
 
 // The status of an operation that can only fail for lack of memory.

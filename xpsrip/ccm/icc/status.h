@@ -1,11 +1,14 @@
 // Why a profile was refused. The colour layer reports all of these as one result, except for the lack of memory.
 #pragma once
 
+#include <cstdint>
+
 #include "xpsrip/base/status.h"
 
 namespace inkcount {
 
-enum class [[nodiscard]] ICCStatus {
+enum class [[nodiscard]] ICCStatus : int32_t;
+enum class ICCStatus : int32_t {
   kOk = 0,
   kMissingData = -1,
   kBadLutHeader = -2,

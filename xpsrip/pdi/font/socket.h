@@ -11,12 +11,13 @@
 
 namespace inkcount {
 
-enum class [[nodiscard]] FRSStatus : int32_t{
-    kOk = 0,
-    kFailed = 5,
-    kNoRoom = 10,  // For another socket or another open font.
-    kRasterFailed = 11,
-    kOutOfMemory = 14,
+enum class [[nodiscard]] FRSStatus : int32_t;
+enum class FRSStatus : int32_t {
+  kOk = 0,
+  kFailed = 5,
+  kNoRoom = 10,  // For another socket or another open font.
+  kRasterFailed = 11,
+  kOutOfMemory = 14,
 };
 
 enum class FRSSocketId : uint32_t { kFreeType = 11 };
