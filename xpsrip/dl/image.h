@@ -11,6 +11,8 @@
 
 namespace inkcount {
 
+class DLRecorder;
+
 // A recorded image is read when its bands are rendered, so its planes must last as long as it does: the pixel map
 // owns them, or `backing` does. Its maker leaves it alone once it has been handed to a target.
 class DLImage final : public RefCounted {
@@ -22,6 +24,8 @@ class DLImage final : public RefCounted {
   // present, a 1-bit mask plane (which is never turned) and last an alpha plane.
   DLOwnedPixmap pixmap;
   Ref<RefCounted> backing;
+  // In place of the planes of a soft mask (see soft_mask.h); `backing` holds it.
+  const DLRecorder* drawing = nullptr;
   int quarterTurns = 0;    // 0 to 3, between samples and device; see DLImageStepSetup.
   bool neutral = false;    // A stencil or a 1-bit image: it brings no colour of its own.
   bool direct = false;     // Unconverted source samples, which the target scales.

@@ -188,7 +188,7 @@ TEST_F(BrushFillTest, AHardMaskBecomesAClipAndAnyOtherASoftMaskWithinTheDevice) 
   for (const auto& c : cases) {
     Canvas page(pool);
     page.context.graphics.line.width = 1e9f;
-    QuarterBrush quarter({{0, 0, 40, 40}, {}, PDITileMode::kNone});
+    QuarterBrush quarter({{0, 0, 40, 40}, {}, PDITileMode::kTile});
     quarter.alpha = c.alpha;
     GrayBrush solid;
     {

@@ -5,6 +5,7 @@
 
 #include "xpsrip/dl/filter/filter.h"
 #include "xpsrip/dl/image_mask.h"
+#include "xpsrip/dl/soft_mask.h"
 
 namespace inkcount {
 namespace {
@@ -53,9 +54,11 @@ class DLObjectTypeFilter final : public DLFilter {
       // The mask before it must not stay in force.
       return FirstFailure(DLFilter::DLSetSoftMask({}, outside), DLStatus::kEmptyClip);
     }
+    Ref<DLImage> mask = masks.front();
+    RETURN_IF_FAILED(DLSoftMaskRealize(context(), mask, visible));
     visible.x0 &= ~31;
     Ref<DLImage> coverage;
-    RETURN_IF_FAILED(MakeCoverage(*masks.front(), visible, coverage));
+    RETURN_IF_FAILED(MakeCoverage(*mask, visible, coverage));
     return DLFilter::DLSetSoftMask(DLSoftMaskListOf(coverage), outside);
   }
 

@@ -4,36 +4,16 @@
 #include "xpsrip/dl/group/composite.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <type_traits>
 
+#include "xpsrip/base/vectorize.h"
+
 namespace inkcount {
 namespace {
 
-constexpr int kBlock = 64;  // Pixels.
-
-// How many levels from the start of the row equal its first.
-int EqualRun(const uint8_t* row, int count) {
-  const uint64_t repeated = row[0] * uint64_t{0x0101010101010101};
-  const auto differing = [&](int at) {
-    uint64_t word;
-    std::memcpy(&word, row + at, sizeof word);
-    return word ^ repeated;
-  };
-  int length = 0;
-  while (length + 32 <= count &&
-         (differing(length) | differing(length + 8) | differing(length + 16) | differing(length + 24)) == 0) {
-    length += 32;
-  }
-  static_assert(std::endian::native == std::endian::little);
-  for (; length + 8 <= count; length += 8) {
-    if (const uint64_t bits = differing(length)) return length + std::countr_zero(bits) / 8;
-  }
-  while (length < count && row[length] == row[0]) ++length;
-  return length;
-}
+constexpr int kBlock = 128;  // Pixels.
 
 // Cuts a run into stretches of alpha 0, stretches of alpha 255, and blocks of anything that start with neither.
 template <typename Empty, typename Opaque, typename Mixed>
@@ -46,7 +26,7 @@ void ForEachStretch(DLXLevels alpha, int count, Empty empty, Opaque opaque, Mixe
       mixed(at, length);
       continue;
     }
-    if (alpha.row) length = EqualRun(alpha.row + at, length);
+    if (alpha.row) length = DLXEqualRun(alpha.row + at, length);
     first == 0 ? empty(at, length) : opaque(at, length);
   }
 }
@@ -75,7 +55,7 @@ struct Kernels {
 
   // Repeats each pixel's level for its samples, so that the loops over samples need no shuffles.
   static void Spread(uint8_t* __restrict samples, DLXLevels levels, int count) {
-    if (!levels.row || EqualRun(levels.row, count) == count) {
+    if (!levels.row || DLXEqualRun(levels.row, count) == count) {
       std::memset(samples, levels[0], Channels * count);
       return;
     }
@@ -84,17 +64,17 @@ struct Kernels {
     }
   }
 
-  // A block of `over` with its alpha on opaque `under`. `out` is one of the two.
-  static void Mix(Sample* out, const Sample* over, const Sample* under, DLXLevels alpha, int count) {
+  // A block of colours mixed with others, which take `share` of each pixel, or leave it that share if `Inverse`.
+  template <bool Inverse>
+  static void Mix(Sample* __restrict color, const Sample* other, DLXLevels share, int count) {
     using Wide = std::conditional_t<sizeof(Sample) == 1, uint16_t, uint32_t>;
-    uint8_t weight[kBlockSamples];
-    Sample mixed[kBlockSamples];
-    Spread(weight, alpha, count);
+    uint8_t weights[kBlockSamples];
+    Spread(weights, share, count);
     for (int i = 0; i < count * Channels; ++i) {
-      const auto sum = static_cast<Wide>(Wide{over[i]} * weight[i] + Wide{under[i]} * (kDLXFull - weight[i]));
-      mixed[i] = static_cast<Sample>(sum / kDLXFull);
+      const uint8_t weight = Inverse ? kDLXFull - weights[i] : weights[i];
+      const auto sum = static_cast<Wide>(Wide{other[i]} * weight + Wide{color[i]} * (kDLXFull - weight));
+      color[i] = static_cast<Sample>(sum / kDLXFull);
     }
-    Copy(out, mixed, count);
   }
 
   // A block of the source over translucent colours. Numerator and denominator are exact in Real, and a quotient in
@@ -131,9 +111,9 @@ struct Kernels {
       uint8_t before[kBlock];
       withBackdrop(before);
       Accumulate(groupAlpha, alpha, count);
-      const bool uniform = EqualRun(before, count) == count;
+      const bool uniform = DLXEqualRun(before, count) == count;
       if (uniform && before[0] == 0) return Copy(color, source, count);
-      if (uniform && before[0] == kDLXFull) return Mix(color, source, color, alpha, count);
+      if (uniform && before[0] == kDLXFull) return Mix<false>(color, source, alpha, count);
       uint8_t after[kBlock];
       withBackdrop(after);
       Divide(color, source, alpha, before, after, count);
@@ -141,13 +121,21 @@ struct Kernels {
   }
 
   // The normal mode without knockout.
-  static void Over(const Run& run, const Sample* source, DLXLevels alpha) {
+  INKCOUNT_VECTOR_CLONES static void Over(const Run& run, const Sample* source, DLXLevels alpha) {
     const auto opaque = [&](int first, int count) {
       Copy(run.color + first * Channels, source + first * Channels, count);
       std::memset(run.alpha + first, kDLXFull, count);
     };
     const auto mixed = [&](int first, int count) { OverBlock(run, source, From(alpha, first), first, count); };
     ForEachStretch(alpha, run.count, LeaveAlone, opaque, mixed);
+  }
+
+  INKCOUNT_VECTOR_CLONES static void Flatten(const Run& run, const Sample* background) {
+    const auto empty = [&](int first, int count) { Copy(run.color + first * Channels, background, count); };
+    const auto mixed = [&](int first, int count) {
+      Mix<true>(run.color + first * Channels, background, {run.alpha + first}, count);
+    };
+    ForEachStretch({run.alpha}, run.count, empty, LeaveAlone, mixed);
   }
 
   // Pixel i of the run in any mode and any kind of group.
@@ -204,7 +192,7 @@ void DLXCompositor<Sample, Channels>::Composite(const DLXRun<Sample>& run, const
 template <typename Sample, int Channels>
 void DLXCompositor<Sample, Channels>::RemoveBackdrop(const DLXRun<Sample>& run) {
   ForEachStretch({run.alpha}, run.count, LeaveAlone, LeaveAlone, [&](int first, int count) {
-    if (run.backdropAlpha[first] == 0 && EqualRun(run.backdropAlpha + first, count) == count) return;
+    if (DLXAllZero(run.backdropAlpha + first, count)) return;
     for (int i = first; i < first + count; ++i) {
       if (run.alpha[i] == 0) continue;
       const int64_t factor = run.backdropAlpha[i] * kDLXFull / run.alpha[i] - run.backdropAlpha[i];
@@ -218,13 +206,7 @@ void DLXCompositor<Sample, Channels>::RemoveBackdrop(const DLXRun<Sample>& run) 
 
 template <typename Sample, int Channels>
 void DLXCompositor<Sample, Channels>::Flatten(const DLXRun<Sample>& run, const Sample* background) {
-  using K = Kernels<Sample, Channels>;
-  const auto empty = [&](int first, int count) { K::Copy(run.color + first * Channels, background, count); };
-  const auto mixed = [&](int first, int count) {
-    Sample* color = run.color + first * Channels;
-    K::Mix(color, color, background, {run.alpha + first}, count);
-  };
-  ForEachStretch({run.alpha}, run.count, empty, LeaveAlone, mixed);
+  Kernels<Sample, Channels>::Flatten(run, background);
 }
 
 template struct DLXCompositor<uint8_t, 0>;

@@ -6,11 +6,14 @@
 #include <cstring>
 #include <utility>
 
+#include "xpsrip/base/vectorize.h"
+#include "xpsrip/dl/soft_mask.h"
+
 namespace inkcount {
 namespace {
 
 // out = levels x factor, for the pixels `first` to `end` - 1.
-void Scale(uint8_t* __restrict out, DLXLevels levels, uint8_t factor, int first, int end) {
+INKCOUNT_VECTOR_CLONES void Scale(uint8_t* __restrict out, DLXLevels levels, uint8_t factor, int first, int end) {
   if (!levels.row || factor == 0) {
     std::memset(out + first, DLXProduct(levels.constant, factor), end - first);
     return;
@@ -18,25 +21,25 @@ void Scale(uint8_t* __restrict out, DLXLevels levels, uint8_t factor, int first,
   for (int i = first; i < end; ++i) out[i] = DLXProduct(levels.row[i], factor);
 }
 
-void MultiplyBy(uint8_t* __restrict row, const uint8_t* factors, int count) {
+INKCOUNT_VECTOR_CLONES void MultiplyBy(uint8_t* __restrict row, const uint8_t* factors, int count) {
   for (int i = 0; i < count; ++i) row[i] = DLXProduct(row[i], factors[i]);
 }
 
 }  // namespace
 
-DLStatus DLXPainter::DLXPainterSetSoftMask(DLContext& context, Ref<DLImage> mask, uint8_t outside) {
-  if (!mask || mask != softMask_) {
-    softMask_ = nullptr;
-    softMaskOutside_ = kDLXFull;
-    if (!mask) return DLStatus::kOk;
-    const DLPixmap& pixmap = mask->pixmap;
-    softMaskPlane_ = pixmap.plane[0];
-    if (pixmap.planeCount < 1 || softMaskPlane_.rowBytes < pixmap.width || softMaskPlane_.height < pixmap.height) {
-      return DLStatus::kBadArgument;
-    }
-    RETURN_IF_FAILED(DLProducePlane(context, softMaskPlane_, softMaskBuffer_));
-    softMask_ = std::move(mask);
+DLStatus DLXPainter::DLXPainterSetSoftMask(DLContext& context, Ref<DLImage> mask, uint8_t outside,
+                                           const PixelBox& window) {
+  softMask_ = nullptr;
+  softMaskOutside_ = kDLXFull;
+  if (!mask) return DLStatus::kOk;
+  RETURN_IF_FAILED(DLSoftMaskRealize(context, mask, window));
+  const DLPixmap& pixmap = mask->pixmap;
+  softMaskPlane_ = pixmap.plane[0];
+  if (pixmap.planeCount < 1 || softMaskPlane_.rowBytes < pixmap.width || softMaskPlane_.height < pixmap.height) {
+    return DLStatus::kBadArgument;
   }
+  RETURN_IF_FAILED(DLProducePlane(context, softMaskPlane_, softMaskBuffer_));
+  softMask_ = std::move(mask);
   softMaskOutside_ = outside;
   return DLStatus::kOk;
 }

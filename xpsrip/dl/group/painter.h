@@ -29,12 +29,14 @@ class DLXPainter {
       : tracksShape_(tracksShape), alphaRow_(alphaRow), shapeRow_(shapeRow) {}
 
   bool tracksShape() const { return tracksShape_; }
-  bool isOpaque() const { return constAlpha_ == kDLXFull && !softMask_; }
+  // Whether a solid run has the constant alpha and full shape all along.
+  bool isUniform() const { return !softMask_ && !alphaIsShape_; }
+  uint8_t constAlpha() const { return constAlpha_; }
 
   void DLXPainterSetAlpha(uint8_t alpha) { constAlpha_ = alpha; }
   void DLXPainterSetMode(DLAlphaMode mode) { alphaIsShape_ = tracksShape_ && mode == DLAlphaMode::kShape; }
-  // Null for none. After a failure the painter has no soft mask either.
-  DLStatus DLXPainterSetSoftMask(DLContext& context, Ref<DLImage> mask, uint8_t outside);
+  // Null for none; no run leaves `window`. After a failure the painter has no soft mask either.
+  DLStatus DLXPainterSetSoftMask(DLContext& context, Ref<DLImage> mask, uint8_t outside, const PixelBox& window);
 
   // The row into which the caller may put the alpha of a pattern for SolidRow.
   uint8_t* patternRow() const { return shapeRow_; }

@@ -70,7 +70,7 @@ DLStatus DLXRenderBase::DLSetAlpha(uint8_t alpha) {
 }
 
 DLStatus DLXRenderBase::DLSetSoftMask(DLSoftMaskList masks, uint8_t outside) {
-  return painter_.DLXPainterSetSoftMask(context(), masks.empty() ? nullptr : masks.front(), outside);
+  return painter_.DLXPainterSetSoftMask(context(), masks.empty() ? nullptr : masks.front(), outside, group_.box);
 }
 
 DLStatus DLXRenderBase::DLSetAlphaMode(DLAlphaMode mode) {

@@ -105,8 +105,8 @@ class DLXRenderBase : public DLRenderer {
   Run WholeRow(int32_t y) const { return RunAt({y, group_.box.x0, group_.box.width()}); }
   void ClipChanged();
 
-  bool paintsOpaqueColor() const { return !blends_ && painter_.isOpaque() && colors_.isPlainColor(); }
-  void FillOpaque(const PixelBox& box);
+  bool paintsPlainColor() const { return !blends_ && painter_.isUniform() && colors_.isPlainColor(); }
+  void FillPlain(const PixelBox& box);
   // The columns lie within the bounds. A failure is kept for TakeFailure, since the walkers cannot pass it up.
   void PaintRow(int32_t y, DLRun columns, const ImageRow& image);
   void PaintRun(const DLXSpan& span, const ImageRow& image);

@@ -23,21 +23,28 @@ DLXRenderBase::Run DLXRenderBase::RunAt(const DLXSpan& span) const {
   return run;
 }
 
-void DLXRenderBase::FillOpaque(const PixelBox& box) {
-  const size_t column = box.x0 - group_.box.x0;
+// Most marks of a page end here. A colour that is opaque, or that has nothing under it, is simply stored.
+void DLXRenderBase::FillPlain(const PixelBox& box) {
+  const uint8_t alpha = painter_.constAlpha();
   const int count = box.x1 - box.x0 + 1;
   pool().work().Charge(box.height() * cost::StoredRun(count, 8 * (pixelBytes_ + 1)));
   const uint8_t* color = colors_.ConstantRow(count);
-  for (int32_t row = box.y0 - group_.box.y0; row <= box.y1 - group_.box.y0; ++row) {
-    if (group_.color.data) std::memcpy(group_.color.row(row) + column * pixelBytes_, color, count * pixelBytes_);
-    std::memset(group_.alpha.row(row) + column, kDLXFull, count);
-    if (group_.shape.data) std::memset(group_.shape.row(row) + column, kDLXFull, count);
+  for (int32_t y = box.y0; y <= box.y1; ++y) {
+    const Run run = RunAt({y, box.x0, count});
+    if (alpha != kDLXFull &&
+        !(DLXAllZero(run.alpha, count) && (!run.backdropAlpha || DLXAllZero(run.backdropAlpha, count)))) {
+      Composite(run, color, {{nullptr, alpha}, {}});
+      continue;
+    }
+    if (run.color) std::memcpy(run.color, color, count * pixelBytes_);
+    std::memset(run.alpha, alpha, count);
+    if (run.shape) std::memset(run.shape, kDLXFull, count);
   }
 }
 
 void DLXRenderBase::PaintRun(const DLXSpan& span, const ImageRow& image) {
-  if (!image.color && !image.alpha && paintsOpaqueColor()) {
-    return FillOpaque({span.x, span.y, span.x + span.count - 1, span.y});
+  if (!image.color && !image.alpha && paintsPlainColor()) {
+    return FillPlain({span.x, span.y, span.x + span.count - 1, span.y});
   }
   pool().work().Charge(cost::CompositedRun(span.count, pixelBytes_));
   const size_t skipped = span.x - image.x;
@@ -63,8 +70,8 @@ void DLXRenderBase::PaintRow(int32_t y, DLRun columns, const ImageRow& image) {
 DLStatus DLXRenderBase::DLFillRect(const PixelBox& box) {
   const PixelBox visible = box.Intersect(bounds_);
   if (visible.empty()) return DLStatus::kOk;
-  if (!clipMask_ && paintsOpaqueColor()) {
-    FillOpaque(visible);
+  if (!clipMask_ && paintsPlainColor()) {
+    FillPlain(visible);
     return DLStatus::kOk;
   }
   for (int32_t y = visible.y0; y <= visible.y1; ++y) PaintRow(y, {visible.x0, visible.x1}, {});

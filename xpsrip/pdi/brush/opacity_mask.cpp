@@ -1,4 +1,5 @@
-// The mask's brush is painted once, into an alpha-only group over the element's box.
+// The mask's brush is recorded once, over the element's box. A small mask is turned into alpha at once; a large one is
+// left to the bands, which render only the parts that they have marks under.
 #include "xpsrip/pdi/brush/opacity_mask.h"
 
 #include <cmath>
@@ -6,11 +7,14 @@
 
 #include "xpsrip/dl/factories.h"
 #include "xpsrip/dl/image_mask.h"
+#include "xpsrip/dl/soft_mask.h"
 #include "xpsrip/pdi/brush/brush_fill.h"
 #include "xpsrip/pdi/brush/offscreen.h"
 
 namespace inkcount {
 namespace {
+
+constexpr size_t kMaxEagerPixels = size_t{1} << 21;
 
 // The visible pixels that the element, stroke included, can reach.
 PixelBox MaskBox(const PDIContext& context, PDIOpacityMaskMode mode) {
@@ -33,19 +37,32 @@ PDIError FoldSolidMask(PDIContext& context, PDISolidBrush& brush, RMInfo* colorC
   return PDIRsetCA(context, alpha);
 }
 
+// A single tile leaves the rest of the box clear, as a mask is anyway beyond its rectangle. One pixel always remains,
+// since without any mask the element would show whole.
+PixelBox WithinReach(const PDIContext& context, const PDIBrush& brush, const PixelBox& box) {
+  if (brush.brushKind() != PDIBrushKind::kImage && brush.brushKind() != PDIBrushKind::kVisual) return box;
+  const PDITiling& tiling = static_cast<const PDITileBrush&>(brush).tiling();
+  if (tiling.mode != PDITileMode::kNone) return box;
+  const PDIBox tile = tiling.matrix.Then(PDIRcurrentmatrix(context)).MapBox(tiling.tile);
+  const PixelBox reach = tile.Grown(1).Truncated().Intersect(box);
+  return reach.empty() ? PixelBox::FromSize(box.x0, box.y0, 1, 1) : reach;
+}
+
 PDIError PDIBrushRenderMask(PDIContext& context, PDIBrush& brush, RMInfo* colorContext, const PixelBox& box,
                             Ref<DLImage>& mask) {
-  DLOwnedPixmap alpha;
-  RETURN_IF_FAILED(PDIMapTargetStatus(DLAlphaPixmapCreate(box.width(), box.height(), context.pool, alpha)));
-  alpha.SetBox(box);
+  Ref<DLRecorder> drawing = DLBuildCreate(context, ColorFormat::kGray8);
   {
     PDIOffscreen offscreen(context);
     const ScopedValue paintingMask(context.maskPaintFlag, true);
-    RETURN_IF_FAILED(offscreen.Begin(DLXRenderCreate(context, alpha, nullptr)));
+    RETURN_IF_FAILED(offscreen.Begin(drawing));
     RETURN_IF_FAILED(PDIBrushFillBox(context, brush, box, colorContext));
   }
-  mask = DLImageFromPixmap(std::move(alpha), box.x0, box.y0, context.pool);
-  return PDIMemoryStatus(mask != nullptr);
+  mask = DLSoftMaskFromDrawing(context.pool, std::move(drawing), box);
+  if (!mask) return PDIError::kOutOfMemory;
+  // Drawings within drawings would be replayed once for every replay of each around them.
+  const bool onPage = context.device.root == context.pageDL;
+  if (onPage && SizeProduct(box.width(), box.height()) > kMaxEagerPixels) return PDIError::kOk;
+  return PDIMapTargetStatus(DLSoftMaskRealize(context, mask, box));
 }
 
 }  // namespace
@@ -61,12 +78,12 @@ PDIError PDIOpacityMaskGuard::PDIBrushSetOpacityMask(PDIContext& context, PDIBru
   const PixelBox box = MaskBox(context, mode);
   if (box.empty()) return PDIError::kOk;
   Ref<DLImage> mask;
-  RETURN_IF_FAILED(PDIBrushRenderMask(context, brush, colorContext, box, mask));
+  RETURN_IF_FAILED(PDIBrushRenderMask(context, brush, colorContext, WithinReach(context, brush, box), mask));
   return Install(context, std::move(mask), mode);
 }
 
 PDIError PDIOpacityMaskGuard::Install(PDIContext& context, Ref<DLImage> mask, PDIOpacityMaskMode mode) {
-  clipPushed_ = mode != PDIOpacityMaskMode::kGlyphRun &&
+  clipPushed_ = mode != PDIOpacityMaskMode::kGlyphRun && !mask->drawing &&
                 DLAlphaClassify(context, mask->pixmap.plane[0], DLAlphaTest::kQuick) == DLStatus::kOk;
   if (clipPushed_) {
     Ref<DLClip> clip;
@@ -87,7 +104,8 @@ PDIError PDIOpacityMaskGuard::PDIBrushRestoreOpacityMask() {
   Ref<DLImage> saved = std::move(saved_);
   if (!context || std::exchange(root_, nullptr) != context->device.root) return PDIError::kOk;
   if (clipPushed_) return PDIMapTargetStatus(context->device.target->DLPopClip());
-  return PDIRsetSoftMask(*context, std::move(saved), kDLOpaque);
+  const uint8_t outside = saved ? 0 : kDLOpaque;
+  return PDIRsetSoftMask(*context, std::move(saved), outside);
 }
 
 }  // namespace inkcount

@@ -17,8 +17,8 @@ class PDIOpacityMaskGuard {
   ~PDIOpacityMaskGuard() { static_cast<void>(PDIBrushRestoreOpacityMask()); }
 
   // Paints the brush over the box of the current path (of the clip, without a path), grown by the line width, and
-  // replaces the current soft mask by the result. A mask without partial values becomes a clip on the target instead,
-  // except for a glyph run. A solid brush only lowers the constant alpha, which the caller puts back.
+  // replaces the current soft mask by the result. A small mask without partial values becomes a clip on the target
+  // instead, except for a glyph run. A solid brush only lowers the constant alpha, which the caller puts back.
   // kTransparencyDisabled while transparency is off.
   PDIError PDIBrushSetOpacityMask(PDIContext& context, PDIBrush& brush, RMInfo* colorContext, PDIOpacityMaskMode mode);
 

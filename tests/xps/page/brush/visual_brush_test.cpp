@@ -105,6 +105,31 @@ TEST(BrushMaskTest, AMaskActsOnceAndOnItsOwnElementAlone) {
   }
 }
 
+TEST(BrushMaskTest, ASingleTileHidesAllAroundIt) {
+  for (const int left : {20, 500}) {
+    const std::string tile =
+        Visual("Viewbox='0,0,10,10' Viewport='" + std::to_string(left) + ",20,10,10'", Rect(0, 0, 10, 10, kBlack));
+    const RenderedPage page =
+        RenderMarkup(Rect(0, 0, 100, 100, kBlack, "<Path.OpacityMask>" + tile + "</Path.OpacityMask>"));
+    ASSERT_TRUE(page.ok()) << page.log;
+    EXPECT_NEAR(page.raster.CountInked(), left < 100 ? 100 : 0, left < 100 ? 21 : 0);
+  }
+}
+
+TEST(BrushMaskTest, MasksOverALargePageTakeNoMemoryWhereNothingIsDrawn) {
+  const std::string masked =
+      "<Canvas><Canvas.OpacityMask>" + kFadeIn + "</Canvas.OpacityMask>" + Rect(0, 100, 100, 200, kBlack) + "</Canvas>";
+  const RenderedPage small = RenderMarkup(masked, 100, 200);
+  TestPool pool(3 << 20);
+  const RenderedPage large = TestXpsJob(pool, XpsBuilder().AddPage(masked, 2000, 2000).Build()).Render({.dpi = 96});
+  ASSERT_TRUE(small.ok() && large.ok()) << large.log;
+  EXPECT_EQ(large.raster.CountInked(), small.raster.CountInked());
+  for (int x = 0; x < 100; ++x) {
+    EXPECT_EQ(large.raster.color(x, 150), small.raster.color(x, 150));
+    EXPECT_EQ(large.raster.tag(x, 150), small.raster.tag(x, 150));
+  }
+}
+
 // Two squares of 50 pixels from (10, 10) on, the second 30 further right.
 RenderedPage RenderGlyphs(const std::string& brush, const std::string& attributes, const char* pageAttributes = "") {
   XpsBuilder xps;
