@@ -16,6 +16,6 @@ endif()
 
 if(INKCOUNT_SANITIZE)
   add_compile_options(-fsanitize=${INKCOUNT_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS INKCOUNT_SANITIZED)
   add_link_options(-fsanitize=${INKCOUNT_SANITIZE})
 endif()

@@ -10,6 +10,12 @@ find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)  # For table generators alone; the library does not link it.
 
+find_path(DEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+find_library(DEFLATE_LIBRARY deflate REQUIRED)
+add_library(Deflate::Deflate INTERFACE IMPORTED)
+target_include_directories(Deflate::Deflate INTERFACE ${DEFLATE_INCLUDE_DIR})
+target_link_libraries(Deflate::Deflate INTERFACE ${DEFLATE_LIBRARY})
+
 find_path(JXR_INCLUDE_DIR JXRGlue.h PATH_SUFFIXES jxrlib REQUIRED)
 find_library(JXR_GLUE_LIBRARY jxrglue REQUIRED)
 find_library(JXR_LIBRARY jpegxr REQUIRED)

@@ -1,7 +1,5 @@
 #include "xpsrip/pm/pool.h"
 
-#include <cstdlib>
-
 #include "xpsrip/base/checked.h"
 #include "xpsrip/base/scope_guard.h"
 #include "xpsrip/base/status.h"
@@ -22,9 +20,10 @@ class PMAllocator {
 
   static void Free(void* block) {
     Header* header = HeaderOf(block);
-    header->pool->inUse_ -= header->size;
-    PMAllocator(*header->pool).NoteFree();
-    std::free(header);
+    PMPool& pool = *header->pool;
+    pool.inUse_ -= header->size;
+    PMAllocator(pool).NoteFree();
+    pool.heap_.Free(header, sizeof(Header) + header->size);
   }
 
   void Notify() {
@@ -53,7 +52,8 @@ class PMAllocator {
     if (pool_.admitFn_ && !pool_.admitFn_(pool_.admitArgument_, size, site)) return nullptr;
 
     const size_t bytes = sizeof(Header) + size;
-    auto* header = static_cast<Header*>(old ? std::realloc(old, bytes) : std::malloc(bytes));
+    auto* header = static_cast<Header*>(old ? pool_.heap_.Resize(old, sizeof(Header) + old->size, bytes)
+                                            : pool_.heap_.Allocate(bytes));
     if (!header) return nullptr;
     *header = {&pool_, size};
     pool_.inUse_ = others + size;

@@ -1,8 +1,5 @@
 // The job's memory pool: it counts the bytes in use against a limit and, when a request cannot be met, asks the job's
 // caches to give memory back before it fails.
-//
-// Blocks come from the general heap one by one. An arena would be faster to tear down, but pages come and go within a
-// job, and the sanitizers could no longer tell one block from the next.
 #pragma once
 
 #include <array>
@@ -11,6 +8,7 @@
 
 #include "xpsrip/base/call_site.h"
 #include "xpsrip/base/flags.h"
+#include "xpsrip/pm/heap.h"
 #include "xpsrip/pm/work_meter.h"
 
 namespace inkcount {
@@ -83,6 +81,11 @@ class PMPool {
     void* argument = nullptr;
   };
 
+#ifdef INKCOUNT_SANITIZED
+  PMSanitizedHeap heap_;
+#else
+  PMHeap heap_;
+#endif
   size_t limit_;
   size_t inUse_ = 0;
   PMWorkMeter work_;
@@ -95,8 +98,6 @@ class PMPool {
   PMAdmitFn admitFn_ = nullptr;
   void* admitArgument_ = nullptr;
 };
-
-inline constexpr size_t kPMAlignment = 16;
 
 // An uncleared block aligned to kPMAlignment, or null when even reclaiming did not help. Most code wants MakeRef,
 // MakePooled or a PoolVector instead.

@@ -43,8 +43,8 @@ class XPSInputPart : public RefCounted {
   // A new stream at the first byte. Any number may be open at once.
   virtual XPSErrorCode Open(Ref<XPSInputStream>& stream) = 0;
 
-  // Replaces the content of `bytes` by that of the part. Memory is taken as bytes really come, whatever Size says.
-  XPSErrorCode ReadAll(PoolVector<uint8_t>& bytes);
+  // Replaces the content of `bytes` by that of the part. Memory is taken as the data warrants, whatever Size says.
+  virtual XPSErrorCode ReadAll(PoolVector<uint8_t>& bytes);
 
   // Moves the part's data to lower addresses, unless somebody may be looking at it.
   virtual void Compact() = 0;

@@ -1,6 +1,10 @@
 // The streams over stored and deflated entries. The entry's CRC is not checked.
+//
+// libdeflate is two to three times as fast as zlib, but can neither stop halfway nor tell what is wrong with damaged
+// data. So it gets the first try at an entry that is wanted whole or is small, and zlib does the rest.
 #include "xpsrip/xps/package/zip_part.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,8 +13,24 @@
 #include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
+namespace {
 
 using enum XPSErrorCode;
+
+constexpr size_t kBlockSize = 128 * 1024;
+// A declared size beyond this many times the data's gets memory only as the bytes really come.
+constexpr size_t kPlausibleRatio = 32;
+
+// False unless the data is sound and fills the output exactly.
+bool InflateExactly(Bytes data, MutableBytes output) {
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  const bool filled = inflater && libdeflate_deflate_decompress(inflater, data.data(), data.size(), output.data(),
+                                                                output.size(), nullptr) == LIBDEFLATE_SUCCESS;
+  libdeflate_free_decompressor(inflater);
+  return filled;
+}
+
+}  // namespace
 
 class XPSZipPart::Stream : public XPSInputStream {
  public:
@@ -32,15 +52,22 @@ class XPSZipPart::Stream : public XPSInputStream {
   size_t consumed_ = 0;
 };
 
-class XPSZipPart::StoredStream final : public Stream {
+// Over bytes that are all there: the part's own, or those that it has been inflated to.
+class XPSZipPart::WholeStream final : public Stream {
  public:
-  using Stream::Stream;
+  explicit WholeStream(XPSZipPart& part) : Stream(part), inflated_(part.data_.pool()), content_(part.data_.span()) {}
+  WholeStream(XPSZipPart& part, PoolVector<uint8_t> inflated)
+      : Stream(part), inflated_(std::move(inflated)), content_(inflated_.span()) {}
 
   XPSErrorCode Request(Bytes& bytes) override {
-    bytes = part_->data_.span().subspan(requested_);
+    bytes = content_.subspan(requested_);
     requested_ += bytes.size();
     return kOk;
   }
+
+ private:
+  PoolVector<uint8_t> inflated_;
+  Bytes content_;
 };
 
 class XPSZipPart::DeflatedStream final : public Stream {
@@ -76,8 +103,6 @@ class XPSZipPart::DeflatedStream final : public Stream {
   }
 
  private:
-  static constexpr size_t kBlockSize = 128 * 1024;
-
   XPSErrorCode InflateBlock() {
     PoolVector<uint8_t> block = DropConsumedBlocks();
     if (!block.ResizeUninitialized(std::min<size_t>(kBlockSize, part_->size_ - produced_)) || !blocks_.ReserveMore(1)) {
@@ -143,16 +168,38 @@ class XPSZipPart::DeflatedStream final : public Stream {
 XPSErrorCode XPSZipPart::Open(Ref<XPSInputStream>& stream) {
   if (method_ == XPSZipMethod::kStored) {
     if (data_.size() > size_) return ReportOversize();
-    stream = MakeRef<StoredStream>(data_.pool(), *this);
+    stream = MakeRef<WholeStream>(data_.pool(), *this);
     return stream ? kOk : XPSReportError(log_, kOutOfMemory, "Error allocating stored input stream");
   }
   if (method_ != XPSZipMethod::kDeflated) {
     return XPSReportError(log_, kInvalidValue, "Unsupported compression method %u", unsigned{ToNumber(method_)});
   }
-  Ref<DeflatedStream> deflated = MakeRef<DeflatedStream>(data_.pool(), *this);
-  if (!deflated) return XPSReportError(log_, kOutOfMemory, "Error allocating deflated input stream");
-  RETURN_IF_FAILED(deflated->Init());
-  stream = std::move(deflated);
+  stream = nullptr;
+  PoolVector<uint8_t> inflated(data_.pool());
+  if (size_ <= kBlockSize) RETURN_IF_FAILED(TryInflateAtOnce(inflated));
+  if (!inflated.empty()) {
+    stream = MakeRef<WholeStream>(data_.pool(), *this, std::move(inflated));
+  } else if (Ref<DeflatedStream> deflated = MakeRef<DeflatedStream>(data_.pool(), *this)) {
+    RETURN_IF_FAILED(deflated->Init());
+    stream = std::move(deflated);
+  }
+  return stream ? kOk : XPSReportError(log_, kOutOfMemory, "Error allocating deflated input stream");
+}
+
+XPSErrorCode XPSZipPart::ReadAll(PoolVector<uint8_t>& bytes) {
+  bytes.clear();
+  if (method_ == XPSZipMethod::kDeflated) RETURN_IF_FAILED(TryInflateAtOnce(bytes));
+  return bytes.empty() ? XPSInputPart::ReadAll(bytes) : kOk;
+}
+
+// Leaves `bytes` empty for an entry that is in any way irregular.
+XPSErrorCode XPSZipPart::TryInflateAtOnce(PoolVector<uint8_t>& bytes) {
+  if (size_ == 0 || size_ > kPlausibleRatio * data_.size()) return kOk;
+  if (!bytes.Reserve(size_) || !bytes.ResizeUninitialized(size_)) {
+    return XPSReportError(log_, kOutOfMemory, "Error allocating deflated input stream data buffer");
+  }
+  if (!data_.pool().work().Spend(size_ * cost::kInflatedByte)) return kLimitExceeded;
+  if (!InflateExactly(data_.span(), bytes.span())) bytes.clear();
   return kOk;
 }
 

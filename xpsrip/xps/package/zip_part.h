@@ -19,13 +19,15 @@ class XPSZipPart final : public XPSInputPart {
 
   uint32_t Size() override { return size_; }
   XPSErrorCode Open(Ref<XPSInputStream>& stream) override;
+  XPSErrorCode ReadAll(PoolVector<uint8_t>& bytes) override;
   void Compact() override;
 
  private:
   class Stream;
-  class StoredStream;
+  class WholeStream;
   class DeflatedStream;
 
+  XPSErrorCode TryInflateAtOnce(PoolVector<uint8_t>& bytes);
   XPSErrorCode ReportOversize() const;
 
   XPSZipMethod method_;  // Any number; one that is not supported fails only when the part is opened.

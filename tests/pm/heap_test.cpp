@@ -1,0 +1,73 @@
+#include "xpsrip/pm/heap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <span>
+#include <vector>
+
+namespace inkcount {
+namespace {
+
+// A block whose two ends hold a mark, which a neighbour or a tag that overlaps it would spoil.
+struct MarkedBlock {
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
+  uint8_t mark = 0;
+
+  std::span<uint8_t> head() const { return {bytes, std::min<size_t>(size, 256)}; }
+  std::span<uint8_t> tail() const { return std::span(bytes, size).last(head().size()); }
+  bool Holds(std::span<uint8_t> part) const { return std::ranges::count(part, mark) == std::ssize(part); }
+};
+
+TEST(Heap, BlocksOfAllSizesStayApartAndKeepTheirContent) {
+  PMHeap heap;
+  std::mt19937 random(1);
+  std::vector<MarkedBlock> blocks(300);
+  for (int step = 0; step < 20000; ++step) {
+    MarkedBlock& block = blocks[random() % blocks.size()];
+    ASSERT_TRUE(block.Holds(block.head()) && block.Holds(block.tail())) << step;
+    if (block.bytes && random() % 2) {
+      heap.Free(block.bytes, block.size);
+      block = {};
+      continue;
+    }
+    const size_t scale = step % 20 == 0 ? PMHeap::kLargeBlock * 5 / 4 : size_t{8} << random() % 14;
+    const size_t size = random() % scale, kept = std::min(block.head().size(), size);
+    void* bytes = block.bytes ? heap.Resize(block.bytes, block.size, size) : heap.Allocate(size);
+    ASSERT_TRUE(bytes && reinterpret_cast<uintptr_t>(bytes) % kPMAlignment == 0);
+    ASSERT_TRUE(block.Holds({static_cast<uint8_t*>(bytes), kept})) << step;
+
+    block = {static_cast<uint8_t*>(bytes), size, static_cast<uint8_t>(step)};
+    std::ranges::fill(block.head(), block.mark);
+    std::ranges::fill(block.tail(), block.mark);
+  }
+  for (const MarkedBlock& block : blocks) {
+    if (block.bytes) heap.Free(block.bytes, block.size);
+  }
+}
+
+TEST(Heap, FreedNeighboursJoinAndABlockGrowsIntoThem) {
+  PMHeap heap;
+  void* blocks[4];
+  for (void*& block : blocks) block = heap.Allocate(1000);
+  for (const int index : {0, 2, 1}) heap.Free(blocks[index], 1000);
+  EXPECT_EQ(heap.Allocate(2000), blocks[0]);
+  EXPECT_EQ(heap.Resize(blocks[0], 2000, 3000), blocks[0]);
+  EXPECT_NE(heap.Resize(blocks[0], 3000, 4000), blocks[0]);
+}
+
+TEST(Heap, ALargeBlockOutlivesARefusalToGrow) {
+  PMHeap heap;
+  EXPECT_EQ(heap.Allocate(PTRDIFF_MAX), nullptr);
+  auto* block = static_cast<uint8_t*>(heap.Allocate(PMHeap::kLargeBlock));
+  block[PMHeap::kLargeBlock - 1] = 7;
+  EXPECT_EQ(heap.Resize(block, PMHeap::kLargeBlock, PTRDIFF_MAX), nullptr);
+  block = static_cast<uint8_t*>(heap.Resize(block, PMHeap::kLargeBlock, 3 * PMHeap::kLargeBlock));
+  EXPECT_EQ(block[PMHeap::kLargeBlock - 1], 7);
+  heap.Free(block, 3 * PMHeap::kLargeBlock);
+}
+
+}  // namespace
+}  // namespace inkcount

@@ -1,0 +1,60 @@
+// Where a pool's blocks come from: regions of huge pages, cut up by size class.
+//
+// The C library's heap would do, but it hands out fresh memory 4 KiB at a time and soon gives it back, and the page
+// faults took half the time of a small job. Here a job of a few megabytes has one or two.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace inkcount {
+
+inline constexpr size_t kPMAlignment = 16;
+
+// The caller keeps the size of each block, which is at most PTRDIFF_MAX. Null means that the system has no more.
+class PMHeap {
+ public:
+  // From this size on a block is mapped by itself, so that it grows without being copied and is given back at once.
+  static constexpr size_t kLargeBlock = size_t{16} << 20;
+
+  PMHeap() = default;
+  PMHeap(const PMHeap&) = delete;
+  PMHeap& operator=(const PMHeap&) = delete;
+  ~PMHeap();
+
+  [[nodiscard]] void* Allocate(size_t size);
+  // After a failure the old block stays valid.
+  [[nodiscard]] void* Resize(void* block, size_t oldSize, size_t size);
+  void Free(void* block, size_t size);
+
+ private:
+  struct Chunk;
+  struct Region;
+
+  static constexpr size_t kClassCount = 128;
+  static constexpr size_t kClassesPerWord = 64;
+
+  Chunk* FindFree(size_t size) const;
+  Chunk* AddRegion();
+  void DropRegion(Region* region);
+  void Extend(Chunk& chunk);
+  void Trim(Chunk& chunk, size_t size);
+  void Release(Chunk* chunk);
+  void List(Chunk& chunk);
+  void Unlist(Chunk& chunk);
+
+  std::array<Chunk*, kClassCount> freeLists_ = {};
+  std::array<uint64_t, kClassCount / kClassesPerWord> stocked_ = {};  // A bit for each list that is not empty.
+  Region* regions_ = nullptr;
+};
+
+// The sanitizers can only tell one block from the next when each comes from the C library.
+struct PMSanitizedHeap {
+  [[nodiscard]] void* Allocate(size_t size) { return std::malloc(size); }
+  [[nodiscard]] void* Resize(void* block, size_t, size_t size) { return std::realloc(block, size); }
+  void Free(void* block, size_t) { std::free(block); }
+};
+
+}  // namespace inkcount
