@@ -1,5 +1,7 @@
 #include "host/emf_converter.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -30,11 +32,11 @@ bool IsText(uint32_t type) {
 // What the text rendering leaves out.
 bool IsDrawing(uint32_t type) {
   static constexpr std::pair<uint32_t, uint32_t> kRanges[] = {
-      {EMR_POLYBEZIER, EMR_POLYPOLYGON},        {EMR_ANGLEARC, EMR_PIE},
-      {EMR_EXTFLOODFILL, EMR_POLYDRAW},         {EMR_BEGINPATH, EMR_ENDPATH},
-      {EMR_FILLPATH, EMR_ABORTPATH},            {EMR_FILLRGN, EMR_PAINTRGN},
-      {EMR_BITBLT, EMR_STRETCHDIBITS},          {EMR_POLYBEZIER16, EMR_POLYDRAW16},
-      {EMR_ALPHABLEND, EMR_ALPHABLEND},         {EMR_TRANSPARENTBLT, EMR_TRANSPARENTBLT},
+      {EMR_POLYBEZIER, EMR_POLYPOLYGON},   {EMR_ANGLEARC, EMR_PIE},
+      {EMR_EXTFLOODFILL, EMR_POLYDRAW},    {EMR_BEGINPATH, EMR_ENDPATH},
+      {EMR_FILLPATH, EMR_ABORTPATH},       {EMR_FILLRGN, EMR_PAINTRGN},
+      {EMR_BITBLT, EMR_STRETCHDIBITS},     {EMR_POLYBEZIER16, EMR_POLYDRAW16},
+      {EMR_ALPHABLEND, EMR_ALPHABLEND},    {EMR_TRANSPARENTBLT, EMR_TRANSPARENTBLT},
       {EMR_GRADIENTFILL, EMR_GRADIENTFILL}};
   return std::any_of(std::begin(kRanges), std::end(kRanges),
                      [type](const auto& range) { return type >= range.first && type <= range.second; });
@@ -54,13 +56,25 @@ bool HasSourceBitmap(const EmfRecord* record) {
     case EMR_PLGBLT: fieldsOffset = 96; break;
     default: return false;
   }
-  const auto fields = Slice({reinterpret_cast<const uint8_t*>(record), record->size}, fieldsOffset, 4 * sizeof(uint32_t));
+  const auto fields =
+      Slice({reinterpret_cast<const uint8_t*>(record), record->size}, fieldsOffset, 4 * sizeof(uint32_t));
   return fields && std::any_of(fields->begin(), fields->end(), [](uint8_t byte) { return byte != 0; });
 }
 
 constexpr uint32_t Tagged(uint32_t color, PixelTag tag) { return color | static_cast<uint32_t>(tag) << 24; }
 
 }  // namespace
+
+// Faulting a page in by small pages of memory takes longer than drawing and counting it.
+PixelBuffer AllocatePixels(size_t count) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  const size_t size = SizeProduct(count, sizeof(uint32_t));
+  const bool large = size >= kHugePage;
+  void* block = nullptr;
+  if (posix_memalign(&block, large ? kHugePage : alignof(std::max_align_t), size) != 0) return nullptr;
+  if (large) madvise(block, size, MADV_HUGEPAGE);
+  return PixelBuffer(static_cast<uint32_t*>(block));
+}
 
 // A memory context with a white bitmap of the raster's size in it.
 class CEMF2BMPConverter::Rendering {
@@ -126,7 +140,7 @@ bool CEMF2BMPConverter::ObjectTagMerge(const EmfRaster& raster, const Rendering&
                                        const Rendering& graphics) {
   if (!all.Read(raster.pixels)) return false;
   const size_t count = SizeProduct(raster.width, raster.height);
-  const std::unique_ptr<uint32_t[]> scratch(new (std::nothrow) uint32_t[2 * count]);
+  const PixelBuffer scratch = AllocatePixels(2 * count);
   if (!scratch) return true;  // The page can still be counted, as one image.
   uint32_t* const textPixels = scratch.get();
   uint32_t* const graphicsPixels = textPixels + count;
@@ -147,8 +161,9 @@ bool CEMF2BMPConverter::FillWhite(GdiContext* context) {
   GdiObject* white = CreateSolidBrush(kWhite);
   GdiObject* replaced = SelectObject(context, white);
   EmfRect box = {};
-  const bool filled = replaced && GetClipBox(context, &box) &&
-                      PatBlt(context, box.left, box.top, std::abs(box.right - box.left), std::abs(box.bottom - box.top), GDI_PATCOPY);
+  const bool filled =
+      replaced && GetClipBox(context, &box) &&
+      PatBlt(context, box.left, box.top, std::abs(box.right - box.left), std::abs(box.bottom - box.top), GDI_PATCOPY);
   SelectObject(context, replaced);
   DeleteObject(white);
   return filled;

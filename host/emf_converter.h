@@ -5,10 +5,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "inkcount/gdi.h"
 
 namespace inkcount {
+
+struct PixelFreer {
+  void operator()(uint32_t* pixels) const { std::free(pixels); }
+};
+using PixelBuffer = std::unique_ptr<uint32_t[], PixelFreer>;
+
+// For pixels that will all be written. Null when the memory cannot be had.
+PixelBuffer AllocatePixels(size_t count);
 
 // Pixels as in a BitmapDesc, without padding, the bottom row first.
 struct EmfRaster {
@@ -30,11 +40,15 @@ class CEMF2BMPConverter {
   class Rendering;
 
   static bool FillWhite(GdiContext* context);
-  static bool ObjectTagMerge(const EmfRaster& raster, const Rendering& all, const Rendering& text, const Rendering& graphics);
+  static bool ObjectTagMerge(const EmfRaster& raster, const Rendering& all, const Rendering& text,
+                             const Rendering& graphics);
 
-  static int32_t PlayAllRecordsProc(GdiContext* context, GdiObject** handles, const EmfRecord* record, int32_t handleCount, void* data);
-  static int32_t PlayTextRecordsProc(GdiContext* context, GdiObject** handles, const EmfRecord* record, int32_t handleCount, void* data);
-  static int32_t PlayGraphicsRecordsProc(GdiContext* context, GdiObject** handles, const EmfRecord* record, int32_t handleCount, void* data);
+  static int32_t PlayAllRecordsProc(GdiContext* context, GdiObject** handles, const EmfRecord* record,
+                                    int32_t handleCount, void* data);
+  static int32_t PlayTextRecordsProc(GdiContext* context, GdiObject** handles, const EmfRecord* record,
+                                     int32_t handleCount, void* data);
+  static int32_t PlayGraphicsRecordsProc(GdiContext* context, GdiObject** handles, const EmfRecord* record,
+                                         int32_t handleCount, void* data);
 };
 
 }  // namespace inkcount

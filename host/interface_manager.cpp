@@ -1,7 +1,5 @@
 #include "host/interface_manager.h"
 
-#include <new>
-
 #include "host/emf_converter.h"
 #include "host/ink_counter.h"
 #include "host/xps_render_filter.h"
@@ -100,7 +98,7 @@ CInterfaceManager::Outcome CInterfaceManager::ProcessEmfPage(const GdiMetafile* 
   const int32_t width = header.device.width >> reduceShift(), height = header.device.height >> reduceShift();
   const bool tagged = UsesObjectTags(countMode_);
   if (!CEMF2BMPConverter::Affords(width, height, tagged)) return Outcome::kRefused;
-  const std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[SizeProduct(width, height)]);
+  const PixelBuffer pixels = AllocatePixels(SizeProduct(width, height));
   const auto convert = tagged ? CEMF2BMPConverter::ConvertTagged : CEMF2BMPConverter::Convert;
   if (!pixels || !convert({width, height, pixels.get()}, emf)) return Outcome::kRefused;
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/fuzz/harness.h"
+#include "tests/support/emf_builder.h"
 #include "tests/support/test_fonts.h"
 #include "tests/support/test_images.h"
 #include "tests/support/test_profiles.h"
@@ -32,7 +33,8 @@ Seeds PackageSeeds() {
   xps.AddResource("/a.png", "image/png", EncodePNG(MakeNoise(2, 2))).SetJobTicket(SampleTickets()[3]);
   xps.AddDocument().AddPage(ImageMarkup("../../../a.png", R"(Data="M 0,0 H 9 V 9 Z")", "0,0,20,20"), 20, 20,
                             R"(ContentBox="1,1,9,9" BleedBox="-1,-1,22,22")");
-  xps.AddRootRelationship({"http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail", "/a.png"});
+  xps.AddRootRelationship(
+      {"http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail", "/a.png"});
   xps.AddRootRelationship({"discard-control", "/d"});
   xps.AddPart("/d", "application/vnd.ms-package.xps-discard-control+xml",
               R"(<DiscardControl xmlns="http://schemas.microsoft.com/xps/2005/06/discard-control">)"
@@ -114,6 +116,12 @@ Seeds ImageSeeds() {
   };
 }
 
+// More records than these three kinds are in inputs/emf.
+Seeds EmfSeeds() {
+  const std::vector<uint8_t> bytes = SampleMetafile();
+  return {std::string(bytes.begin(), bytes.end())};
+}
+
 bool Write(const std::filesystem::path& folder, const Seeds& seeds) {
   std::filesystem::create_directories(folder);
   bool written = true;
@@ -133,8 +141,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::pair<const char*, Seeds> targets[] = {
-      {"package", PackageSeeds()}, {"markup", MarkupSeeds()}, {"ticket", TicketSeeds()},
-      {"profile", ProfileSeeds()}, {"font", FontSeeds()},     {"image", ImageSeeds()},
+      {"package", PackageSeeds()}, {"markup", MarkupSeeds()}, {"ticket", TicketSeeds()}, {"profile", ProfileSeeds()},
+      {"font", FontSeeds()},       {"image", ImageSeeds()},   {"emf", EmfSeeds()},
   };
   for (const auto& [name, seeds] : targets) {
     if (!Write(std::filesystem::path(argv[1]) / name, seeds)) return EXIT_FAILURE;
