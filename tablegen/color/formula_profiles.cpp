@@ -100,7 +100,8 @@ Blob GrayProfile() {
 }
 
 Blob BlackReferenceProfile() {
-  return OneChannelProfile({kVersion2_4, "prtr", "GRAY", "Lab ", 0}, "Black ink as inverted L*", SampledCurve(2, Invert));
+  return OneChannelProfile({kVersion2_4, "prtr", "GRAY", "Lab ", 0}, "Black ink as inverted L*",
+                           SampledCurve(2, Invert));
 }
 
 Blob SRGBProfile() { return ThreeChannelProfile("RGB ", "sRGB output", std::identity()); }

@@ -69,7 +69,7 @@ int Generate(const char* outputPath) {
       source.Define("constexpr uint8_t " + data + "[]", Thresholds(set.screens[i]));
       entries += "{" + size + ", " + size + ", 1, " + data + "}, ";
     }
-    source << "constinit const RMScreenSet " << set.name << " = {{{" << entries << "}}, true};\n\n";
+    source << "constinit const RMScreenSet " << set.name << " = {{{" << entries << "}}};\n\n";
   }
   return source.Save(outputPath);
 }

@@ -85,7 +85,8 @@ std::optional<Measurements> ReadMeasurements(const char* path) {
   const Vector3 white = paper->second;
   Measurements measurements{white, {}};
   for (const auto& [inks, xyz] : rows) {
-    measurements.patches.push_back({inks, LabFromRelativeXYZ({xyz[0] / white[0], xyz[1] / white[1], xyz[2] / white[2]})});
+    measurements.patches.push_back(
+        {inks, LabFromRelativeXYZ({xyz[0] / white[0], xyz[1] / white[1], xyz[2] / white[2]})});
   }
   return measurements;
 }

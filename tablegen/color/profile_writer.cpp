@@ -38,7 +38,8 @@ void PutNodes(Blob& out, const Grid& grid) {
   std::vector<double> inputs(grid.inputs);
   for (long node = 0; node < nodes; ++node) {
     long rest = node;
-    for (int d = grid.inputs - 1; d >= 0; --d, rest /= grid.points) inputs[d] = rest % grid.points / (grid.points - 1.0);
+    for (int d = grid.inputs - 1; d >= 0; --d, rest /= grid.points)
+      inputs[d] = rest % grid.points / (grid.points - 1.0);
     for (double value : grid.function(inputs)) PutUnit(out, value);
   }
 }
@@ -66,8 +67,8 @@ Blob PipelineTag(std::string_view type, const Pipeline& pipeline) {
   Blob tag = StartTag(type), elements;
   Put(tag, Blob{3, 3, 0, 0});
   constexpr size_t kElementsOffset = 32;
-  for (const Blob& element :
-       {ThreeTimes(IdentityCurve()), matrix, ThreeTimes(pipeline.middleCurve), clut, ThreeTimes(pipeline.deviceCurve)}) {
+  for (const Blob& element : {ThreeTimes(IdentityCurve()), matrix, ThreeTimes(pipeline.middleCurve), clut,
+                              ThreeTimes(pipeline.deviceCurve)}) {
     Put(tag, kElementsOffset + elements.size(), 4);
     Put(elements, element);
   }

@@ -5,6 +5,9 @@
 #include "tests/ccm/test_page.h"
 #include "tests/support/test_profiles.h"
 #include "xpsrip/ccm/built_in_data.h"
+#include "xpsrip/ccm/config.h"
+#include "xpsrip/ccm/module.h"
+#include "xpsrip/ccm/registry.h"
 
 namespace inkcount {
 namespace {
@@ -122,7 +125,7 @@ TEST(ColorContext, ScreensSuitTheDepthAndAreShared) {
   TestPage mono(pool, ColorFormat::kK1), fourBit(pool, ColorFormat::kCMYK4);
   const Ref<RMInfo> graphics = mono.ContextFor(RMObjectClass::kGraphics);
   EXPECT_EQ(ScreenOf(*graphics, 0).kind, RMScreenSpec::Kind::kThreshold);
-  EXPECT_EQ(ScreenOf(*graphics, 0).thresholds.data(), kGraphicsScreens.screens[0].thresholds.data());
+  EXPECT_THAT(ScreenOf(*graphics, 0).thresholds, testing::ElementsAreArray(kGraphicsScreens.screens[0].thresholds));
   EXPECT_EQ(&ScreenOf(*mono.ContextFor(RMObjectClass::kGraphics4), 0), &ScreenOf(*graphics, 0));
 
   const Ref<RMInfo> text = fourBit.ContextFor(RMObjectClass::kText);
@@ -138,7 +141,7 @@ struct SupplyingHost : RMColorHost {
   RMStatus QueryColorantFormats(std::span<RMRequest> requests) override {
     batches.push_back(requests.size());
     for (RMRequest& request : requests) {
-      if (request.kind == RMKind::kScreens) request.answer = RMScreenSet{{{{2, 1, 1, thresholds}}}};
+      if (request.kind == RMKind::kScreens) request.answer = RMScreenSet{{{{2, 1, thresholdBits, thresholds}}}};
       if (request.kind == RMKind::kOutput || request.kind == RMKind::kSource) request.answer = RMProfileSource(gray);
       outstanding += request.answered();
     }
@@ -151,7 +154,8 @@ struct SupplyingHost : RMColorHost {
     return kOk;
   }
 
-  ByteVector gray{kGrayProfile.begin(), kGrayProfile.end()}, thresholds{0, 200};
+  ByteVector gray{kGrayProfile.begin(), kGrayProfile.end()}, thresholds{1, 200};
+  uint16_t thresholdBits = 1;
   std::vector<size_t> batches;
   size_t outstanding = 0;
 };
@@ -170,6 +174,87 @@ TEST(ColorContext, HostAnswersAreCheckedCopiedAndReleased) {
   EXPECT_EQ(host.outstanding, 0u);
 
   EXPECT_EQ(TestPage(pool, ColorFormat::kK1, list, nullptr).page->Validate(), RMStatus::kNothingToWorkWith);
+}
+
+TEST(ColorContext, AHostsLevelScreenIsTakenOnlyWhenItFitsTheDevice) {
+  using enum RMScreenSpec::Kind;
+  const struct {
+    ColorFormat format;
+    uint16_t thresholdBits;
+    size_t thresholds;
+    RMScreenSpec::Kind kind;  // kMapped is the built-in screen, which stands in for a refused one
+  } cases[] = {{ColorFormat::kK2, 2, 6, kLevels},
+               {ColorFormat::kK4, 4, 30, kLevels},
+               {ColorFormat::kK4, 4, 29, kMapped},
+               {ColorFormat::kK4, 2, 6, kMapped}};
+  for (const auto& c : cases) {
+    TestPool pool;
+    SupplyingHost host;
+    host.thresholdBits = c.thresholdBits;
+    host.thresholds.assign(c.thresholds, 99);
+    RMColorantList list = RMColorantListInit(c.format);
+    list.hostFormats = {RMKind::kScreens};
+    const Ref<RMInfo> context = TestPage(pool, c.format, list, &host).ContextFor(RMObjectClass::kText);
+    const RMScreenSpec& screen = ScreenOf(*context, 0);
+    EXPECT_EQ(screen.kind, c.kind) << c.thresholds;
+    EXPECT_EQ(screen.width, c.kind == kLevels ? 2 : 51) << c.thresholds;
+  }
+}
+
+struct TestTable : RMColorantObject {
+  explicit TestTable(Bytes table) : entries(table.begin(), table.end()) {}
+  ByteVector entries;
+};
+
+// Takes its tables from a configuration of its own.
+struct TableModule final : RMModule {
+  bool CanSupply(const RMInfo& context, RMKind kind) const override {
+    return !context.colorantObjects(kind).objects[0];
+  }
+  RMStatus Configure(const RMInfo& context, RMRequest& request) const override {
+    ColorRenderingRecord record{.key = request.key, .tables = tables};
+    return ColorConfigQuery({.records = {&record, 1}}, request, context.registry().environment());
+  }
+  bool Check(const RMRequest& request) const override { return std::holds_alternative<RMTableSet>(request.answer); }
+  RMStatus Install(RMInfo& context, const RMRequest& request) const override {
+    RMColorantObjects made;
+    for (int i = 0; i < RMColorantObjectCount(request.kind, request.colorFormat); ++i) {
+      made.objects[i] = MakeRef<TestTable>(context.registry().pool(), std::get<RMTableSet>(request.answer).tables[i]);
+    }
+    context.Bind(request.kind, made);
+    return RMStatus::kOk;
+  }
+
+  std::array<const RMTableSet*, 3> tables{};
+};
+
+TEST(ColorContext, AClientsModuleBringsTablesToTheDevice) {
+  const ByteVector light(256, 10), dark(256, 200);
+  const RMTableSet forDevice{{dark}}, forColorants{{light, light, light, dark}};
+  TableModule module;
+  module.tables = {&forDevice, nullptr, &forColorants};
+  RMColorantList list = RMColorantListInit(ColorFormat::kCMYK8);
+  const auto serve = [&](RMKind kind) {
+    list.kinds.Add(kind);
+    list.modules[ToNumber(kind)] = &module;
+  };
+  serve(RMKind::kClassTable);
+  serve(RMKind::kColorantTable);
+
+  TestPool pool;
+  const Ref<RMInfo> context = TestPage(pool, ColorFormat::kCMYK8, list, nullptr).ContextFor(RMObjectClass::kText);
+  ASSERT_EQ(context->Validate(), kOk);
+  std::span<const Ref<RMColorantObject>> tables;
+  for (const auto& [kind, count] : {std::pair(RMKind::kClassTable, 1u), {RMKind::kColorantTable, 4u}}) {
+    ASSERT_EQ(RMGetColorantObjects(*context->device(), kind, tables), kOk);
+    ASSERT_EQ(tables.size(), count);
+    EXPECT_EQ(static_cast<const TestTable&>(*tables.back()).entries, dark);
+  }
+  EXPECT_EQ(RMGetColorantObjects(*context->device(), RMKind::kGroupTable, tables), RMStatus::kInconsistent);
+
+  serve(RMKind::kGroupTable);
+  EXPECT_EQ(TestPage(pool, ColorFormat::kCMYK8, list, nullptr).ContextFor(RMObjectClass::kText)->Validate(),
+            RMStatus::kModuleRefused);
 }
 
 TEST(ColorContext, InitReportsABadList) {

@@ -14,9 +14,13 @@ namespace inkcount {
 using ByteVector = std::vector<uint8_t>;
 
 struct TestScreen : RMColorantObject {
-  explicit TestScreen(const RMScreenSpec& made) : spec(made) {}
+  explicit TestScreen(const RMScreenSpec& made)
+      : thresholds(made.thresholds.begin(), made.thresholds.end()), spec(made) {
+    spec.thresholds = thresholds;
+  }
   static Ref<RMColorantObject> Make(PMPool& pool, const RMScreenSpec& spec) { return MakeRef<TestScreen>(pool, spec); }
 
+  ByteVector thresholds;
   RMScreenSpec spec;
 };
 

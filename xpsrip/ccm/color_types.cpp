@@ -6,8 +6,6 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "xpsrip/base/status.h"
-
 namespace inkcount {
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "xpsrip/base/color_format.h"
+#include "xpsrip/base/status.h"
 #include "xpsrip/ccm/icc/signature.h"
 
 namespace inkcount {
@@ -87,6 +88,10 @@ constexpr bool RMIsDynamicColorSpace(RMColorSpaceId id) {
   return id >= RMColorSpaceId::kFirstRegistered && id <= RMColorSpaceId::kLastRegistered;
 }
 constexpr bool RMIsSpaceKind(RMKind kind) { return kind >= RMKind::kSource && kind <= RMKind::kOutput; }
+constexpr bool RMIsColorantKind(RMKind kind) { return kind >= RMKind::kClassTable && kind <= RMKind::kScreens; }
+
+// `kind` is one of the three tables or the screens.
+constexpr int RMColorantKindIndex(RMKind kind) { return ToNumber(kind) - ToNumber(RMKind::kClassTable); }
 
 // kNone unless `role` is one of the four.
 constexpr RMKind RMKindFromRole(RMRole role) {
@@ -101,7 +106,7 @@ constexpr RMKind RMKindFromRole(RMRole role) {
 constexpr bool RMIsRole(RMRole role) { return RMKindFromRole(role) != RMKind::kNone; }
 
 // `kind` is one of the four spaces.
-constexpr RMRole RMRoleFromKind(RMKind kind) { return static_cast<RMRole>(1 << static_cast<int>(kind)); }
+constexpr RMRole RMRoleFromKind(RMKind kind) { return static_cast<RMRole>(1 << ToNumber(kind)); }
 
 // Facts about a family; 0 or kNone for every other id.
 int RMSpaceComponentCount(RMColorSpaceId id);

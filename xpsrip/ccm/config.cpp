@@ -93,10 +93,10 @@ RMStatus AnswerFromDefaults(const ColorRenderingConfig& config, RMRequest& reque
   if (!row) return RMStatus::kModuleRefused;
   if (row->profile) {
     request.answer = RMProfileSource::Permanent(*row->profile);
-  } else if (request.spaceId == Id::kSRGB || request.spaceId == Id::kScRGB) {
-    request.answer = RMClosedForm{request.spaceId};
-  } else if (request.spaceId != Id::kLab) {
+  } else if (!RMIsBuiltInSpace(request.spaceId)) {
     return RMStatus::kNoRoute;
+  } else if (request.spaceId != Id::kLab) {
+    request.answer = RMClosedForm{request.spaceId};
   }
   return RMStatus::kOk;
 }
@@ -113,6 +113,8 @@ RMStatus AnswerFromRecords(const ColorRenderingConfig& config, RMRequest& reques
   } else if (request.kind == RMKind::kScreens) {
     if (!record->screens) return RMStatus::kModuleRefused;
     request.answer = *record->screens;
+  } else if (const RMTableSet* tables = record->tables[RMColorantKindIndex(request.kind)]) {
+    request.answer = *tables;
   }
   return RMStatus::kOk;
 }
@@ -149,8 +151,7 @@ const ColorDefaultProfile* ColorConfigDefaultProfile(const ColorRenderingConfig&
 RMStatus ColorConfigQuery(const ColorRenderingConfig& config, RMRequest& request, const RMEnvironment& environment) {
   if (environment.clientKind != RMClientKind::kXPS) return RMStatus::kWrongEngine;
   request.answer = {};
-  if (request.kind >= RMKind::kClassTable && request.kind <= RMKind::kScreens)
-    return AnswerFromRecords(config, request);
+  if (RMIsColorantKind(request.kind)) return AnswerFromRecords(config, request);
   if (!RMIsSpaceKind(request.kind) || request.spaceId == Id::kNone) return RMStatus::kModuleRefused;
   if (HasDefaultRows(request.spaceId)) return AnswerFromDefaults(config, request);
   return request.kind == RMKind::kOutput ? AnswerFromRecords(config, request) : RMStatus::kModuleRefused;

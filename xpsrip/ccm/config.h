@@ -22,6 +22,7 @@ struct ColorRenderingRecord {
   ColorSelectionKey key;
   const RMScreenSet* screens = nullptr;
   const Bytes* outputProfile = nullptr;
+  std::array<const RMTableSet*, 3> tables{};  // in the order of their kinds
 };
 
 struct ColorDefaultProfile {
@@ -50,8 +51,8 @@ const ColorRenderingRecord* ColorConfigFindRecord(const ColorRenderingConfig& co
 const ColorDefaultProfile* ColorConfigDefaultProfile(const ColorRenderingConfig& config, RMKind kind,
                                                      RMColorSpaceId id);
 
-// Answers a request; one that a record serves takes over the record's key. No record has tables, so a request for one
-// succeeds without an answer.
+// Answers a request; one that a record serves takes over the record's key. A request for a table that the record
+// lacks, as all built-in ones do, succeeds without an answer.
 RMStatus ColorConfigQuery(const ColorRenderingConfig& config, RMRequest& request, const RMEnvironment& environment);
 
 inline RMStatus ColorConfigLoad(RMRequest& request, const RMEnvironment& environment) {

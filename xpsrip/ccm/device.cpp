@@ -24,7 +24,7 @@ int RMColorantObjectCount(RMKind kind, ColorFormat format) {
 
 RMStatus RMGetColorantObjects(const RMData& device, RMKind kind, std::span<const Ref<RMColorantObject>>& objects) {
   objects = {};
-  if (kind < RMKind::kClassTable || kind > RMKind::kScreens) return RMStatus::kBadArgument;
+  if (!RMIsColorantKind(kind)) return RMStatus::kBadArgument;
   const int count = RMColorantObjectCount(kind, device.colorFormat());
   if (count > kMaxColorants) return RMStatus::kInconsistent;
   const auto held = std::span(device.resources().of(kind).objects).first(count);

@@ -38,13 +38,9 @@ class RMData : public RefCounted {
     Ref<RMColorSpace> outputSpace;
     std::array<RMColorantObjects, 4> colorants;
 
-    // `kind` is one of the three table kinds or kScreens.
-    RMColorantObjects& of(RMKind kind) { return colorants[Index(kind)]; }
-    const RMColorantObjects& of(RMKind kind) const { return colorants[Index(kind)]; }
+    RMColorantObjects& of(RMKind kind) { return colorants[RMColorantKindIndex(kind)]; }
+    const RMColorantObjects& of(RMKind kind) const { return colorants[RMColorantKindIndex(kind)]; }
     bool operator==(const Resources&) const = default;
-
-   private:
-    static int Index(RMKind kind) { return static_cast<int>(kind) - static_cast<int>(RMKind::kClassTable); }
   };
 
   RMData(Ref<RMRegistry> registry, const Resources& resources);

@@ -17,13 +17,17 @@ constexpr ICCMatrix kXYZToRGB = {3.13362f,  -1.61687f, -0.49044f,  //
                                  -0.97865f, 1.91608f,  0.03338f,   //
                                  0.0721f,   -0.2291f,  1.4058f};
 
-float Encode(float v) { return ClampUnit(static_cast<float>(v > 0.00304 ? 1.055 * std::pow(v, 1 / 2.4) - 0.055 : 12.92 * v)); }
+float Encode(float v) {
+  return ClampUnit(static_cast<float>(v > 0.00304 ? 1.055 * std::pow(v, 1 / 2.4) - 0.055 : 12.92 * v));
+}
 float Decode(float v) { return static_cast<float>(v > 0.03928 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92); }
 float FastDecode(float v) {
   return static_cast<float>(v >= 0.0392 ? std::pow((255.0 * v + 14.025) * 0.0037, 2.4) : v / 12.92);
 }
 
-ICCTriple Each(float (*function)(float), const ICCTriple& v) { return {function(v[0]), function(v[1]), function(v[2])}; }
+ICCTriple Each(float (*function)(float), const ICCTriple& v) {
+  return {function(v[0]), function(v[1]), function(v[2])};
+}
 
 bool IsRGB(const RMEndpoint& endpoint) { return endpoint.kind == kSRGB || endpoint.kind == kScRGB; }
 bool ConnectsInXYZ(const RMEndpoint& endpoint) { return endpoint.transform->connectionSpace() == ICCSpace::kXYZ; }

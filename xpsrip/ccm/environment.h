@@ -2,11 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
 #include "xpsrip/base/bytes.h"
 #include "xpsrip/base/color_format.h"
-#include "xpsrip/pm/buffer.h"
 #include "xpsrip/pm/pool.h"
 #include "xpsrip/pm/ref.h"
 
@@ -14,16 +12,9 @@ namespace inkcount {
 
 // A colorant's halftone screen or table. The colour layer chooses, holds and hands out these objects, but only their
 // maker knows what is inside: the display list derives its screens from this class.
-class RMColorantObject : public RefCounted {
- public:
-  // Takes over the block that the object reads in place, when that is not built-in data.
-  void KeepData(PoolBuffer<uint8_t> data) { data_ = std::move(data); }
+class RMColorantObject : public RefCounted {};
 
- private:
-  PoolBuffer<uint8_t> data_;
-};
-
-// One screen to be made. The data outlives the screen, and no threshold is 0.
+// One screen to be made. The factory copies what it needs of the data.
 struct RMScreenSpec {
   enum class Kind {
     kThreshold,  // 1-bit device: width x height thresholds

@@ -10,7 +10,8 @@ Ref<RMColorSpace> RMRegistry::FindSpace(RMColorSpaceId registeredId) const {
 }
 
 Ref<RMDefinition> RMRegistry::FindDefinition(const RMContentId& contentId) const {
-  const RMColorSpace* user = spaces.Find([&](const RMColorSpace& s) { return s.definition()->contentId() == contentId; });
+  const RMColorSpace* user =
+      spaces.Find([&](const RMColorSpace& s) { return s.definition()->contentId() == contentId; });
   return user ? user->definition() : nullptr;
 }
 

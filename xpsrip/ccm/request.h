@@ -31,11 +31,15 @@ struct RMScreenSet {
   };
 
   std::array<Screen, kMaxColorants> screens;
-  bool permanent = false;  // constant data, used in place
+};
+
+// Tables of 256 entries, one for the device or one for each colorant. Only a module of the client's own takes them.
+struct RMTableSet {
+  std::array<Bytes, kMaxColorants> tables;
 };
 
 struct RMRequest {
-  using Answer = std::variant<std::monostate, RMProfileSource, RMClosedForm, RMScreenSet>;
+  using Answer = std::variant<std::monostate, RMProfileSource, RMClosedForm, RMScreenSet, RMTableSet>;
 
   RMKind kind = RMKind::kNone;
   RMObjectClass objectClass = RMObjectClass::kNone;

@@ -1,7 +1,6 @@
 // The module that serves the halftone screens of a device below 8 bits per colorant.
 #include <algorithm>
 #include <span>
-#include <utility>
 #include <variant>
 
 #include "xpsrip/base/checked.h"
@@ -29,7 +28,7 @@ MD5Digest ContentId(std::span<const Screen> entries) {
   return md5.Finish();
 }
 
-Ref<RMColorantObject> ColorScreenCreate(const RMEnvironment& environment, const Screen& entry, bool permanent) {
+Ref<RMColorantObject> ColorScreenCreate(const RMEnvironment& environment, const Screen& entry) {
   RMScreenSpec spec{.width = entry.width,
                     .height = entry.height,
                     .bits = BitsPerComponent(environment.pageFormat),
@@ -40,15 +39,7 @@ Ref<RMColorantObject> ColorScreenCreate(const RMEnvironment& environment, const 
     spec.kind = RMScreenSpec::Kind::kMapped;
     spec.levelMap = spec.bits == 2 ? kColorRenderingConfig.levelMap2 : kColorRenderingConfig.levelMap4;
   }
-  if (permanent) return environment.makeScreen(*environment.pool, spec);
-
-  PoolBuffer<uint8_t> copy;
-  if (!copy.Allocate(*environment.pool, entry.thresholds.size(), PMFlag::kEngine)) return nullptr;
-  std::replace_copy(entry.thresholds.begin(), entry.thresholds.end(), copy.data(), uint8_t{0}, uint8_t{1});
-  spec.thresholds = copy.span();
-  Ref<RMColorantObject> screen = environment.makeScreen(*environment.pool, spec);
-  if (screen) screen->KeepData(std::move(copy));
-  return screen;
+  return environment.makeScreen(*environment.pool, spec);
 }
 
 class ScreenModule final : public RMModule {
@@ -78,7 +69,7 @@ class ScreenModule final : public RMModule {
         [&](const RMData& device) { return device.resources().of(request.kind).contentId == screens.contentId; });
     if (sibling) screens = sibling->resources().of(request.kind);
     for (size_t i = 0; i < entries.size(); ++i) {
-      if (!screens.objects[i]) screens.objects[i] = ColorScreenCreate(environment, entries[i], set.permanent);
+      if (!screens.objects[i]) screens.objects[i] = ColorScreenCreate(environment, entries[i]);
       if (!screens.objects[i]) return RMStatus::kOutOfMemory;
     }
     context.Bind(request.kind, screens);

@@ -54,9 +54,20 @@ class ColorSelectionKey {
   struct Layout {
     uint32_t firstBit, width, fallback;
   };
-  static constexpr Layout kLayouts[] = {{0, 7, 2},   {7, 11, 4},   {18, 3, 2},   {21, 6, 1},
-                                        {92, 12, 7}, {104, 12, 7}, {27, 65, 8},  {116, 6, 6},
-                                        {122, 8, 2}, {130, 16, 0}, {146, 16, 0}, {162, 16, 0}};
+  static constexpr Layout kLayouts[] = {
+      {0, 7, 2},     // kObjectClass
+      {7, 11, 4},    // kObjectType
+      {18, 3, 2},    // kObjectGroup
+      {21, 6, 1},    // kMediaClass
+      {92, 12, 7},   // kResolutionX
+      {104, 12, 7},  // kResolutionY
+      {27, 65, 8},   // kBitsPerColorant
+      {116, 6, 6},   // kEngineType
+      {122, 8, 2},   // kOutputModel
+      {130, 16, 0},  // kSourceId
+      {146, 16, 0},  // kComparisonId
+      {162, 16, 0},  // kBlendId
+  };
 
   constexpr void SetBit(uint32_t bit) { bits_[bit / 8] |= static_cast<uint8_t>(1 << bit % 8); }
 

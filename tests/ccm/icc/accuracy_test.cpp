@@ -6,8 +6,8 @@
 #include <memory>
 #include <random>
 
-#include "tests/support/test_profiles.h"
 #include "tests/support/test_pool.h"
+#include "tests/support/test_profiles.h"
 #include "xpsrip/ccm/built_in_data.h"
 #include "xpsrip/ccm/definition.h"
 
@@ -88,9 +88,9 @@ void ExpectAgreement(const std::string& name, Bytes bytes, ICCIntent intent = IC
 }
 
 TEST(Accuracy, RealMatrixAndGrayProfiles) {
-  for (const char* name : {"sRGB.icc", "compatibleWithAdobeRGB1998.icc", "LStar-RGB.icc", "Gray.icc", "Gray-CIE_L.icc",
-                           "colord/sRGB.icc", "colord/AppleRGB.icc", "colord/ECI-RGBv2.icc", "colord/Rec709.icc",
-                           "colord/SwappedRedAndGreen.icc"}) {
+  for (const char* name :
+       {"sRGB.icc", "compatibleWithAdobeRGB1998.icc", "LStar-RGB.icc", "Gray.icc", "Gray-CIE_L.icc", "colord/sRGB.icc",
+        "colord/AppleRGB.icc", "colord/ECI-RGBv2.icc", "colord/Rec709.icc", "colord/SwappedRedAndGreen.icc"}) {
     ExpectAgreement(name, LoadSystemProfile(name));
   }
 }
@@ -111,8 +111,8 @@ TEST(Accuracy, TableProfilesOfEveryTypeAndShape) {
     for (ICCSpace pcs : {ICCSpace::kLab, ICCSpace::kXYZ}) {
       if (type == TableType::kLut8 && pcs == ICCSpace::kXYZ) continue;  // the format has no 8-bit XYZ
       for (ICCSpace space : {ICCSpace::kRGB, ICCSpace::kCMYK, ICCColorantSpace(6)}) {
-        const std::string name = "type " + std::to_string(ToNumber(type)) + (pcs == ICCSpace::kLab ? " Lab " : " XYZ ") +
-                                 std::to_string(ICCChannelCount(space));
+        const std::string name = "type " + std::to_string(ToNumber(type)) +
+                                 (pcs == ICCSpace::kLab ? " Lab " : " XYZ ") + std::to_string(ICCChannelCount(space));
         ExpectAgreement(name, MakeTableProfile(space, pcs, type, ICCChannelCount(space) > 4 ? 5 : 9));
       }
     }

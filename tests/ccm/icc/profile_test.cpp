@@ -62,7 +62,8 @@ TEST(Header, ComputedIdIsTheOneItsMakerStored) {
   const MD5Digest stored = HeaderOf(original).profileId;
   ASSERT_NE(stored, MD5Digest{});
   // Flags and intent do not count.
-  const ByteVector bare = Edited(original, {Word(84, 0), Word(88, 0), Word(92, 0), Word(96, 0), Word(44, 3), Word(64, 2)});
+  const ByteVector bare =
+      Edited(original, {Word(84, 0), Word(88, 0), Word(92, 0), Word(96, 0), Word(44, 3), Word(64, 2)});
   EXPECT_EQ(ICCProfileID(RMProfileSource(bare), HeaderOf(bare)), stored);
   EXPECT_EQ(ICCProfileID(RMProfileSource(Bytes(bare).first(bare.size() - 1)), HeaderOf(bare)), std::nullopt);
 }
@@ -116,7 +117,10 @@ TEST(ProfileOpen, RefusesForgedAndIncompleteProfiles) {
       {"curve count wraps", kGrayProfile, {TagWord("kTRC", 8, 0x80000001)}, kReadFailed},
       {"flat curve", kBlackReferenceProfile, {TagWord("kTRC", 12, 0x80008000)}, kBadCurve},
       {"reserved bytes", kGrayProfile, {TagWord("kTRC", 4, 1)}, kReservedNotZero},
-      {"black paper", kGrayProfile, {TagWord("wtpt", 8, 0), TagWord("wtpt", 12, 0), TagWord("wtpt", 16, 0)}, kBadWhitePoint},
+      {"black paper",
+       kGrayProfile,
+       {TagWord("wtpt", 8, 0), TagWord("wtpt", 12, 0), TagWord("wtpt", 16, 0)},
+       kBadWhitePoint},
       {"named colours", table, {Word(12, FourCC("nmcl"))}, kUnsupportedProfile},
       {"no gamut tag", table, {Without("gamt")}, kUnsupportedProfile},
       {"fifteen colorants", table, {Word(16, FourCC("FCLR"))}, kBadDimensions},
@@ -175,7 +179,8 @@ TEST(ProfileOpen, CutProfilesAreRefusedAndScrambledOnesAreHarmless) {
 TEST(ProfileOpen, BuildsOnlyWhatIsAskedForAndSharesIt) {
   TestPool pool;
   ICCTransformSet set(pool);
-  ASSERT_EQ(set.ICCProfileOpen(RMProfileSource::Permanent(kSWOPInputProfile), HeaderOf(kSWOPInputProfile)), ICCStatus::kOk);
+  ASSERT_EQ(set.ICCProfileOpen(RMProfileSource::Permanent(kSWOPInputProfile), HeaderOf(kSWOPInputProfile)),
+            ICCStatus::kOk);
   EXPECT_EQ(pool.inUse(), 0u);
 
   const ICCTransform *perceptual, *relative, *absolute;
@@ -215,6 +220,30 @@ TEST(NamedColors, AreReadWithinTheirTag) {
   EXPECT_EQ(ICCBuildNamedColorTransform(profile, transform), ICCStatus::kReadFailed);
 }
 
+TEST(NamedColors, ColorantsComeWithATableProfileUnlessTheirListIsDamaged) {
+  // The gamut tag is required but never read, so the black point can stand in for it and leave its room to the list.
+  const ByteVector named =
+      Edited(kSWOPInputProfile, {EntryWord("gamt", 0, FourCC("clrt")), EntryWord("bkpt", 0, FourCC("gamt"))});
+  const auto colorants = [&](uint32_t count, uint32_t tagSize) {
+    const ByteVector bytes =
+        Edited(named, {TagWord("clrt", 8, count), TagWord("clrt", 12, FourCC("Cyan")), TagWord("clrt", 16, 0),
+                       TagWord("clrt", 50, FourCC("Red\0")), EntryWord("clrt", 8, tagSize)});
+    TestPool pool;
+    ICCTransformSet set(pool);
+    const ICCTransform* transform = nullptr;
+    EXPECT_EQ(Open(set, bytes), ICCStatus::kOk);
+    EXPECT_EQ(set.GetTransform(ICCDirection::kToPCS, ICCIntent::kPerceptual, transform), ICCStatus::kOk);
+    std::vector<std::string> names;
+    for (size_t i = 0; transform && i < transform->namedColors.size(); ++i) {
+      names.emplace_back(transform->namedColors[i].name);
+    }
+    return names;
+  };
+  EXPECT_THAT(colorants(2, 88), testing::ElementsAre("Cyan", "Red"));
+  EXPECT_THAT(colorants(4, 87), testing::ElementsAre("Cyan"));
+  EXPECT_THAT(colorants(5, 88), testing::IsEmpty());
+}
+
 std::pair<ICCStatus, std::string> PostScript(Bytes bytes, ICCPostScriptKind kind) {
   TestPool pool;
   ICCProfile profile;
@@ -245,11 +274,13 @@ TEST(PostScript, WritesEachFormWithBalancedBrackets) {
   for (const auto& c : cases) {
     const auto [status, text] = PostScript(c.profile, c.kind);
     EXPECT_EQ(status, ICCStatus::kOk) << c.inside;
-    EXPECT_TRUE(testing::Value(text, AllOf(StartsWith(c.start), HasSubstr(c.inside), HasSubstr("(RelativeColorimetric)"),
-                                           EndsWith(c.kind == kColorSpaceArray ? " >>]" : ">> setcolorrendering\n"))))
+    EXPECT_TRUE(
+        testing::Value(text, AllOf(StartsWith(c.start), HasSubstr(c.inside), HasSubstr("(RelativeColorimetric)"),
+                                   EndsWith(c.kind == kColorSpaceArray ? " >>]" : ">> setcolorrendering\n"))))
         << c.inside << " in " << text.substr(0, 300);
     for (const char* pair : {"[]", "{}", "<>"}) {
-      EXPECT_EQ(std::count(text.begin(), text.end(), pair[0]), std::count(text.begin(), text.end(), pair[1])) << c.inside;
+      EXPECT_EQ(std::count(text.begin(), text.end(), pair[0]), std::count(text.begin(), text.end(), pair[1]))
+          << c.inside;
     }
   }
 

@@ -16,7 +16,7 @@ namespace inkcount {
 struct Clut {
   int inputs = 0;  // 1 to kMaxColorChannels, like the outputs
   int outputs = 0;
-  int entryBytes = 1;  // 1, or 2 for big-endian entries, as a profile has them
+  int entryBytes = 1;                                    // 1, or 2 for big-endian entries, as a profile has them
   std::array<uint16_t, kMaxColorChannels> gridPoints{};  // at least 2 each
   const uint8_t* table = nullptr;
 

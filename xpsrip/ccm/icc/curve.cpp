@@ -32,7 +32,7 @@ ICCCurve GammaCurve(float gamma) {
 }
 
 ICCStatus ReadSampled(Bytes data, ICCCurve& curve, size_t& bytesUsed) {
-  const uint32_t count = LoadBigEndian<uint32_t>(&data[8]);
+  const uint32_t count = LoadBigEndian<uint32_t>(&data[kICCTagPreambleSize]);
   const std::optional<Bytes> table = Slice(data, kCurveDataOffset, uint64_t{count} * 2);
   if (!table) return ICCStatus::kReadFailed;
   bytesUsed = kCurveDataOffset + table->size();
@@ -48,7 +48,7 @@ ICCStatus ReadSampled(Bytes data, ICCCurve& curve, size_t& bytesUsed) {
 
 ICCStatus ReadParametric(Bytes data, ICCCurve& curve, size_t& bytesUsed) {
   constexpr size_t kParameterCounts[] = {1, 3, 4, 5, 7};
-  const uint16_t function = LoadBigEndian<uint16_t>(&data[8]);
+  const uint16_t function = LoadBigEndian<uint16_t>(&data[kICCTagPreambleSize]);
   if (function >= std::size(kParameterCounts)) return ICCStatus::kBadTagType;
   bytesUsed = kCurveDataOffset + 4 * kParameterCounts[function];
   if (bytesUsed > data.size()) return ICCStatus::kReadFailed;

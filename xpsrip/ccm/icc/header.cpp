@@ -6,6 +6,13 @@
 namespace inkcount {
 namespace {
 
+constexpr size_t kSizeOffset = 0;
+constexpr size_t kVersionOffset = 8;
+constexpr size_t kDeviceClassOffset = 12;
+constexpr size_t kDataSpaceOffset = 16;
+constexpr size_t kConnectionSpaceOffset = 20;
+constexpr size_t kFileSignatureOffset = 36;
+constexpr size_t kPlatformOffset = 40;
 constexpr size_t kFlagsOffset = 44;
 constexpr size_t kIntentOffset = 64;
 constexpr size_t kIlluminantOffset = 68;
@@ -55,13 +62,13 @@ std::optional<ICCHeader> ICCHeaderRead(const RMProfileSource& source) {
 
   auto word = [&](size_t offset) { return LoadBigEndian<uint32_t>(&bytes[offset]); };
   ICCHeader header;
-  header.size = word(0);
-  header.version = word(8);
-  header.deviceClass = ICCDeviceClass{word(12)};
-  header.dataSpace = ICCSpace{word(16)};
-  header.connectionSpace = ICCSpace{word(20)};
-  header.fileSignature = word(36);
-  header.platform = word(40);
+  header.size = word(kSizeOffset);
+  header.version = word(kVersionOffset);
+  header.deviceClass = ICCDeviceClass{word(kDeviceClassOffset)};
+  header.dataSpace = ICCSpace{word(kDataSpaceOffset)};
+  header.connectionSpace = ICCSpace{word(kConnectionSpaceOffset)};
+  header.fileSignature = word(kFileSignatureOffset);
+  header.platform = word(kPlatformOffset);
   header.intent = ICCIntent{word(kIntentOffset)};
   for (size_t i = 0; i < 3; ++i) header.illuminant[i] = ICCLoadFixed(&bytes[kIlluminantOffset + 4 * i]);
   std::copy_n(&bytes[kProfileIdOffset], header.profileId.size(), header.profileId.begin());

@@ -10,6 +10,9 @@ namespace {
 
 using Type = ICCLutInfo::Type;
 
+// All four types begin with their channel counts.
+constexpr size_t kInputsOffset = 8, kOutputsOffset = 9, kCommonHeadSize = 12;
+
 // Takes `size` bytes off the front of `rest`.
 ICCStatus Take(Bytes& rest, size_t size, Bytes& taken) {
   if (size > rest.size()) return ICCStatus::kReadFailed;
@@ -45,18 +48,20 @@ void LoadMatrix(const uint8_t* at, ICCMatrix& matrix) {
 }
 
 ICCStatus ReadFixedLayout(Bytes tag, ICCLutInfo& lut) {
+  constexpr size_t kGridPointsOffset = 10, kLut8HeadSize = 48, kLut8Entries = 256;
+  constexpr size_t kInputEntriesOffset = 48, kOutputEntriesOffset = 50, kLut16HeadSize = 52;
   constexpr int kMaxGridPoints = 128;
   const bool wide = lut.type == Type::kLut16;
   const int entryBytes = wide ? 2 : 1;
   Bytes rest = tag, head;
-  RETURN_IF_FAILED(Take(rest, wide ? 52 : 48, head));
-  if (head[10] > kMaxGridPoints) return ICCStatus::kBadDimensions;
-  LoadMatrix(&head[12], lut.matrix.matrix);
-  const size_t inputEntries = wide ? LoadBigEndian<uint16_t>(&head[48]) : 256;
-  const size_t outputEntries = wide ? LoadBigEndian<uint16_t>(&head[50]) : 256;
+  RETURN_IF_FAILED(Take(rest, wide ? kLut16HeadSize : kLut8HeadSize, head));
+  if (head[kGridPointsOffset] > kMaxGridPoints) return ICCStatus::kBadDimensions;
+  LoadMatrix(&head[kCommonHeadSize], lut.matrix.matrix);
+  const size_t inputEntries = wide ? LoadBigEndian<uint16_t>(&head[kInputEntriesOffset]) : kLut8Entries;
+  const size_t outputEntries = wide ? LoadBigEndian<uint16_t>(&head[kOutputEntriesOffset]) : kLut8Entries;
 
   lut.clut = Clut{lut.inputs, lut.outputs, entryBytes};
-  lut.clut->gridPoints.fill(head[10]);
+  lut.clut->gridPoints.fill(head[kGridPointsOffset]);
   RETURN_IF_FAILED(TakeTables(rest, lut.inputs, inputEntries, entryBytes, lut.inputCurves));
   RETURN_IF_FAILED(TakeClut(rest, *lut.clut));
   return TakeTables(rest, lut.outputs, outputEntries, entryBytes, lut.outputCurves);
@@ -86,11 +91,12 @@ ICCStatus ReadMatrix(Bytes tag, size_t offset, ICCMatrixStage& stage) {
 }
 
 ICCStatus ReadClut(Bytes tag, size_t offset, ICCLutInfo& lut) {
+  constexpr size_t kPrecisionOffset = 16, kHeadSize = 20;
   if (offset == 0) return lut.inputs == lut.outputs ? ICCStatus::kOk : ICCStatus::kBadCurve;
   if (offset > tag.size()) return ICCStatus::kReadFailed;
   Bytes rest = tag.subspan(offset), head;
-  RETURN_IF_FAILED(Take(rest, 20, head));
-  const int entryBytes = head[16];
+  RETURN_IF_FAILED(Take(rest, kHeadSize, head));
+  const int entryBytes = head[kPrecisionOffset];
   if (entryBytes != 1 && entryBytes != 2) return ICCStatus::kBadDimensions;
   lut.clut = Clut{lut.inputs, lut.outputs, entryBytes};
   std::copy_n(head.begin(), lut.inputs, lut.clut->gridPoints.begin());
@@ -99,9 +105,10 @@ ICCStatus ReadClut(Bytes tag, size_t offset, ICCLutInfo& lut) {
 
 // The format names its curve sets A, M and B, counting from the device's side.
 ICCStatus ReadElements(Bytes tag, ICCLutInfo& lut) {
-  RETURN_IF_FAILED(ICCTagCheck(tag, 32));
-  if (LoadBigEndian<uint16_t>(&tag[10]) != 0) return ICCStatus::kBadLutHeader;
-  auto offset = [&](size_t index) { return LoadBigEndian<uint32_t>(&tag[12 + 4 * index]); };
+  constexpr size_t kPaddingOffset = 10, kHeadSize = 32;
+  RETURN_IF_FAILED(ICCTagCheck(tag, kHeadSize));
+  if (LoadBigEndian<uint16_t>(&tag[kPaddingOffset]) != 0) return ICCStatus::kBadLutHeader;
+  auto offset = [&](size_t index) { return LoadBigEndian<uint32_t>(&tag[kCommonHeadSize + 4 * index]); };
   const size_t bCurves = offset(0), matrix = offset(1), mCurves = offset(2), clut = offset(3), aCurves = offset(4);
 
   const bool toPCS = lut.type == Type::kAToB;
@@ -121,14 +128,14 @@ ICCStatus ReadElements(Bytes tag, ICCLutInfo& lut) {
 }  // namespace
 
 ICCStatus ICCLutTagRead(Bytes tag, ICCLutInfo& lut) {
-  RETURN_IF_FAILED(ICCTagCheck(tag, 12));
+  RETURN_IF_FAILED(ICCTagCheck(tag, kCommonHeadSize));
   lut = {};
   lut.type = Type{ICCTagType(tag)};
   const bool fixedLayout = lut.type == Type::kLut8 || lut.type == Type::kLut16;
   if (!fixedLayout && lut.type != Type::kAToB && lut.type != Type::kBToA) return ICCStatus::kBadTagType;
 
-  lut.inputs = tag[8];
-  lut.outputs = tag[9];
+  lut.inputs = tag[kInputsOffset];
+  lut.outputs = tag[kOutputsOffset];
   if (std::min(lut.inputs, lut.outputs) < 1 || std::max(lut.inputs, lut.outputs) > kMaxColorChannels) {
     return ICCStatus::kBadDimensions;
   }

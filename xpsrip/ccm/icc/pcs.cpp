@@ -18,13 +18,17 @@ double Expand(double f) { return f > kToeEndCompressed ? f * f * f : (f - kToeOf
 
 ICCTriple ICCMatrixApply(const ICCMatrix& matrix, const ICCTriple& vector) {
   const double x = vector[0], y = vector[1], z = vector[2];
-  auto row = [&](int r) { return static_cast<float>(matrix[3 * r] * x + matrix[3 * r + 1] * y + matrix[3 * r + 2] * z); };
+  auto row = [&](int r) {
+    return static_cast<float>(matrix[3 * r] * x + matrix[3 * r + 1] * y + matrix[3 * r + 2] * z);
+  };
   return {row(0), row(1), row(2)};
 }
 
 ICCMatrix ICCMatrixInvert(const ICCMatrix& matrix) {
   auto at = [&](int row, int column) -> double { return matrix[row % 3 * 3 + column % 3]; };
-  auto cofactor = [&](int r, int c) { return at(r + 1, c + 1) * at(r + 2, c + 2) - at(r + 1, c + 2) * at(r + 2, c + 1); };
+  auto cofactor = [&](int r, int c) {
+    return at(r + 1, c + 1) * at(r + 2, c + 2) - at(r + 1, c + 2) * at(r + 2, c + 1);
+  };
 
   constexpr double kSmallest = 0.00001;
   double determinant = at(0, 0) * cofactor(0, 0) + at(0, 1) * cofactor(0, 1) + at(0, 2) * cofactor(0, 2);

@@ -172,7 +172,10 @@ ICCStatus WriteGrayCSA(Text& text, const ICCTransform& transform) {
   if (transform.connectionSpace() != ICCSpace::kXYZ) return ICCStatus::kWrongConnectionSpace;
   const Stages curve = LeadingCurves(transform.stages());
   const ICCMatrix primaries = Primaries(transform.stages().subspan(curve.size()));
-  (text << "[ /CIEBasedA << " << " /MatrixA [").Reals(std::span(primaries).first(3)) << "]\n";
+  (text << "[ /CIEBasedA << "
+        << " /MatrixA [")
+          .Reals(std::span(primaries).first(3))
+      << "]\n";
   if (!curve.empty()) WriteToneProcedure(text << " /DecodeA ", ByteCurve(curve, 0));
   return ICCStatus::kOk;
 }
@@ -185,7 +188,8 @@ void WriteMatrixCSA(Text& text, const ICCTransform& transform) {
 
 void WriteMatrixLMN(Text& text, const ICCTriple& diagonal) {
   text << " /MatrixLMN [";
-  for (const float& value : diagonal) (text << " ").Reals({&value, 1}) << (&value != &diagonal[2] ? " 0.0 0.0 0.0" : " ]\n");
+  for (const float& value : diagonal)
+    (text << " ").Reals({&value, 1}) << (&value != &diagonal[2] ? " 0.0 0.0 0.0" : " ]\n");
 }
 
 void WriteTableCSA(Text& text, const ICCTransform& transform) {
@@ -208,7 +212,8 @@ void WriteTableCSA(Text& text, const ICCTransform& transform) {
   WriteToneProcedures(text << " /PCSIsLab true ", " /DecodeABC [\n", pipeline.tail, 3);
   (text << " /MatrixABC [").Reals(kToRoots) << "]\n /RangeLMN [-2 2 -2 2 -2 2]\n /DecodeLMN [\n";
   for (const float& constant : kConstants) {
-    (text << "{").Reals({&constant, 1}) << " add dup 0.206896 gt {dup dup mul mul}{0.13793 sub 7.787 div} ifelse} bind\n";
+    (text << "{").Reals({&constant, 1})
+        << " add dup 0.206896 gt {dup dup mul mul}{0.13793 sub 7.787 div} ifelse} bind\n";
   }
   WriteMatrixLMN(text << "]\n", kICCIlluminant);
 }
@@ -244,18 +249,29 @@ void WriteWhitePointBlock(Text& text) {
 }
 
 void WriteLabEncoding(Text& text, Stages head) {
-  text << "/MatrixLMN[" << "1.0371 0.0 0.0 0.0 1.0 0.0 0.0 0.0 1.2123]\n" << "/EncodeLMN[\n";
-  for (int c = 0; c < 3; ++c) text << "{dup 0.008856 ge {0.3333 exp}" << " {7.787 mul 0.13793 add} ifelse} bind\n";
-  text << "]\n/RangeLMN[0 2 0 2 0 2]\n" << "/MatrixABC[0 1 0 1 -1 1 0 0 -1]\n";
+  text << "/MatrixLMN["
+       << "1.0371 0.0 0.0 0.0 1.0 0.0 0.0 0.0 1.2123]\n"
+       << "/EncodeLMN[\n";
+  for (int c = 0; c < 3; ++c)
+    text << "{dup 0.008856 ge {0.3333 exp}"
+         << " {7.787 mul 0.13793 add} ifelse} bind\n";
+  text << "]\n/RangeLMN[0 2 0 2 0 2]\n"
+       << "/MatrixABC[0 1 0 1 -1 1 0 0 -1]\n";
 
   const ByteCurve l(head, 0), a(head, 1), b(head, 2);
   if (l.identity && a.identity && b.identity) {
-    text << "/EncodeABC[" << "{116 mul 16 sub}bind " << "{500 mul}bind " << "{200 mul}bind]\n";
+    text << "/EncodeABC["
+         << "{116 mul 16 sub}bind "
+         << "{500 mul}bind "
+         << "{200 mul}bind]\n";
   } else {
     text << " /EncodeABC[";
-    text << " {116 mul 16 sub 100 div 255 mul cvi" << l << " }" << " exch get 255 div 100 mul} bind\n";
-    text << " {500 mul 128 add cvi" << a << " }" << " exch get 128 sub} bind\n";
-    text << " {200 mul 128 add cvi" << b << " }" << " exch get 128 sub} bind ]\n";
+    text << " {116 mul 16 sub 100 div 255 mul cvi" << l << " }"
+         << " exch get 255 div 100 mul} bind\n";
+    text << " {500 mul 128 add cvi" << a << " }"
+         << " exch get 128 sub} bind\n";
+    text << " {200 mul 128 add cvi" << b << " }"
+         << " exch get 128 sub} bind ]\n";
   }
   text << "/RangeABC[0.0 100.0 -128.0 127.0 -128.0 127.0]\n";
 }
@@ -273,7 +289,8 @@ void WriteTableCRD(Text& text, const ICCTransform& transform) {
   for (int c = 0; c < pipeline.outputs; ++c) {
     text << "{<\n";
     for (uint8_t byte : ByteCurve(pipeline.tail, c).bytes) text.Hex(byte);
-    text << ">\n0\npop dup length 1 sub 3 -1" << " roll mul 0.5 add cvi get 255 div}bind\n";
+    text << ">\n0\npop dup length 1 sub 3 -1"
+         << " roll mul 0.5 add cvi get 255 div}bind\n";
   }
   text << "]\n";
 }

@@ -9,7 +9,6 @@ namespace {
 
 constexpr size_t kTagEntrySize = 12;
 constexpr uint32_t kMaxTags = 512;
-constexpr size_t kTagPreambleSize = 8;
 
 }  // namespace
 
@@ -36,15 +35,15 @@ std::optional<Bytes> ICCProfile::ICCTagFind(ICCTag tag) const {
 }
 
 ICCStatus ICCTagCheck(Bytes tag, size_t minimumSize) {
-  if (tag.size() < std::max(minimumSize, kTagPreambleSize)) return ICCStatus::kReadFailed;
+  if (tag.size() < std::max(minimumSize, kICCTagPreambleSize)) return ICCStatus::kReadFailed;
   return LoadBigEndian<uint32_t>(&tag[4]) == 0 ? ICCStatus::kOk : ICCStatus::kReservedNotZero;
 }
 
 ICCStatus ICCXYZTagRead(Bytes tag, ICCTriple& xyz) {
   constexpr size_t kNumberSize = 12;
-  RETURN_IF_FAILED(ICCTagCheck(tag, kTagPreambleSize));
-  if ((tag.size() - kTagPreambleSize) / kNumberSize != 1) return ICCStatus::kBadXYZ;
-  for (size_t i = 0; i < 3; ++i) xyz[i] = ICCLoadFixed(&tag[kTagPreambleSize + 4 * i]);
+  RETURN_IF_FAILED(ICCTagCheck(tag, kICCTagPreambleSize));
+  if ((tag.size() - kICCTagPreambleSize) / kNumberSize != 1) return ICCStatus::kBadXYZ;
+  for (size_t i = 0; i < 3; ++i) xyz[i] = ICCLoadFixed(&tag[kICCTagPreambleSize + 4 * i]);
   return ICCStatus::kOk;
 }
 
@@ -76,10 +75,10 @@ ICCNamedColorTable::Color ICCNamedColorTable::operator[](size_t index) const {
 }
 
 ICCStatus ICCNamedColorTable::ICCNcl2TagRead(Bytes tag) {
-  constexpr size_t kEntriesOffset = 84;
+  constexpr size_t kCountOffset = 12, kDeviceCountOffset = 16, kEntriesOffset = 84;
   RETURN_IF_FAILED(ICCTagCheck(tag, kEntriesOffset));
-  const size_t entrySize = SizeSum(kBareEntrySize, SizeProduct(2, LoadBigEndian<uint32_t>(&tag[16])));
-  const auto entries = Slice(tag, kEntriesOffset, SizeProduct(LoadBigEndian<uint32_t>(&tag[12]), entrySize));
+  const size_t entrySize = SizeSum(kBareEntrySize, SizeProduct(2, LoadBigEndian<uint32_t>(&tag[kDeviceCountOffset])));
+  const auto entries = Slice(tag, kEntriesOffset, SizeProduct(LoadBigEndian<uint32_t>(&tag[kCountOffset]), entrySize));
   if (!entries) return ICCStatus::kReadFailed;
   entries_ = *entries;
   entrySize_ = entrySize;
@@ -91,7 +90,7 @@ ICCStatus ICCNamedColorTable::ICCClrtTagRead(Bytes tag, int channels) {
   constexpr size_t kEntriesOffset = 12;
   if (tag.size() <= kEntriesOffset) return ICCStatus::kMissingTable;
   RETURN_IF_FAILED(ICCTagCheck(tag, kEntriesOffset));
-  const size_t count = LoadBigEndian<uint32_t>(&tag[8]);
+  const size_t count = LoadBigEndian<uint32_t>(&tag[kICCTagPreambleSize]);
   if (count > static_cast<size_t>(channels)) return ICCStatus::kMissingTable;
   *this = {};
   entries_ = tag.subspan(kEntriesOffset, std::min(count * kBareEntrySize, tag.size() - kEntriesOffset));

@@ -57,6 +57,7 @@ class ICCProfile {
 };
 
 // Every tag starts with its type and four zero bytes; `minimumSize` counts them.
+inline constexpr size_t kICCTagPreambleSize = 8;
 ICCStatus ICCTagCheck(Bytes tag, size_t minimumSize);
 inline uint32_t ICCTagType(Bytes checkedTag) { return LoadBigEndian<uint32_t>(checkedTag.data()); }
 
