@@ -96,6 +96,21 @@ TEST(FreeTypeSocket, TheMatrixAloneDecidesTheShape) {
   EXPECT_EQ(Render(TestFont().Build(), setting).box, PixelBox::FromSize(0, -50, 50, 50));
 }
 
+TEST(FreeTypeSocket, ASidewaysGlyphHangsFromItsVerticalOriginOrElseFromTheAscender) {
+  FRSFontSetting setting = Sized(100);
+  setting.sideways = true;
+  setting.sidewaysMatrix = PDIMatrix{0, 1, -1, 0}.Then(setting.glyphMatrix);
+  TestFont font;
+  const Rendering plain = Render(font.Build(), setting);
+  EXPECT_EQ(plain.box, PixelBox::FromSize(30, -20, 50, 50));
+  EXPECT_EQ(plain.advance, (PDIPoint{100, 0}));
+
+  font.vertical = {.advance = 700, .topBearing = 120};
+  const Rendering vertical = Render(font.Build(), setting);
+  EXPECT_EQ(vertical.box, PixelBox::FromSize(12, -20, 50, 50));
+  EXPECT_EQ(vertical.advance, (PDIPoint{70, 0}));
+}
+
 TEST(FreeTypeSocket, FindsGlyphsOrFallsBackOnGlyphZero) {
   TestFont font;
   EXPECT_EQ(Render(font.Build(), Sized(100), FRSGlyphCode::Index(2)).ink, 1600);

@@ -32,15 +32,16 @@ int LeftEdge(const TestFont::Glyph& glyph) {
 std::string GlyphData(const TestFont::Glyph& glyph) {
   if (glyph.contours.empty()) return "";
   std::string ends, xs, ys;
-  int x = 0, y = 0, points = 0;
+  int x = 0, y = 0, top = 0, points = 0;
   for (const TestFont::Rectangle& r : glyph.contours) {
     ends += Words({(points += 4) - 1});
     xs += Words({r.x0 - x, 0, r.x1 - r.x0, 0});
     ys += Words({r.y0 - y, r.y1 - r.y0, 0, r.y0 - r.y1});
     x = r.x1, y = r.y0;
+    top = std::max({top, r.y0, r.y1});
   }
   const std::string onCurveFlags(points, '\1');
-  return Words({Count(glyph.contours), LeftEdge(glyph), 0, 1000, 1000}) + ends + Words({0}) + onCurveFlags + xs + ys;
+  return Words({Count(glyph.contours), LeftEdge(glyph), 0, 1000, top}) + ends + Words({0}) + onCurveFlags + xs + ys;
 }
 
 std::map<std::string, std::string> Tables(const TestFont& font) {
@@ -54,6 +55,12 @@ std::map<std::string, std::string> Tables(const TestFont& font) {
   tables["head"] = Words({1, 0, 1, 0, 0, 0, 0x5F0F, 0x3CF5, 0, 1000}) + std::string(16, '\0') +
                    Words({0, -200, 1000, 800, 0, 1, 2, 1, 0});
   tables["hhea"] = Words({1, 0, 800, -200, 0, 1000, 0, 0, 1000, 1, 0, 0, 0, 0, 0, 0, 0, Count(font.glyphs)});
+  if (font.vertical) {
+    tables["vhea"] = tables["hhea"];
+    for (size_t i = 0; i < font.glyphs.size(); ++i) {
+      tables["vmtx"] += Words({font.vertical->advance, font.vertical->topBearing});
+    }
+  }
   // Room for instructions, though there are none, keeps the automatic hinter away.
   tables["maxp"] = Words({1, 0, Count(font.glyphs), 64, 16, 0, 0, 1, 0, 0, 0, 0, 16, 16, 0, 0});
   tables["name"] = Words({0, 2, 30, 1, 0, 0, 0, 1, 0, 1, 0, 0, 1, Count(font.family), 0}) + font.family;

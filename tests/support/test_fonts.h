@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ struct TestFont {
   uint16_t platform = 3;
   uint16_t encoding = 10;
   std::string family = "Test";
+  // The same for every glyph. The bearing is the distance from the sideways origin down to the glyph's box.
+  struct VerticalMetrics {
+    int advance, topBearing;
+  };
+  std::optional<VerticalMetrics> vertical;
 
   std::string Build() const;
 };

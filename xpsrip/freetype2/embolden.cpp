@@ -10,7 +10,6 @@ namespace inkcount {
 namespace {
 
 constexpr FT_Pos kEmsPerStrength = 50;
-constexpr FT_Pos kPixel = 64;
 
 // A corner sharper than this (16.16 cosine of half the turn) would shoot out as a spike, so it stays where it is.
 constexpr FT_Fixed kSpikeCosine = 0x4000;
@@ -82,11 +81,11 @@ void FT2XPSGlyphSlotEmbolden(FT_GlyphSlot slot) {
     FT2XPSOutlineEmbolden(&slot->outline, strength, face);
     GrowMetrics(slot, {2 * strength, 2 * strength});
   } else if (slot->format == FT_GLYPH_FORMAT_BITMAP) {
-    const FT_Pos wholePixels = strength / kPixel * kPixel;
-    const FT_Vector growth = {std::max(wholePixels, kPixel), wholePixels};
+    const FT_Pos wholePixels = strength / kFT2XPSPixel * kFT2XPSPixel;
+    const FT_Vector growth = {std::max(wholePixels, kFT2XPSPixel), wholePixels};
     if (FT_GlyphSlot_Own_Bitmap(slot) || FT_Bitmap_Embolden(slot->library, &slot->bitmap, growth.x, growth.y)) return;
     GrowMetrics(slot, growth);
-    slot->bitmap_top += static_cast<FT_Int>(growth.y / kPixel);
+    slot->bitmap_top += static_cast<FT_Int>(growth.y / kFT2XPSPixel);
   }
 }
 

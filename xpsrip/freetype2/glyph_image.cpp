@@ -8,15 +8,14 @@
 namespace inkcount {
 namespace {
 
-constexpr FT_Pos kPixel = 64;
 constexpr size_t kMaxBitmapBytes = 100000;
 // FreeType's rasteriser counts pixels in 16 bits.
-constexpr FT_Pos kMaxRasterCoordinate = 0x7FF0 * kPixel;
+constexpr FT_Pos kMaxRasterCoordinate = 0x7FF0 * kFT2XPSPixel;
 
 // With rows of whole 16-bit words, as FreeType makes them.
 size_t FT2XPSGlyphBitmapSize(const FT_BBox& box) {
-  const FT_Pos width = CeilDiv(box.xMax, kPixel) - FloorDiv(box.xMin, kPixel);
-  const FT_Pos height = CeilDiv(box.yMax, kPixel) - FloorDiv(box.yMin, kPixel);
+  const FT_Pos width = CeilDiv(box.xMax, kFT2XPSPixel) - FloorDiv(box.xMin, kFT2XPSPixel);
+  const FT_Pos height = CeilDiv(box.yMax, kFT2XPSPixel) - FloorDiv(box.yMin, kFT2XPSPixel);
   return SizeProduct(CeilDiv(width, 16) * 2, height);
 }
 
@@ -75,7 +74,8 @@ class OutlineWriter {
   }
 
   PDIPoint Convert(const FT_Vector* point) const {
-    return {static_cast<float>(point->x - box_.xMin) / kPixel, static_cast<float>(box_.yMax - point->y) / kPixel};
+    return {static_cast<float>(point->x - box_.xMin) / kFT2XPSPixel,
+            static_cast<float>(box_.yMax - point->y) / kFT2XPSPixel};
   }
 
   int Add(PDIPathVerb verb, const FT_Vector* to) {
@@ -96,10 +96,10 @@ class OutlineWriter {
 FRSStatus FT2XPSGlyphOutline(FT_Outline& outline, const FT_BBox& box, FRSGlyph& glyph) {
   RETURN_IF_FAILED(FT2XPSStatus(OutlineWriter(box, glyph.outline).Write(outline)));
   glyph.kind = FRSGlyphKind::kOutline;
-  glyph.xOffset = SaturateCast<int32_t>(box.xMin / kPixel);
-  glyph.yOffset = SaturateCast<int32_t>(-box.yMax / kPixel);
-  glyph.width = SaturateCast<int32_t>(CeilDiv(box.xMax - box.xMin, kPixel));
-  glyph.rows = SaturateCast<int32_t>(CeilDiv(box.yMax - box.yMin, kPixel));
+  glyph.xOffset = SaturateCast<int32_t>(box.xMin / kFT2XPSPixel);
+  glyph.yOffset = SaturateCast<int32_t>(-box.yMax / kFT2XPSPixel);
+  glyph.width = SaturateCast<int32_t>(CeilDiv(box.xMax - box.xMin, kFT2XPSPixel));
+  glyph.rows = SaturateCast<int32_t>(CeilDiv(box.yMax - box.yMin, kFT2XPSPixel));
   return FRSStatus::kOk;
 }
 

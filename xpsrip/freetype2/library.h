@@ -18,6 +18,9 @@
 
 namespace inkcount {
 
+// FreeType measures outlines and sizes in 26.6 fixed point.
+inline constexpr FT_Pos kFT2XPSPixel = 64;
+
 inline FRSStatus FT2XPSStatus(FT_Error error) {
   if (error == FT_Err_Ok) return FRSStatus::kOk;
   return error == FT_Err_Out_Of_Memory ? FRSStatus::kOutOfMemory : FRSStatus::kFailed;

@@ -17,7 +17,6 @@ constexpr FT_Int32 kLoadFlags =
     FT_LOAD_TARGET_MONO | FT_LOAD_LINEAR_DESIGN | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH | FT_LOAD_NO_BITMAP;
 
 constexpr double kPointsPerInch = 72;
-constexpr double k26Dot6One = 64;
 constexpr double k16Dot16One = 65536;
 
 // FreeType keeps sizes in 16 bits. A larger glyph is loaded at this size and enlarged by the transform.
@@ -172,12 +171,12 @@ class FT2XPSSocket final : public FRSSocket {
     const double sizeY = std::min(scaleY, dpiY * scaleX / dpiX);
 
     FT_Size_RequestRec request = {FT_SIZE_REQUEST_TYPE_NOMINAL,
-                                  SaturateCast<int32_t>(sizeX * k26Dot6One * kPointsPerInch / dpiX),
-                                  SaturateCast<int32_t>(sizeY * k26Dot6One * kPointsPerInch / dpiY),
+                                  SaturateCast<int32_t>(sizeX * kFT2XPSPixel * kPointsPerInch / dpiX),
+                                  SaturateCast<int32_t>(sizeY * kFT2XPSPixel * kPointsPerInch / dpiY),
                                   SaturateCast<FT_UInt>(dpiX), SaturateCast<FT_UInt>(dpiY)};
     const double leastPixelsPerEm =
         std::min(static_cast<double>(request.width) * dpiX, static_cast<double>(request.height) * dpiY) /
-        (k26Dot6One * kPointsPerInch);
+        (kFT2XPSPixel * kPointsPerInch);
     tooSmallToShow_ = leastPixelsPerEm < 0.5;
     if (tooSmallToShow_) return FRSStatus::kOk;
     RETURN_IF_FAILED(FT2XPSStatus(FT_Request_Size(face, &request)));
@@ -223,9 +222,9 @@ class FT2XPSSocket final : public FRSSocket {
     PDIPoint origin = {width / 2, static_cast<float>(face->ascender)};
     if (glyph.isOutline()) {
       origin.y -= boldExtra;
-    } else {
+    } else if (FT_HAS_VERTICAL(face)) {
       const FT_Pos top = slot->metrics.vertBearingY + slot->metrics.horiBearingY;
-      if (FT_HAS_VERTICAL(face)) origin.y = static_cast<float>(FT_DivFix(top, face->size->metrics.y_scale));
+      origin.y = static_cast<float>(FT_DivFix(top, face->size->metrics.y_scale));
     }
     const PDIPoint shift = toDevice(origin);
     glyph.xOffset = SaturateCast<int32_t>(glyph.xOffset - std::trunc(double{shift.x}));
