@@ -30,6 +30,10 @@ struct QuarterBrush final : PDITileBrush {
     RETURN_IF_FAILED(answer);
     const PDIBox& tile = tiling().tile;
     RETURN_IF_FAILED(SetGray(context, 200, alpha));
+    for (int i = 0; i < fades; ++i) {
+      const PDIAlphaGuard faded(context);
+      for (int k = 0; k <= i % 2; ++k) RETURN_IF_FAILED(PDIRsetCA(context, 0.25f * static_cast<float>(k)));
+    }
     PDIRnewpath(context);
     RETURN_IF_FAILED(PDIRrect(context, {tile.x0, tile.y0, (tile.x0 + tile.x1) / 2, (tile.y0 + tile.y1) / 2}));
     return PDIRfill(context);
@@ -39,6 +43,7 @@ struct QuarterBrush final : PDITileBrush {
   }
 
   int draws = 0;
+  int fades = 0;  // How often a tile lowers the alpha and leaves it to a guard to raise it again.
   float alpha = 1;
   PDIError answer = PDIError::kOk;
 };
@@ -219,6 +224,19 @@ TEST_F(BrushFillTest, LackOfMemoryIsNeverTakenForSuccess) {
       ASSERT_EQ(Failed(status), tight.refusedAny()) << "tile " << size << ", " << tight.lastRefusal();
       if (!tight.refusedAny()) break;
     }
+  }
+}
+
+TEST_F(BrushFillTest, APatternThatLostAChangeOfAlphaIsNotPainted) {
+  for (uint64_t n = 0;; ++n) {
+    TestPool tight;
+    Canvas page(tight);
+    QuarterBrush brush({{0, 0, 8, 8}, {}, PDITileMode::kTile});
+    brush.fades = 5000;
+    tight.FailRequest(n);
+    const PDIError status = page.Fill(brush);
+    ASSERT_EQ(Failed(status), tight.refusedAny()) << tight.lastRefusal();
+    if (!tight.refusedAny()) break;
   }
 }
 

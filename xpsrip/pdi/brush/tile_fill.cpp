@@ -197,6 +197,8 @@ PDIError TileFill::RecordCell(const Cell& plan, PDIPointD corner, const Ref<RMDa
   RETURN_IF_FAILED(offscreen.Begin(DLPatternCreate(context_, targetFormat, cell), cell->width, cell->height));
   if (transform) RETURN_IF_FAILED(PDIMapTargetStatus(context_.device.target->DLSetColorTransform(transform)));
 
+  // A guard cannot report that the list had no room for the alpha that it put back.
+  const uint64_t failures = context_.pool.failures();
   const bool turned = std::abs(toDevice_.b) > kNoSlant;
   for (int across = 0; across < plan.tiles.x; ++across) {
     for (int down = 0; down < plan.tiles.y; ++down) {
@@ -205,7 +207,7 @@ PDIError TileFill::RecordCell(const Cell& plan, PDIPointD corner, const Ref<RMDa
                                 IsOdd(turned ? down : across), IsOdd(turned ? across : down)));
     }
   }
-  return PDIError::kOk;
+  return PDIMemoryStatus(context_.pool.failures() == failures);
 }
 
 // The renderers turn the cell's list into pixels when they first need them, once for all bands.
