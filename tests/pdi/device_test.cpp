@@ -4,6 +4,8 @@
 
 #include "tests/pdi/engine_canvas.h"
 #include "xpsrip/dl/factories.h"
+#include "xpsrip/dl/filter/probe_targets.h"
+#include "xpsrip/dl/screen.h"
 
 namespace inkcount {
 namespace {
@@ -76,6 +78,50 @@ TEST_F(DeviceTest, AMaskDeviceDrawsIntoTheCallersBits) {
   EXPECT_PDI_OK(PDIdimensions(context, 32, 2, ColorFormat::kK1, {}, bits.data()));
   EXPECT_PDI_OK(PDIfillspan(context, 7, 1, 4));
   EXPECT_THAT(bits, testing::ElementsAre(0, 0x0F000000));
+}
+
+TEST_F(DeviceTest, AnInsidenessDeviceTellsWhetherAFillCoversItsProbe) {
+  context.device.mode = PDIDeviceMode::kInsideness;
+  EXPECT_PDI_OK(PDIdimensions(context, 100, 100, ColorFormat::kK1, {}));
+  ASSERT_EQ(context.device.target->kind(), DLRendererKind::kInsideness);
+  static_cast<DLInsideness*>(context.device.target)->SetProbe(32, 32);
+  for (const float radius : {20.0f, 30.0f}) {
+    EXPECT_PDI_OK(PDIRellipse(context, {50, 50}, {radius, radius}));
+    EXPECT_PDI_OK(PDIRfill(context));
+    EXPECT_EQ(context.insidenessHit, radius == 30);
+  }
+}
+
+TEST_F(DeviceTest, AHatchDeviceCollectsTheLinesThatAFillCovers) {
+  context.device.mode = PDIDeviceMode::kHatch;
+  EXPECT_PDI_OK(PDIdimensions(context, 100, 100, ColorFormat::kK1, {}));
+  ASSERT_EQ(context.device.target->kind(), DLRendererKind::kHatch);
+  auto& hatch = static_cast<DLHatch&>(*context.device.target);
+  ASSERT_EQ(hatch.Collect(10, 8), DLStatus::kOk);
+  EXPECT_PDI_OK(PDIRrect(context, {3, 5, 40, 25}));
+  EXPECT_PDI_OK(PDIRfill(context));
+  EXPECT_THAT(hatch.segments(), testing::ElementsAre(DLHatchSegment{10, 3, 39}, DLHatchSegment{20, 3, 39}));
+}
+
+TEST_F(DeviceTest, OnlyTheImagesOfAnOpaqueOneBitPageGetScreens) {
+  const auto screenWidth = [&](ColorFormat format, RMObjectClass objectClass, bool transparency) {
+    Ref<RMInfo> colors;
+    EXPECT_EQ(RMInfoInit({&pool, format, RMClientKind::kXPS, DLMakeScreen}, {.objectClass = objectClass},
+                         RMIntent::kPerceptual, RMColorantListInit(format), nullptr, colors),
+              RMStatus::kOk);
+    EXPECT_EQ(colors->Validate(), RMStatus::kOk);
+    PDIRsetTransparency(context, transparency);
+    EXPECT_PDI_OK(PDIdimensions(context, 10, 10, format, {}));
+    EXPECT_PDI_OK(PDIsetdevice(context, DLNullCreate(context, format)));
+    context.imageState.screens = {};
+    EXPECT_PDI_OK(PDIRsetColorTransform(context, colors->device()));
+    return context.imageState.screens[ComponentCount(format) - 1].width;
+  };
+  EXPECT_EQ(screenWidth(ColorFormat::kK1, RMObjectClass::kImage, false), 32);
+  EXPECT_EQ(screenWidth(ColorFormat::kCMYK1, RMObjectClass::kImage, false), 32);
+  EXPECT_EQ(screenWidth(ColorFormat::kK1, RMObjectClass::kImage, true), 0);
+  EXPECT_EQ(screenWidth(ColorFormat::kK1, RMObjectClass::kText, false), 0);
+  EXPECT_EQ(screenWidth(ColorFormat::kK2, RMObjectClass::kImage, false), 0);
 }
 
 TEST_F(DeviceTest, AGroupHidesTheSoftMaskAndIsNotEndedOnAnotherPage) {
@@ -173,6 +219,37 @@ TEST_F(DeviceTest, IdleBuffersAreReclaimedAndAPathInUseIsNot) {
   PMFree(PMAlloc(pool, 1000));
   EXPECT_LT(pool.inUse() + 1000, before);
   EXPECT_EQ(PDIRcurrentpoint(context), (PDIPoint{3, 4}));
+}
+
+// Frees something, once, for each of the requests in `spare`.
+struct ReclaimingPage final : DLRenderer {
+  explicit ReclaimingPage(DLContext& context) : DLRenderer(context, DLRendererKind::kPage, ColorFormat::kK8) {}
+
+  DLStatus DLReclaimMemory(uint32_t request, int) override {
+    requests.push_back(request);
+    return std::erase(spare, request) > 0 ? DLStatus::kOk : DLStatus::kNothingDone;
+  }
+
+  std::vector<uint32_t> spare, requests;
+};
+
+TEST_F(DeviceTest, ThePageIsAskedForMemoryMoreFirmlyEachTime) {
+  const Ref<ReclaimingPage> page = MakeRef<ReclaimingPage>(pool, context);
+  context.pageDL = page;
+  EXPECT_PDI_OK(PDIRmovetods(context, {}));  // so that the path has nothing to give
+  const auto requestsFor = [&](std::vector<uint32_t> spare) {
+    page->spare = std::move(spare);
+    page->requests.clear();
+    pool.FailOnce(0);
+    PMFree(PMAlloc(pool, 100));
+    return page->requests;
+  };
+  using testing::ElementsAre;
+  EXPECT_THAT(requestsFor({1}), ElementsAre(2, 1, 32));
+  EXPECT_THAT(requestsFor({1}), ElementsAre(2, 1, 32, 0x10008, 4));
+  EXPECT_THAT(requestsFor({0x10008, 128}), ElementsAre(2, 1, 32, 0x10008, 4, 0x20008, 128, 32));
+  EXPECT_THAT(requestsFor({16}), ElementsAre(2, 1, 32, 0x10008, 4, 0x20008, 128, 32, 16));
+  EXPECT_THAT(requestsFor({1}), ElementsAre(2, 1, 32));
 }
 
 }  // namespace

@@ -71,6 +71,17 @@ TEST_F(FillTest, TheTouchedPixelRuleAddsExactlyThePixelsThatSidesCross) {
   }
 }
 
+TEST_F(FillTest, TheOutlineRulePaintsTheSidesAloneAndCannotClip) {
+  PDIRsetpixelrule(canvas.context, PDIPixelRule::kTouched);
+  const Polygon triangle{{10.3f, 5.2f}, {88.6f, 30.7f}, {-20.1f, 90.4f}};
+  canvas.Fill(triangle, PDIFillRule::kOutline);
+  EXPECT_TRUE(canvas.Matches([&](PDIPointD p) {
+    const bool touched = Touches(triangle, p, 0.49);
+    return touched == Touches(triangle, p, 0.51) ? Verdict(touched) : std::nullopt;
+  }));
+  EXPECT_EQ(PDIRclip(canvas.context, PDIFillRule::kOutline), PDIError::kBadFillRule);
+}
+
 TEST_F(FillTest, ShapesThatShareASideNeitherOverlapNorLeaveAGap) {
   const Polygon rim{{0, 0}, {48.5f, 0}, {96, 0}, {96, 48.5f}, {96, 96}, {31.7f, 96}, {0, 96}, {0, 48.5f}};
   for (size_t i = 0; i < rim.size(); ++i) canvas.Fill({{48.5f, 48.5f}, rim[i], rim[(i + 1) % rim.size()]});

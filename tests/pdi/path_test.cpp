@@ -147,9 +147,27 @@ TEST_F(PathTest, ASingularMatrixIsKeptAndKeepsTheLastInverse) {
   EXPECT_EQ(point, (PDIPoint{2, 2}));
 }
 
+TEST_F(PathTest, TheLatestMatrixActsFirstAndDistancesIgnoreTranslation) {
+  PDIRtranslate(context, 10, 20);
+  PDIRrotate(context, 90);
+  EXPECT_TRUE(AreNear(PDIRtransform(context, {1, 0}), {10, 21}, 1e-6f));
+  PDIPoint distance{0, 1};
+  EXPECT_PDI_OK(PDIRidtransform(context, distance));
+  EXPECT_TRUE(AreNear(distance, {1, 0}, 1e-6f));
+  EXPECT_EQ((PDIMatrix{kInfinity, 0, 0, 1}.Map({0, 3})), (PDIPoint{0, 3}));
+}
+
+TEST(Matrix, IsDegenerateWhenFlatOrShearedTooFar) {
+  const std::pair<PDIMatrix, bool> cases[] = {
+      {{1, 0, 0, -1}, false},    {{1, 1, -1, 1}, false},    {{0, 1, 0.001f, 0}, false},
+      {{1e-6f, 0, 0, 1}, true},  {{1, 2, 2, 4}, true},      {{1, 1, -0.005f, 0.005f}, true},
+      {{1, 1, 499, 501}, false}, {{1, 1, 999, 1001}, true}, {{kNaN, 0, 0, 1}, true}};
+  for (const auto& [m, degenerate] : cases) EXPECT_EQ(PDIMatrixIsDegenerate(m), degenerate) << m.a << ", " << m.c;
+}
+
 Polygon Flattened(const PDICubic& curve, float flatness, const PDIBoxD& interest = {-1e9, -1e9, 1e9, 1e9}) {
   Polygon points{curve.start.As<float>()};
-  EXPECT_PDI_OK(PDIFlattenBezier(curve, flatness, interest, [&](PDIPoint p) {
+  EXPECT_PDI_OK(PDIFlattenBezier(curve, {flatness}, interest, [&](PDIPoint p) {
     points.push_back(p);
     return PDIError::kOk;
   }));
@@ -184,6 +202,22 @@ TEST(Flatten, SpendsNoPointsWhereNoneAreNeeded) {
   EXPECT_LT(Flattened({{0, 0}, {3e38, -3e38}, {-3e38, -3e38}, {9, 9}}, 1, {0, 0, 100, 100}).size(), 100u);
 }
 
+TEST_F(PathTest, XPSFollowsHugeCurvesCoarsely) {
+  const auto pointsOfArch = [&](float size, PDIClientKind client) {
+    context.clientKind = client;
+    PDIRnewpath(context);
+    EXPECT_PDI_OK(PDIRmoveto(context, {}));
+    EXPECT_PDI_OK(PDIRcurveto(context, {0, 1e6}, {size, 1e6}, {size, 0}));
+    PDIVertexList polygon(pool);
+    EXPECT_PDI_OK(PDIGlueCurrentPath(context, polygon));
+    return polygon.pointCount();
+  };
+  PDIresolution(context, 600, 600);
+  EXPECT_PDI_OK(PDIdimensions(context, 100, 100, ColorFormat::kK8, {}));
+  EXPECT_LT(2 * pointsOfArch(2e12f, PDIClientKind::kXPS), pointsOfArch(2e12f, PDIClientKind::kDefault));
+  EXPECT_EQ(pointsOfArch(5e11f, PDIClientKind::kXPS), pointsOfArch(5e11f, PDIClientKind::kDefault));
+}
+
 TEST(FixedPoint, RoundsAndSaturates) {
   EXPECT_EQ(PDIFloatToFix(0.5 / 256), 1);
   EXPECT_EQ(PDIFloatToFix(-0.5 / 256), -1);
@@ -195,6 +229,15 @@ TEST(FixedPoint, RoundsAndSaturates) {
   EXPECT_EQ(PDIFixMul(INT32_MIN, INT32_MIN), INT32_MAX);
   EXPECT_EQ(PDIFixDiv(3, -512), -1);
   EXPECT_EQ(PDIFixDiv(2, 768), 1);
+  EXPECT_EQ(PDIDivWide(PDIMulWide(-2000000001, 1000000), 2000000), -1000000000);
+  EXPECT_EQ(PDIDivWide(PDIMulWide(INT32_MIN, 1), -1), INT32_MAX);
+}
+
+TEST(FixedPoint, TheStepperSpreadsItsCarries) {
+  PDIDDA stepper{.accumulator = 5, .period = 5, .step = 2};
+  std::string carries;
+  for (int i = 0; i < 10; ++i) carries += stepper.PDIDDAStep() ? '1' : '0';
+  EXPECT_EQ(carries, "0010100101");
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ enum class PDIError : int32_t {
   kNothingToPaint = 13,  // also: a null argument
   kBrushOutOfMemory = 14,
   kBrushCallbackFailed = 15,
-  kMaskBecameClip = 16,  // an opacity mask was pushed on the target as a clip, which the caller must pop
   kTransparencyDisabled = 17,
   kNoScreens = 20,
 };

@@ -30,7 +30,8 @@ class GlyphPaint : public testing::Test {
     glyph.width = box.width() + 2, glyph.rows = box.height() + 2;
     glyph.bitmap = DLMaskCreate(pool, glyph.width, glyph.rows);
     for (int y = 1; y <= box.height(); ++y) {
-      for (int x = 1; x <= box.width(); ++x) glyph.bitmap->data[y * glyph.bitmap->rowWords() + x / 32] |= 1u << (31 - x % 32);
+      for (int x = 1; x <= box.width(); ++x)
+        glyph.bitmap->data[y * glyph.bitmap->rowWords() + x / 32] |= 1u << (31 - x % 32);
     }
     return glyph;
   }
@@ -56,8 +57,13 @@ class GlyphPaint : public testing::Test {
   }
 
   void ExpectBlocksClippedLikeFills() {
-    for (const PixelBox& box : {PixelBox{28, 28, 35, 35}, {21, 21, 30, 30}, {5, 25, 44, 40}, {33, 35, 80, 70}, {-9, -9, 30, 30},
-                                {0, 0, 3, 3}, {100, 0, 110, 10}}) {
+    for (const PixelBox& box : {PixelBox{28, 28, 35, 35},
+                                {21, 21, 30, 30},
+                                {5, 25, 44, 40},
+                                {33, 35, 80, 70},
+                                {-9, -9, 30, 30},
+                                {0, 0, 3, 3},
+                                {100, 0, 110, 10}}) {
       EXPECT_EQ(Painted(Block(box)), Filled({box})) << box.x0 << ", " << box.y0;
     }
     EXPECT_NE(Painted(Block({28, 28, 35, 35})), Picture{});

@@ -13,6 +13,18 @@ std::string WithFigures(const std::string& attributes, const std::string& figure
   return "<Path " + attributes + "><Path.Data><PathGeometry>" + figures + "</PathGeometry></Path.Data></Path>";
 }
 
+TEST(Path, SnappingPutsAThinLineOnOneRowAndMovesFillsAlike) {
+  const auto inkBox = [](const std::string& snap, const std::string& attributes) {
+    return InkBox(Draw("<Path SnapsToDevicePixels='" + snap + "' " + attributes + "/>"));
+  };
+  const std::string line = "Stroke='#000000' Data='M 10,20 H 40'";
+  EXPECT_EQ(inkBox("false", line), (PixelBox{10, 19, 39, 20}));
+  EXPECT_EQ(inkBox("true", line), (PixelBox{10, 20, 40, 20}));
+  const std::string arch = "Fill='#000000' Data='M 10.2,50.2 C 10.2,10 40.2,10 40.2,50.2 Z'";
+  EXPECT_EQ(inkBox("false", arch).y1, 49);
+  EXPECT_EQ(inkBox("true", arch).y1, 50);
+}
+
 TEST(Path, FillsByItsRuleAndTagsGraphics) {
   const std::string rings = Square(10, 10, 40) + Square(20, 20, 20);
   const PageRaster evenOdd = Draw("<Path Fill='#FF0000' Data='" + rings + "'/>");
@@ -38,7 +50,8 @@ TEST(Path, FiguresAndSegmentsDrawWhatTheAbbreviatedSyntaxDraws) {
         <ArcSegment Point="10,50" Size="30,20" RotationAngle="15" IsLargeArc="false" SweepDirection="Clockwise"/>
       </PathFigure>
       <PathFigure StartPoint="80,80"><PolyLineSegment Points="95,80 95,95"/></PathFigure>)"));
-  const std::string data = "M 10,10 L 50,10 60,20 C 90,20 90,50 70,60 Q 60,90 40,70 A 30,20 15 0 1 10,50 Z M 80,80 H 95 V 95";
+  const std::string data =
+      "M 10,10 L 50,10 60,20 C 90,20 90,50 70,60 Q 60,90 40,70 A 30,20 15 0 1 10,50 Z M 80,80 H 95 V 95";
   EXPECT_GT(elements.CountColor(kRed), 3000);
   EXPECT_EQ(elements.pixels(), Draw("<Path " + pen + " Data='" + data + "'/>").pixels());
 }
@@ -89,7 +102,8 @@ TEST(Path, FiguresWithoutLengthShowTheirCaps) {
 }
 
 TEST(Path, AClosedFigureOnOneLineGetsJoinsAtBothEnds) {
-  for (const char* data : {"M 30,50 H 70 Z", "M 30,50 H 70 H 40 Z", "M 40,50 H 30 H 70 Z", "M 30,50 H 30 H 70 H 30 Z"}) {
+  for (const char* data :
+       {"M 30,50 H 70 Z", "M 30,50 H 70 H 40 Z", "M 40,50 H 30 H 70 Z", "M 30,50 H 30 H 70 H 30 Z"}) {
     const PageRaster raster = Draw(Stroked(data, "StrokeThickness='10' StrokeLineJoin='Round'"));
     EXPECT_EQ(InkBox(raster), (PixelBox{25, 45, 74, 54})) << data;
   }
@@ -113,8 +127,9 @@ TEST(Path, UnstrokedSegmentsLeaveGapsAndTheRunsAreFadedOnce) {
 
 TEST(Path, OpacityAppliesToFillAndStrokeTogether) {
   const std::string shape = "Data='" + Square(20, 20, 60) + "' Fill='#0000FF' Stroke='#FF0000' StrokeThickness='10'";
-  for (const std::string& body : {"<Path Opacity='0.5' " + shape + "/>", "<Path " + shape + ">" + HalfMask("Path") + "</Path>",
-                                  "<Canvas>" + HalfMask("Canvas") + "<Path " + shape + "/></Canvas>"}) {
+  for (const std::string& body :
+       {"<Path Opacity='0.5' " + shape + "/>", "<Path " + shape + ">" + HalfMask("Path") + "</Path>",
+        "<Canvas>" + HalfMask("Canvas") + "<Path " + shape + "/></Canvas>"}) {
     const PageRaster raster = Draw(body + FilledSquare(0, 0, 5));
     EXPECT_THAT(raster.color(22, 50), IsAbout(0xFF8080u)) << body;
     EXPECT_THAT(raster.color(17, 50), IsAbout(0xFF8080u)) << body;

@@ -30,6 +30,7 @@ PDIError Fill(PDIContext& context, PDIBrush& brush, PDIFillRule rule, RMInfo* co
 
 PDIError PDIBrushFill(PDIContext& context, PDIBrush& brush, PDIFillRule rule, RMInfo* colorContext,
                       PDIPatternUse patternUse) {
+  if (rule == PDIFillRule::kOutline) return PDIError::kBadArgument;
   // Beginning a page resets the alpha, so that must not happen in the middle of a callback.
   RETURN_IF_FAILED(PDIBeginPage(context));
   const float alpha = PDIRcurrentCA(context);

@@ -32,8 +32,9 @@ PDIClipRelation PDIPixelRegion::Test(const PixelBox& box) const {
     const std::span<const PDISpan> spans = PDISpansFrom(rows.spans, box.x0);
     if (!spans.empty() && spans[0].x0 <= box.x1) {
       meets = true;
-      if (rows.y0 == firstUncoveredRow && spans[0].x0 <= box.x0 && spans[0].x1 >= box.x1)
+      if (rows.y0 == firstUncoveredRow && spans[0].x0 <= box.x0 && spans[0].x1 >= box.x1) {
         firstUncoveredRow = rows.y1 + 1;
+      }
     }
     return !meets || firstUncoveredRow > rows.y1;
   });

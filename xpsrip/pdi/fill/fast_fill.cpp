@@ -6,14 +6,14 @@
 #include <tuple>
 #include <utility>
 
+#include "xpsrip/pdi/path/fixed.h"
+
 namespace inkcount {
 namespace {
 
 using FixedPoint = BasicPoint<int64_t>;
 
-constexpr int kShift = 14;
-constexpr int64_t kOne = 1 << kShift;
-constexpr int64_t kHalf = kOne / 2;
+constexpr int64_t kFineFixHalf = kFineFixOne / 2;
 constexpr PDIBox kFixedRange{-65536, -65536, 65536, 65536};
 
 struct Crossing {
@@ -22,26 +22,26 @@ struct Crossing {
   int64_t x;
 };
 
-FixedPoint ToFixed(PDIPoint p) { return (p * kOne).As<int64_t>(); }
+FixedPoint ToFixed(PDIPoint p) { return (p * kFineFixOne).As<int64_t>(); }
 
-int32_t FirstRowBelow(int64_t y) { return static_cast<int32_t>((y + kHalf) >> kShift); }
+int32_t FirstRowBelow(int64_t y) { return static_cast<int32_t>((y + kFineFixHalf) >> kFineFixShift); }
 
 PDIError AddCrossings(FixedPoint from, FixedPoint to, const PixelBox& window, PoolVector<Crossing>& crossings) {
   const int32_t winding = from.y < to.y ? 1 : -1;
   if (winding < 0) std::swap(from, to);
   const int32_t lastRow = std::min(FirstRowBelow(to.y) - 1, window.y1);
   for (int32_t row = std::max(FirstRowBelow(from.y), window.y0); row <= lastRow; ++row) {
-    const int64_t x = from.x + (to.x - from.x) * (row * kOne + kHalf - from.y) / (to.y - from.y);
+    const int64_t x = from.x + (to.x - from.x) * (row * kFineFixOne + kFineFixHalf - from.y) / (to.y - from.y);
     if (!crossings.Push({row, winding, x})) return PDIError::kOutOfMemory;
   }
   return PDIError::kOk;
 }
 
 PDISpan SpanBetween(int64_t left, int64_t right) {
-  const PDISpan centres{static_cast<int32_t>((left + kHalf - 1) >> kShift),
-                        static_cast<int32_t>((right - kHalf) >> kShift)};
+  const PDISpan centres{static_cast<int32_t>((left + kFineFixHalf - 1) >> kFineFixShift),
+                        static_cast<int32_t>((right - kFineFixHalf) >> kFineFixShift)};
   if (centres.x0 <= centres.x1) return centres;
-  const auto middle = static_cast<int32_t>((left + right) >> (kShift + 1));
+  const auto middle = static_cast<int32_t>((left + right) >> (kFineFixShift + 1));
   return {middle, middle};
 }
 

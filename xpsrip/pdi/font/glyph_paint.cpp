@@ -3,13 +3,13 @@
 
 #include <bit>
 
-#include "xpsrip/dl/band/bit_row.h"
+#include "xpsrip/dl/band/word_row.h"
 #include "xpsrip/pdi/engine.h"
 
 namespace inkcount {
 namespace {
 
-constexpr int32_t kBitsPerWord = 32;
+constexpr int32_t kPixelsPerWord = DLWordRow<1>::kPixelsPerWord;
 // The copies that darken text lie one pixel of this resolution apart.
 constexpr int32_t kDarkenDpi = 600;
 
@@ -23,9 +23,9 @@ PixelBox FontTrimGlyphBitmap(const DLMask& bitmap) {
   PixelBox ink;
   const uint32_t* word = bitmap.data;
   for (int32_t y = 0; y < bitmap.height; ++y) {
-    for (int32_t x = 0; x < bitmap.rowBytes * 8; x += kBitsPerWord, ++word) {
+    for (int32_t x = 0; x < bitmap.rowBytes * 8; x += kPixelsPerWord, ++word) {
       if (*word == 0) continue;
-      ink = ink.Union({x + std::countl_zero(*word), y, x + kBitsPerWord - 1 - std::countr_zero(*word), y});
+      ink = ink.Union({x + std::countl_zero(*word), y, x + kPixelsPerWord - 1 - std::countr_zero(*word), y});
     }
   }
   return ink;
@@ -52,9 +52,7 @@ class PlacedBitmap {
     if (relation == PDIClipRelation::kInside) return FillMasks();
 
     const PDIClipRegion& clip = context_.clip;
-    const PDIPixelRule rule = PDIRcurrentpixelrule(context_);
-    const PixelBox area =
-        marks.Intersect(clip.isRectangular() ? clip.RectangleWindow(clip.outline(), rule) : clip.Window(rule));
+    const PixelBox area = marks.Intersect(clip.SpanWindow(PDIRcurrentpixelrule(context_)));
     if (area.empty()) return PDIError::kOk;
     const bool clippedByPath = clip.shape() != PDIClipShape::kWholeDevice;
     return clippedByPath && box_.y0 >= context_.device.origin.y ? FillMasksThroughClip(area) : PDIFillBitmapSpans(area);

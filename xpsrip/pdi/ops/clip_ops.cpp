@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "xpsrip/base/checked.h"
+#include "xpsrip/dl/band/word_row.h"
 #include "xpsrip/pdi/ops/matrix_ops.h"
+#include "xpsrip/pdi/ops/path_ops.h"
 #include "xpsrip/pdi/state/workspace.h"
 #include "xpsrip/pm/work_costs.h"
 
@@ -15,7 +17,8 @@ namespace {
 constexpr int kMaxSavedClips = 50;
 // In pixels; to XPS a thinner clip shows nothing.
 constexpr float kThinnestClip = 0.001f;
-constexpr int32_t kBitsPerWord = 32;
+
+using MaskRow = DLWordRow<1>;
 
 // Control points count, a final move does not.
 std::optional<PDIBox> PathBox(const PDIPath& path) {
@@ -25,21 +28,6 @@ std::optional<PDIBox> PathBox(const PDIPath& path) {
   PDIBox box = PDIBox::Around(points.front());
   for (PDIPoint p : points) box.Include(p);
   return box;
-}
-
-// Sets the bits `first` to `last` of a row.
-void SetBits(uint32_t* row, int32_t first, int32_t last) {
-  uint32_t* const firstWord = row + first / kBitsPerWord;
-  uint32_t* const lastWord = row + last / kBitsPerWord;
-  const uint32_t head = ~0u >> first % kBitsPerWord;
-  const uint32_t tail = ~0u << (kBitsPerWord - 1 - last % kBitsPerWord);
-  if (firstWord == lastWord) {
-    *firstWord |= head & tail;
-    return;
-  }
-  *firstWord |= head;
-  std::fill(firstWord + 1, lastWord, ~0u);
-  *lastWord |= tail;
 }
 
 }  // namespace
@@ -52,11 +40,11 @@ void PDIRinitclip(PDIContext& context) {
 }
 
 PDIError PDIRclip(PDIContext& context, PDIFillRule rule) {
+  if (rule == PDIFillRule::kOutline) return PDIError::kBadFillRule;
   if (context.clip.empty()) return PDIError::kOk;
   return PDIWithWorkspace(context, [&](PDIWorkspace& work) {
-    const PDIGraphicsState& graphics = context.graphics;
-    RETURN_IF_FAILED(work.polygon.PDIGluePath(context.path.current(), graphics.flatness, context.clip.Surroundings()));
-    return work.clipCache.Intersect(context.clip, work.polygon, rule, graphics.pixelRule, work.scan);
+    RETURN_IF_FAILED(PDIGlueCurrentPath(context, work.polygon));
+    return work.clipCache.Intersect(context.clip, work.polygon, rule, context.graphics.pixelRule, work.scan);
   });
 }
 
@@ -107,7 +95,7 @@ PDIError PDIRpathclipbboxds(const PDIContext& context, PDIBox& box, PDIBoxWhenAp
 
 PDIError PDIRclipmask(const PDIContext& context, int32_t left, int32_t right, const PixelBox& maskBox,
                       std::span<uint32_t> words) {
-  const size_t rowWords = CeilDiv(maskBox.width(), kBitsPerWord);
+  const size_t rowWords = CeilDiv(maskBox.width(), MaskRow::kPixelsPerWord);
   const size_t size = SizeProduct(rowWords, maskBox.height());
   if (words.size() < size) return PDIError::kBadArgument;
   std::fill_n(words.begin(), size, 0);
@@ -115,7 +103,7 @@ PDIError PDIRclipmask(const PDIContext& context, int32_t left, int32_t right, co
   const PixelBox area = maskBox.Intersect({left, maskBox.y0, right, maskBox.y1});
   context.clip.ForEachSpan(area, context.graphics.pixelRule, [&](int32_t y, PDISpan span) {
     context.pool.work().Charge(cost::kClipSpan);
-    SetBits(&words[static_cast<size_t>(y - maskBox.y0) * rowWords], span.x0 - maskBox.x0, span.x1 - maskBox.x0);
+    MaskRow::Fill(&words[ToSize(y - maskBox.y0) * rowWords], {span.x0 - maskBox.x0, span.x1 - maskBox.x0}, ~0u);
   });
   return PDIError::kOk;
 }

@@ -68,7 +68,7 @@ PDIError PDIFillFixedRect(PDIContext& context, PDIWorkspace& work, const PDIBox&
 
 PDIError FillPath(PDIContext& context, PDIWorkspace& work, PDIFillRule rule) {
   const PDIPath path = context.path.current();
-  RETURN_IF_FAILED(work.polygon.PDIGluePath(path, context.graphics.flatness, context.clip.Surroundings()));
+  RETURN_IF_FAILED(PDIGlueCurrentPath(context, work.polygon));
   if (rule == PDIFillRule::kNonZero && path.flags.has({PDIPathFlag::kPixelCentres, PDIPathFlag::kFastFill})) {
     const PDIError status =
         PDIFastFill(context.pool, work.polygon, context.clip.Window(PDIPixelRule::kCentre),
@@ -83,8 +83,9 @@ PDIStrokeSetup StrokeSetup(const PDIContext& context) {
   const PDIGraphicsState& graphics = context.graphics;
   PDIMatrix matrix = PDIRcurrentmatrix(context);
   // A matrix that maps everything to one point has no scale; the last one that had stands in for it.
-  if (matrix.MapsLike({0, 0, 0, 0, matrix.tx, matrix.ty}))
+  if (matrix.MapsLike({0, 0, 0, 0, matrix.tx, matrix.ty})) {
     matrix = PDIRcurrentimatrix(context).Inverse().value_or(matrix);
+  }
   return {graphics.line,
           graphics.dash,
           matrix,

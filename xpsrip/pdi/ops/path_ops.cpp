@@ -171,6 +171,15 @@ PDIError PDIRarcn(PDIContext& context, PDIPoint centre, float radius, float star
   return AddArc(context, {centre.As<double>(), radius, -1}, startAngle, endAngle);
 }
 
+PDIError PDIGlueCurrentPath(const PDIContext& context, PDIVertexList& polygon) {
+  // In inches for each pixel of flatness.
+  constexpr float kHugeCurveTolerance = 375;
+  const float flatness = context.graphics.flatness;
+  const float coarsening =
+      context.clientKind == PDIClientKind::kXPS ? kHugeCurveTolerance * context.device.resolution.x : 1;
+  return polygon.PDIGluePath(context.path.current(), {flatness, flatness * coarsening}, context.clip.Surroundings());
+}
+
 PDIPathGuard::PDIPathGuard(PDIContext& context)
     : context_(context),
       path_(context.path.Save()),

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "xpsrip/base/checked.h"
+#include "xpsrip/pdi/path/fixed.h"
 
 namespace inkcount {
 namespace {
@@ -34,6 +35,12 @@ bool HugsStart(BasicPoint<T> c1, BasicPoint<T> c2, T tolerance) {
   return Dot(c1, c1) <= tolerance * tolerance && Dot(c2, c2) <= tolerance * tolerance;
 }
 
+float PDIFlattenHugeTolerance(const PDICubic& curve, PDIFlatness flatness) {
+  constexpr double kHugeCoordinate = 1e12;
+  const PDIBoxD hull = curve.Hull();
+  return std::max(hull.x1, hull.y1) > kHugeCoordinate ? flatness.huge : flatness.ordinary;
+}
+
 class FillFlattener {
  public:
   FillFlattener(float flatness, const PDIBoxD& interest, FunctionRef<PDIError(PDIPoint)> sink)
@@ -46,7 +53,7 @@ class FillFlattener {
     const PDIBoxD hull = curve.Hull();
     if (!hull.Meets(interest_)) return sink_(curve.end.As<float>());
     if (kFixedRange.Contains(hull)) {
-      return Flatten(curve.Mapped([](PDIPointD p) { return (p * kFixedOne).As<int64_t>(); }), depth);
+      return Flatten(curve.Mapped([](PDIPointD p) { return (p * kFineFixOne).As<int64_t>(); }), depth);
     }
     if (depth == kMaxDepth || IsFlat(curve)) return sink_(curve.end.As<float>());
     return FlattenHalves(curve, depth);
@@ -56,14 +63,13 @@ class FillFlattener {
   // Near the origin the work is done in 18.14 fixed point, and flatness is judged in whole eighths of a pixel.
   using FixedCubic = BasicCubic<int64_t>;
   static constexpr PDIBoxD kFixedRange{0, 0, 4095, 4095};
-  static constexpr int64_t kFixedOne = 1 << 14;
-  static constexpr int64_t kFixedEighth = kFixedOne / 8;
+  static constexpr int64_t kFixedEighth = kFineFixOne / 8;
   static constexpr float kLeastFlatness = 0.2f;
   static constexpr double kShortChord = 0.05;
   static constexpr int kMaxDepth = 13;
 
   PDIError Flatten(const FixedCubic& curve, int depth) const {
-    if (depth == kMaxDepth || IsFlat(curve)) return sink_(curve.end.As<float>() * (1.0f / kFixedOne));
+    if (depth == kMaxDepth || IsFlat(curve)) return sink_(curve.end.As<float>() * (1.0f / kFineFixOne));
     return FlattenHalves(curve, depth);
   }
 
@@ -124,9 +130,9 @@ class StrokeFlattener {
 
 }  // namespace
 
-PDIError PDIFlattenBezier(const PDICubic& curve, float flatness, const PDIBoxD& interest,
+PDIError PDIFlattenBezier(const PDICubic& curve, PDIFlatness flatness, const PDIBoxD& interest,
                           FunctionRef<PDIError(PDIPoint)> sink) {
-  return FillFlattener(flatness, interest, sink).Flatten(curve, 0);
+  return FillFlattener(PDIFlattenHugeTolerance(curve, flatness), interest, sink).Flatten(curve, 0);
 }
 
 PDIError PDIBezierFlatten(const PDICubic& curve, double flatness, const PDIBoxD& interest, PDIBezierSink sink) {

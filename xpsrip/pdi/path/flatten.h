@@ -8,8 +8,14 @@
 
 namespace inkcount {
 
-// For filling. The sink gets every point after the curve's start. The flatness is in device pixels, and at least 0.2.
-PDIError PDIFlattenBezier(const PDICubic& curve, float flatness, const PDIBoxD& interest,
+// How far the lines may stray from the curve, in device pixels; less than 0.2 counts as that.
+struct PDIFlatness {
+  float ordinary = 1;
+  float huge = ordinary;  // for a curve with a coordinate above 10^12
+};
+
+// For filling. The sink gets every point after the curve's start.
+PDIError PDIFlattenBezier(const PDICubic& curve, PDIFlatness flatness, const PDIBoxD& interest,
                           FunctionRef<PDIError(PDIPoint)> sink);
 
 // For stroking. The sink also gets the curve's direction at each point, of any length, or (0, 0) where it has none.

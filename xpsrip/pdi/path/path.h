@@ -12,7 +12,11 @@
 
 namespace inkcount {
 
-enum class PDIFillRule : uint8_t { kNonZero = 0, kEvenOdd = 1 };
+enum class PDIFillRule : uint8_t {
+  kNonZero = 0,
+  kEvenOdd = 1,
+  kOutline = 2,  // only the pixels that the sides touch, except that a rectangle is solid; not for clips or brushes
+};
 
 // Which pixels belong to a shape. A centre exactly on a left or top edge is outside, on a right or bottom edge inside.
 enum class PDIPixelRule : uint8_t { kTouched = 0, kCentre = 1 };

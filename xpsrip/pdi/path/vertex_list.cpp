@@ -5,7 +5,6 @@
 #include <array>
 
 #include "xpsrip/pdi/path/fixed.h"
-#include "xpsrip/pdi/path/flatten.h"
 #include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
@@ -51,7 +50,7 @@ bool PDIVertexList::MakesLastPointRedundant(PDIPoint next) const {
          (before.y == last.y && last.y == next.y && IsMonotone(before.x, last.x, next.x));
 }
 
-PDIError PDIVertexList::PDIGluePath(const PDIPath& path, float flatness, const PDIBoxD& interest) {
+PDIError PDIVertexList::PDIGluePath(const PDIPath& path, PDIFlatness flatness, const PDIBoxD& interest) {
   Clear();
   PDIPoint current;
   for (const PDIPathSegment segment : path) {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "xpsrip/base/matrix.h"
+#include "xpsrip/pdi/path/flatten.h"
 #include "xpsrip/pdi/path/path.h"
 
 namespace inkcount {
@@ -20,7 +21,7 @@ class PDIVertexList {
   PDIError LineTo(PDIPoint p);
 
   // Both replace the contents. Curves are only followed as far as they matter to the pixels of `interest`.
-  PDIError PDIGluePath(const PDIPath& path, float flatness, const PDIBoxD& interest);
+  PDIError PDIGluePath(const PDIPath& path, PDIFlatness flatness, const PDIBoxD& interest);
   PDIError Assign(std::span<const PDIPoint> polygon);
 
   bool empty() const { return points_.empty(); }

@@ -17,6 +17,12 @@ constexpr size_t kSmallestCrowd = 64;
 // Some seconds of work. A hundred bytes that describe a wide, finely dashed line could otherwise ask for an hour.
 constexpr int64_t kMaxEdgeRows = int64_t{1} << 30;
 
+// The bits of a winding number that make a pixel lie inside.
+int32_t WindingMask(PDIFillRule rule) {
+  if (rule == PDIFillRule::kOutline) return 0;
+  return rule == PDIFillRule::kEvenOdd ? 1 : ~0;
+}
+
 int64_t CountEdgeRows(std::span<const PDIFillEdge> edges, int32_t lastRow) {
   int64_t count = 0;
   for (const PDIFillEdge& edge : edges) count += std::min(edge.lastRow, lastRow) - edge.firstRow + 1;
@@ -42,7 +48,7 @@ PDIError PDIScanConverter::Convert(const PDIVertexList& polygon, PDIFillRule fil
   nextEdge_ = 0;
   active_.clear();
   window_ = window;
-  windingMask_ = fillRule == PDIFillRule::kEvenOdd ? 1 : ~0;
+  windingMask_ = WindingMask(fillRule);
   return pixelRule == PDIPixelRule::kCentre ? Scan<PDIPixelRule::kCentre>(sink) : Scan<PDIPixelRule::kTouched>(sink);
 }
 
