@@ -3,6 +3,7 @@
 #include "tests/support/render_xps.h"
 #include "tests/support/test_images.h"
 #include "tests/support/test_pool.h"
+#include "tests/support/test_profiles.h"
 #include "xpsrip/ccm/built_in_data.h"
 
 namespace inkcount {
@@ -185,6 +186,22 @@ TEST(ImageBrush, NamedAndEmbeddedProfilesHoldForEveryTile) {
   EXPECT_THAT(Quarters(Rendered(named), 0, 0, 200), testing::Each(IsNear(0xC8C8C8, 3)));
   EXPECT_THAT(Quarters(Rendered(embedded), 0, 0, 200), testing::Each(IsNear(0xC8C8C8, 3)));
   EXPECT_THAT(Quarters(Rendered(invalid), 0, 0, 200), testing::Each(IsNear(0x373737, 3)));
+}
+
+TEST(ImageBrush, AnNChannelImageHasTheColourOfTheSameInksInAFill) {
+  const auto bytes = MakeTableProfile(static_cast<ICCSpace>(FourCC("6CLR")), ICCSpace::kLab, TableType::kLut16, 3);
+  const std::string brushes[] = {Brush("0,0,2,1", "0,0,200,200", "", "{ColorConvertedBitmap /image /p.icc}"),
+                                 "<SolidColorBrush Color='ContextColor /p.icc 1,0.2,0,0.4,0,0.6,0.2'/>"};
+  const std::string part = EncodeTIFF({2, 1, 6, 8, {51, 0, 102, 0, 153, 51, 0, 0, 0, 0, 0, 0}});
+  for (const char* pageKind : {"", kOpaquePage}) {
+    const auto colorOf = [&](const std::string& brush) {
+      XpsBuilder xps = Filled(brush, part, pageKind);
+      xps.AddResource("/p.icc", "application/vnd.ms-color.iccprofile", std::string(AsText(bytes)));
+      return Rendered(xps).color(50, 50);
+    };
+    EXPECT_NE(colorOf(brushes[1]), kWhite);
+    EXPECT_THAT(colorOf(brushes[0]), IsNear(colorOf(brushes[1]), 6));
+  }
 }
 
 TEST(ImageBrush, DecodesNoRowThatDoesNotShow) {
