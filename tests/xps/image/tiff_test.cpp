@@ -55,6 +55,14 @@ TEST(TIFF, PalettesOfEitherWidthExpandAndMayHaveAlpha) {
   }
 }
 
+TEST(TIFF, APaletteMayHaveJustTwoEntries) {
+  uint16_t maps[3][2] = {{1, 2}, {3, 4}, {5, 6}};
+  const TIFFOptions options{.photometric = PHOTOMETRIC_PALETTE, .setFields = [&](TIFF* file) {
+                              TIFFSetField(file, TIFFTAG_COLORMAP, maps[0], maps[1], maps[2]);
+                            }};
+  EXPECT_THAT(Decode(EncodeTIFF({2, 1, 1, 1, {1, 0}}, options)).colors, ElementsAre(2, 4, 6, 1, 3, 5));
+}
+
 TEST(TIFF, AssociatedAlphaIsDividedOut) {
   const Decoded decoded = Decode(EncodeTIFF({1, 1, 4, 8, {51, 0, 17, 51}}, {.extraSamples = {EXTRASAMPLE_ASSOCALPHA}}));
   EXPECT_THAT(decoded.colors, ElementsAre(255, 0, 85));
@@ -72,7 +80,8 @@ TEST(TIFF, SubsampledJPEGStripsComeAsRGB) {
 }
 
 TEST(TIFF, ReadsResolutionAndProfileInEitherByteOrder) {
-  const std::tuple<int, double, int> cases[] = {{RESUNIT_CENTIMETER, 118.11, 300}, {RESUNIT_NONE, 72.9, 72}};
+  const std::tuple<int, double, int> cases[] = {
+      {RESUNIT_CENTIMETER, 118.11, 300}, {RESUNIT_NONE, 72.9, 72}, {RESUNIT_INCH, 95.9866, 96}};
   for (const auto& c : cases) {
     const std::string profile = MakeProfile();
     const TestImage image = MakeNoise(3, 3, 3, 16);

@@ -150,7 +150,7 @@ TEST(Parser, RefusesBadMarkupWithCodeAndMessage) {
       {Page(Alternatives("<mc:Choice/>")), kInvalidAttribute, "Requires for Element Choice is missing"},
       {Page(Alternatives("<mc:Choice mc:Requires='v'/>")), kInvalidTag, "must not be prefixed"},
       {Page(Alternatives(Choice("v") + "<mc:Fallback a='1'/>")), kInvalidTag, "must be prefixed"},
-      {Page(Alternatives(Choice("xps", "<Canvas>" + Alternatives("") + "</Canvas>"))), kXmlStructure, "Nested"},
+      {Page(Alternatives(Choice("xps") + Alternatives(""))), kXmlStructure, "Nested"},
       {Page(Repeated("<Canvas>", XPSParser::kMaxDepth)), kLimitExceeded, "nested more than 1024"},
       {Page(Repeated("<v:X>", XPSParser::kMaxDepth), "mc:Ignorable='v'"), kLimitExceeded, "nested more than 1024"},
       {Page("", "mc:Ignorable='" + Repeated("v ", 5000) + "'"), kLimitExceeded, "namespace declarations"},

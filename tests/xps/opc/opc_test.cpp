@@ -156,10 +156,10 @@ TEST(ContentTypes, ACheckWaitsForALateOverrideAndAStrayPieceEndsTheReading) {
     TestPackage package(
         pool,
         MakeZip({{"[Content_Types].xml/[0].piece", xml.substr(0, cut)},
-                 {inOrder ? "[Content_Types].xml/[1].last.piece" : "[Content_Types].xml/[2].piece", xml.substr(cut)}}));
+                 {inOrder ? "[Content_Types].xml/[1].last.piece" : "[Content_Types].xml/[0].piece", xml.substr(cut)}}));
     EXPECT_EQ(XPSContentTypeCheck(package.job, "a.png", XPSContentType::kTiff), inOrder ? kOk : kBadContainer);
     EXPECT_EQ(TypeOf(package.job, "b.png"), "image/png");
-    EXPECT_EQ(package.log.text().find("out of order contentType control piece 2 expected 1") == std::string::npos,
+    EXPECT_EQ(package.log.text().find("out of order contentType control piece 0 expected 1") == std::string::npos,
               inOrder);
   }
 }
@@ -173,7 +173,7 @@ TEST(ContentTypes, BadEntriesFailThePull) {
       {{Types("<Default Extension='png' ContentType='a/b'/>")},
        kInvalidValue,
        "Duplicate ContentType entry for \"png\""},
-      {{Types("<Default Extension='t' ContentType='text/plain; a=b'/>")}, kInvalidValue, "Invalid ContentType type"},
+      {{Types("<Default Extension='t' ContentType='text; a=b'/>")}, kInvalidValue, "Invalid ContentType type"},
       {{Types("<Override/>")}, kInvalidAttribute, "Required Override attribute PartName missing"},
       {{SplitIntoPieces(Types(), 2)[0], Types()}, kBadContainer, "Expected contentType control piece 1, received"},
       {{SplitIntoPieces(Types(), 2)[0]}, kNotFound, "Error looking for final content type piece"},

@@ -29,17 +29,20 @@ std::string VisualChain(int length, int fanOut) {
   std::string resources = "<SolidColorBrush x:Key='b0' Color='#000000'/>";
   const auto use = [](int i) { return FilledSquare(0, 0, 2, "{StaticResource b" + std::to_string(i) + "}"); };
   for (int i = 1; i <= length; ++i) {
-    resources += VisualBrush("x:Key='b" + std::to_string(i) + "'",
-                             "<VisualBrush.Visual><Canvas>" + Repeated(use(i - 1), fanOut) + "</Canvas></VisualBrush.Visual>");
+    resources +=
+        VisualBrush("x:Key='b" + std::to_string(i) + "'",
+                    "<VisualBrush.Visual><Canvas>" + Repeated(use(i - 1), fanOut) + "</Canvas></VisualBrush.Visual>");
   }
-  return "<FixedPage.Resources><ResourceDictionary>" + resources + "</ResourceDictionary></FixedPage.Resources>" + use(length);
+  return "<FixedPage.Resources><ResourceDictionary>" + resources + "</ResourceDictionary></FixedPage.Resources>" +
+         use(length);
 }
 
 const std::string kNested = R"(
     <Canvas RenderTransform="2,0,0,2,10,10">
       <Canvas.Clip><PathGeometry Figures="M 0,0 H 15 V 15 H 0 Z"/></Canvas.Clip>
       <Canvas><Canvas.RenderTransform><MatrixTransform Matrix="1,0,0,1,5,0"/></Canvas.RenderTransform>)" +
-                            FilledSquare(0, 0, 40, "#FF0000") + "</Canvas>" + FilledSquare(0, 0, 2, "#0000FF") + "</Canvas>";
+                            FilledSquare(0, 0, 40, "#FF0000") + "</Canvas>" + FilledSquare(0, 0, 2, "#0000FF") +
+                            "</Canvas>";
 
 TEST(Canvas, TransformAndClipHoldForItsChildrenOnly) {
   const PageRaster raster = Draw(kNested + FilledSquare(90, 90, 5));
@@ -53,18 +56,35 @@ TEST(Canvas, TransformAndClipHoldForItsChildrenOnly) {
 TEST(Canvas, AKeptCanvasDrawsLikeOneOnThePage) { EXPECT_EQ(Draw(AsVisual(kNested)).pixels(), Draw(kNested).pixels()); }
 
 TEST(Canvas, FadesAsAWhole) {
-  const std::string children = FilledSquare(0, 0, 20, "#FF0000") + "<Canvas>" + FilledSquare(10, 10, 20, "#0000FF") + "</Canvas>";
-  const PageRaster raster = Draw("<Canvas Opacity='0.5'>" + children + "</Canvas>" + FilledSquare(50, 50, 5));
-  EXPECT_THAT(raster.color(5, 5), IsAbout(0xFF8080u));
-  EXPECT_THAT(raster.color(15, 15), IsAbout(0x8080FFu));
-  EXPECT_EQ(raster.color(52, 52), kBlack);
+  const std::string children =
+      FilledSquare(0, 0, 20, "#FF0000") + "<Canvas>" + FilledSquare(10, 10, 20, "#0000FF") + "</Canvas>";
+  const std::string starts[] = {
+      "<Canvas Opacity='0.5'>", "<Canvas>" + HalfMask("Canvas"),
+      "<Canvas><Canvas.OpacityMask><SolidColorBrush Color='#80000000'/></Canvas.OpacityMask>"};
+  for (const std::string& start : starts) {
+    SCOPED_TRACE(start);
+    const PageRaster raster = Draw(start + children + "</Canvas>" + FilledSquare(50, 50, 5));
+    EXPECT_THAT(raster.color(5, 5), IsAbout(0xFF8080u));
+    EXPECT_THAT(raster.color(15, 15), IsAbout(0x8080FFu));
+    EXPECT_EQ(raster.color(52, 52), kBlack);
+  }
+}
+
+TEST(Canvas, InsideAMaskItsChildrenAddUp) {
+  const std::string visual = "<VisualBrush.Visual><Canvas>" + FilledSquare(0, 0, 20) +
+                             FilledSquare(10, 10, 20, "#80000000") + "</Canvas></VisualBrush.Visual>";
+  const PageRaster raster = Draw("<Path Fill='#000000' Data='" + Square(0, 0, 100) + "'><Path.OpacityMask>" +
+                                 VisualBrush("", visual) + "</Path.OpacityMask></Path>");
+  EXPECT_EQ(raster.color(15, 15), kBlack);
+  EXPECT_THAT(raster.color(25, 25), IsAbout(0x808080u));
 }
 
 TEST(Canvas, NestedMasksMultiplyAndEndWithTheirElements) {
-  const auto masked = [](int x) { return "<Path Fill='#000000' Data='" + Square(x, 0, 10) + "'>" + HalfMask("Path") + "</Path>"; };
-  const PageRaster raster =
-      Draw("<Canvas>" + HalfMask("Canvas") + masked(0) + FilledSquare(20, 0, 10) + "<Canvas>" + masked(40) +
-           FilledSquare(60, 0, 10) + "</Canvas></Canvas>" + FilledSquare(80, 0, 10));
+  const auto masked = [](int x) {
+    return "<Path Fill='#000000' Data='" + Square(x, 0, 10) + "'>" + HalfMask("Path") + "</Path>";
+  };
+  const PageRaster raster = Draw("<Canvas>" + HalfMask("Canvas") + masked(0) + FilledSquare(20, 0, 10) + "<Canvas>" +
+                                 masked(40) + FilledSquare(60, 0, 10) + "</Canvas></Canvas>" + FilledSquare(80, 0, 10));
   const uint32_t expected[] = {0xBFBFBF, 0x808080, 0xBFBFBF, 0x808080, kBlack};
   for (int i = 0; i < 5; ++i) EXPECT_THAT(raster.color(20 * i + 5, 5), IsAbout(expected[i])) << i;
 }
@@ -86,7 +106,9 @@ TEST(Canvas, WithoutTransparencyOnlyOpaqueContentIsAllowed) {
 TEST(Canvas, AFailureInsideLeavesNothingOpenForTheNextPage) {
   XpsBuilder xps;
   const std::string open = "<Canvas Opacity='0.5' RenderTransform='2,0,0,2,0,0' Clip='" + Square(0, 0, 9) + "'>";
-  xps.AddPage(Repeated(open + HalfMask("Canvas"), 20) + FilledSquare(0, 0, 5) + "<Path Data='?'/>" + Repeated("</Canvas>", 20), 100, 100);
+  xps.AddPage(
+      Repeated(open + HalfMask("Canvas"), 20) + FilledSquare(0, 0, 5) + "<Path Data='?'/>" + Repeated("</Canvas>", 20),
+      100, 100);
   xps.AddPage(kNested, 100, 100);
   TestPool pool;
   TestXpsJob job(pool, xps.Build());
@@ -97,7 +119,9 @@ TEST(Canvas, AFailureInsideLeavesNothingOpenForTheNextPage) {
 }
 
 TEST(Canvas, NestingAndRepetitionAreBounded) {
-  const auto nested = [](int depth) { return Repeated("<Canvas>", depth) + FilledSquare(0, 0, 2) + Repeated("</Canvas>", depth); };
+  const auto nested = [](int depth) {
+    return Repeated("<Canvas>", depth) + FilledSquare(0, 0, 2) + Repeated("</Canvas>", depth);
+  };
   EXPECT_EQ(Draw(nested(500)).CountInked(), 4);
   EXPECT_EQ(Draw(VisualChain(16, 1)).CountInked(), 4);
   EXPECT_THAT(FailureOf(RenderMarkup(AsVisual(nested(500)))), HasSubstr("nested too deeply"));
@@ -109,12 +133,17 @@ TEST(PageInterpreter, LackOfMemoryFailsThePageOrChangesNothing) {
   XpsBuilder xps;
   xps.AddResource("/f.ttf", kFontContentType, TestFont().Build());
   const std::string text = "FontUri='/f.ttf' FontRenderingEmSize='20' OriginX='50' OriginY='70' UnicodeString='AB'";
-  xps.AddPage("<FixedPage.Resources><ResourceDictionary><PathGeometry x:Key='g' Figures='M 5,60 A 9,9 0 1 1 30,90 Z'/>"
-              "</ResourceDictionary></FixedPage.Resources>" + AsVisual(kNested) +
-                  "<Path Data='{StaticResource g}' Fill='#0000FF' Stroke='#FF0000' StrokeDashArray='3 1' Opacity='0.5'/>"
-                  "<Glyphs Fill='#000000' Clip='M 50,50 L 70,75 50,75 Z' " + text + "/>"
-                  "<Canvas Opacity='0.9'><Glyphs Fill='#80FF0000' StyleSimulations='BoldSimulation' " + text + "/></Canvas>",
-              100, 100);
+  xps.AddPage(
+      "<FixedPage.Resources><ResourceDictionary><PathGeometry x:Key='g' Figures='M 5,60 A 9,9 0 1 1 30,90 Z'/>"
+      "</ResourceDictionary></FixedPage.Resources>" +
+          AsVisual(kNested) +
+          "<Path Data='{StaticResource g}' Fill='#0000FF' Stroke='#FF0000' StrokeDashArray='3 1' Opacity='0.5'/>"
+          "<Glyphs Fill='#000000' Clip='M 50,50 L 70,75 50,75 Z' " +
+          text +
+          "/>"
+          "<Canvas Opacity='0.9'><Glyphs Fill='#80FF0000' StyleSimulations='BoldSimulation' " +
+          text + "/></Canvas>",
+      100, 100);
   const std::string package = xps.Build();
   const PageRaster expected = RasterOf(RenderXps(xps));
   for (uint64_t n = 0;; ++n) {

@@ -56,7 +56,7 @@ TEST(Path, FiguresAndSegmentsDrawWhatTheAbbreviatedSyntaxDraws) {
   EXPECT_EQ(elements.pixels(), Draw("<Path " + pen + " Data='" + data + "'/>").pixels());
 }
 
-TEST(Path, AnUnfilledFigureIsStillStrokedAndStillClips) {
+TEST(Path, AnUnfilledFigureIsStillStrokedButHasNoArea) {
   const std::string figures = R"(
       <PathFigure StartPoint="10,10" IsFilled="false"><PolyLineSegment Points="30,10 30,30 10,30"/></PathFigure>
       <PathFigure StartPoint="50,50"><PolyLineSegment Points="60,50 60,60 50,60"/></PathFigure>)";
@@ -65,7 +65,15 @@ TEST(Path, AnUnfilledFigureIsStillStrokedAndStillClips) {
   EXPECT_EQ(Draw("<Path Fill='#000000' Data='" + Square(0, 0, 100) + "'><Path.Clip><PathGeometry>" + figures +
                  "</PathGeometry></Path.Clip></Path>")
                 .CountInked(),
-            500);
+            100);
+}
+
+TEST(Path, AMaskCoversAllThatThePenReaches) {
+  for (const std::string shape :
+       {"Data='M 20,35 L 60,50 L 20,65'", "Data='M 20,50 H 80' RenderTransform='1,-0.5,-1,1,50,25'"}) {
+    const std::string start = "<Path Stroke='#000000' StrokeThickness='20' " + shape + ">";
+    EXPECT_EQ(Draw(start + HalfMask("Path") + "</Path>").CountInked(), Draw(start + "</Path>").CountInked()) << shape;
+  }
 }
 
 TEST(Path, TheGeometrysTransformLeavesThePenAlone) {

@@ -50,7 +50,9 @@ ICCStatus ICCTransformSet::ICCProfileOpen(const RMProfileSource& source, const I
   if (header.deviceClass != ICCDeviceClass::kOutput && reversal == Reversal::kRefused) {
     return ICCStatus::kClassNotAllowed;
   }
-  oneWay_ = header.deviceClass == ICCDeviceClass::kInput && ICCUsesTables(profile_) && !profile_.Has(ICCTag::kBToA0);
+  // A profile that we would not run backwards is still good as a source.
+  oneWay_ = Failed(ICCRequiredTagsCheck(profile_, ICCDirection::kFromPCS)) ||
+            (header.deviceClass == ICCDeviceClass::kInput && ICCUsesTables(profile_) && !profile_.Has(ICCTag::kBToA0));
   return oneWay_ ? ICCStatus::kOk : CheckDirection(ICCDirection::kFromPCS);
 }
 

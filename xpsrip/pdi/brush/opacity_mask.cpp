@@ -16,12 +16,19 @@ namespace {
 
 constexpr size_t kMaxEagerPixels = size_t{1} << 21;
 
+// No less than the distance, in pixels, from a path to the corner of a square cap or the tip of a miter.
+double StrokeReach(const PDILineStyle& line, const PDIMatrixD& m) {
+  const bool blunt = line.join == PDILineJoin::kRound || line.join == PDILineJoin::kBevel;
+  const double halfWidths = std::hypot(blunt ? 1 : line.miterLimit, 1.0);
+  return 0.5 * line.width * halfWidths * std::max(std::hypot(m.a, m.c), std::hypot(m.b, m.d));
+}
+
 // The visible pixels that the element, stroke included, can reach.
 PixelBox MaskBox(const PDIContext& context, PDIOpacityMaskMode mode) {
   PDIBox box;
   const PDIBoxWhenApart apart = mode == PDIOpacityMaskMode::kPath ? PDIBoxWhenApart::kPath : PDIBoxWhenApart::kClip;
   if (context.clip.empty() || Failed(PDIRpathclipbboxds(context, box, apart))) return {};
-  const double margin = 0.5 * context.graphics.line.width * Length(PDIRcurrentmatrixd(context).MapDistance({1, 1}));
+  const double margin = StrokeReach(context.graphics.line, PDIRcurrentmatrixd(context));
   const PixelBox visible = context.clip.Box().Truncated();
   return std::isfinite(margin) ? box.As<double>().Grown(margin).Truncated().Intersect(visible) : visible;
 }
@@ -53,7 +60,6 @@ PDIError PDIBrushRenderMask(PDIContext& context, PDIBrush& brush, RMInfo* colorC
   Ref<DLRecorder> drawing = DLBuildCreate(context, ColorFormat::kGray8);
   {
     PDIOffscreen offscreen(context);
-    const ScopedValue paintingMask(context.maskPaintFlag, true);
     RETURN_IF_FAILED(offscreen.Begin(drawing));
     RETURN_IF_FAILED(PDIBrushFillBox(context, brush, box, colorContext));
   }

@@ -149,7 +149,6 @@ PDIError TileFill::DrawTile(const PDIMatrixD& placement, bool oddColumn, bool od
 }
 
 PDIError TileFill::TileByTile(const PDIBoxD& indices) {
-  context_.maskPaintFlag = false;
   for (int column = 0; column <= indices.x1 - indices.x0; ++column) {
     for (int row = 0; row <= indices.y1 - indices.y0; ++row) {
       const PDIPointD index{indices.x0 + column, indices.y0 + row};

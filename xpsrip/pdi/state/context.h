@@ -100,8 +100,7 @@ struct PDIContext : DLContext {
   PDIDevice device;
   Ref<DLRenderer> pageDL;  // the page being drawn, whatever the current target is
   float constantAlpha = 1;
-  bool maskPaintFlag = false;  // an opacity mask's brush is being painted
-  uint32_t tilesDrawn = 0;     // by the brushes of this page
+  uint32_t tilesDrawn = 0;  // by the brushes of this page
   PDIDarkenText darkenText = PDIDarkenText::kNone;
 
   PDIGraphicsState graphics{pool};

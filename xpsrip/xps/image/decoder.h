@@ -3,6 +3,7 @@
 // asked for, so an image that turns out to be invisible costs only its header.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -87,10 +88,14 @@ XPSErrorCode XPSOpenImageDecoder(XPSImageInput& input, PoolPtr<XPSImageDecoder>&
   return XPSErrorCode::kOk;
 }
 
-// Whole dots per inch, of which only the low 16 bits are kept.
-inline uint16_t XPSImageTruncateDpi(double dpi) { return static_cast<uint16_t>(SaturateCast<int32_t>(dpi)); }
+// Whole dots per inch, of which only the low 16 bits are kept. A value that has once been in dots per metre may fall
+// just short: 95.987 taken for 95 would push a hundredth of the image out of its viewbox.
+inline uint16_t XPSImageTruncateDpi(double dpi) {
+  constexpr double kShortfall = 0.03;
+  return static_cast<uint16_t>(SaturateCast<int32_t>(dpi + kShortfall));
+}
 inline uint16_t XPSImageDpiOfMetric(double dotsPerUnit, double unitsPerInch) {
-  return XPSImageTruncateDpi(dotsPerUnit * unitsPerInch + 0.5);
+  return XPSImageTruncateDpi(std::round(dotsPerUnit * unitsPerInch));
 }
 inline constexpr double kCentimetresPerInch = 2.54;
 inline constexpr double kMetresPerInch = 0.0254;

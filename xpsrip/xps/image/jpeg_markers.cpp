@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "xpsrip/xps/image/decoder.h"
+
 namespace inkcount {
 namespace {
 
@@ -90,7 +92,8 @@ class ExifWalker {
       case kYResolution:
         if (type != kRational || count != 1) return Step::kStop;
         if (primary && Read32(value + 4) != 0) {
-          (tag == kXResolution ? density_.x : density_.y) = static_cast<uint16_t>(Read32(value) / Read32(value + 4));
+          (tag == kXResolution ? density_.x : density_.y) =
+              XPSImageTruncateDpi(static_cast<double>(Read32(value)) / Read32(value + 4));
         }
         return Step::kGoOn;
       case kResolutionUnit:

@@ -38,6 +38,7 @@ void ForEachSampleOf(Channel channel, size_t width, Use use) {
 template <typename Use>
 void ForEachSample(int bits, Channel channel, size_t width, Use use) {
   switch (bits) {
+    case 1: return ForEachSampleOf<1>(channel, width, use);
     case 2: return ForEachSampleOf<2>(channel, width, use);
     case 4: return ForEachSampleOf<4>(channel, width, use);
     case 8: return ForEachSampleOf<8>(channel, width, use);
@@ -89,7 +90,7 @@ class XPSTIFFDecoder final : public XPSImageDecoder {
   }
 
   XPSErrorCode ReadLayout() {
-    info_.bitsPerComponent = file_.Field<uint16_t>(TIFFTAG_BITSPERSAMPLE);
+    bits_ = file_.Field<uint16_t>(TIFFTAG_BITSPERSAMPLE);
     samples_ = file_.Field<uint16_t>(TIFFTAG_SAMPLESPERPIXEL);
     separate_ = samples_ > 1 && file_.Field<uint16_t>(TIFFTAG_PLANARCONFIG) != PLANARCONFIG_CONTIG;
     compression_ = file_.Field<uint16_t>(TIFFTAG_COMPRESSION);
@@ -105,28 +106,29 @@ class XPSTIFFDecoder final : public XPSImageDecoder {
     colorSamples_ = ColorSamples();
     if (colorSamples_ < 1 || colorSamples_ > samples_ || samples_ > kMaxSamples) return XPSErrorCode::kIncorrectType;
     info_.components = static_cast<uint16_t>(photometric_ == PHOTOMETRIC_PALETTE ? 3 : colorSamples_);
+    info_.bitsPerComponent = photometric_ == PHOTOMETRIC_PALETTE && bits_ == 1 ? 8 : bits_;
     info_.hasAlpha = extraCount > 0 && colorSamples_ < samples_ && extras[0] <= EXTRASAMPLE_UNASSALPHA &&
                      (extras[0] != EXTRASAMPLE_UNSPECIFIED || photometric_ != PHOTOMETRIC_MASK);
     premultiplied_ = info_.hasAlpha && extras[0] == EXTRASAMPLE_ASSOCALPHA;
 
     scanlineBytes_ = ToSize(TIFFScanlineSize(file_.handle()));
     if (file_.failed()) return XPSErrorCode::kInvalidTiff;
-    const size_t neededBits = SizeProduct(info_.width, separate_ ? 1 : samples_, info_.bitsPerComponent);
+    const size_t neededBits = SizeProduct(info_.width, separate_ ? 1 : samples_, bits_);
     return SizeProduct(scanlineBytes_, 8) >= neededBits ? XPSErrorCode::kOk : XPSErrorCode::kIncorrectType;
   }
 
   XPSErrorCode CheckDepth() const {
-    const int bits = info_.bitsPerComponent;
-    if (bits == 2 || bits == 4 || bits == 8 || bits == 16) return XPSErrorCode::kOk;
+    if (bits_ == 2 || bits_ == 4 || bits_ == 8 || bits_ == 16 || (bits_ == 1 && samples_ == 1))
+      return XPSErrorCode::kOk;
     if (photometric_ == PHOTOMETRIC_PALETTE) return XPSErrorCode::kIncorrectType;
-    if (bits == 1 && samples_ == 1) return XPSErrorCode::kOk;
-    return XPSReportError(input_.log(), XPSErrorCode::kIncorrectType, "Unsupported image component bit-depth %d", bits);
+    return XPSReportError(input_.log(), XPSErrorCode::kIncorrectType, "Unsupported image component bit-depth %d",
+                          bits_);
   }
 
   // Most images come out of the library just as we deliver them.
   bool needsUnpacking() const {
     return samples_ != info_.components || separate_ || photometric_ == PHOTOMETRIC_PALETTE ||
-           (info_.bitsPerComponent != 1 && info_.bitsPerComponent != 8);
+           (bits_ != 1 && bits_ != 8);
   }
 
   XPSErrorCode Start() {
@@ -147,7 +149,7 @@ class XPSTIFFDecoder final : public XPSImageDecoder {
       return XPSErrorCode::kInvalidTiff;
     }
     const auto isWide = [this](const uint16_t* map) {
-      return std::any_of(map, map + (1 << info_.bitsPerComponent), [](uint16_t entry) { return entry > 255; });
+      return std::any_of(map, map + (1 << bits_), [](uint16_t entry) { return entry > 255; });
     };
     paletteShift_ = std::any_of(palette_.begin(), palette_.end(), isWide) ? 8 : 0;
     return XPSErrorCode::kOk;
@@ -174,11 +176,11 @@ class XPSTIFFDecoder final : public XPSImageDecoder {
 
   void Unpack(uint32_t y) {
     const auto widen = [&](int sample, uint8_t* out, size_t step) {
-      ForEachSample(info_.bitsPerComponent, channel(sample, y), info_.width,
+      ForEachSample(bits_, channel(sample, y), info_.width,
                     [=](size_t x, unsigned, uint8_t value) { out[x * step] = value; });
     };
     if (photometric_ == PHOTOMETRIC_PALETTE) {
-      ForEachSample(info_.bitsPerComponent, channel(0, y), info_.width, [this](size_t x, unsigned index, uint8_t) {
+      ForEachSample(bits_, channel(0, y), info_.width, [this](size_t x, unsigned index, uint8_t) {
         for (size_t k = 0; k < 3; ++k) colors_[3 * x + k] = static_cast<uint8_t>(palette_[k][index] >> paletteShift_);
       });
     } else {
@@ -190,7 +192,7 @@ class XPSTIFFDecoder final : public XPSImageDecoder {
 
   // In modified Huffman coding a set bit is black, whatever the file says.
   bool hasOppositeSense() const {
-    if (info_.bitsPerComponent != 1) return photometric_ == PHOTOMETRIC_MINISWHITE;
+    if (bits_ != 1) return photometric_ == PHOTOMETRIC_MINISWHITE;
     return photometric_ == PHOTOMETRIC_MINISBLACK && compression_ != COMPRESSION_CCITTRLE;
   }
 
@@ -209,6 +211,7 @@ class XPSTIFFDecoder final : public XPSImageDecoder {
 
   uint16_t samples_ = 0;  // in a pixel: the colour's, then alpha, then any that are ignored
   int colorSamples_ = 0;
+  uint16_t bits_ = 0;  // of a sample in the file
   uint16_t photometric_ = 0;
   uint16_t compression_ = 0;
   bool separate_ = false;

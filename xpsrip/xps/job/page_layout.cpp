@@ -215,8 +215,10 @@ void XPSPageScalingSetup(XPSJob& job, const XPSFixedPageFrame& frame, const XPSP
   const double unit = 1.0 / (1 << request.reduceShift);
 
   if (IsCustom(page.scaling)) {
-    page.scaleWidth *= static_cast<float>(limited * unit);
-    page.scaleHeight *= static_cast<float>(limited * unit);
+    // A percentage that the ticket left out must not shrink the page to nothing, which would count as blank.
+    for (float* percent : {&page.scaleWidth, &page.scaleHeight}) {
+      *percent = (*percent > 0 ? *percent : 100) * static_cast<float>(limited * unit);
+    }
     page.pageMatrix = Narrowed(CustomMatrix(page, turn));
     return;
   }

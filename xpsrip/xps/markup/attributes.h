@@ -228,6 +228,9 @@ struct XPSPrintTicketAttributes : XPSAttributes {
 
 struct XPSTicketNodeAttributes : XPSAttributes {
   XPSQName name;  // Of a Value: its xsi:type.
+  // These two concern only those who validate or merge tickets.
+  XPSText constrained;
+  XPSText propagate;
 };
 
 struct XPSChoiceAttributes : XPSAttributes {

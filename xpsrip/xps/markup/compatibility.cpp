@@ -27,55 +27,63 @@ int Length(std::string_view text) { return SaturateCast<int>(text.size()); }
 
 class AlternateContentElement : public XPSElementOf<XPSElementId::kAlternateContent> {
   XPSErrorCode Start(XPSParser& parser) override {
-    auto& alternatives = parser.compatibility().alternatives;
-    if (alternatives) return XPSReportError(parser.job(), kXmlStructure, "Nested AlternateContent element is illegal.");
-    alternatives = XPSCompatibility::Alternatives();
-    return kOk;
+    outer_ = std::exchange(parser.compatibility().alternatives, XPSCompatibility::Alternatives());
+    // One may stand inside a branch of another, but not among its branches.
+    if (!outer_ || outer_->inBranch) return kOk;
+    return XPSReportError(parser.job(), kXmlStructure, "Nested AlternateContent element is illegal.");
   }
 
   XPSErrorCode End(XPSParser& parser, XPSErrorCode status) override {
-    const auto alternatives = std::exchange(parser.compatibility().alternatives, std::nullopt);
+    const auto alternatives = std::exchange(parser.compatibility().alternatives, outer_);
     if (Failed(status) || alternatives->hasChoice) return status;
     return XPSReportError(parser.job(), kInvalidTag, "Alternate Content Element without any Choice Elements");
   }
+
+  std::optional<XPSCompatibility::Alternatives> outer_;
 };
 
-// The elements that only decide whether their content counts.
-template <XPSElementId Id>
-class WrapperElement : public XPSElementOf<Id> {
+class ProcessContentElement : public XPSElementOf<XPSElementId::kProcessContent> {
   XPSErrorCode End(XPSParser&, XPSErrorCode status) override { return status; }
 };
 
-class ChoiceElement : public WrapperElement<XPSElementId::kChoice> {
+template <XPSElementId Id>
+class BranchElement : public XPSElementOf<Id> {
+ protected:
+  // The first branch that is usable counts.
+  static XPSErrorCode Enter(XPSParser& parser, bool usable) {
+    XPSCompatibility::Alternatives& alternatives = *parser.compatibility().alternatives;
+    alternatives.inBranch = true;
+    if (!usable || std::exchange(alternatives.decided, true)) parser.SkipContent();
+    return kOk;
+  }
+
+ private:
+  XPSErrorCode End(XPSParser& parser, XPSErrorCode status) override {
+    if (!Failed(status)) parser.compatibility().alternatives->inBranch = false;
+    return status;
+  }
+};
+
+class ChoiceElement : public BranchElement<XPSElementId::kChoice> {
   XPSErrorCode Start(XPSParser& parser) override {
     if (!attributes.requirementsMet) {
       return XPSReportError(parser.job(), kInvalidAttribute,
                             "Required Attribute Requires for Element Choice is missing");
     }
-    XPSCompatibility::Alternatives& alternatives = *parser.compatibility().alternatives;
-    alternatives.hasChoice = true;
-    if (alternatives.decided || !*attributes.requirementsMet) {
-      parser.SkipContent();
-    } else {
-      alternatives.decided = true;
-    }
-    return kOk;
+    parser.compatibility().alternatives->hasChoice = true;
+    return Enter(parser, *attributes.requirementsMet);
   }
 };
 
-class FallbackElement : public WrapperElement<XPSElementId::kFallback> {
-  XPSErrorCode Start(XPSParser& parser) override {
-    if (parser.compatibility().alternatives->decided) parser.SkipContent();
-    return kOk;
-  }
+class FallbackElement : public BranchElement<XPSElementId::kFallback> {
+  XPSErrorCode Start(XPSParser& parser) override { return Enter(parser, true); }
 };
 
 template <size_t... Ids>
 constexpr XPSMarkupBindings MakeDefaultBindings(std::index_sequence<Ids...>) {
   return XPSMarkupBindings()
       .Bind<XPSElementOf<static_cast<XPSElementId>(Ids)>...>()
-      .template Bind<AlternateContentElement, ChoiceElement, FallbackElement,
-                     WrapperElement<XPSElementId::kProcessContent>>();
+      .template Bind<AlternateContentElement, ChoiceElement, FallbackElement, ProcessContentElement>();
 }
 
 constexpr XPSMarkupBindings kDefaultBindings = MakeDefaultBindings(std::make_index_sequence<kXPSElementCount>());
@@ -209,8 +217,9 @@ XPSErrorCode XPSCompatibility::ParseNameList(NameList list, std::string_view nam
 }
 
 bool XPSCompatibility::ProcessesContentOf(const XPSExpandedName& name) const {
-  return std::any_of(processContent_.begin(), processContent_.end(),
-                     [&](const auto& entry) { return entry.name == name.local.view() && entry.uri == name.uri; });
+  return std::any_of(processContent_.begin(), processContent_.end(), [&](const auto& entry) {
+    return (entry.name == name.local.view() || entry.name == "*") && entry.uri == name.uri;
+  });
 }
 
 }  // namespace inkcount

@@ -27,10 +27,11 @@ class XPSCompatibility {
     size_t processContent = 0;
   };
 
-  // The AlternateContent that is open; they do not nest.
+  // Of an AlternateContent.
   struct Alternatives {
     bool hasChoice = false;
     bool decided = false;
+    bool inBranch = false;
   };
 
   explicit XPSCompatibility(XPSJob& job);
@@ -62,7 +63,7 @@ class XPSCompatibility {
   // The first namespace in a list of prefixes that is not understood, or an empty view.
   XPSErrorCode FindUnknownNamespace(std::string_view prefixes, std::string_view& unknown) const;
 
-  std::optional<Alternatives> alternatives;
+  std::optional<Alternatives> alternatives;  // Of the innermost one that is open.
 
  private:
   struct NameInNamespace {
@@ -79,7 +80,7 @@ class XPSCompatibility {
   XPSJob& job_;
   PoolVector<NameInNamespace> bindings_;        // By prefix, innermost last.
   PoolVector<NameInNamespace> ignorable_;       // By prefix.
-  PoolVector<NameInNamespace> processContent_;  // By local name.
+  PoolVector<NameInNamespace> processContent_;  // By local name; "*" stands for any.
   bool mayHaveCompatibilityAttributes_ = false;
 };
 

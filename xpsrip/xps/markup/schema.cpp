@@ -284,7 +284,9 @@ constexpr auto kTableCellAttributes = Table<XPSStoryContentAttributes>(
 constexpr auto kPrintTicketAttributes = Table<XPSPrintTicketAttributes>(
     String<&XPSPrintTicketAttributes::version>{"version"});
 constexpr auto kTicketName = Table<XPSTicketNodeAttributes>(
-    Attribute<&XPSTicketNodeAttributes::name, XPSST_QNameParse>{"name"});
+    Attribute<&XPSTicketNodeAttributes::name, XPSST_QNameParse>{"name"},
+    String<&XPSTicketNodeAttributes::constrained>{"constrained"},
+    String<&XPSTicketNodeAttributes::propagate>{"propagate"});
 constexpr auto kTicketValueType = Table<XPSTicketNodeAttributes>(
     Attribute<&XPSTicketNodeAttributes::name, XPSST_QNameParse>{"type", NS::kXmlSchemaInstance});
 constexpr auto kChoiceAttributes = Table<XPSChoiceAttributes>(
@@ -372,7 +374,7 @@ constexpr XPSContentState kStoryFragmentContent[] = {
     kMayEnd<>};
 
 constexpr XPSContentState kScoredPropertyContent[] = {
-    kNeeds<kTo<kParameterRef, 1>, kTo<kValue, 1>>,
+    kMayEnd<kTo<kParameterRef, 1>, kTo<kValue, 1>, kTo<kProperty, 0>, kTo<kScoredProperty, 0>>,
     kMayEnd<kTo<kProperty, 1>, kTo<kScoredProperty, 1>>};
 constexpr XPSContentState kAlternatives[] = {
     kMayEnd<kTo<kChoice, 0>, kTo<kFallback, 1>>,
@@ -467,7 +469,7 @@ constexpr std::array<XPSElementDesc, kXPSElementCount> kElements = {
     Element<kPrintTicket>(kPsf, "PrintTicket", kPrintTicketAttributes, kAnyNumberOf<kProperty, kFeature, kParameterInit>),
     Element<kFeature>(kPsf, "Feature", kTicketName, kSomeOf<kFeature, kOption, kProperty>),
     Element<kOption>(kPsf, "Option", kTicketName, kAnyNumberOf<kProperty, kFeature, kScoredProperty>),
-    Element<kProperty>(kPsf, "Property", kTicketName, kSomeOf<kProperty, kScoredProperty, kValue>),
+    Element<kProperty>(kPsf, "Property", kTicketName, kAnyNumberOf<kProperty, kScoredProperty, kValue>),
     Element<kScoredProperty>(kPsf, "ScoredProperty", kTicketName, kScoredPropertyContent),
     Element<kValue>(kPsf, "Value", kTicketValueType, kEmpty),
     Element<kParameterRef>(kPsf, "ParameterRef", kTicketName, kEmpty),

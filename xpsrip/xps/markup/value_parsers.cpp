@@ -181,7 +181,7 @@ XPSErrorCode XPSST_PositiveIntParse(XPSParser&, XPSText text, int32_t& value) {
 }
 
 XPSErrorCode XPSST_BoolParse(XPSParser&, XPSText text, bool& value) {
-  value = text.view() == "true";
+  value = TrimSpace(text) == "true";
   return kOk;
 }
 
@@ -190,6 +190,7 @@ bool XPSScanNumbers(std::string_view text, std::span<double> values) {
     const std::optional<double> number = XPSScanNumber(text);
     if (!number) return false;
     value = *number;
+    if (SkipSpace(text).starts_with(',')) text = SkipSpace(text);
     if (!text.empty()) text.remove_prefix(1);
   }
   return true;
@@ -228,6 +229,7 @@ XPSErrorCode XPSST_QNameParse(XPSParser& parser, XPSText text, XPSQName& value) 
 }
 
 XPSErrorCode XPSParseURI(XPSParser& parser, std::string_view text, XPSText& value) {
+  text = TrimSpace(text);
   if (HasScheme(text)) {
     value = parser.KeepText(text);
   } else {

@@ -39,8 +39,8 @@ XPSErrorCode XPSST_QNameParse(XPSParser& parser, XPSText text, XPSQName& value);
 // A URI with a scheme as it stands; anything else as the name of the part that it refers to.
 XPSErrorCode XPSParseURI(XPSParser& parser, std::string_view text, XPSText& value);
 
-// Fills `values` from finite numbers that are separated by one character of any kind, each after any white space. What
-// follows the last is ignored.
+// Fills `values` from finite numbers that are separated by one character of any kind, each after any white space. A
+// comma may have white space ahead of it too. What follows the last number is ignored.
 [[nodiscard]] bool XPSScanNumbers(std::string_view text, std::span<double> values);
 
 // White space, a sign and digits, up to the first other character: 0 without digits, and saturating.

@@ -14,12 +14,13 @@ constexpr std::string_view kContentTypesPart = "[Content_Types].xml";
 
 bool IsToken(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return IsLetter(c) || IsDigit(c) || std::string_view("#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+    return IsLetter(c) || IsDigit(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
   });
 }
 
-// Without parameters.
+// Parameters are not looked at: a type that has any is none of those we read.
 bool IsMediaType(std::string_view text) {
+  text = TrimSpace(text.substr(0, text.find(';')));
   const size_t slash = text.find('/');
   return slash != std::string_view::npos && IsToken(text.substr(0, slash)) && IsToken(text.substr(slash + 1));
 }
@@ -90,7 +91,8 @@ XPSContentTypes::XPSContentTypes(XPSJob& job)
 bool XPSContentTypes::Init() { return reader_.Init(kContentTypesPart, kContentTypesPart); }
 
 XPSErrorCode XPSContentTypes::ControlPart(Ref<XPSInputPart>& part) {
-  return reader_.expectsMore() && XPSLogicalPartName(*part) == kContentTypesPart ? reader_.Offer(part) : kOk;
+  return reader_.expectsMore() && EqualsIgnoringCase(XPSLogicalPartName(*part), kContentTypesPart) ? reader_.Offer(part)
+                                                                                                   : kOk;
 }
 
 XPSErrorCode XPSContentTypes::Add(Scope scope, XPSText key, XPSText type) {

@@ -30,6 +30,7 @@ XPSControlPartReader::XPSControlPartReader(XPSJob& job, const XPSControlPartKind
       relationships_(relationships),
       partName_(job.pool),
       baseName_(job.pool),
+      waiting_(job.pool),
       queue_(job.pool) {}
 
 bool XPSControlPartReader::Init(std::string_view partName, std::string_view baseName) {
@@ -50,15 +51,21 @@ XPSErrorCode XPSControlPartReader::Offer(Ref<XPSInputPart>& part) {
   }
 
   if (!nextPiece_ || piece->number < adoptedPieces_) return kOk;
-  if (piece->number != *nextPiece_) {
+  if (piece->number < *nextPiece_ || waiting_.find(piece->number)) {
     XPSReportWarning(job_, "Received out of order %s piece %u expected %u - ignoring further %s pieces",
                      kind_.pieceLabel, piece->number, *nextPiece_, kind_.pieceLabel);
     nextPiece_.reset();
     abandoned_ = true;
     return Drain(std::nullopt);
   }
-  nextPiece_ = piece->last ? std::nullopt : std::optional(piece->number + 1);
-  return Enqueue(std::move(part), kind_.typeOnArrival);
+  if (!waiting_.Insert(piece->number, std::move(part))) return Fail(XPSReportOutOfMemory(job_));
+  while (Ref<XPSInputPart>* next = nextPiece_ ? waiting_.find(*nextPiece_) : nullptr) {
+    const XPSPieceName name = *XPSParsePieceName((*next)->name());
+    if (!queue_.Push(std::move(*next))) return Fail(XPSReportOutOfMemory(job_));
+    waiting_.erase(name.number);
+    nextPiece_ = name.last ? std::nullopt : std::optional(name.number + 1);
+  }
+  return Drain(kind_.typeOnArrival);
 }
 
 XPSErrorCode XPSControlPartReader::Adopt() {

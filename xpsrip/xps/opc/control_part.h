@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "xpsrip/pm/hash_map.h"
 #include "xpsrip/xps/markup/parser.h"
 #include "xpsrip/xps/opc/content_type.h"
 
@@ -40,12 +41,12 @@ class XPSControlPartReader {
   bool expectsMore() const { return nextPiece_.has_value(); }
   // Between the first piece and the last: the number of the next. Otherwise 0.
   uint32_t awaitedPiece() const { return nextPiece_.value_or(0); }
-  // Whether it gave up because a piece came out of turn.
+  // Whether it gave up because a piece came a second time.
   bool abandoned() const { return abandoned_; }
   // Why the part could not be read to its end, if so.
   XPSErrorCode failure() const { return error_; }
 
-  // For a new part that is this one or a piece of it. Takes it, unless it is a piece out of turn.
+  // For a new part that is this one or a piece of it. Takes it, unless it is a piece whose turn has passed.
   XPSErrorCode Offer(Ref<XPSInputPart>& part);
 
   // Takes over what the directory holds of the part, if anything.
@@ -67,6 +68,7 @@ class XPSControlPartReader {
   PoolString baseName_;
   std::optional<uint32_t> nextPiece_ = 0;
   uint32_t adoptedPieces_ = 0;  // Those below belong to the joined part in the directory, also if they come late.
+  PoolHashMap<uint32_t, Ref<XPSInputPart>> waiting_;  // By number: the pieces that came ahead of their turn.
   PoolVector<Ref<XPSInputPart>> queue_;
   PoolPtr<XPSParser> parser_;
   bool draining_ = false;

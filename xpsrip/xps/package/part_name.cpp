@@ -55,6 +55,20 @@ uint32_t XPSPartNameHash(std::string_view name) {
   return static_cast<uint32_t>(crc);
 }
 
+bool XPSPartNameAppend(std::string_view text, PoolString& name) {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  const auto needsEscape = [](uint8_t byte) { return byte == ' ' || byte >= 0x80; };
+  for (;; text.remove_prefix(1)) {
+    const size_t plain = std::find_if(text.begin(), text.end(), needsEscape) - text.begin();
+    if (!name.Append(text.substr(0, plain))) return false;
+    text.remove_prefix(plain);
+    if (text.empty()) return true;
+    const uint8_t byte = text.front();
+    const char escape[] = {'%', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+    if (!name.Append({escape, sizeof escape})) return false;
+  }
+}
+
 bool XPSPartNameResolve(std::string_view baseName, std::string_view reference, PoolString& name) {
   const bool absolute = Consume(reference, '/');
   if (!name.Assign(absolute ? std::string_view() : BaseFolderOf(baseName))) return false;
@@ -63,11 +77,11 @@ bool XPSPartNameResolve(std::string_view baseName, std::string_view reference, P
     if (segment == "../") {
       if (absolute && name.empty()) return false;
       name.truncate(ParentOf(name).size());
-    } else if (segment != "./" && !name.Append(segment)) {
+    } else if (segment != "./" && !XPSPartNameAppend(segment, name)) {
       return false;
     }
   }
-  return name.Append(reference);
+  return XPSPartNameAppend(reference, name);
 }
 
 }  // namespace inkcount

@@ -40,6 +40,10 @@ struct XPSNameKey {
 template <typename Value>
 using XPSNameMap = PoolHashMap<XPSNameKey, Value, XPSNameKey::Hash>;
 
+// Appends `text` with its blanks and non-ASCII bytes percent-encoded. Producers write these either way, and not always
+// the same way in the archive and in the markup, so every name goes through here. False when memory runs out.
+[[nodiscard]] bool XPSPartNameAppend(std::string_view text, PoolString& name);
+
 // The name of the part that `reference` means when it stands in the part `baseName`. References in a relationship part
 // start from the folder of its source. False when memory runs out or an absolute reference climbs above the root.
 [[nodiscard]] bool XPSPartNameResolve(std::string_view baseName, std::string_view reference, PoolString& name);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "xpsrip/xps/package/part_name.h"
 #include "xpsrip/xps/package/zip_part.h"
 
 namespace inkcount {
@@ -149,7 +150,8 @@ XPSErrorCode XPSInputZip::ReadEntry(LocalHeader header, Ref<XPSInputPart>& part)
     return XPSReportError(log_, kOutOfMemory, "Error allocating input stream handle - flushing stream");
   };
   PoolString name(pool_);
-  XPSErrorCode status = Transfer(*stream_, header.nameLength, [&](Bytes bytes) { return name.Append(AsText(bytes)); });
+  XPSErrorCode status =
+      Transfer(*stream_, header.nameLength, [&](Bytes bytes) { return XPSPartNameAppend(AsText(bytes), name); });
   if (status == kOutOfMemory) return noRecord();
   if (!Failed(status)) status = Transfer(*stream_, header.extraLength, Ignore);
 

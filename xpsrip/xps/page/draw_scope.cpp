@@ -29,8 +29,8 @@ XPSErrorCode XPSMapBrushError(PDIError error) {
 XPSErrorCode XPSGroupScope::Begin(XPSJob& job, RMInfo& colorContext, XPSGroupKind kind) {
   PDIContext& context = *job.pdiState;
   DLGroupParams params;
-  params.isolated = kind == XPSGroupKind::kIsolated || kind == XPSGroupKind::kIsolatedKnockout;
-  params.knockout = kind == XPSGroupKind::kKnockout || kind == XPSGroupKind::kIsolatedKnockout;
+  params.isolated = kind == XPSGroupKind::kIsolated;
+  params.knockout = kind == XPSGroupKind::kKnockout;
   PDIBox box;
   if (Failed(PDIRclipbboxds(context, box))) return XPSErrorCode::kOk;  // Nothing will be drawn.
   params.box = box.Truncated();
@@ -75,30 +75,22 @@ XPSErrorCode XPSDrawScope::Place() {
   return XPSErrorCode::kOk;
 }
 
-XPSErrorCode XPSDrawScope::ApplyOpacity() {
+XPSErrorCode XPSDrawScope::Enter() {
+  RETURN_IF_FAILED(Place());
+  if (!visible_) return XPSErrorCode::kOk;
+  // A target has one soft mask, so that of an enclosing element goes to a group and makes room for the element's own.
+  if (effects_.opacityMask && context_.softMask) {
+    RETURN_IF_FAILED(outerMaskGroup_.Begin(job_, colorContext_, XPSGroupKind::kNonIsolated));
+  }
   return SetAlpha(job_, static_cast<float>(PDIRcurrentCA(context_) * effects_.opacity));
 }
 
-XPSErrorCode XPSDrawScope::EnterLeaf() {
-  RETURN_IF_FAILED(Place());
-  if (!visible_) return XPSErrorCode::kOk;
-  // A target has one soft mask, so that of an enclosing canvas goes to a group and makes room for the element's own.
-  if (effects_.opacityMask && context_.softMask) {
-    RETURN_IF_FAILED(group_.Begin(job_, colorContext_, XPSGroupKind::kNonIsolated));
-  }
-  return ApplyOpacity();
-}
-
 XPSErrorCode XPSDrawScope::XPSCanvasInitializeDrawing() {
-  RETURN_IF_FAILED(Place());
+  RETURN_IF_FAILED(Enter());
   if (!visible_) return XPSErrorCode::kOk;
-  RETURN_IF_FAILED(ApplyOpacity());
-  const bool knockout = context_.maskPaintFlag;
-  if (knockout || effects_.opacityMask || !XPSGroupIsNeedless(job_)) {
-    RETURN_IF_FAILED(
-        group_.Begin(job_, colorContext_, knockout ? XPSGroupKind::kIsolatedKnockout : XPSGroupKind::kIsolated));
-  }
-  return SetOpacityMask(PDIOpacityMaskMode::kCanvas);
+  // The group takes opacity and mask together: applied to each child, they would let one show through the next.
+  RETURN_IF_FAILED(SetOpacityMask(PDIOpacityMaskMode::kCanvas));
+  return XPSGroupIsNeedless(job_) ? XPSErrorCode::kOk : children_.Begin(job_, colorContext_, XPSGroupKind::kIsolated);
 }
 
 XPSErrorCode XPSDrawScope::SetOpacityMask(PDIOpacityMaskMode mode) {
@@ -122,12 +114,13 @@ XPSErrorCode XPSDrawScope::SetOpacityMask(PDIOpacityMaskMode mode) {
 }
 
 XPSErrorCode XPSDrawScope::Finish() {
+  RETURN_IF_FAILED(children_.End());
   if (Failed(mask_.PDIBrushRestoreOpacityMask())) {
     constexpr const char* kCallerOfMode[] = {"XPSCanvasFinishDrawing", "XPSGlyphDraw", "XPSPathDraw"};
     return XPSReportError(job_, XPSErrorCode::kDlError, "%s unable to clear opacity bit mask",
                           kCallerOfMode[ToNumber(maskMode_)]);
   }
-  return group_.End();
+  return outerMaskGroup_.End();
 }
 
 }  // namespace inkcount

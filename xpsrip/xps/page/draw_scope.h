@@ -21,7 +21,7 @@ bool XPSGroupIsNeedless(const XPSJob& job);
 // kNeedsTransparency for a brush that met content which needs it, else kPdiError. Reports nothing.
 XPSErrorCode XPSMapBrushError(PDIError error);
 
-enum class XPSGroupKind { kNonIsolated, kKnockout, kIsolated, kIsolatedKnockout };
+enum class XPSGroupKind { kNonIsolated, kKnockout, kIsolated };
 
 // A transparency group over the clip's box. It takes the constant alpha and the soft mask that are in force for itself;
 // its content is drawn at alpha 1 and without a mask.
@@ -46,9 +46,9 @@ class XPSDrawScope {
   bool visible() const { return visible_; }
   RMInfo& colorContext() const { return colorContext_; }
 
-  // Transform, clip and opacity, for a Path or a Glyphs element.
-  XPSErrorCode EnterLeaf();
-  // The same and the opacity mask, for a Canvas.
+  // Transform, clip and opacity.
+  XPSErrorCode Enter();
+  // For a Canvas: the same, the opacity mask, and a group for its children where they need one.
   XPSErrorCode XPSCanvasInitializeDrawing();
 
   // Sets the element's opacity mask, if it has one: for a Path over the box of the current path, else over the clip's.
@@ -59,7 +59,6 @@ class XPSDrawScope {
 
  private:
   XPSErrorCode Place();
-  XPSErrorCode ApplyOpacity();
 
   XPSJob& job_;
   PDIContext& context_;
@@ -71,8 +70,9 @@ class XPSDrawScope {
   PDIMatrixGuard matrix_;
   PDIClipGuard clip_;
   PDIAlphaGuard alpha_;
-  XPSGroupScope group_;
+  XPSGroupScope outerMaskGroup_;
   PDIOpacityMaskGuard mask_;
+  XPSGroupScope children_;
 };
 
 }  // namespace inkcount

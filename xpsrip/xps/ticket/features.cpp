@@ -156,11 +156,13 @@ XPSErrorCode ApplyFeature(const XPSJob& job, const XPSTicketNode& node, const XP
     case Feature::kPagePrintAllTextAsBlack: return PrintAllTextAsBlack(job, node, *sections.page);
     default: break;
   }
-  RETURN_IF_FAILED(XPSTicketExpectChild(job, node.firstChild, Kind::kOption));
+  const XPSTicketNode* option = node.firstChild;
+  while (option && option->kind != Kind::kOption) option = option->next;
+  RETURN_IF_FAILED(XPSTicketExpectChild(job, option, Kind::kOption));
   switch (LevelOf(feature)) {
-    case XPSTicketLevel::kJob: return JobOption(job, feature, *node.firstChild, *sections.job);
-    case XPSTicketLevel::kDocument: return DocumentOption(job, feature, *node.firstChild, *sections.document);
-    default: return PageOption(job, feature, *node.firstChild, *sections.page);
+    case XPSTicketLevel::kJob: return JobOption(job, feature, *option, *sections.job);
+    case XPSTicketLevel::kDocument: return DocumentOption(job, feature, *option, *sections.document);
+    default: return PageOption(job, feature, *option, *sections.page);
   }
 }
 

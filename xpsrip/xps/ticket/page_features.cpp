@@ -120,8 +120,10 @@ XPSErrorCode ReadAlignment(const XPSJob& job, const XPSTicketNode& feature, XPST
 }  // namespace
 
 XPSErrorCode XPSTicketReadOutputColor(const XPSJob& job, const XPSTicketNode& option, XPSTicketPage& page) {
-  page.outputColor = option.option();
-  return option.ForEachChild([&](const XPSTicketNode& child) {
+  // Drivers also make up names of their own, which leave the page as the enclosing level has it.
+  const XPSErrorCode status =
+      XPSTicketReadOption(job, option, {Option::kColor, Option::kGrayscale, Option::kMonochrome}, page.outputColor);
+  return FirstFailure(status, option.ForEachChild([&](const XPSTicketNode& child) {
     if (child.kind != Kind::kScoredProperty) {
       return XPSReportError(job, kXmlStructure, "PageOutputColor Options allow only ScoredProperty values");
     }
@@ -130,7 +132,7 @@ XPSErrorCode XPSTicketReadOutputColor(const XPSJob& job, const XPSTicketNode& op
       case Property::kDriverBitsPerPixel: return ReadBitsPerPixel(job, child, page.driverBitsPerPixel);
       default: return XPSReportError(job, kXmlStructure, "Invalid element within PageOutputColor");
     }
-  });
+  }));
 }
 
 XPSErrorCode XPSTicketReadResolution(const XPSJob& job, const XPSTicketNode& option, XPSTicketPage& page) {

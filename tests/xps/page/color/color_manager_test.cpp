@@ -15,6 +15,7 @@ XpsBuilder WithProfiles() {
   XpsBuilder xps;
   xps.AddResource("/cmyk.icc", kType, std::string(AsText(kSWOPInputProfile)));
   xps.AddResource("/rgb.icc", kType, std::string(AsText(kSRGBProfile)));
+  xps.AddResource("/gray.icc", kType, std::string(AsText(kGrayProfile)));
   xps.AddResource("/junk.icc", kType, std::string(500, 'x'));
   return xps;
 }
@@ -44,6 +45,7 @@ TEST(Colors, EverySyntaxReachesThePage) {
       {"ContextColor /rgb.icc 1,0.2,0.4,2", 0x3366FF, 2},
       {"ContextColor /cmyk.icc 1,0,0,0,0", 0xFFFFFF, 0},
       {"ContextColor /CMYK.icc 1,0,0,1,0", 0xFFF000, 20},
+      {"ContextColor /gray.icc 1,1,0,0", 0xFFFFFF, 2},
       // A profile that is none, or has other channels, gives way to the default space.
       {"ContextColor /junk.icc 1,0,0,1,0", 0xFFF000, 20},
       {"ContextColor /cmyk.icc 1,0.2,0.4,1", 0x3366FF, 2},
@@ -65,10 +67,10 @@ TEST(Colors, EverySyntaxReachesThePage) {
 TEST(Colors, BadOnesFailThePage) {
   using enum XPSErrorCode;
   const std::pair<const char*, XPSErrorCode> kCases[] = {
-      {"#123", kIncorrectType},      {"#123456789", kIncorrectType},
-      {"zzz", kIncorrectType},       {"Cyan", kIncorrectType},
-      {"sc#1,1", kInvalidValue},     {"sc#1.,1,1", kInvalidValue},
-      {"sc#1e0,1,1", kInvalidValue}, {"ContextColor /rgb.icc", kInvalidValue},
+      {"#123", kIncorrectType},        {"#123456789", kIncorrectType},
+      {"zzz", kIncorrectType},         {"Cyan", kIncorrectType},
+      {"sc#1,1", kInvalidValue},       {"sc#1.,1,1", kInvalidValue},
+      {"sc#1e999,1,1", kInvalidValue}, {"ContextColor /rgb.icc", kInvalidValue},
   };
   for (const auto& [text, code] : kCases)
     EXPECT_EQ(RenderXps(WithProfiles().AddPage(LeftHalf(text))).status, code) << text;

@@ -39,7 +39,8 @@ TEST(GlyphRun, JoinsCharactersAndIndices) {
       {"5;6;", "", "#5 #6 "},
       {"5;6", "\u20AC", "#5 #6 "},
       {",50;3,1e1,-2.5,4;,,1", "abc", "a+50 #3+10(-2.5 4) c(1 0) "},
-      {"5,-10,20;6,.5", "ab", "#5 #6 "},
+      {"5,-10,20;6,.5,+1", "ab", "#5(20 0) #6+0.5(1 0) "},
+      {" (2 : 1) 5 , 10 , 20 ; 6 ; ", "abc", "#5+10(20 0) #6 "},
       {"(2:1)5", "fix", "#5 x "},
       {"(2)5", "fix", "#5 x "},
       {"(1:2)3;4", "xy", "#3 #4 y "},
@@ -55,7 +56,8 @@ TEST(GlyphRun, JoinsCharactersAndIndices) {
       {"", "{a", "21"},
       {"", "a\xE2\x82", "21"},
   };
-  for (const auto& [indices, text, expected] : cases) EXPECT_EQ(Resolve(indices, text), expected) << indices << " " << text;
+  for (const auto& [indices, text, expected] : cases)
+    EXPECT_EQ(Resolve(indices, text), expected) << indices << " " << text;
 }
 
 TEST(GlyphRun, ClustersCannotBlowARunUp) {
@@ -75,6 +77,8 @@ TEST(GlyphRun, RefusesStringsThatCannotBeDrawn) {
   };
   EXPECT_TRUE(passes("1;2", "ab"));
   EXPECT_TRUE(passes("1;2;3", {}));
+  EXPECT_TRUE(passes("1;2;3", ""));
+  EXPECT_TRUE(passes("1;2;3", "{}"));
   EXPECT_TRUE(passes("(1:3)1;2;3", "a"));
   EXPECT_FALSE(passes("1;2;3", "ab"));
   EXPECT_FALSE(passes("", "{}"));

@@ -69,8 +69,8 @@ RMColorSpec XPSMixColors(const RMColorSpec& from, const RMColorSpec& to, double 
 
 bool GradientStopCollector::Add(const RMColorSpec& color, double offset) {
   const XPSGradientStop stop{color, offset, static_cast<uint32_t>(inner_.size())};
-  if (offset > 0 && offset < 1) return inner_.Push(stop);
-  if (offset >= 1) {
+  if (offset >= 0 && offset <= 1) return inner_.Push(stop);
+  if (offset > 1) {
     if (!high_ || offset < high_->offset) high_ = stop;
   } else if (!low_ || offset >= low_->offset) {
     low_ = stop;
@@ -83,7 +83,8 @@ bool GradientStopCollector::Arrange(PoolVector<XPSGradientStop>& stops) const {
   std::sort(stops.begin(), stops.end(), [](const XPSGradientStop& a, const XPSGradientStop& b) {
     return std::tie(a.offset, a.sequence) < std::tie(b.offset, b.sequence);
   });
-  // Of several stops at one offset, the first and the last make the edge.
+  // Of several stops at one offset, the first and the last make the edge. At 0 and 1 the outer of the two is the
+  // colour of the padding.
   size_t kept = 0;
   for (size_t i = 0; i < stops.size(); ++i) {
     if (kept >= 2 && stops[kept - 2].offset == stops[i].offset) --kept;
@@ -91,10 +92,12 @@ bool GradientStopCollector::Arrange(PoolVector<XPSGradientStop>& stops) const {
   }
   stops.truncate(kept);
 
-  if (high_) stops.pushReserved(*high_);
-  stops.pushReserved(low_ ? *low_ : XPSGradientStop{stops.front().color, 0});
-  std::rotate(stops.begin(), stops.end() - 1, stops.end());
-  if (!high_) stops.pushReserved({stops.back().color, 1});
+  if (high_ && (stops.empty() || stops.back().offset < 1)) stops.pushReserved(*high_);
+  if (stops.empty() || stops.front().offset > 0) {
+    stops.pushReserved(low_ ? *low_ : XPSGradientStop{stops.front().color, 0});
+    std::rotate(stops.begin(), stops.end() - 1, stops.end());
+  }
+  if (stops.back().offset < 1) stops.pushReserved({stops.back().color, 1});
   return true;
 }
 

@@ -56,7 +56,7 @@ class GradientStopCollector {
  private:
   bool Arrange(PoolVector<XPSGradientStop>& stops) const;
 
-  // Of the stops at or beyond either end, only the nearest counts.
+  // Of the stops beyond either end, only the nearest counts.
   std::optional<XPSGradientStop> low_;
   std::optional<XPSGradientStop> high_;
   PoolVector<XPSGradientStop> inner_;

@@ -39,10 +39,14 @@ XPSErrorCode SetSourceOrDefault(XPSJob& job, RMInfo& context, const RMColorSpace
   return XPSReportError(job, kInternalError, "Unable to reset default in XPSSetSrcColorSpaceWithICCStream.\n");
 }
 
-XPSErrorCode SetSourceProfile(XPSJob& job, RMInfo& context, int32_t uri, int components) {
+// The syntax of colours demands three components, so a tint or a duotone is filled up with zeros.
+XPSErrorCode SetSourceProfileOf(XPSJob& job, RMInfo& context, const RMColorSpec& color) {
+  constexpr int kLeastInMarkup = 3;
   Ref<RMColorSpace> space;
-  RETURN_IF_FAILED(job.xpsCM->SourceSpaceOf(context, uri, space));
-  return SetSourceOrDefault(job, context, space.get(), components);
+  RETURN_IF_FAILED(job.xpsCM->SourceSpaceOf(context, color.profileRef, space));
+  const bool filledUp = space && color.count == kLeastInMarkup && space->componentCount() < kLeastInMarkup &&
+                        color.components[space->componentCount()] == 0 && color.components[kLeastInMarkup - 1] == 0;
+  return SetSourceOrDefault(job, context, space.get(), filledUp ? space->componentCount() : color.count);
 }
 
 XPSErrorCode SetOutputProfile(XPSJob& job, RMInfo& context, int32_t uri, int components) {
@@ -62,7 +66,7 @@ XPSErrorCode BindSpaceOf(XPSJob& job, RMInfo& context, const RMColorSpec& color)
   if (color.id != kProfile) {
     return XPSReportError(job, kUnsupportedColorSpace, "Undefined color space in XPSSetColorSpaceFromColorSpec.\n");
   }
-  if (role == RMRole::kSource) return SetSourceProfile(job, context, color.profileRef, color.count);
+  if (role == RMRole::kSource) return SetSourceProfileOf(job, context, color);
   return role == RMRole::kOutput ? SetOutputProfile(job, context, color.profileRef, color.count) : kOk;
 }
 
@@ -171,7 +175,9 @@ XPSErrorCode XPSSetSrcColorSpaceWithICCStream(XPSJob& job, RMInfo& context, Byte
 XPSErrorCode XPSSetSrcColorSpaceWithProfileURI(XPSJob& job, RMInfo& context, const char* partName, int components) {
   int32_t uri = XPSURIPool::kNone;
   if (Failed(job.xpsCM->uriPool().Intern(partName, uri))) return XPSReportOutOfMemory(job);
-  return SetSourceProfile(job, context, uri, components);
+  Ref<RMColorSpace> space;
+  RETURN_IF_FAILED(job.xpsCM->SourceSpaceOf(context, uri, space));
+  return SetSourceOrDefault(job, context, space.get(), components);
 }
 
 bool XPSIsDeviceProfile(const XPSJob& job, const char* partName) {

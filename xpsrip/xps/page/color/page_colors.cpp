@@ -76,7 +76,8 @@ XPSErrorCode ReadProfileOptions(const XPSJob& job, const XPSTicketPage& page, XP
     return static_cast<bool>(uri);
   };
 
-  const bool matches = page.deviceColorSpaceUsage == Option::kMatchToDefault;
+  // With no profile to match, the default is all there is.
+  const bool matches = page.deviceColorSpaceUsage == Option::kMatchToDefault && page.deviceProfileURI;
   if ((matches || page.deviceColorSpaceUsage == Option::kOverrideDeviceDefault) && has(page.deviceProfileURI)) {
     settings.deviceUsage = matches ? DeviceUsage::kMatchToDefault : DeviceUsage::kOverride;
     settings.deviceProfile = {page.deviceProfileURI};

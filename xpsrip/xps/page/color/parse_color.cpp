@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "xpsrip/base/ascii.h"
+#include "xpsrip/xps/core/number.h"
 #include "xpsrip/xps/markup/parser.h"
 #include "xpsrip/xps/markup/value_parsers.h"
 #include "xpsrip/xps/opc/relationships.h"
@@ -27,10 +28,12 @@ struct Numbers {
 
 bool StartsWithDigit(std::string_view text) { return !text.empty() && IsDigit(text.front()); }
 
-// Colours have a number syntax of their own: single precision, and no exponent.
+// Colours have a number syntax of their own: single precision, and normally no exponent. WPF writes
+// one for the darkest values all the same.
 std::optional<float> ParseComponent(std::string_view& text) {
   const size_t length = text.size();
-  const bool negative = Consume(text, '-');
+  std::string_view whole = text;
+  const bool negative = !Consume(text, '+') && Consume(text, '-');
   float value = 0;
   for (; StartsWithDigit(text); text.remove_prefix(1)) value = value * 10 + static_cast<float>(text.front() - '0');
   if (Consume(text, '.')) {
@@ -40,7 +43,10 @@ std::optional<float> ParseComponent(std::string_view& text) {
     }
   }
   if (text.size() == length) return std::nullopt;
-  return negative ? -value : value;
+  if (!StartsWithIgnoringCase(text, "e")) return negative ? -value : value;
+  const std::optional<double> scaled = XPSScanNumber(whole);
+  text = whole;
+  return scaled ? std::optional(static_cast<float>(*scaled)) : std::nullopt;
 }
 
 XPSErrorCode XPSParseColorComponents(std::string_view text, float lower, float upper, Numbers& numbers) {

@@ -69,7 +69,7 @@ XPSErrorCode XPSGeometryToPath(XPSJob& job, const XPSGeometry& geometry, XPSFigu
 }
 
 XPSErrorCode XPSPathFigureDraw(XPSJob& job, const XPSGeometry& geometry) {
-  RETURN_IF_FAILED(XPSGeometryToPath(job, geometry, XPSFigureChoice::kAll, /*snap=*/false));
+  RETURN_IF_FAILED(XPSGeometryToPath(job, geometry, XPSFigureChoice::kFilled, /*snap=*/false));
   const PDIError error = PDIRclip(*job.pdiState, geometry.fillRule);
   PDIRnewpath(*job.pdiState);
   return ReportIfFailed(job, error);

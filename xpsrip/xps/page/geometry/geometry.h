@@ -79,7 +79,7 @@ enum class XPSFigureChoice { kAll, kFilled };
 // Replaces the current path by the geometry under its transform; by nothing where that makes the matrix singular.
 XPSErrorCode XPSGeometryToPath(XPSJob& job, const XPSGeometry& geometry, XPSFigureChoice choice, bool snap);
 
-// Narrows the clip to the geometry.
+// Narrows the clip to the area that a fill of the geometry would cover.
 XPSErrorCode XPSPathFigureDraw(XPSJob& job, const XPSGeometry& geometry);
 
 }  // namespace inkcount

@@ -35,7 +35,7 @@ class XPSPathDrawable final : public XPSDrawable {
     if (!data_ || (!fill_ && !stroke_)) return XPSErrorCode::kOk;
     const ScopeGuard emptyPath([&] { PDIRnewpath(*job.pdiState); });
     XPSDrawScope scope(job, effects_, RMObjectClass::kGraphics);
-    RETURN_IF_FAILED(scope.EnterLeaf());
+    RETURN_IF_FAILED(scope.Enter());
     if (!scope.visible()) return XPSErrorCode::kOk;
     if (effects_.opacityMask) RETURN_IF_FAILED(SetOpacityMask(job, scope));
 
@@ -52,7 +52,7 @@ class XPSPathDrawable final : public XPSDrawable {
     return scope.Finish();
   }
 
-  // The mask is painted over the box of the current path, grown by half the line width.
+  // The mask is painted over the box of the current path, grown by what the pen can reach.
   XPSErrorCode SetOpacityMask(XPSJob& job, XPSDrawScope& scope) const {
     PDILineStyle& line = job.pdiState->graphics.line;
     const ScopedValue style(line, stroke_ ? pen_.style : PDILineStyle());

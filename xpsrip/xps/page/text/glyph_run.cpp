@@ -17,10 +17,11 @@ constexpr int32_t kMaxClusterSize = 5000;
 constexpr size_t kMaxRunLength = size_t{1} << 20;
 
 std::optional<int32_t> ReadCount(std::string_view& text) {
+  text = SkipSpace(text);
   const size_t length = std::find_if_not(text.begin(), text.end(), IsDigit) - text.begin();
   if (length == 0) return std::nullopt;
   const int32_t count = XPSParseInteger(text);
-  text.remove_prefix(length);
+  text = SkipSpace(text.substr(length));
   return count;
 }
 
@@ -30,11 +31,11 @@ XPSErrorCode ReadClusterSize(std::string_view& text, int32_t& size) {
   return size > kMaxClusterSize ? XPSErrorCode::kInvalidValue : XPSErrorCode::kOk;
 }
 
-// The number after a comma, if it begins with a digit or, where `signAllowed`, a minus sign.
-std::optional<float> ReadMetric(std::string_view& text, bool signAllowed) {
-  if (!Consume(text, ',') || text.empty()) return std::nullopt;
-  if (!IsDigit(text.front()) && !(signAllowed && text.front() == '-')) return std::nullopt;
-  return static_cast<float>(XPSStrtod(text));
+// The number after a comma.
+std::optional<float> ReadMetric(std::string_view& text) {
+  text = SkipSpace(text);
+  const std::optional<double> number = Consume(text, ',') ? XPSScanNumber(text) : std::nullopt;
+  return number ? std::optional(static_cast<float>(*number)) : std::nullopt;
 }
 
 // Deals out one character for each glyph: those of the string, and 0 for a glyph that a cluster adds or that lies past
@@ -84,9 +85,9 @@ XPSErrorCode ApplySpecification(std::string_view text, CharacterQueue& character
     characters.MapCluster(entry.code.character(), units, glyphs);
   }
   if (const std::optional<int32_t> index = ReadCount(text)) entry.code = FRSGlyphCode::Index(*index);
-  entry.advance = ReadMetric(text, /*signAllowed=*/false);
-  entry.offset.x = ReadMetric(text, /*signAllowed=*/true).value_or(0);
-  entry.offset.y = ReadMetric(text, /*signAllowed=*/true).value_or(0);
+  if (const std::optional<float> advance = ReadMetric(text); advance >= 0) entry.advance = advance;
+  entry.offset.x = ReadMetric(text).value_or(0);
+  entry.offset.y = ReadMetric(text).value_or(0);
   return XPSErrorCode::kOk;
 }
 
@@ -95,10 +96,10 @@ XPSErrorCode ApplySpecification(std::string_view text, CharacterQueue& character
 XPSErrorCode XPSGlyphsCheckStrings(const XPSGlyphsAttributes& attributes) {
   const std::string_view indices = attributes.indices, text = attributes.unicodeString;
   const bool sidewaysRightToLeft = attributes.isSideways == true && attributes.bidiLevel == 1;
-  const bool nothingToDraw = indices.empty() && (text.empty() || text == kEscape);
+  const bool hasText = !text.empty() && text != kEscape;
+  const bool nothingToDraw = indices.empty() && !hasText;
   const auto separators = static_cast<size_t>(std::count(indices.begin(), indices.end(), ';'));
-  const bool tooManyGlyphs =
-      attributes.unicodeString && separators > 0 && separators >= text.size() && indices.find(':') == indices.npos;
+  const bool tooManyGlyphs = hasText && separators >= text.size() && indices.find(':') == indices.npos;
   return sidewaysRightToLeft || nothingToDraw || tooManyGlyphs ? XPSErrorCode::kFontInitError : XPSErrorCode::kOk;
 }
 
@@ -108,12 +109,13 @@ XPSErrorCode XPSResolveCharacterStrings(std::string_view indices, std::string_vi
   if (!run.ReserveMore(std::min(unicodeString.size(), kMaxRunLength))) return XPSErrorCode::kOutOfMemory;
 
   CharacterQueue characters(unicodeString);
+  indices = SkipSpace(indices);
   while (!indices.empty() || !characters.empty()) {
     XPSGlyphRunEntry entry = {FRSGlyphCode::Character(characters.Next())};
     if (!indices.empty()) {
       const std::string_view specification = indices.substr(0, indices.find(';'));
       indices.remove_prefix(specification.size());
-      Consume(indices, ';');
+      if (Consume(indices, ';')) indices = SkipSpace(indices);
       RETURN_IF_FAILED(ApplySpecification(specification, characters, entry));
     }
     if (run.size() == kMaxRunLength) return XPSErrorCode::kLimitExceeded;

@@ -47,7 +47,7 @@ class XPSGlyphsDrawable final : public XPSDrawable {
     }
 
     XPSDrawScope scope(job, effects_, RMObjectClass::kText);
-    RETURN_IF_FAILED(scope.EnterLeaf());
+    RETURN_IF_FAILED(scope.Enter());
     if (!scope.visible() || run_.emSize == 0) return XPSErrorCode::kOk;
     RETURN_IF_FAILED(scope.SetOpacityMask(PDIOpacityMaskMode::kGlyphRun));
     RETURN_IF_FAILED(XPSGlyphDraw(job, run_, *font, *fill_, scope.colorContext()));
