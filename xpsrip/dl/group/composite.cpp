@@ -138,6 +138,29 @@ struct Kernels {
     ForEachStretch({run.alpha}, run.count, empty, LeaveAlone, mixed);
   }
 
+  // Where the group's alpha is 255 or the backdrop's is 0 the factor is 0; where the group's is 0 nothing shows.
+  static void RemoveBackdropBlock(const Run& run, int first, int count) {
+    using Wide = std::conditional_t<sizeof(Sample) == 1, int32_t, int64_t>;
+    uint8_t own[kBlockSamples];
+    uint8_t behind[kBlockSamples];
+    Spread(own, {run.alpha + first}, count);
+    Spread(behind, {run.backdropAlpha + first}, count);
+    Sample* __restrict color = run.color + first * Channels;
+    const Sample* backdrop = run.backdropColor + first * Channels;
+    for (int i = 0; i < count * Channels; ++i) {
+      const float ratio = static_cast<float>(behind[i] * kDLXFull) / std::max<uint8_t>(own[i], 1);
+      const Wide factor = static_cast<int32_t>(ratio) - behind[i];
+      color[i] =
+          static_cast<Sample>(std::clamp<Wide>(color[i] + (color[i] - backdrop[i]) * factor / kDLXFull, 0, kMax));
+    }
+  }
+
+  INKCOUNT_VECTOR_CLONES static void RemoveBackdrop(const Run& run) {
+    ForEachStretch({run.alpha}, run.count, LeaveAlone, LeaveAlone, [&](int first, int count) {
+      if (!DLXAllZero(run.backdropAlpha + first, count)) RemoveBackdropBlock(run, first, count);
+    });
+  }
+
   // Pixel i of the run in any mode and any kind of group.
   static void CompositePixel(const Run& run, int i, const Sample* source, uint8_t alpha, uint8_t shape, bool knockout,
                              DLXBlendFn<Sample> blend) {
@@ -191,17 +214,7 @@ void DLXCompositor<Sample, Channels>::Composite(const DLXRun<Sample>& run, const
 
 template <typename Sample, int Channels>
 void DLXCompositor<Sample, Channels>::RemoveBackdrop(const DLXRun<Sample>& run) {
-  ForEachStretch({run.alpha}, run.count, LeaveAlone, LeaveAlone, [&](int first, int count) {
-    if (DLXAllZero(run.backdropAlpha + first, count)) return;
-    for (int i = first; i < first + count; ++i) {
-      if (run.alpha[i] == 0) continue;
-      const int64_t factor = run.backdropAlpha[i] * kDLXFull / run.alpha[i] - run.backdropAlpha[i];
-      for (int s = i * Channels; s < (i + 1) * Channels; ++s) {
-        const int64_t own = run.color[s] + (run.color[s] - run.backdropColor[s]) * factor / kDLXFull;
-        run.color[s] = static_cast<Sample>(std::clamp<int64_t>(own, 0, Kernels<Sample, Channels>::kMax));
-      }
-    }
-  });
+  Kernels<Sample, Channels>::RemoveBackdrop(run);
 }
 
 template <typename Sample, int Channels>

@@ -17,7 +17,6 @@ namespace inkcount {
 namespace {
 
 constexpr double kMaxTilesPerFill = 1 << 16;
-constexpr uint32_t kMaxTilesPerPage = 1 << 20;
 
 // Matrix coefficients up to this count as 0 when it comes to whether tiles stand upright.
 constexpr double kNoSlant = 0.001;
@@ -142,8 +141,6 @@ PDIError TileFill::DrawTile(const PDIMatrixD& placement, bool oddColumn, bool od
   const PDIPathGuard pathAndClip(context_);
   RETURN_IF_FAILED(PDIBrushClipTile(context_, brush_.tiling().tile));
   if (context_.clip.empty()) return PDIError::kOk;
-  if (context_.tilesDrawn >= kMaxTilesPerPage) return PDIError::kOutOfMemory;
-  ++context_.tilesDrawn;
   const PDIAlphaGuard alpha(context_);
   return PDIBrushCallbackStatus(brush_.DrawTile(context_, colorContext_), PDIError::kTransparencyDisabled);
 }

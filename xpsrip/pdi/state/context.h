@@ -100,7 +100,6 @@ struct PDIContext : DLContext {
   PDIDevice device;
   Ref<DLRenderer> pageDL;  // the page being drawn, whatever the current target is
   float constantAlpha = 1;
-  uint32_t tilesDrawn = 0;  // by the brushes of this page
   PDIDarkenText darkenText = PDIDarkenText::kNone;
 
   PDIGraphicsState graphics{pool};

@@ -56,7 +56,6 @@ PDIError MakeFixedTarget(PDIContext& context, uint32_t* maskBits) {
 PDIError MakePage(PDIContext& context) {
   const PDIDevice& device = context.device;
   context.pageDL.reset();
-  context.tilesDrawn = 0;
   context.bandHeight = device.bandHeightAsked > 0 ? device.bandHeightAsked : kDLDefaultBandHeight;
   PDIColorSpaces spaces;
   if (context.transparency && context.colorSpaceCallback) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "tests/support/test_profiles.h"
 #include "tests/xps/page/brush/brush_markup.h"
 
 namespace inkcount {
@@ -121,6 +122,26 @@ TEST(GradientTest, InterpolatesInSRgbUnlessToldOtherwise) {
   for (const std::string& stops : {kBlackToWhite, scRgbStops}) {
     EXPECT_NEAR(Gray(RenderMarkup(FillPage(Linear(axis, stops))), 50, 5), 128, 3);
     EXPECT_NEAR(Gray(RenderMarkup(FillPage(Linear(axis + linearLight, stops))), 50, 5), 188, 3);
+  }
+}
+
+TEST(GradientTest, StopsWithAProfileEndInTheirOwnColours) {
+  const std::vector<uint8_t> profile = MakeMatrixProfile(0, {1.8});
+  const std::string first = "ContextColor /rgb.icc 1,0.9,0.1,0.3";
+  for (const std::string last : {"ContextColor /rgb.icc 1,0.1,0.5,0.8", "#2080C0", "sc#0.1,0.5,0.2"}) {
+    XpsBuilder xps;
+    xps.AddResource("/rgb.icc", "application/vnd.ms-color.iccprofile", {profile.begin(), profile.end()});
+    xps.AddPage(FillPage(Linear("StartPoint='20,0' EndPoint='80,0'", Stop(first, 0) + Stop(last, 1))) +
+                    Rect(0, 50, 50, 100, "Fill='" + first + "'") + Rect(50, 50, 100, 100, "Fill='" + last + "'"),
+                100, 100);
+    const RenderedPage page = RenderXps(xps);
+    ASSERT_TRUE(page.ok()) << page.log;
+    for (const int shift : {0, 8, 16}) {
+      const auto level = [&](int x, int y) { return static_cast<int>(page.raster.color(x, y) >> shift & 0xFF); };
+      EXPECT_NEAR(level(5, 5), level(5, 95), 2) << last;
+      EXPECT_NEAR(level(95, 5), level(95, 95), 2) << last;
+      EXPECT_NEAR(level(50, 5), (level(5, 5) + level(95, 5)) / 2, 3) << last;
+    }
   }
 }
 

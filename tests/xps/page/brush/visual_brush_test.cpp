@@ -12,6 +12,12 @@ constexpr char kOpaquePage[] = "xmlns:k='http://example.com/imaging/rvx/8.0ignor
 const std::string kBlack = "Fill='#000000'";
 const std::string kWholePage = "Viewbox='0,0,100,100' Viewport='0,0,100,100' ";
 
+double MeanGray(const RenderedPage& page) {
+  double sum = 0;
+  for (const uint32_t pixel : page.raster.pixels()) sum += pixel & 0xFF;
+  return sum / static_cast<double>(page.raster.pixels().size());
+}
+
 TEST(VisualBrushTest, MapsTheViewboxOntoTheViewportAndCutsOffTheRest) {
   const RenderedPage page =
       RenderMarkup(FillPage(Visual("Viewbox='10 0 10 20' Viewport='5, 5, 20, 20'", Rect(15, 0, 90, 10, kBlack))));
@@ -28,9 +34,24 @@ TEST(VisualBrushTest, TilesKeepTheirShareOfInkAtEverySize) {
       const RenderedPage page =
           RenderMarkup(FillPage(Visual(tiling, Rect(0, 0, 5, 10, kBlack))), 100, 100, pageAttributes);
       ASSERT_TRUE(page.ok()) << size << page.log;
-      double sum = 0;
-      for (const uint32_t pixel : page.raster.pixels()) sum += pixel & 0xFF;
-      EXPECT_NEAR(sum / 10000, 127.5, 2) << size << " " << pageAttributes;
+      EXPECT_NEAR(MeanGray(page), 127.5, 2) << size << " " << pageAttributes;
+    }
+  }
+}
+
+TEST(VisualBrushTest, GrayAndOneBitPagesGetTheSameInk) {
+  const std::string stripe =
+      Rect(0, 0, 5, 10, "", "<Path.Fill>" + Linear("StartPoint='90,0' EndPoint='99,0'") + "</Path.Fill>");
+  for (const char* output : {"Grayscale", "Monochrome"}) {
+    for (const char* pageAttributes : {"", kOpaquePage}) {
+      for (const char* size : {"50,50", "10,10", "0.01,0.01"}) {
+        const std::string tiling = "Viewbox='0,0,10,10' TileMode='Tile' Viewport='0,0," + std::string(size) + "'";
+        XpsBuilder xps;
+        xps.AddPage(FillPage(Visual(tiling, stripe)), 100, 100, pageAttributes);
+        const RenderedPage page = RenderXps(xps.SetJobTicket(TicketFeature("PageOutputColor", output)));
+        ASSERT_TRUE(page.ok()) << output << size << page.log;
+        EXPECT_NEAR(MeanGray(page), 127.5, 12) << output << " " << size << " " << pageAttributes;
+      }
     }
   }
 }
