@@ -18,8 +18,12 @@ namespace inkcount::gdi {
 
 class Budget {
  public:
-  // A step is about a nanosecond.
+  // A step is about a nanosecond. A fuzzer's takes twenty times as long, and it would report that as a hang.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  static constexpr int64_t kSteps = 100'000'000;
+#else
   static constexpr int64_t kSteps = 2'000'000'000;
+#endif
   static constexpr size_t kBytes = size_t{256} << 20;
 
   // Tells whether the work may be done.

@@ -7,6 +7,7 @@
 namespace inkcount::gdi {
 namespace {
 
+constexpr int64_t kRowSteps = 8;
 constexpr int64_t kSpanSteps = 25;
 
 // Steps for four pixels.
@@ -74,7 +75,7 @@ void Canvas::ForVisible(int32_t y, int32_t left, int32_t right, int64_t stepsPer
 }
 
 void Canvas::Fill(int32_t y, int32_t left, int32_t right, const Paint& paint) {
-  if (paint.rop == Rop::kKeep) return;
+  if (!budget_.Spend(kRowSteps) || paint.rop == Rop::kKeep) return;
   if (paint.pattern || paint.rop != Rop::kPatternCopy) {
     return ForVisible(y, left, right, kRopSteps, [&](uint32_t* pixels, int32_t x, int32_t count) {
       ApplyRop(paint, x, y, nullptr, pixels, count);
@@ -83,18 +84,21 @@ void Canvas::Fill(int32_t y, int32_t left, int32_t right, const Paint& paint) {
   if (paint.color == kHole) return;
   const uint32_t rgb = paint.color & kRgbBits;
   const Rect& page = bitmap_.bounds();
+  // Pages often begin by painting white on white.
+  if (page.Contains(0, y) && bitmap_.IsPlain(y) && bitmap_.At(0, y) == rgb) return;
   if (clip_.rects().size() == 1 && window().Contains(0, y) && left <= 0 &&
       std::min(right, window().right) == page.right) {
-    if (budget_.Spend(2)) bitmap_.FillRow(y, rgb);
-    return;
+    return bitmap_.FillRow(y, rgb);
   }
-  ForVisible(y, left, right, kFillSteps, [&](uint32_t* pixels, int32_t, int32_t count) { std::fill_n(pixels, count, rgb); });
+  ForVisible(y, left, right, kFillSteps,
+             [&](uint32_t* pixels, int32_t, int32_t count) { std::fill_n(pixels, count, rgb); });
 }
 
 void Canvas::Fill(const Rect& rect, const Paint& paint) {
   const Rect visible = rect.Intersect(window());
   if (visible.empty()) return;
-  for (int32_t y = visible.top; y < visible.bottom && budget_.Spend(2); ++y) Fill(y, visible.left, visible.right, paint);
+  for (int32_t y = visible.top; y < visible.bottom && !budget_.exhausted(); ++y)
+    Fill(y, visible.left, visible.right, paint);
 }
 
 void Canvas::Fill(const Region& region, const Paint& paint) {

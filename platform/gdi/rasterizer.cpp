@@ -22,7 +22,7 @@ struct MaskKind {
   int32_t tileSize;
   int64_t edgeRowSteps;
 };
-constexpr MaskKind kSharp = {CAIRO_FORMAT_A1, CAIRO_ANTIALIAS_NONE, 8192, 10};
+constexpr MaskKind kSharp = {CAIRO_FORMAT_A1, CAIRO_ANTIALIAS_NONE, 8192, 12};
 constexpr MaskKind kSmooth = {CAIRO_FORMAT_A8, CAIRO_ANTIALIAS_GRAY, 2048, 50};
 
 // Adds the line with whatever lies outside the box pressed flat against its sides, which leaves the winding numbers
@@ -194,9 +194,10 @@ void FillPath(const Path& path, FillRule rule, const Rect& window, SpanSink sink
 }
 
 void FillPathSmoothly(const Path& path, const Rect& window, CoverageSink sink) {
-  ScanTiles(path, FillRule::kNonZero, kSmooth, window, [&](int32_t y, const Rect& tile, std::span<const uint64_t> words) {
-    sink(y, tile.left, {reinterpret_cast<const uint8_t*>(words.data()), static_cast<size_t>(tile.width())});
-  });
+  ScanTiles(path, FillRule::kNonZero, kSmooth, window,
+            [&](int32_t y, const Rect& tile, std::span<const uint64_t> words) {
+              sink(y, tile.left, {reinterpret_cast<const uint8_t*>(words.data()), static_cast<size_t>(tile.width())});
+            });
 }
 
 void TraceHairlines(const Path& path, const Rect& window, SpanSink sink) {

@@ -9,7 +9,7 @@ namespace inkcount::gdi {
 namespace {
 
 constexpr int32_t kNever = std::numeric_limits<int32_t>::max();
-constexpr int64_t kRectSteps = 20;
+constexpr int64_t kRectSteps = 50;
 
 bool Keeps(RegionOp op, bool inA, bool inB) {
   switch (op) {
