@@ -28,6 +28,7 @@ void Player::Call(void (Player::*handler)(Parameters...)) {
   if (!record_.bad()) std::apply([&](const auto&... values) { (this->*handler)(values...); }, parameters);
 }
 
+// NOLINTNEXTLINE(readability-function-size): a table, with one line for each type of record
 void Player::Dispatch(uint32_t type) {
   constexpr bool kSmall = true, kClosed = true, kSeveral = true;
   switch (type) {

@@ -95,7 +95,7 @@ XPSErrorCode ReadPostScriptSize(const XPSJob& job, const XPSTicketNode& option, 
       case Property::kPSOrientation: {
         std::optional<int32_t> quarterTurns;
         RETURN_IF_FAILED(XPSTicketExpectParameterRef(job, child, Parameter::kPageMediaSizePSOrientation, quarterTurns));
-        if (quarterTurns) media.psOrientation = quarterTurns == 1 || quarterTurns == 3;
+        if (quarterTurns) media.psOrientation = *quarterTurns == 1 || *quarterTurns == 3;
         return kOk;
       }
       default: return XPSTicketInvalidName(job, child);
