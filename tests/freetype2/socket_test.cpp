@@ -45,13 +45,17 @@ FRSStatus RenderInto(PMPool& pool, const FRSFontData& data, const FRSFontSetting
   return socket->RenderGlyph(code, glyph);
 }
 
-Rendering Render(PMPool& pool, const std::string& font, const FRSFontSetting& setting, FRSGlyphCode code) {
-  FRSGlyph glyph(pool);
-  const FRSStatus status = RenderInto(pool, {AsBytes(font)}, setting, code, glyph);
+Rendering Describe(FRSStatus status, const FRSGlyph& glyph) {
   Rendering result = {status, glyph.kind, glyph.BoxAt(0, 0), glyph.advance};
   for (size_t i = 0; glyph.bitmap && i < glyph.bitmap->size() / 4; ++i)
     result.ink += std::popcount(glyph.bitmap->data[i]);
   return result;
+}
+
+Rendering Render(PMPool& pool, const std::string& font, const FRSFontSetting& setting, FRSGlyphCode code) {
+  FRSGlyph glyph(pool);
+  const FRSStatus status = RenderInto(pool, {AsBytes(font)}, setting, code, glyph);
+  return Describe(status, glyph);
 }
 
 Rendering Render(const std::string& font, const FRSFontSetting& setting, FRSGlyphCode code = kA) {
@@ -165,6 +169,25 @@ TEST(FreeTypeSocket, EveryGlyphOfRealFontsGainsInkFromBold) {
       const int plain = Render(font, Sized(200), code).ink, bold = Render(font, Bold(Sized(200)), code).ink;
       EXPECT_GT(bold, plain * 1.15) << path << character;
       EXPECT_LT(bold, plain * 1.7) << path << character;
+    }
+  }
+}
+
+TEST(FreeTypeSocket, AGlyphDoesNotDependOnTheSizesSetBefore) {
+  for (const char* path : {kTrueTypeFontPath, kCffFontPath}) {
+    const std::string bytes = ReadFontFile(path);
+    TestPool pool;
+    const PoolPtr<FRSSocket> socket = FT2XPSSocketCreate(pool);
+    PoolPtr<FRSFont> font;
+    ASSERT_EQ(socket->Init(), FRSStatus::kOk);
+    ASSERT_EQ(socket->OpenFont({AsBytes(bytes)}, font), FRSStatus::kOk);
+    // Three sizes that keep coming back, among more others than a face keeps ready.
+    for (int turn = 0; turn < 80; ++turn) {
+      const FRSFontSetting setting = Sized(static_cast<float>(turn % 2 ? 9 + turn % 3 : 12 + turn % 40));
+      FRSGlyph glyph(pool);
+      ASSERT_EQ(socket->SetFont(*font, setting), FRSStatus::kOk);
+      const Rendering reused = Describe(socket->RenderGlyph(kA, glyph), glyph), fresh = Render(bytes, setting);
+      ASSERT_TRUE(reused.box == fresh.box && reused.ink == fresh.ink) << path << " " << turn;
     }
   }
 }

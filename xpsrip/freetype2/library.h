@@ -9,6 +9,7 @@
 #include FT_MODULE_H
 #include FT_OUTLINE_H
 #include FT_SFNT_NAMES_H
+#include FT_SIZES_H
 #include FT_SYSTEM_H
 #include FT_TRIGONOMETRY_H
 #include FT_TRUETYPE_IDS_H

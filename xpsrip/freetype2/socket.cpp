@@ -1,6 +1,7 @@
 #include "xpsrip/freetype2/socket.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -59,6 +60,14 @@ FT_CharMap FT2XPSSelectCharmap(FT_Face face) {
   return nullptr;
 }
 
+// In 26.6 points and dots per inch.
+struct FaceScale {
+  FT_Long width, height;
+  FT_UInt dpiX, dpiY;
+
+  friend bool operator==(const FaceScale&, const FaceScale&) = default;
+};
+
 // The face is opened when it is first needed, and again after memory has run out while it was in use.
 class FT2XPSFont final : public FRSFont {
  public:
@@ -83,12 +92,31 @@ class FT2XPSFont final : public FRSFont {
     }
     RETURN_IF_FAILED(FT2XPSStatus(error));
     charmap_ = FT2XPSSelectCharmap(face_);
+    sizes_ = {};
+    sizes_.back().object = face_->size;
     return FRSStatus::kOk;
   }
 
   void Close() {
     if (current_ == this) current_ = nullptr;
     if (face_) FT_Done_Face(std::exchange(face_, nullptr));
+  }
+
+  // A hinted font runs a program for every new scale, which can take as long as fifty glyphs. Text keeps coming back to
+  // a few scales, so each of the latest has a size object of its own.
+  FRSStatus SelectScale(const FaceScale& scale) {
+    const auto chosen = std::find_if(sizes_.begin(), sizes_.end() - 1, [&](const Size& s) { return s.scale == scale; });
+    std::rotate(sizes_.begin(), chosen, chosen + 1);
+    Size& size = sizes_.front();
+    if (!size.object) RETURN_IF_FAILED(FT2XPSStatus(FT_New_Size(face_, &size.object)));
+    RETURN_IF_FAILED(FT2XPSStatus(FT_Activate_Size(size.object)));
+    if (size.scale == scale) return FRSStatus::kOk;
+
+    size.scale.reset();
+    FT_Size_RequestRec request = {FT_SIZE_REQUEST_TYPE_NOMINAL, scale.width, scale.height, scale.dpiX, scale.dpiY};
+    RETURN_IF_FAILED(FT2XPSStatus(FT_Request_Size(face_, &request)));
+    size.scale = scale;
+    return FRSStatus::kOk;
   }
 
   // Nothing for a character when the face has no usable character map. What the face lacks is glyph 0.
@@ -101,10 +129,16 @@ class FT2XPSFont final : public FRSFont {
   }
 
  private:
+  struct Size {
+    FT_Size object = nullptr;  // The face owns it.
+    std::optional<FaceScale> scale;
+  };
+
   FRSFontData data_;
   FT2XPSFont*& current_;  // The socket's.
   FT_Face face_ = nullptr;
   FT_CharMap charmap_ = nullptr;
+  std::array<Size, 12> sizes_;  // The latest first.
 };
 
 class FT2XPSSocket final : public FRSSocket {
@@ -137,7 +171,7 @@ class FT2XPSSocket final : public FRSSocket {
     setting_ = setting;
     return WatchingMemory(font, [&] {
       RETURN_IF_FAILED(font.Open(library_));
-      RETURN_IF_FAILED(SetSizeAndTransform(font.face()));
+      RETURN_IF_FAILED(SetSizeAndTransform(font));
       current_ = &font;
       return FRSStatus::kOk;
     });
@@ -161,7 +195,7 @@ class FT2XPSSocket final : public FRSSocket {
   }
 
   // The glyph is hinted at the smaller of its two scales; the transform does the rest and turns y upwards.
-  FRSStatus SetSizeAndTransform(FT_Face face) {
+  FRSStatus SetSizeAndTransform(FT2XPSFont& font) {
     const PDIMatrixD m = setting_.renderMatrix().As<double>();
     const double dpiX = std::max(std::trunc(setting_.resolution.x), 1.0f);
     const double dpiY = std::max(std::trunc(setting_.resolution.y), 1.0f);
@@ -170,20 +204,19 @@ class FT2XPSSocket final : public FRSSocket {
     const double sizeX = std::min(scaleX, dpiX * scaleY / dpiY);
     const double sizeY = std::min(scaleY, dpiY * scaleX / dpiX);
 
-    FT_Size_RequestRec request = {FT_SIZE_REQUEST_TYPE_NOMINAL,
-                                  SaturateCast<int32_t>(sizeX * kFT2XPSPixel * kPointsPerInch / dpiX),
-                                  SaturateCast<int32_t>(sizeY * kFT2XPSPixel * kPointsPerInch / dpiY),
-                                  SaturateCast<FT_UInt>(dpiX), SaturateCast<FT_UInt>(dpiY)};
+    const FaceScale scale = {SaturateCast<int32_t>(sizeX * kFT2XPSPixel * kPointsPerInch / dpiX),
+                             SaturateCast<int32_t>(sizeY * kFT2XPSPixel * kPointsPerInch / dpiY),
+                             SaturateCast<FT_UInt>(dpiX), SaturateCast<FT_UInt>(dpiY)};
     const double leastPixelsPerEm =
-        std::min(static_cast<double>(request.width) * dpiX, static_cast<double>(request.height) * dpiY) /
+        std::min(static_cast<double>(scale.width) * dpiX, static_cast<double>(scale.height) * dpiY) /
         (kFT2XPSPixel * kPointsPerInch);
     tooSmallToShow_ = leastPixelsPerEm < 0.5;
     if (tooSmallToShow_) return FRSStatus::kOk;
-    RETURN_IF_FAILED(FT2XPSStatus(FT_Request_Size(face, &request)));
+    RETURN_IF_FAILED(font.SelectScale(scale));
 
     const auto fixed = [](double value) -> FT_Fixed { return SaturateCast<int32_t>(value * k16Dot16One); };
     FT_Matrix transform = {fixed(m.a / sizeX), fixed(m.c / sizeY), fixed(-m.b / sizeX), fixed(-m.d / sizeY)};
-    FT_Set_Transform(face, &transform, nullptr);
+    FT_Set_Transform(font.face(), &transform, nullptr);
     return FRSStatus::kOk;
   }
 
