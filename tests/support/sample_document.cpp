@@ -88,14 +88,17 @@ constexpr char kProfiles[] = R"xml(
 std::string Images() {
   return ImageMarkup("/alpha.png", R"(Data="M 5,5 H 45 V 45 H 5 Z")", "5,5,40,40") +
          ImageMarkup("/photo.jpg", R"(Data="M 50,5 H 95 L 90,45 H 50 Z")", "50,5,14.5,11", "FlipY") +
-         ImageMarkup("/cmyk.tif", R"(Data="M 0,0 H 30 V 30 H 0 Z" RenderTransform="0.8,0.6,-0.6,0.8,25,50")", "0,0,30,30") +
+         ImageMarkup("/cmyk.tif", R"(Data="M 0,0 H 30 V 30 H 0 Z" RenderTransform="0.8,0.6,-0.6,0.8,25,50")",
+                     "0,0,30,30") +
          ImageMarkup("/line.tif", R"(Data="M 55,50 H 95 V 65 H 55 Z" Opacity="0.8")", "55,50,40,15");
 }
 
-std::string ProfiledImages() {
-  return ImageMarkup("{ColorConvertedBitmap /cmyk.tif /cmyk.icc}", R"(Data="M 5,30 h 30 v 30 h -30 z")", "5,30,30,30") +
-         ImageMarkup("/photo.wdp", R"(Data="M 50,40 h 6 v 6 h -6 z")", "50,40,6,6");
+std::string ProfiledImage() {
+  return ImageMarkup("{ColorConvertedBitmap /line.tif /gray.icc}", R"(Data="M 5,30 h 30 v 30 h -30 z")", "5,30,30,30");
 }
+
+// On a page of its own, since each drawing of it costs a process.
+std::string IsolatedImage() { return ImageMarkup("/photo.wdp", R"(Data="M 50,40 h 6 v 6 h -6 z")", "50,40,6,6"); }
 
 std::string WithSubFeature(std::string feature, const std::string& subFeature) {
   return feature.insert(feature.rfind('<'), subFeature);
@@ -111,7 +114,9 @@ std::string ImageMarkup(std::string_view source, std::string_view pathAttributes
 }
 
 XpsBuilder SampleResources() {
-  const auto table = [](ICCSpace space, TableType type) { return Text(MakeTableProfile(space, ICCSpace::kLab, type, 2)); };
+  const auto table = [](ICCSpace space, TableType type) {
+    return Text(MakeTableProfile(space, ICCSpace::kLab, type, 2));
+  };
   XpsBuilder xps;
   xps.AddResource("/font.ttf", kFontContentType, TestFont().Build())
       .AddResource(kObfuscatedFontName, kObfuscatedFontContentType, ObfuscateFont(TestFont().Build()))
@@ -130,12 +135,15 @@ XpsBuilder SampleResources() {
 
 const std::vector<std::string>& SampleBodies() {
   static const std::vector<std::string> bodies = {
-      kPaths, kText, kGradients, kResourcesAndVisuals, kTransparency, Images(), kProfiles + ProfiledImages()};
+      kPaths,         kText, kGradients, kResourcesAndVisuals, kTransparency, Images(), kProfiles + ProfiledImage(),
+      IsolatedImage()};
   return bodies;
 }
 
 const std::vector<std::string>& SampleTickets() {
-  const auto resolution = [](int x, int y) { return TicketProperty("ResolutionX", x) + TicketProperty("ResolutionY", y); };
+  const auto resolution = [](int x, int y) {
+    return TicketProperty("ResolutionX", x) + TicketProperty("ResolutionY", y);
+  };
   static const std::vector<std::string> tickets = {
       TicketMediaSize("CustomMediaSize", 30000, 40000) + TicketParameter("JobCopiesAllDocuments", "2") +
           TicketFeature("JobDuplexAllDocumentsContiguously", "TwoSidedLongEdge") +
@@ -152,10 +160,13 @@ const std::vector<std::string>& SampleTickets() {
       WithSubFeature(TicketFeature("DocumentNUp", "vendor:Four", TicketProperty("PagesPerSheet", 4)),
                      TicketFeature("PresentationDirection", "LeftTop")) +
           TicketFeature("PageResolution", "vendor:Wide", resolution(300, 1200)),
-      TicketFeature("PageBlendColorSpace", "ICCProfile") + TicketParameter("PageBlendColorSpaceICCProfileURI", "/cmyk.icc") +
+      TicketFeature("PageBlendColorSpace", "ICCProfile") +
+          TicketParameter("PageBlendColorSpaceICCProfileURI", "/cmyk.icc") +
           TicketFeature("PageSourceColorProfile", "RGB") + TicketParameter("PageSourceColorProfileURI", "/rgb.icc"),
-      TicketFeature("PageColorManagement", "Device") + TicketFeature("PageDeviceColorSpaceUsage", "OverrideDeviceDefault") +
-          TicketParameter("PageDeviceColorSpaceProfileURI", "/cmyk.icc") + TicketFeature("PageBlendColorSpace", "scRGB"),
+      TicketFeature("PageColorManagement", "Device") +
+          TicketFeature("PageDeviceColorSpaceUsage", "OverrideDeviceDefault") +
+          TicketParameter("PageDeviceColorSpaceProfileURI", "/cmyk.icc") +
+          TicketFeature("PageBlendColorSpace", "scRGB"),
       TicketFeature("PageMediaSize", "PSCustomMediaSize",
                     TicketProperty("PSWidth", 50000) + TicketProperty("PSHeight", 60000) +
                         TicketProperty("PSWidthOffset", 1000) + TicketProperty("PSOrientation", 1)) +
@@ -180,8 +191,8 @@ std::vector<ZipEntry> SampleDocument() {
               R"(<Discard SentinelPage="/Documents/2/Pages/1.fpage" Target="/shared.dict"/></DiscardControl>)");
 
   std::vector<ZipEntry> entries = xps.AddRootRelationship({"discard-control", "/discards"}).Entries();
-  const auto page =
-      std::find_if(entries.begin(), entries.end(), [](const ZipEntry& entry) { return entry.name.ends_with(".fpage"); });
+  const auto page = std::find_if(entries.begin(), entries.end(),
+                                 [](const ZipEntry& entry) { return entry.name.ends_with(".fpage"); });
   const std::vector<ZipEntry> pieces = SplitIntoPieces(*page, 2);
   *page = pieces[0];
   entries.push_back(pieces[1]);

@@ -4,6 +4,7 @@
 
 #include "xpsrip/base/checked.h"
 #include "xpsrip/base/status.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -21,6 +22,16 @@ size_t FT2XPSGlyphBitmapSize(const FT_BBox& box) {
 
 bool FitsRasteriser(const FT_BBox& box) {
   return std::max({-box.xMin, -box.yMin, box.xMax, box.yMax}) <= kMaxRasterCoordinate;
+}
+
+// The rasteriser follows the outline through every row, and for drop-outs through every column too.
+uint64_t PixelsTravelled(const FT_Outline& outline) {
+  uint64_t length = 0;
+  for (int i = 1; i < outline.n_points; ++i) {
+    const FT_Vector from = outline.points[i - 1], to = outline.points[i];
+    length += kPixel + std::abs(to.x - from.x) + std::abs(to.y - from.y);
+  }
+  return length / kPixel;
 }
 
 FRSStatus MakeBitmap(PMPool& pool, FT_GlyphSlot slot, FRSGlyph& glyph) {
@@ -111,6 +122,8 @@ FRSStatus FT2XPSGlyphImage(PMPool& pool, FT_GlyphSlot slot, FRSGlyph& glyph) {
   const size_t bitmapBytes = FT2XPSGlyphBitmapSize(box);
   if (bitmapBytes == 0) return FRSStatus::kOk;
   if (bitmapBytes > kMaxBitmapBytes || !FitsRasteriser(box)) return FT2XPSGlyphOutline(slot->outline, box, glyph);
+  if (!pool.work().Spend(cost::GlyphBitmap(bitmapBytes, PixelsTravelled(slot->outline))))
+    return FRSStatus::kRasterFailed;
   return MakeBitmap(pool, slot, glyph);
 }
 

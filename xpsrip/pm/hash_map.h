@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "xpsrip/pm/vector.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 
@@ -114,7 +115,9 @@ class PoolHashMap {
     if (empty()) return kNone;
     const uint32_t hash = HashOf(key);
     uint32_t index = buckets_[BucketOf(hash)];
-    while (index != kNone && !(links_[index].hash == hash && entries_[index].key == key)) index = links_[index].next;
+    for (; index != kNone && !(links_[index].hash == hash && entries_[index].key == key); index = links_[index].next) {
+      entries_.pool().work().Charge(cost::kHashCollision);  // A document can choose names that all collide.
+    }
     return index;
   }
 

@@ -66,7 +66,7 @@ void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun) {
   if (const auto word = plain ? ConstantResult(plan_.fillRop, planes_[0].color) : std::nullopt) {
     uint64_t steps = 0;
     forEachRun([&steps, plane = planes_[0].plane, top = band_.y0, word = *word](int32_t y, DLRun run, DLBitRow mask) {
-      steps += cost::StoredRun(run.length(), Bits);
+      steps += mask ? cost::PaintedRun(run.length(), Bits) : cost::StoredRun(run.length(), Bits);
       DLWordRow<Bits>::Fill(plane.wordRow(y - top), run, word, mask);
     });
     pool().work().Charge(steps);

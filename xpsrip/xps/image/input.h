@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/core/error.h"
 #include "xpsrip/xps/package/part.h"
 
@@ -29,7 +30,10 @@ class XPSImageInput {
   XPSErrorCode Rewind();
 
   // In both, `count` falls short only at the end of the part or with a failure.
-  XPSErrorCode Read(MutableBytes buffer, size_t& count) { return stream_->Read(buffer, count); }
+  XPSErrorCode Read(MutableBytes buffer, size_t& count) {
+    pool_.work().Charge(buffer.size() * cost::kImageByte);
+    return stream_->Read(buffer, count);
+  }
   XPSErrorCode Skip(size_t wanted, size_t& count);
 
  private:

@@ -84,7 +84,7 @@ class XPSJPEGDecoder final : public XPSImageDecoder {
   // The library takes its fast path through the entropy-coded data only with some kilobytes in hand.
   static constexpr size_t kBufferBytes = 32 << 10;
   // Bounds the coefficients of a progressive image, which are held whole.
-  static constexpr long kMaxLibraryBytes = 512L << 20;
+  static constexpr long kMaxLibraryBytes = 400L << 20;
   // A scan of a few bytes costs a pass over the whole image; encoders write about ten.
   static constexpr int kMaxScans = 256;
 

@@ -46,7 +46,7 @@ class XPSPNGDecoder final : public XPSImageDecoder {
       if (interlaced) RETURN_IF_FAILED(Guarded([&] { ReadAllPasses(rowBytes); }));
     }
     uint8_t* pixels = pixels_.data() + (interlaced ? y * rowBytes : 0);
-    if (!interlaced) RETURN_IF_FAILED(Guarded([&] { png_read_row(png_, pixels, nullptr); }));
+    if (!interlaced) RETURN_IF_FAILED(Guarded([&] { ReadRowInto(pixels); }));
 
     row = {pixels};
     if (info_.hasAlpha) {
@@ -91,9 +91,15 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     info_.hasAlpha = colorType & PNG_COLOR_MASK_ALPHA;
   }
 
+  void ReadRowInto(uint8_t* pixels) {
+    constexpr size_t kMostBytesPerPixel = 10, kReadAhead = 32 << 10;
+    bytesForRow_ = info_.width * kMostBytesPerPixel + kReadAhead;
+    png_read_row(png_, pixels, nullptr);
+  }
+
   void ReadAllPasses(size_t rowBytes) {
     for (int pass = 0; pass < passes_; ++pass) {
-      for (uint32_t y = 0; y < info_.height; ++y) png_read_row(png_, pixels_.data() + y * rowBytes, nullptr);
+      for (uint32_t y = 0; y < info_.height; ++y) ReadRowInto(pixels_.data() + y * rowBytes);
     }
   }
 
@@ -135,12 +141,18 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     size_t count = 0;
     self.outsideFailure_ = FirstFailure(self.outsideFailure_, self.input_.Read({data, size}, count));
     if (count < size) png_error(png, "Read Error");
+
+    // With the last row the library inflates all that is left of the stream, a thousandfold at worst, only to drop it.
+    const size_t surplus = size - std::min(size, self.bytesForRow_);
+    self.bytesForRow_ -= size - surplus;
+    if (!self.input_.pool().work().Spend(surplus * cost::kSurplusPngByte)) png_error(png, "Read Error");
   }
 
   XPSImageInput& input_;
   png_structp png_ = nullptr;
   png_infop pngInfo_ = nullptr;
   int passes_ = 1;
+  size_t bytesForRow_ = SIZE_MAX;  // How much more the row that is being read can honestly need.
   // Of the pool or the stream. It fails the image even where the library would go on, say without the profile.
   XPSErrorCode outsideFailure_ = XPSErrorCode::kOk;
   PoolBuffer<uint8_t> pixels_;  // one row, or the whole of an interlaced image

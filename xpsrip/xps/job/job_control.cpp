@@ -81,6 +81,7 @@ XPSErrorCode XPSJobControl::ReadPackage() {
   // which would then depend on the pages asked for before; the search for tickets would mostly read that far anyway.
   while (job_.onDemand && !job_.inputDir->ended()) {
     if (job_.inputDir->Pull() == kOutOfMemory) return XPSReportOutOfMemory(job_);
+    if (job_.pool.work().exhausted()) return kLimitExceeded;
   }
   return job_.documents->XPSInterpretFixedDocumentSequence(sequence.c_str());
 }

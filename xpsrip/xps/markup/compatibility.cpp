@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/markup/parser.h"
 
 namespace inkcount {
@@ -124,12 +125,14 @@ std::string_view XPSCompatibility::UriOf(std::string_view prefix) const {
 }
 
 XPSErrorCode XPSCompatibility::ResolvePrefix(std::string_view prefix, std::string_view& uri) const {
+  if (!job_.pool.work().Spend(cost::NameSearch(bindings_.size(), prefix.size()))) return kLimitExceeded;
   uri = UriOf(prefix);
   if (!uri.empty()) return kOk;
   return XPSReportError(job_, kInvalidAttribute, "Unrecognized namespace \"%.*s\"", Length(prefix), prefix.data());
 }
 
 bool XPSCompatibility::IsIgnorable(std::string_view uri, size_t from) const {
+  job_.pool.work().Charge(cost::NameSearch(ignorable_.size(), uri.size()));
   return std::any_of(ignorable_.begin() + from, ignorable_.end(), [&](const auto& entry) { return entry.uri == uri; });
 }
 
@@ -217,6 +220,7 @@ XPSErrorCode XPSCompatibility::ParseNameList(NameList list, std::string_view nam
 }
 
 bool XPSCompatibility::ProcessesContentOf(const XPSExpandedName& name) const {
+  job_.pool.work().Charge(cost::NameSearch(processContent_.size(), name.uri.size()));
   return std::any_of(processContent_.begin(), processContent_.end(), [&](const auto& entry) {
     return (entry.name == name.local.view() || entry.name == "*") && entry.uri == name.uri;
   });

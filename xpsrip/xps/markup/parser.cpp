@@ -30,6 +30,13 @@ const char* HandlerPrefix(XPSNamespace ns) {
   }
 }
 
+// Every name comes with its namespace written out, however short its prefix was.
+uint64_t CostOfTag(std::string_view name, const char** attributes) {
+  uint64_t steps = cost::kElement + name.size() * cost::kNameByte;
+  for (; *attributes; attributes += 2) steps += std::string_view(*attributes).size() * cost::kNameByte;
+  return steps;
+}
+
 }  // namespace
 
 XPSErrorCode XPSElement::End(XPSParser& parser, XPSErrorCode status) {
@@ -208,7 +215,7 @@ XPSText XPSParser::KeepText(std::string_view text) {
 void XPSParser::OnStartElement(const char* name, const char** attributes) {
   if (stack_.size() + skipDepth_ > kMaxDepth) {
     StopIfFailed(XPSReportError(job_, kLimitExceeded, "Elements are nested more than %zu deep", kMaxDepth));
-  } else if (!job_.pool.work().Spend(cost::kElement)) {
+  } else if (!job_.pool.work().Spend(CostOfTag(name, attributes))) {
     StopIfFailed(kLimitExceeded);
   } else if (skipDepth_ > 0) {
     ++skipDepth_;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "xpsrip/base/ascii.h"
+#include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/core/number.h"
 #include "xpsrip/xps/markup/parser.h"
 #include "xpsrip/xps/package/part_name.h"
@@ -234,6 +235,7 @@ XPSErrorCode XPSParseURI(XPSParser& parser, std::string_view text, XPSText& valu
     value = parser.KeepText(text);
   } else {
     PoolString name(parser.pool());
+    parser.pool().work().Charge(parser.baseName().size() * cost::kMarkupByte);
     value = XPSPartNameResolve(parser.baseName(), text, name) ? parser.KeepText(name) : XPSText();
   }
   if (value) return kOk;

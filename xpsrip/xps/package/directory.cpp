@@ -19,9 +19,7 @@ XPSInputDirectory::XPSInputDirectory(PMPool& pool, Ref<XPSInputZip> zip)
   PMRegisterReclaim(pool_, PMSlot::kInputDirectory, Reclaim, this);
 }
 
-XPSInputDirectory::~XPSInputDirectory() {
-  PMUnregisterReclaim(pool_, PMSlot::kInputDirectory);
-}
+XPSInputDirectory::~XPSInputDirectory() { PMUnregisterReclaim(pool_, PMSlot::kInputDirectory); }
 
 Ref<XPSInputPart> XPSInputDirectory::Find(std::string_view name) const {
   const Ref<XPSInputPart>* part = parts_.find(XPSNameKey{name});
@@ -36,7 +34,7 @@ XPSErrorCode XPSInputDirectory::Request(std::string_view name, Ref<XPSInputPart>
 
 XPSErrorCode XPSInputDirectory::Pull() {
   if (ended_) return endStatus_;
-  if (pullDepth_ == kMaxPullDepth) return kLimitExceeded;
+  if (pullDepth_ == kMaxPullDepth || pool_.work().exhausted()) return kLimitExceeded;
   const ScopedValue depth(pullDepth_, pullDepth_ + 1);
 
   Ref<XPSInputPart> part;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/package/directory.h"
 
 namespace inkcount {
@@ -106,6 +107,7 @@ XPSErrorCode XPSInputJoinedPart::Store(const XPSPieceName& name, Ref<XPSInputPar
 
 XPSErrorCode XPSInputJoinedPart::Get(uint32_t number, XPSInputPart*& piece) {
   for (;;) {
+    directory_.pool().work().Charge(cost::kPiece);
     const Ref<XPSInputPart>* stored = pieces_.find(number);
     piece = stored ? stored->get() : nullptr;
     if (piece || (hasLast_ && number >= count_)) return kOk;

@@ -139,7 +139,9 @@ class XPSZipPart::DeflatedStream final : public Stream {
     uint8_t nowhere = 0;
     inflater_.next_out = output.empty() ? &nowhere : output.data();
     inflater_.avail_out = static_cast<uInt>(output.size());
+    const uInt available = inflater_.avail_in;
     const int result = inflate(&inflater_, Z_PARTIAL_FLUSH);
+    blocks_.pool().work().Charge((available - inflater_.avail_in) * cost::kDeflatedByte);
     inflater_.next_out = nullptr;
     return result;
   }
@@ -198,7 +200,8 @@ XPSErrorCode XPSZipPart::TryInflateAtOnce(PoolVector<uint8_t>& bytes) {
   if (!bytes.Reserve(size_) || !bytes.ResizeUninitialized(size_)) {
     return XPSReportError(log_, kOutOfMemory, "Error allocating deflated input stream data buffer");
   }
-  if (!data_.pool().work().Spend(size_ * cost::kInflatedByte)) return kLimitExceeded;
+  if (!data_.pool().work().Spend(data_.size() * cost::kDeflatedByte + size_ * cost::kInflatedByte))
+    return kLimitExceeded;
   if (!InflateExactly(data_.span(), bytes.span())) bytes.clear();
   return kOk;
 }

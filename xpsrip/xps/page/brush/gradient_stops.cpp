@@ -6,6 +6,7 @@
 #include <limits>
 #include <tuple>
 
+#include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/page/color/color_manager.h"
 
 namespace inkcount {
@@ -141,6 +142,7 @@ XPSGradientSegment GradientStopCollector::SegmentAt(double t, XPSST_SpreadMethod
 
 // Colours count by their alpha. Between two stops both are linear, and Simpson's rule is exact for their product.
 RMColorSpec GradientStopCollector::MeanColor() const {
+  stops_.pool().work().Charge(stops_.size() * cost::kGradientStop);
   double alpha = 0;
   std::array<double, kMaxColorChannels> sums{};
   for (size_t i = 1; i < stops_.size(); ++i) {

@@ -82,7 +82,7 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
   }
 
   XPSErrorCode OpenDecoder(XPSImageInput& input, PoolPtr<XPSImageDecoder>& decoder) const {
-    job().pool.work().Charge(cost::kImageOpening);
+    job().pool.work().Charge(cost::kImageOpening + imageURI_.size() * cost::kMarkupByte);
     XPSContentTypeEntry type;
     const XPSErrorCode lookup = XPSContentTypeLookup(job(), input.part().name(), type);
     if (lookup == XPSErrorCode::kNotFound) return XPSSelectImageDecoder(input, std::nullopt, decoder);

@@ -166,6 +166,7 @@ XPSErrorCode XPSSetSrcColorSpaceId(XPSJob& job, RMInfo& context, RMColorSpaceId 
 }
 
 XPSErrorCode XPSSetSrcColorSpaceWithICCStream(XPSJob& job, RMInfo& context, Bytes profile, int components) {
+  job.pool.work().Charge(profile.size() * cost::kProfileByte);
   const RMProfileSource source(profile);
   const RMStatus status = RMInstallColorSpace(context, RMRole::kSource, &source);
   if (status == RMStatus::kOutOfMemory) return XPSReportOutOfMemory(job);

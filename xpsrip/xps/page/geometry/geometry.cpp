@@ -3,7 +3,6 @@
 #include "xpsrip/pdi/ops/clip_ops.h"
 #include "xpsrip/pdi/ops/matrix_ops.h"
 #include "xpsrip/pdi/ops/path_ops.h"
-#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -38,7 +37,6 @@ PDIError XPSFigureWriter::Add(const PDIPathSegment& segment) const {
 }
 
 PDIError XPSFigureWriter::XPSFigureAppend(const XPSFigure& figure) const {
-  context_.pool.work().Charge((1 + figure.segments.ops.size()) * cost::kPathSegment);
   RETURN_IF_FAILED(MoveTo(figure.start));
   PDIPoint current = figure.start;
   for (const PDIPathSegment segment : figure.segments) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "xpsrip/pdi/path/path.h"
+#include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/core/job.h"
 #include "xpsrip/xps/page/transform.h"
 
@@ -33,6 +34,7 @@ class XPSGeometry final : public XPSResource {
   auto ForEachFigure(Visit visit) const {
     using Status = decltype(visit(XPSFigure{}));
     const PDIPath path = outline.path();
+    unfilledFigures.pool().work().Charge(path.ops.size() * cost::kPathSegment);
     for (size_t op = 0, point = 0; op < path.ops.size();) {
       const size_t move = op++, start = point++;
       for (; op < path.ops.size() && path.ops[op].verb != PDIPathVerb::kMove; ++op) point += path.ops[op].pointCount();

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "xpsrip/pm/work_costs.h"
+
 namespace inkcount {
 
 bool SimpleDict::SimpleDictInsert(Ref<XPSResource> resource) {
@@ -20,6 +22,7 @@ bool DictionaryStack::XPSDictionaryStackPush(Ref<SimpleDict> dictionary) {
 
 Ref<XPSResource> DictionaryStack::XPSDictionaryStackLookup(std::string_view key) const {
   for (size_t i = levels_.size(); i-- > 0;) {
+    levels_.pool().work().Charge(cost::ResourceSearch(key.size()));
     if (Ref<XPSResource> resource = levels_[i].dictionary->SimpleDictLookup(key)) return resource;
   }
   return nullptr;

@@ -76,6 +76,7 @@ bool XPSFontCache::DropUnusedBefore(uint32_t page) {
 }
 
 XPSErrorCode XPSFontCache::XPSFontCacheFindFont(std::string_view uri, Ref<XPSFontCacheEntry>& font) {
+  job_.pool.work().Charge(cost::NameSearch(fonts_.size(), uri.size()) + uri.size());
   font = FindRecent(fonts_, [uri](const XPSFontCacheEntry& entry) { return entry.uri == uri; });
   if (!font) {
     font = MakeRef<XPSFontCacheEntry>(job_.pool, job_.pool);
