@@ -1,4 +1,5 @@
-/* The parts of the enhanced metafile format (EMF) that a caller of <inkcount/gdi.h> meets. All of it is little-endian. */
+/* The parts of the enhanced metafile format (EMF) that a caller of <inkcount/gdi.h> meets. All of it is little-endian.
+ */
 #ifndef INKCOUNT_EMF_H_
 #define INKCOUNT_EMF_H_
 

@@ -28,7 +28,8 @@ typedef struct GdiObject GdiObject; /* A bitmap, brush, pen, font or palette. */
 INKCOUNT_GDI_API GdiMetafile* SetEnhMetaFileBits(uint32_t size, const uint8_t* bytes);
 INKCOUNT_GDI_API int32_t DeleteEnhMetaFile(GdiMetafile* metafile);
 
-/* Copies at most `size` bytes of the header record and returns how many; without `header`, returns the record's size. */
+/* Copies at most `size` bytes of the header record and returns how many; without `header`, returns the record's size.
+ */
 INKCOUNT_GDI_API uint32_t GetEnhMetaFileHeader(const GdiMetafile* metafile, uint32_t size, EmfHeader* header);
 
 /* Returns 0 to stop the enumeration. */
@@ -36,8 +37,9 @@ typedef int32_t (*GdiRecordProc)(GdiContext* context, GdiObject** handles, const
                                  void* data);
 
 /* Hands every record to `proc`, with the picture's frame stretched onto `rect` of the context's bitmap.
- * Fails when the chain of records is broken, when `proc` stops it, and when the picture cannot be completed: for want of
- * memory or of any font, or because it takes more than the fixed amount of work (a few seconds) that a playing may. */
+ * Fails when the chain of records is broken, when `proc` stops it, and when the picture cannot be completed: for want
+ * of memory or of any font, or because it takes more than the fixed amount of work (a few seconds) that a playing may.
+ */
 INKCOUNT_GDI_API int32_t EnumEnhMetaFile(GdiContext* context, const GdiMetafile* metafile, GdiRecordProc proc,
                                          void* data, const EmfRect* rect);
 

@@ -18,7 +18,9 @@ inline constexpr Color kBlack = 0xFF000000;
 inline constexpr Color kWhite = 0xFFFFFFFF;
 inline constexpr uint32_t kRgbBits = 0xFFFFFF;
 
-constexpr Color MakeColor(uint32_t red, uint32_t green, uint32_t blue) { return kBlack | red << 16 | green << 8 | blue; }
+constexpr Color MakeColor(uint32_t red, uint32_t green, uint32_t blue) {
+  return kBlack | red << 16 | green << 8 | blue;
+}
 
 // All four channels times share / 255, rounded.
 constexpr Color Fade(Color color, uint32_t share) {
@@ -31,7 +33,14 @@ constexpr Color Fade(Color color, uint32_t share) {
 
 // A ternary raster operation is its truth table: bit 4 P + 2 S + D is the result for those bits of pattern, source and
 // destination.
-enum class Rop : uint8_t { kBlackness = 0, kInvert = 0x55, kKeep = 0xAA, kSourceCopy = 0xCC, kPatternCopy = 0xF0, kWhiteness = 0xFF };
+enum class Rop : uint8_t {
+  kBlackness = 0,
+  kInvert = 0x55,
+  kKeep = 0xAA,
+  kSourceCopy = 0xCC,
+  kPatternCopy = 0xF0,
+  kWhiteness = 0xFF
+};
 
 // Records hold the table in the third byte of a word.
 constexpr Rop RopOfCode(uint32_t code) { return static_cast<Rop>(code >> 16 & 0xFF); }

@@ -104,7 +104,8 @@ struct OutlineWalk {
 Face::Face(FT_Face face) : face_(face) {
   if (!face->charmap) FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL);
   const double em = face->units_per_EM, thickness = face->underline_thickness / em;
-  metrics_ = {face->ascender / em, -face->descender / em, 0.5, -face->underline_position / em - thickness / 2, -0.3, thickness};
+  metrics_ = {
+      face->ascender / em, -face->descender / em, 0.5, -face->underline_position / em - thickness / 2, -0.3, thickness};
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (os2 && os2->usWinAscent > 0) {
     metrics_.ascent = os2->usWinAscent / em;
@@ -131,7 +132,8 @@ double Face::Advance(uint32_t glyph) const {
 }
 
 void Face::AddOutline(uint32_t glyph, const Matrix& matrix, Path& path) const {
-  static constexpr FT_Outline_Funcs kWalk = {OutlineWalk::Move, OutlineWalk::Line, OutlineWalk::Conic, OutlineWalk::Cubic};
+  static constexpr FT_Outline_Funcs kWalk = {OutlineWalk::Move, OutlineWalk::Line, OutlineWalk::Conic,
+                                             OutlineWalk::Cubic};
   if (!path.budget().Spend(kOutlineSteps)) return;
   const FT_Error error = FT_Load_Glyph(face_, glyph < face_->num_glyphs ? glyph : 0, FT_LOAD_NO_SCALE);
   if (error == FT_Err_Out_Of_Memory) path.budget().Exhaust();
@@ -198,7 +200,8 @@ const Face* FontLibrary::Select(const Font& font) {
   repertoire_ = family == "symbol" ? Repertoire::kGreekSymbols : pictures ? Repertoire::kPictures : Repertoire::kText;
 
   const bool bold = font.weight >= kLightestBold || family.ends_with(" black") || family.ends_with("bold");
-  const auto [match, isNew] = matches_.try_emplace({family, SubstituteFor(font, family), bold ? kBold : kRegular, font.italic != 0});
+  const auto [match, isNew] =
+      matches_.try_emplace({family, SubstituteFor(font, family), bold ? kBold : kRegular, font.italic != 0});
   if (!budget_.Spend(isNew ? kMatchSteps : 5 * kLookUpSteps)) return nullptr;
   if (isNew) match->second = Match(match->first);
   candidates_ = &match->second;

@@ -23,7 +23,8 @@ double UnitsPerMillimeter(MapMode mode) {
 
 // The picture in pixels of the reference device. Without a frame, what is drawn has to stand for it.
 Box PictureBox(const EmfHeader& header, Point pixelsPerMillimeter) {
-  const Box frame = Matrix::Scaling(pixelsPerMillimeter.x / 100, pixelsPerMillimeter.y / 100).MapBox(BoxOf(header.frame));
+  const Box frame =
+      Matrix::Scaling(pixelsPerMillimeter.x / 100, pixelsPerMillimeter.y / 100).MapBox(BoxOf(header.frame));
   if (frame.x0 < frame.x1 && frame.y0 < frame.y1) return frame;
   const Box bounds = BoxOf(header.bounds);
   return {bounds.x0, bounds.y0, bounds.x1 + 1, bounds.y1 + 1};
@@ -35,7 +36,8 @@ Mapping::Mapping(const EmfHeader& header, const EmfRect& target)
     : pixelsPerMillimeter_{Resolution(header.device.width, header.millimeters.width),
                            Resolution(header.device.height, header.millimeters.height)} {
   const Box onto = {double(target.left), double(target.top), double(target.right), double(target.bottom)};
-  referenceToBitmap_ = Spanning(PictureBox(header, pixelsPerMillimeter_)).Inverse().value_or(Matrix()).Then(Spanning(onto));
+  referenceToBitmap_ =
+      Spanning(PictureBox(header, pixelsPerMillimeter_)).Inverse().value_or(Matrix()).Then(Spanning(onto));
 }
 
 bool Mapping::SetMode(MapMode mode) {

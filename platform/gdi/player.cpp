@@ -162,7 +162,8 @@ template <auto Side>
 void Player::ScaleExtent(Ratios r) {
   const Point extent = (state_.mapping.*Side).extent;
   Remap(r.xDenominator && r.yDenominator &&
-        state_.mapping.SetExtent(Side, {extent.x * r.xNumerator / r.xDenominator, extent.y * r.yNumerator / r.yDenominator}));
+        state_.mapping.SetExtent(Side,
+                                 {extent.x * r.xNumerator / r.xDenominator, extent.y * r.yNumerator / r.yDenominator}));
 }
 
 void Player::SetMapMode(MapMode mode) { Remap(state_.mapping.SetMode(mode)); }

@@ -60,7 +60,8 @@ void Transfer(const Matrix& destination, const Matrix& part, Point32 size, const
            [&](int32_t y, int32_t left, std::span<const Color> row) { target.Combine(y, left, row, paint); });
 }
 
-void Transfer(const Matrix& destination, const Matrix& part, const Dib& dib, const Paint& paint, Canvas target, Budget& budget) {
+void Transfer(const Matrix& destination, const Matrix& part, const Dib& dib, const Paint& paint, Canvas target,
+              Budget& budget) {
   Transfer(destination, part, SizeOf(dib), paint, target, budget, [&](int32_t x, int32_t y) { return dib.At(x, y); });
 }
 
@@ -78,9 +79,9 @@ Matrix PartFromBottom(Point origin, Point size, const Dib& dib) {
 }  // namespace
 
 std::optional<Dib> Player::OpenDib(const DibPlace& place, ColorUsage usage, std::optional<uint32_t> rows) {
-  std::optional<Dib> dib = Dib::Open(record_.ItemsAt<uint8_t>(place.infoOffset, place.infoSize).bytes(),
-                                     record_.ItemsAt<uint8_t>(place.bitsOffset, place.bitsSize).bytes(), usage,
-                                     palette(), budget_, rows);
+  std::optional<Dib> dib =
+      Dib::Open(record_.ItemsAt<uint8_t>(place.infoOffset, place.infoSize).bytes(),
+                record_.ItemsAt<uint8_t>(place.bitsOffset, place.bitsSize).bytes(), usage, palette(), budget_, rows);
   if (dib && !record_.bad()) return dib;
   record_.Reject();
   return std::nullopt;
@@ -93,7 +94,8 @@ void Player::PatternBlit(const Matrix& destination, Rop rop) {
   path.AddBox(kUnitSquare, destination);
   // The operations that give black and white are common as plain fills.
   const bool constant = rop == Rop::kBlackness || rop == Rop::kWhiteness;
-  canvas().Fill(path, FillRule::kNonZero, constant ? Paint{rop == Rop::kBlackness ? kBlack : kWhite} : PaintOf(state_.brush, rop));
+  canvas().Fill(path, FillRule::kNonZero,
+                constant ? Paint{rop == Rop::kBlackness ? kBlack : kWhite} : PaintOf(state_.brush, rop));
 }
 
 void Player::BitBlt(Blit blit, BlitSource source) { StretchBlt(blit, source, blit.size); }
@@ -103,7 +105,8 @@ void Player::StretchBlt(Blit blit, BlitSource source, Point32 sourceSize) {
   const Rop rop = RopOfCode(blit.operation);
   if (!UsesSource(rop)) return PatternBlit(destination, rop);
   if (const std::optional<Dib> dib = OpenDib(source.place, source.usage)) {
-    Transfer(destination, SourcePart(blit.sourceOrigin, sourceSize, source.transform), *dib, PaintOf(state_.brush, rop), canvas(), budget_);
+    Transfer(destination, SourcePart(blit.sourceOrigin, sourceSize, source.transform), *dib, PaintOf(state_.brush, rop),
+             canvas(), budget_);
   }
 }
 
@@ -116,16 +119,19 @@ void Player::MaskedBlit(const Matrix& destination, const Matrix& part, const Bli
   const std::optional<Dib> stencil = masked ? OpenDib(mask.place, ColorUsage::kNone) : std::nullopt;
   if (record_.bad()) return;
   if (!stencil) {
-    return dib ? Transfer(destination, part, *dib, PaintOf(state_.brush, set), canvas(), budget_) : PatternBlit(destination, set);
+    return dib ? Transfer(destination, part, *dib, PaintOf(state_.brush, set), canvas(), budget_)
+               : PatternBlit(destination, set);
   }
   const int64_t shiftX = int64_t{mask.origin.x} - Snap(part.tx), shiftY = int64_t{mask.origin.y} - Snap(part.ty);
   for (const bool where : {true, false}) {
     const Paint paint = PaintOf(state_.brush, where ? set : clear);
     budget_.Spend(10 * Rect::Within(destination.MapBox(kUnitSquare)).Intersect(canvas().window()).area());
-    Transfer(destination, part, dib ? SizeOf(*dib) : Point32{kFar, kFar}, paint, canvas(), budget_, [&](int32_t x, int32_t y) {
-      const Color bit = stencil->At(FloorMod(x + shiftX, stencil->width()), FloorMod(y + shiftY, stencil->height()));
-      return (bit == kWhite) != where ? kHole : dib ? dib->At(x, y) : kBlack;
-    });
+    Transfer(destination, part, dib ? SizeOf(*dib) : Point32{kFar, kFar}, paint, canvas(), budget_,
+             [&](int32_t x, int32_t y) {
+               const Color bit =
+                   stencil->At(FloorMod(x + shiftX, stencil->width()), FloorMod(y + shiftY, stencil->height()));
+               return (bit == kWhite) != where ? kHole : dib ? dib->At(x, y) : kBlack;
+             });
   }
 }
 

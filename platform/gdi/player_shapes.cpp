@@ -61,7 +61,8 @@ void Player::Poly(PolyKind kind, bool small) {
   const std::span<const Point> points = list.span();
   if (points.empty()) return;
   if (kind == PolyKind::kMixed) return PolyDraw(points);
-  if ((kind == PolyKind::kBezier && points.size() % 3 != 1) || (kind == PolyKind::kBezierTo && points.size() % 3 != 0)) {
+  if ((kind == PolyKind::kBezier && points.size() % 3 != 1) ||
+      (kind == PolyKind::kBezierTo && points.size() % 3 != 0)) {
     return record_.Reject();
   }
   const auto add = kind == PolyKind::kBezier || kind == PolyKind::kBezierTo ? AddCurves : AddLines;
@@ -172,7 +173,8 @@ void Player::AngleArc(Point32 center, uint32_t radius, float start, float sweep)
 void Player::Rectangle(EmfRect rect) {
   const Box box = ShapeBox(rect);
   Path path(budget_);
-  path.AddBox(state_.clockwiseArcs ? Box{box.x1, box.y1, box.x0, box.y0} : Box{box.x1, box.y0, box.x0, box.y1}, toBitmap_);
+  path.AddBox(state_.clockwiseArcs ? Box{box.x1, box.y1, box.x0, box.y0} : Box{box.x1, box.y0, box.x0, box.y1},
+              toBitmap_);
   DrawClosed(path);
 }
 
@@ -184,7 +186,8 @@ void Player::RoundRect(EmfRect rect, EmfSize corner) {
   Path path(budget_);
   for (int i = 0; i < 4; ++i) {
     const Point outwards = OnUnitCircle((i + 0.5) * quarter);
-    const Matrix ellipse = {rx, 0, 0, ry, outwards.x > 0 ? box.x1 - rx : box.x0 + rx, outwards.y > 0 ? box.y1 - ry : box.y0 + ry};
+    const Matrix ellipse = {
+        rx, 0, 0, ry, outwards.x > 0 ? box.x1 - rx : box.x0 + rx, outwards.y > 0 ? box.y1 - ry : box.y0 + ry};
     path.ArcTo(ellipse.Then(toBitmap_), i * quarter, quarter);
   }
   path.Close();

@@ -55,7 +55,8 @@ void DrawGlyph(const Path& outline, Color color, bool smooth, Canvas target, Lis
   if (!smooth) return target.Fill(outline, FillRule::kNonZero, {color});
   FillPathSmoothly(outline, target.window(), [&](int32_t y, int32_t left, Bytes coverage) {
     if (!row.budget().Spend(coverage.size()) || !row.Resize(coverage.size())) return;
-    std::transform(coverage.begin(), coverage.end(), row.begin(), [color](uint8_t share) { return Fade(color, share); });
+    std::transform(coverage.begin(), coverage.end(), row.begin(),
+                   [color](uint8_t share) { return Fade(color, share); });
     target.Blend(y, left, row.span());
   });
 }
@@ -133,7 +134,8 @@ void Player::DrawString(const TextRun& run, const TextSpace& space, Canvas targe
   if (!face) return budget_.Exhaust();
   const FaceMetrics& metrics = face->metrics();
   const Matrix toReference = state_.mapping.LogicalToReference();
-  const TextFrame frame = FrameOf(state_.font, space.graphicsMode != kAdvancedMode, {space.xScale, space.yScale}, toReference);
+  const TextFrame frame =
+      FrameOf(state_.font, space.graphicsMode != kAdvancedMode, {space.xScale, space.yScale}, toReference);
   const Point em = EmOf(state_.font, metrics, frame.aspect, toReference);
   List<PlacedGlyph> glyphs(budget_);
   const Point end = LayOut(run, em.x, frame.aspect, *face, glyphs);

@@ -30,9 +30,8 @@ class Region {
   // Calls visit(left, right) for each part of the span that lies within the region.
   template <typename Visit>
   void Cut(int32_t y, int32_t left, int32_t right, Visit visit) const {
-    const Rect* rect = std::partition_point(rects_.begin(), rects_.end(), [&](const Rect& r) {
-      return r.bottom <= y || (r.top <= y && r.right <= left);
-    });
+    const Rect* rect = std::partition_point(
+        rects_.begin(), rects_.end(), [&](const Rect& r) { return r.bottom <= y || (r.top <= y && r.right <= left); });
     for (; rect != rects_.end() && rect->top <= y && rect->left < right; ++rect) {
       visit(std::max(left, rect->left), std::min(right, rect->right));
     }

@@ -59,7 +59,8 @@ std::string_view ValueOf(std::string_view attribute) { return attribute.substr(a
 
 class Mutator {
  public:
-  Mutator(std::string text, std::string_view donor, unsigned seed) : text_(std::move(text)), donor_(donor), dice_(seed) {}
+  Mutator(std::string text, std::string_view donor, unsigned seed)
+      : text_(std::move(text)), donor_(donor), dice_(seed) {}
 
   std::string Mutate() {
     using Step = void (Mutator::*)();
@@ -120,7 +121,8 @@ class Mutator {
     const std::string_view element = Pick(Elements(text_));
     const std::string other(PickLike(element, Elements(Source())));
     if (dice_() % 4) return Replace(element.substr(0, 0), other);
-    Replace(element, "<Canvas Opacity=\"0.5\" RenderTransform=\"1,0,0,1,0,0\">" + std::string(element) + other + "</Canvas>");
+    Replace(element,
+            "<Canvas Opacity=\"0.5\" RenderTransform=\"1,0,0,1,0,0\">" + std::string(element) + other + "</Canvas>");
   }
 
   void BorrowElement() {

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   xps.AddResource("/p.icc", kProfileContentType, profile);
   xps.AddResource("/i.tif", "image/tiff", EncodeTIFF(MakeNoise(16, 16, channels == 1 || channels == 4 ? channels : 3)));
   const std::string path = R"(<Path Data="M 0,0 H 20 V 20 Z" Stroke="#80206080" Fill=")" + color + "\"/>";
-  xps.AddPage(path + ImageMarkup("{ColorConvertedBitmap /i.tif /p.icc}", R"(Data="M 0,0 V 20 H 20 Z")", "0,0,20,20"), 20, 20);
+  xps.AddPage(path + ImageMarkup("{ColorConvertedBitmap /i.tif /p.icc}", R"(Data="M 0,0 V 20 H 20 Z")", "0,0,20,20"),
+              20, 20);
   xps.AddPage(path, 20, 20)
       .SetPageTicket(TicketFeature("PageBlendColorSpace", "ICCProfile") +
                      TicketParameter("PageBlendColorSpaceICCProfileURI", "/p.icc") +

@@ -54,7 +54,9 @@ void WriteTable(cmsHPROFILE profile, std::initializer_list<cmsTagSignature> tags
   const double matrix[] = {0.9, 0.05, 0, 0.02, 0.95, 0.01, 0, 0.04, 0.92}, offset[] = {0.009, 0.008, 0.005};
   const bool toPCS = *tags.begin() == cmsSigAToB0Tag;
   cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, shape.inputs, shape.outputs);
-  auto addMatrix = [&] { cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocMatrix(nullptr, 3, 3, matrix, offset)); };
+  auto addMatrix = [&] {
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocMatrix(nullptr, 3, 3, matrix, offset));
+  };
 
   AddCurves(pipeline, shape.inputs, 1.2, type);
   if (type == TableType::kPipeline && !toPCS) {

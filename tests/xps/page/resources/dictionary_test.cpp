@@ -9,8 +9,8 @@ using testing::HasSubstr;
 constexpr char kDictionaryType[] = "application/vnd.ms-package.xps-resourcedictionary+xml";
 
 std::string Resources(const std::string& owner, const std::string& content, const std::string& attributes = "") {
-  return "<" + owner + ".Resources><ResourceDictionary " + attributes + ">" + content + "</ResourceDictionary></" + owner +
-         ".Resources>";
+  return "<" + owner + ".Resources><ResourceDictionary " + attributes + ">" + content + "</ResourceDictionary></" +
+         owner + ".Resources>";
 }
 
 std::string DictionaryPart(const std::string& content, const std::string& attributes = "") {
@@ -28,15 +28,17 @@ std::string Use(int x, const std::string& key) { return FilledSquare(x, 0, 10, "
 TEST(Resources, TheInnermostScopeAndTheFirstOfEqualKeysWin) {
   const PageRaster raster =
       Draw(Resources("FixedPage", Brush("a", "#FF0000") + Brush("a", "#00FF00") + Brush("b", "#000000")) + "<Canvas>" +
-           Resources("Canvas", Brush("a", "#0000FF")) + "<Canvas>" + Resources("Canvas", "") + Use(0, "a") + Use(10, "b") +
-           "</Canvas><Canvas/>" + Use(20, "a") + "</Canvas>" + Use(30, "a"));
+           Resources("Canvas", Brush("a", "#0000FF")) + "<Canvas>" + Resources("Canvas", "") + Use(0, "a") +
+           Use(10, "b") + "</Canvas><Canvas/>" + Use(20, "a") + "</Canvas>" + Use(30, "a"));
   const uint32_t expected[] = {kBlue, kBlack, kBlue, kRed};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(raster.color(10 * i + 5, 5), expected[i]) << i;
 }
 
 TEST(Resources, AResourceMayUseEarlierOnes) {
-  const std::string content = "<MatrixTransform x:Key='t' Matrix='2,0,0,2,0,0'/>"
-                              "<PathGeometry x:Key='g' Transform='{StaticResource t}' Figures='" + Square(5, 5, 10) + "'/>";
+  const std::string content =
+      "<MatrixTransform x:Key='t' Matrix='2,0,0,2,0,0'/>"
+      "<PathGeometry x:Key='g' Transform='{StaticResource t}' Figures='" +
+      Square(5, 5, 10) + "'/>";
   const std::string use = "<Path Data='{StaticResource g}' Fill='#000000' RenderTransform='{StaticResource t}'/>";
   EXPECT_EQ(InkBox(Draw(Resources("FixedPage", content) + use + use)), (PixelBox{20, 20, 59, 59}));
 }

@@ -8,7 +8,8 @@ namespace inkcount {
 namespace {
 
 TEST(ResourceKey, FollowsTheCategoriesOfUnicode41) {
-  for (const char* key : {"a", "_", "Brush_12", "\u00E9t\u00E9", "\u9FBB\uD7A3", "\U00020000", "\u2160", "a\u0301\u02B0\u0660"}) {
+  for (const char* key :
+       {"a", "_", "Brush_12", "\u00E9t\u00E9", "\u9FBB\uD7A3", "\U00020000", "\u2160", "a\u0301\u02B0\u0660"}) {
     EXPECT_TRUE(XPSValidateResourceKey(key)) << key;
   }
   const char* const refused[] = {"",        "1a",     "a b",    "a-b",    "a.b",   "\u0301a", "\u02B0", "a\u203F",
