@@ -30,8 +30,12 @@ if(INKCOUNT_SANITIZE MATCHES fuzzer)
 endif()
 target_link_libraries(inkcount_host PUBLIC inkcount_gdi)
 
-inkcount_library(inkcount host/exports.map host/exports.cpp)
+inkcount_library(inkcount host/exports.map include/inkcount/inkcount.h)
 target_link_libraries(inkcount PRIVATE inkcount_host)
+# The library is the whole RIP, with the parts that this host never calls.
+get_property(layers GLOBAL PROPERTY INKCOUNT_LAYERS)
+list(JOIN layers , layers)
+set_target_properties(inkcount PROPERTIES LINKER_LANGUAGE CXX LINK_LIBRARY_OVERRIDE WHOLE_ARCHIVE,${layers})
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/inkcount)
 install(DIRECTORY include/inkcount TYPE INCLUDE)
