@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/gdi/geometry.h"
 
@@ -22,7 +23,7 @@ class Bitmap {
 
   // Black; without pixels if that size cannot be had.
   Bitmap(int32_t width, int32_t height) {
-    if (width < 1 || height < 1 || SizeProduct(SizeSum(width, 1), height, sizeof(uint32_t)) > kMostBytes) return;
+    if (width < 1 || height < 1 || SizeProduct(int64_t{width} + 1, height, sizeof(uint32_t)) > kMostBytes) return;
     pixels_.reset(new (std::nothrow) uint32_t[SizeProduct(width, height)]);
     rowColors_.reset(new (std::nothrow) uint32_t[height]());
     if (pixels_ && rowColors_) bounds_ = {0, 0, width, height};

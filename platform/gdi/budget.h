@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "xpsrip/base/checked.h"
+#include "platform/gdi/basics.h"
 
 namespace inkcount::gdi {
 

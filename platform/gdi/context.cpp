@@ -40,10 +40,13 @@ GdiObject* CreateCompatibleBitmap(GdiContext* model, int32_t width, int32_t heig
   return bitmap.bounds().empty() ? nullptr : new (std::nothrow) GdiObject{std::move(bitmap)};
 }
 
-GdiObject* CreateSolidBrush(uint32_t color) { return new (std::nothrow) GdiObject{Brush{BrushKind::kSolid, ColorRef{color}}}; }
+GdiObject* CreateSolidBrush(uint32_t color) {
+  return new (std::nothrow) GdiObject{Brush{BrushKind::kSolid, ColorRef{color}}};
+}
 
 GdiObject* SelectObject(GdiContext* context, GdiObject* object) {
-  if (!context || !object || context->player || (object->selectedInto && object->selectedInto != context)) return nullptr;
+  if (!context || !object || context->player || (object->selectedInto && object->selectedInto != context))
+    return nullptr;
   const bool isBitmap = std::holds_alternative<Bitmap>(object->value);
   if (!isBitmap && !std::holds_alternative<Brush>(object->value)) return nullptr;
   GdiObject* previous = std::exchange(isBitmap ? context->bitmap : context->brush, object);
@@ -77,7 +80,7 @@ int32_t GetDIBits(GdiContext* context, GdiObject* bitmap, uint32_t firstRow, uin
   const int32_t width = source->bounds().width(), height = source->bounds().height();
   if (!bits && header->bitsPerPixel == 0) *header = {sizeof *header, width, height, 1, kBitsPerPixel};
   if (header->width != width || (header->height != height && header->height != -height) ||
-      header->bitsPerPixel != kBitsPerPixel || header->compression != 0 || firstRow >= ToSize(height)) {
+      header->bitsPerPixel != kBitsPerPixel || header->compression != 0 || int64_t{firstRow} >= height) {
     return 0;
   }
   header->imageSize = SizeProduct(width, height, sizeof(uint32_t));

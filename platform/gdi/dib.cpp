@@ -23,7 +23,8 @@ std::optional<EmfBitmapHeader> ReadHeader(Bytes info) {
 
 bool IsKnownFormat(uint32_t compression, int bits) {
   switch (compression) {
-    case kUncompressed: return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case kUncompressed:
+      return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
     case kRle8: return bits == 8;
     case kRle4: return bits == 4;
     case kBitFields: return bits == 16 || bits == 32;
@@ -47,7 +48,7 @@ std::optional<Dib> Dib::Open(Bytes info, Bytes bits, ColorUsage usage, std::span
   dib.bottomUp_ = header->height > 0;
   dib.bitsPerPixel_ = header->bitsPerPixel;
   dib.bits_ = bits;
-  dib.rowBytes_ = AlignUp(SizeProduct(dib.width_, dib.bitsPerPixel_), 32) / 8;
+  dib.rowBytes_ = 4 * UnitsFor(SizeProduct(dib.width_, dib.bitsPerPixel_), 32);
   if (header->compression == kBitFields) {
     const auto masks = Load<std::array<uint32_t, 3>>(info, sizeof(EmfBitmapHeader));
     if (!masks) return std::nullopt;
@@ -109,7 +110,7 @@ bool Dib::ExpandRuns() {
     } else if (value == kEndOfBitmap) {
       break;
     } else {
-      const size_t length = value == kMove ? 2 : AlignUp(value * bitsPerPixel_, 16) / 8;
+      const size_t length = value == kMove ? 2 : 2 * UnitsFor(value * bitsPerPixel_, 16);
       if (length > codes.size()) return false;
       if (value == kMove) {
         x += codes[0];

@@ -10,9 +10,9 @@
 #include <span>
 
 #include "inkcount/emf.h"
+#include "platform/gdi/basics.h"
 #include "platform/gdi/budget.h"
 #include "platform/gdi/canvas.h"
-#include "xpsrip/base/bytes.h"
 
 namespace inkcount::gdi {
 
@@ -77,9 +77,9 @@ class Dib {
   size_t rowBytes_ = 0;
   uint32_t opaque_ = kBlack;
   bool hasFields_ = false;
-  std::array<Field, 3> fields_;       // Red, green, blue.
+  std::array<Field, 3> fields_;         // Red, green, blue.
   std::array<Color, 257> colors_ = {};  // A hole, then the colour table.
-  List<uint16_t> expanded_;           // Of a run-length coded bitmap: indices into colors_.
+  List<uint16_t> expanded_;             // Of a run-length coded bitmap: indices into colors_.
 };
 
 }  // namespace inkcount::gdi

@@ -5,21 +5,18 @@
 #include <cmath>
 #include <cstdint>
 
-#include "xpsrip/base/checked.h"
-#include "xpsrip/base/function_ref.h"
-#include "xpsrip/base/matrix.h"
+#include "platform/gdi/basics.h"
+#include "platform/gdi/matrix.h"
 
 namespace inkcount::gdi {
-
-using Point = BasicPoint<double>;
-using Box = BasicBox<double>;
-using Matrix = BasicMatrix<double>;
 
 // No pixel position lies further out, so that sums and differences of two fit 32 bits.
 inline constexpr int32_t kFar = 1 << 29;
 
 // The nearest boundary between pixels. A half goes down, as it does when a polygon is filled.
-inline int32_t Snap(double position) { return std::clamp(SaturateCast<int32_t>(std::ceil(position - 0.5)), -kFar, kFar); }
+inline int32_t Snap(double position) {
+  return std::clamp(SaturateCast<int32_t>(std::ceil(position - 0.5)), -kFar, kFar);
+}
 
 // Whole pixels, without the right and bottom borders.
 struct Rect {
@@ -46,7 +43,7 @@ struct Rect {
 };
 
 // Takes the pixels from `left` up to but without `right` of row `y`.
-using SpanSink = FunctionRef<void(int32_t y, int32_t left, int32_t right)>;
+using SpanSink = Callback<void(int32_t y, int32_t left, int32_t right)>;
 
 inline bool IsUpright(const Matrix& m) { return m.b == 0 && m.c == 0; }
 

@@ -7,7 +7,6 @@
 #include "inkcount/gdi.h"
 #include "platform/gdi/context.h"
 #include "platform/gdi/player.h"
-#include "xpsrip/base/scope_guard.h"
 
 using namespace inkcount;
 using namespace inkcount::gdi;
@@ -80,17 +79,20 @@ int32_t EnumEnhMetaFile(GdiContext* context, const GdiMetafile* metafile, GdiRec
   if (!chain || !handles) return 0;
 
   Player player(metafile->header, *rect, context->surface());
-  const ScopedValue playing(context->player, &player);
-  const ScopeGuard deleteObjects([&] { std::for_each_n(handles.get(), handleCount, DeleteObject); });
-  for (Bytes rest = *chain; !rest.empty();) {
+  context->player = &player;
+  bool playing = true;
+  for (Bytes rest = *chain; playing && !rest.empty();) {
     const auto* record = reinterpret_cast<const EmfRecord*>(rest.data());
     rest = rest.subspan(record->size);
-    if (!proc(context, handles.get(), record, handleCount, data) || player.failed()) return 0;
+    playing = proc(context, handles.get(), record, handleCount, data) && !player.failed();
   }
-  return 1;
+  std::for_each_n(handles.get(), handleCount, DeleteObject);
+  context->player = nullptr;
+  return playing;
 }
 
 int32_t PlayEnhMetaFileRecord(GdiContext* context, GdiObject** handles, const EmfRecord* record, uint32_t handleCount) {
   if (!context || !context->player || !handles || !record) return 0;
-  return context->player->Play(record->type, {reinterpret_cast<const uint8_t*>(record), record->size}, {handles, handleCount});
+  return context->player->Play(record->type, {reinterpret_cast<const uint8_t*>(record), record->size},
+                               {handles, handleCount});
 }

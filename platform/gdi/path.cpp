@@ -74,7 +74,7 @@ bool Path::IsUprightBox() const {
   return (nodes[1].point == beside && nodes[3].point == below) || (nodes[1].point == below && nodes[3].point == beside);
 }
 
-void Path::ForEachFigure(FunctionRef<void(Figure)> visit) const {
+void Path::ForEachFigure(Callback<void(Figure)> visit) const {
   for (const Node* first = nodes_.begin(); first != nodes_.end() && !budget().exhausted();) {
     const Node* last = std::find_if<const Node*>(first + 1, nodes_.end(), [](const Node& node) { return node.starts; });
     visit({first, last});

@@ -49,7 +49,7 @@ class Path {
   Box Bounds() const;
   bool IsUprightBox() const;
 
-  void ForEachFigure(FunctionRef<void(Figure)> visit) const;
+  void ForEachFigure(Callback<void(Figure)> visit) const;
 
  private:
   void Add(Point point, bool starts);

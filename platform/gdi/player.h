@@ -133,7 +133,7 @@ class Player {
   void Fill(const Path& path, FillRule rule);
   void DrawOpen(const Path& path);
   void DrawClosed(const Path& path);
-  void DrawFromPosition(FunctionRef<void(Path&)> extend);
+  void DrawFromPosition(Callback<void(Path&)> extend);
   std::shared_ptr<const Path> TakePath();
   FillRule pathFillRule() const { return state_.pathIsOutline ? FillRule::kNonZero : state_.fillRule; }
   void BeginPath();

@@ -39,7 +39,7 @@ void Shade(const Path& path, const Matrix& points, const std::array<Vertex, 3>& 
 
 // Delivers the spans that can be reached from a pixel of the window without crossing a corner.
 void Flood(int32_t startX, int32_t startY, const Rect& window, Budget& budget,
-           FunctionRef<bool(int32_t x, int32_t y)> floods, SpanSink sink) {
+           Callback<bool(int32_t x, int32_t y)> floods, SpanSink sink) {
   constexpr int64_t kPixelSteps = 20;
   List<uint8_t> reached(budget);
   if (!reached.Resize(window.area() / 8 + 1)) return;
@@ -175,7 +175,8 @@ void Player::GradientFill(RecordBounds, uint32_t vertexCount, uint32_t shapeCoun
       for (const Vertex& vertex : {a, b, c}) path.LineTo(ToBitmap(vertex.point));
       Shade(path, Spanning(a.point, b.point, c.point).Then(toBitmap_), {a, b, c}, canvas());
     } else {
-      const Matrix box = Spanning(a.point, Point32{b.point.x, a.point.y}, Point32{a.point.x, b.point.y}).Then(toBitmap_);
+      const Matrix box =
+          Spanning(a.point, Point32{b.point.x, a.point.y}, Point32{a.point.x, b.point.y}).Then(toBitmap_);
       path.AddBox({0, 0, 1, 1}, box);
       Shade(path, box, {a, mode == kAcross ? b : a, mode == kAcross ? a : b}, canvas());
     }

@@ -10,7 +10,14 @@ namespace {
 // An index with this bit names a stock object.
 constexpr uint32_t kStock = 0x80000000;
 
-enum BrushStyle : uint32_t { kSolidBrush, kNullBrush, kHatchedBrush, kMonoPattern, kDibPattern = 5, kDibPatternPointer };
+enum BrushStyle : uint32_t {
+  kSolidBrush,
+  kNullBrush,
+  kHatchedBrush,
+  kMonoPattern,
+  kDibPattern = 5,
+  kDibPatternPointer
+};
 
 constexpr Color kDefaultPalette[] = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080,
                                      0xFFC0C0C0, 0xFFC0DCC0, 0xFFA6CAF0, 0xFFFFFBF0, 0xFFA0A0A4, 0xFF808080, 0xFFFF0000,
@@ -31,7 +38,7 @@ bool IsOnHatch(uint32_t hatch, int32_t x, int32_t y) {
 }
 
 std::shared_ptr<const Pattern> MakePattern(int32_t width, int32_t height, bool twoTone, Budget& budget,
-                                           FunctionRef<Color(int32_t x, int32_t y)> colorAt) {
+                                           Callback<Color(int32_t x, int32_t y)> colorAt) {
   Pattern pattern = {width, height, List<Color>(budget), twoTone};
   if (!pattern.pixels.Resize(SizeProduct(width, height)) || !budget.Spend(6 * pattern.pixels.size())) return nullptr;
   Color* out = pattern.pixels.begin();
@@ -47,14 +54,31 @@ Pen PenOfStyle(uint32_t style) {
     const uint32_t value = style >> shift & 0xF;
     return static_cast<decltype(last)>(value <= static_cast<uint32_t>(last) ? value : 0);
   };
-  return {.style = field(0, LineStyle::kAlternate), .cap = field(8, LineCap::kFlat), .join = field(12, LineJoin::kMiter)};
+  return {
+      .style = field(0, LineStyle::kAlternate), .cap = field(8, LineCap::kFlat), .join = field(12, LineJoin::kMiter)};
 }
 
-  enum StockObject : uint32_t {
-    kWhiteBrush, kLightGrayBrush, kGrayBrush, kDarkGrayBrush, kBlackBrush, kHollowBrush, kWhitePen, kBlackPen, kNullPen,
-    kOemFixedFont = 10, kAnsiFixedFont, kAnsiVariableFont, kSystemFont, kDeviceFont, kStockPalette, kSystemFixedFont,
-    kGuiFont, kContextBrush, kContextPen,
-  };
+enum StockObject : uint32_t {
+  kWhiteBrush,
+  kLightGrayBrush,
+  kGrayBrush,
+  kDarkGrayBrush,
+  kBlackBrush,
+  kHollowBrush,
+  kWhitePen,
+  kBlackPen,
+  kNullPen,
+  kOemFixedFont = 10,
+  kAnsiFixedFont,
+  kAnsiVariableFont,
+  kSystemFont,
+  kDeviceFont,
+  kStockPalette,
+  kSystemFixedFont,
+  kGuiFont,
+  kContextBrush,
+  kContextPen,
+};
 
 std::optional<Brush> StockBrush(uint32_t number) {
   constexpr uint32_t kGrays[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0};

@@ -91,7 +91,8 @@ void Player::Stroke(const Path& path) {
   const auto draw = [&](const Path& lines, const Paint& paint) {
     if (nib) target.Fill(gdi::WidenPath(Centered(lines), *nib), FillRule::kNonZero, paint);
     if (!needsHairline) return;
-    TraceHairlines(lines, target.window(), [&](int32_t y, int32_t left, int32_t right) { target.Fill(y, left, right, paint); });
+    TraceHairlines(lines, target.window(),
+                   [&](int32_t y, int32_t left, int32_t right) { target.Fill(y, left, right, paint); });
   };
   const std::optional<Path> dashes = Dashes(path, nib);
   if (dashes && pen.simple && state_.opaqueBackground && state_.mix == Rop::kPatternCopy) {
@@ -112,7 +113,7 @@ void Player::DrawClosed(const Path& path) {
 }
 
 // `extend` gets a path whose open figure ends at the current position.
-void Player::DrawFromPosition(FunctionRef<void(Path&)> extend) {
+void Player::DrawFromPosition(Callback<void(Path&)> extend) {
   Path lone(budget_);
   Path& path = openPath_ ? *openPath_ : lone;
   if (!path.hasOpenFigure()) path.MoveTo(ToBitmap(state_.position));

@@ -118,13 +118,13 @@ bool DrawMask(const Path& confined, FillRule rule, const MaskKind& kind, const R
 }
 
 // Takes a row of a tile's mask, padded with zeros to whole words of 64 bits.
-using MaskRowSink = FunctionRef<void(int32_t y, const Rect& tile, std::span<const uint64_t> words)>;
+using MaskRowSink = Callback<void(int32_t y, const Rect& tile, std::span<const uint64_t> words)>;
 
 void ScanTile(const Path& path, FillRule rule, const MaskKind& kind, const Rect& tile, MaskRowSink sink) {
   Budget& budget = path.budget();
   const Path confined = Confine(path, tile);
   if (confined.empty() || !budget.Spend(ScanSteps(confined, tile, kind))) return;
-  const int rowWords = CeilDiv(cairo_format_stride_for_width(kind.format, tile.width()), sizeof(uint64_t));
+  const int rowWords = UnitsFor(cairo_format_stride_for_width(kind.format, tile.width()), sizeof(uint64_t));
   List<uint64_t> mask(budget);
   if (!mask.Resize(SizeProduct(rowWords, tile.height()))) return;
   if (!DrawMask(confined, rule, kind, tile, reinterpret_cast<uint8_t*>(mask.begin()), rowWords * sizeof(uint64_t))) {

@@ -6,15 +6,15 @@
 
 #include <cstdint>
 
+#include "platform/gdi/basics.h"
 #include "platform/gdi/budget.h"
 #include "platform/gdi/geometry.h"
 #include "platform/gdi/path.h"
-#include "xpsrip/base/bytes.h"
 
 namespace inkcount::gdi {
 
 // Takes how much of each pixel is covered, from 0 to 255, for a row that begins at `left`.
-using CoverageSink = FunctionRef<void(int32_t y, int32_t left, Bytes coverage)>;
+using CoverageSink = Callback<void(int32_t y, int32_t left, Bytes coverage)>;
 
 // These deliver nothing outside the window. Filling closes every figure, and delivers no pixel twice.
 void FillPath(const Path& path, FillRule rule, const Rect& window, SpanSink sink);

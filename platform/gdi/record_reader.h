@@ -6,9 +6,8 @@
 #include <optional>
 
 #include "inkcount/emf.h"
+#include "platform/gdi/basics.h"
 #include "platform/gdi/geometry.h"
-#include "xpsrip/base/bytes.h"
-#include "xpsrip/base/checked.h"
 
 namespace inkcount::gdi {
 

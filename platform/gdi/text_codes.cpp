@@ -22,7 +22,7 @@ const char* CodePageOf(uint8_t charset) {
 
 std::optional<char32_t> ConvertOne(iconv_t converter, Bytes bytes) {
   char32_t code = 0;
-  char* in = const_cast<char*>(AsText(bytes).data());
+  char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes.data()));
   char* out = reinterpret_cast<char*>(&code);
   size_t inLeft = bytes.size(), outLeft = sizeof code;
   iconv(converter, &in, &inLeft, &out, &outLeft);
@@ -70,7 +70,8 @@ List<TextCode> DecodeText(Bytes text, TextEncoding encoding, uint8_t charset, Bu
   if (!budget.Spend(10 * text.size())) return codes;
   if (UnitSize(encoding) == 2) {
     DecodeUnits(Items<char16_t>(text), encoding == TextEncoding::kUtf16, codes);
-  } else if (encoding == TextEncoding::kCodePage && std::any_of(text.begin(), text.end(), [](uint8_t byte) { return byte >= 0x80; })) {
+  } else if (encoding == TextEncoding::kCodePage &&
+             std::any_of(text.begin(), text.end(), [](uint8_t byte) { return byte >= 0x80; })) {
     DecodeCodePage(text, charset, codes);
   } else {
     for (const uint8_t byte : text) codes.Add({byte, 1});

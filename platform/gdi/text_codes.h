@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/gdi/basics.h"
 #include "platform/gdi/budget.h"
-#include "xpsrip/base/bytes.h"
 
 namespace inkcount::gdi {
 
