@@ -1,9 +1,9 @@
 // The counter sees every pixel of every page, and a loop that decides pixel by pixel spends its time on mispredicted
 // branches. So rows are cut into blocks, and a block takes the first of three ways that fits:
 //
-//   1. Paper and text: it holds nothing but uncounted pixels and the colour seen last. Vector compares tally it.
-//   2. Enlarged images, gradients: it equals the block weighed last in its column, whose sums are added again.
-//   3. It is packed into runs of one colour, and each run is weighed once.
+//   1. Fills, enlarged images, stems: it equals the block below it, which will stand for both. So may a whole row.
+//   2. Paper and text: it holds nothing but uncounted pixels and the colour seen last. Vector compares tally it.
+//   3. It is cut into runs of one colour. These are collected, and weighed many at a time.
 //
 // Carrying each row's remainder into the next is the same as dropping the fraction once, from the sum of all rows.
 #include "host/ink_counter.h"
@@ -11,11 +11,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <bitset>
 #include <cstring>
+#include <utility>
 
 #include "host/ink_tables.h"
 #include "xpsrip/base/bytes.h"
+#include "xpsrip/base/checked.h"
 #include "xpsrip/base/status.h"
 #include "xpsrip/base/vectorize.h"
 
@@ -33,15 +34,11 @@ constexpr int kTagCount = ToNumber(PixelTag::kGraphics) + 1;
 constexpr int kBlockPixels = 64;
 using Block = std::array<Pixel, kBlockPixels>;
 
+Pixel PixelAt(const uint8_t* pixels, size_t x) { return LoadUnaligned<Pixel>(pixels + x * sizeof(Pixel)); }
+
 constexpr bool IsCounted(Pixel pixel) {
   return (pixel >> kTagShift < kTagCount) & ((pixel & kColorBits) != kColorBits);
 }
-
-// Cyan, magenta, yellow and black side by side.
-using InkBytes = uint8_t __attribute__((vector_size(4)));
-using InkLevels = uint16_t __attribute__((vector_size(8)));
-using InkWeights = uint32_t __attribute__((vector_size(16)));
-constexpr int kCyan = 0, kMagenta = 1, kYellow = 2, kBlack = 3, kInks = 4;
 
 // Both indexed by tag.
 struct InkTables {
@@ -64,205 +61,266 @@ InkTables SelectTables(CountMode mode) {
   return tables;
 }
 
+constexpr uint32_t Red(Pixel pixel) { return pixel >> 16 & 0xFF; }
+constexpr uint32_t Green(Pixel pixel) { return pixel >> 8 & 0xFF; }
+constexpr uint32_t Blue(Pixel pixel) { return pixel & 0xFF; }
+
+// Colours are weighed in batches, one short loop for each step, so that all but the table look-ups are vectorised.
+constexpr size_t kBatch = 256;
+using Batch = std::array<uint32_t, kBatch>;
+
 // The tetrahedron that holds a colour runs from the cell's near corner along the axis of the largest fraction, then of
 // the middle one, then of the smallest, to the far corner. Packing each axis's stride under its fraction sorts both at
 // once, without a branch; which way a tie falls does not matter, since the corner between equal fractions has weight 0.
-InkLevels InterpolateTetrahedral(const InkLut& lut, uint32_t red, uint32_t green, uint32_t blue) {
+// The inks come out as the tables hold them, cyan in the lowest byte.
+void InterpolateTetrahedral(const InkTables& tables, const Batch& colors, size_t count, Batch& inks) {
   using Lut = ColorLutDesc;
   constexpr uint32_t kFraction = Lut::kGridStep - 1, kStrideBits = 16, kStride = (1 << kStrideBits) - 1;
-  const uint32_t r = (red & kFraction) << kStrideBits | Lut::kStrideRed;
-  const uint32_t g = (green & kFraction) << kStrideBits | Lut::kStrideGreen;
-  const uint32_t b = (blue & kFraction) << kStrideBits | Lut::kStrideBlue;
-  const uint32_t largest = std::max({r, g, b}), smallest = std::min({r, g, b});
-  const uint32_t middle = r + g + b - largest - smallest;
+  Batch cell, largest, middle, smallest;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t red = Red(colors[i]), green = Green(colors[i]), blue = Blue(colors[i]);
+    const uint32_t r = (red & kFraction) << kStrideBits | Lut::kStrideRed;
+    const uint32_t g = (green & kFraction) << kStrideBits | Lut::kStrideGreen;
+    const uint32_t b = (blue & kFraction) << kStrideBits | Lut::kStrideBlue;
+    largest[i] = std::max(std::max(r, g), b);
+    smallest[i] = std::min(std::min(r, g), b);
+    middle[i] = r + g + b - largest[i] - smallest[i];
+    cell[i] = (red >> Lut::kShift) * Lut::kStrideRed + (green >> Lut::kShift) * Lut::kStrideGreen +
+              (blue >> Lut::kShift) * Lut::kStrideBlue;
+  }
 
-  const uint8_t* near = &lut[(red >> Lut::kShift) * Lut::kStrideRed + (green >> Lut::kShift) * Lut::kStrideGreen +
-                             (blue >> Lut::kShift) * Lut::kStrideBlue];
-  const uint8_t* far = near + Lut::kStrideRed + Lut::kStrideGreen + Lut::kStrideBlue;
-  const auto share = [](const uint8_t* corner, uint32_t weight) {
-    return __builtin_convertvector(LoadUnaligned<InkBytes>(corner), InkLevels) * static_cast<uint16_t>(weight);
-  };
-  const uint32_t f1 = largest >> kStrideBits, f2 = middle >> kStrideBits, f3 = smallest >> kStrideBits;
-  const InkLevels sum = share(near, Lut::kGridStep - f1) + share(near + (largest & kStride), f1 - f2) +
-                        share(far - (smallest & kStride), f2 - f3) + share(far, f3);
-  return (sum + static_cast<uint16_t>(kFraction)) >> Lut::kShift;
-}
+  std::array<Batch, 4> corners;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* near = tables.luts[colors[i] >> kTagShift]->data() + cell[i];
+    const uint8_t* far = near + Lut::kStrideRed + Lut::kStrideGreen + Lut::kStrideBlue;
+    corners[0][i] = LoadUnaligned<uint32_t>(near);
+    corners[1][i] = LoadUnaligned<uint32_t>(near + (largest[i] & kStride));
+    corners[2][i] = LoadUnaligned<uint32_t>(far - (smallest[i] & kStride));
+    corners[3][i] = LoadUnaligned<uint32_t>(far);
+  }
 
-// The dot weights of a counted pixel.
-template <bool Mono>
-InkWeights Weigh(const InkTables& tables, Pixel pixel) {
-  const uint32_t tag = pixel >> kTagShift, red = pixel >> 16 & 0xFF, green = pixel >> 8 & 0xFF, blue = pixel & 0xFF;
-  const ToneCurve& curve = *tables.blackCurves[tag];
-  if constexpr (Mono) {
-    return InkWeights{0, 0, 0, DotWeightBlack[curve[(5 * red + 9 * green + 2 * blue) >> 4]]};
-  } else {
-    const InkLevels ink = InterpolateTetrahedral(*tables.luts[tag], red, green, blue);
-    return InkWeights{DotWeightCyan[ink[kCyan]], DotWeightMagenta[ink[kMagenta]], DotWeightYellow[ink[kYellow]],
-                      DotWeightBlack[curve[ink[kBlack]]]};
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t f1 = largest[i] >> kStrideBits, f2 = middle[i] >> kStrideBits, f3 = smallest[i] >> kStrideBits;
+    // Two inks at once, in every other byte.
+    const auto mix = [&](int shift) {
+      constexpr uint32_t kPair = 0x00FF00FF;
+      const auto at = [&](int corner) { return corners[corner][i] >> shift & kPair; };
+      const uint32_t sum = at(0) * (Lut::kGridStep - f1) + at(1) * (f1 - f2) + at(2) * (f2 - f3) + at(3) * f3;
+      return ((sum + kFraction * 0x00010001) >> Lut::kShift & kPair) << shift;
+    };
+    inks[i] = mix(0) | mix(8);
   }
 }
 
 struct DotSums {
-  void Add(InkWeights each, uint64_t times) {
-    for (int ink = 0; ink < kInks; ++ink) weights[ink] += each[ink] * times;
-  }
-
-  std::array<uint64_t, kInks> weights = {};
+  uint64_t cyan = 0, magenta = 0, yellow = 0, black = 0;  // Of dot weights.
   uint64_t inked = 0;
 };
 
-template <bool Mono>
-class BlockCounter {
+// Collects so many pixels of this colour and so many of that, and adds up their dot weights.
+class RunScale {
  public:
-  explicit BlockCounter(const InkTables& tables) : tables_(tables) {}
+  RunScale(CountMode mode, DotSums& sums) : tables_(SelectTables(mode)), mono_(IsMono(mode)), sums_(sums) {}
 
-  // `pixels` is a whole block, at any alignment.
-  void Add(const uint8_t* pixels, size_t column) {
-    if (TallyIfPlain(pixels)) return;
-    const size_t slot = column % kColumns;
-    Weighed& weighed = weighed_[slot];
-    if (!known_[slot] || std::memcmp(weighed.pixels.data(), pixels, sizeof(Block)) != 0) {
-      known_[slot] = true;
-      std::memcpy(weighed.pixels.data(), pixels, sizeof(Block));
-      WeighRuns(weighed);
-    }
-    sums_.Add(weighed.weights, 1);
-    sums_.inked += weighed.inked;
-    if (weighed.inked) Follow(weighed.lastColor, weighed.lastWeights);
+  void Reserve(size_t runs) {
+    if (count_ + runs > kBatch) Weigh();
   }
 
-  DotSums Finish() {
-    Follow(color_, colorWeights_);
-    return sums_;
+  // Passes over an uncounted colour.
+  void AddReserved(Pixel color, uint32_t pixels) {
+    colors_[count_] = color;
+    pixels_[count_] = pixels;
+    count_ += IsCounted(color);
+  }
+
+  // Empties the scale into the sums.
+  void Weigh() {
+    const size_t count = std::exchange(count_, 0);
+    for (size_t i = 0; i < count; ++i) sums_.inked += pixels_[i];
+    mono_ ? WeighMono(count) : WeighColor(count);
   }
 
  private:
-  static constexpr size_t kColumns = 128;
-
-  struct Weighed {
-    Block pixels;
-    InkWeights weights;
-    InkWeights lastWeights;
-    Pixel lastColor;
-    uint32_t inked;
-  };
-
-  bool TallyIfPlain(const uint8_t* pixels) {
-    // One sum for both counts halves the work of adding up the vector's lanes.
-    constexpr uint32_t kStranger = 1 << 16;
-    uint32_t tally = 0;
-    for (int i = 0; i < kBlockPixels; ++i) {
-      const auto pixel = LoadUnaligned<Pixel>(pixels + i * sizeof(Pixel));
-      tally += pixel == color_ ? 1 : IsCounted(pixel) * kStranger;
-    }
-    if (tally < kStranger) colorCount_ += tally;
-    return tally < kStranger;
+  uint64_t BlackWeight(Pixel color, uint32_t level) const {
+    return DotWeightBlack[(*tables_.blackCurves[color >> kTagShift])[level]];
   }
 
-  void WeighRuns(Weighed& block) const {
-    std::array<uint8_t, kBlockPixels + 1> starts;
-    int runs = 0;
-    Pixel previous = ~block.pixels[0];
-    for (int i = 0; i < kBlockPixels; ++i) {
-      starts[runs] = static_cast<uint8_t>(i);
-      runs += block.pixels[i] != previous;
-      previous = block.pixels[i];
+  void WeighMono(size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const Pixel color = colors_[i];
+      sums_.black += pixels_[i] * BlackWeight(color, (5 * Red(color) + 9 * Green(color) + 2 * Blue(color)) >> 4);
     }
-    starts[runs] = kBlockPixels;
-
-    InkWeights sum = {}, weights = {};
-    uint32_t inked = 0;
-    Pixel color = kUncounted;
-    for (int run = 0; run < runs; ++run) {
-      const Pixel pixel = block.pixels[starts[run]];
-      if (!IsCounted(pixel)) continue;
-      if (pixel != color) weights = Weigh<Mono>(tables_, color = pixel);
-      const uint32_t length = starts[run + 1] - starts[run];
-      sum += weights * length;
-      inked += length;
-    }
-    block.weights = sum;
-    block.inked = inked;
-    block.lastColor = color;
-    block.lastWeights = weights;
   }
 
-  void Follow(Pixel color, InkWeights weights) {
-    sums_.Add(colorWeights_, colorCount_);
-    sums_.inked += colorCount_;
-    color_ = color;
-    colorWeights_ = weights;
-    colorCount_ = 0;
+  void WeighColor(size_t count) {
+    Batch inks;
+    InterpolateTetrahedral(tables_, colors_, count, inks);
+    DotSums sums = sums_;  // A copy can stay in registers.
+    for (size_t i = 0; i < count; ++i) {
+      const uint64_t pixels = pixels_[i];
+      sums.cyan += pixels * DotWeightCyan[inks[i] & 0xFF];
+      sums.magenta += pixels * DotWeightMagenta[inks[i] >> 8 & 0xFF];
+      sums.yellow += pixels * DotWeightYellow[inks[i] >> 16 & 0xFF];
+      sums.black += pixels * BlackWeight(colors_[i], inks[i] >> 24);
+    }
+    sums_ = sums;
   }
 
   const InkTables tables_;
-  DotSums sums_;
+  const bool mono_;
+  DotSums& sums_;
+  size_t count_ = 0;
+  Batch colors_;
+  Batch pixels_;
+};
 
-  // The counted colour seen last, and how many of its pixels are not in the sums yet.
+// Counts blocks that hold fewer than 2^32 pixels together. Pixels may lie at any alignment.
+class BlockCounter {
+ public:
+  BlockCounter(CountMode mode, DotSums& sums) : scale_(mode, sums) {}
+
+  void Add(const uint8_t* block, uint32_t times) {
+    if (!TallyIfPlain(block, times)) AddRuns(block, times);
+  }
+
+  void Finish() {
+    scale_.Reserve(1);
+    scale_.AddReserved(color_, colorCount_);
+    scale_.Weigh();
+  }
+
+ private:
+  bool TallyIfPlain(const uint8_t* block, uint32_t times) {
+    // One sum for both counts halves the work of adding up the vector's lanes.
+    constexpr uint32_t kStranger = 1 << 16;
+    uint32_t tally = 0;
+    for (int x = 0; x < kBlockPixels; ++x) {
+      const Pixel pixel = PixelAt(block, x);
+      tally += pixel == color_ ? 1 : IsCounted(pixel) * kStranger;
+    }
+    if (tally < kStranger) colorCount_ += tally * times;
+    return tally < kStranger;
+  }
+
+  // Bit x is set where a run ends with pixel x.
+  static uint64_t RunEnds(const uint8_t* block) {
+    const auto changes = [block](int first) {
+      uint32_t bits = 0;
+      for (int i = 0; i < 32; ++i) bits |= uint32_t{PixelAt(block, first + i) != PixelAt(block, first + i + 1)} << i;
+      return uint64_t{bits} << first;
+    };
+    return changes(0) | changes(31) | uint64_t{1} << 63;
+  }
+
+  void AddRuns(const uint8_t* block, uint32_t times) {
+    scale_.Reserve(kBlockPixels + 1);
+    scale_.AddReserved(color_, std::exchange(colorCount_, 0));
+    Pixel last = color_;
+    int previous = -1;
+    for (uint64_t ends = RunEnds(block); ends != 0; ends &= ends - 1) {
+      const int end = std::countr_zero(ends);
+      const Pixel pixel = PixelAt(block, end);
+      scale_.AddReserved(pixel, (end - std::exchange(previous, end)) * times);
+      last = IsCounted(pixel) ? pixel : last;
+    }
+    color_ = last;
+  }
+
+  RunScale scale_;
+  // The counted colour seen last, and how many of its pixels are not on the scale yet.
   Pixel color_ = 0;
-  InkWeights colorWeights_ = Weigh<Mono>(tables_, color_);
-  uint64_t colorCount_ = 0;
-
-  std::bitset<kColumns> known_;
-  std::array<Weighed, kColumns> weighed_;
+  uint32_t colorCount_ = 0;
 };
 
 constexpr int kTagBits = 2;
 constexpr int kTagsPerWord = 32 / kTagBits;
-using BlockTags = std::array<uint32_t, kBlockPixels / kTagsPerWord>;
 
-void MergeTagPlane(const uint8_t* pixels, const BlockTags& tags, Block& merged) {
+// Some pixels of one row of a bitmap, from the start of a block on.
+struct Stretch {
+  const uint8_t* pixels;
+  const uint32_t* tags;  // Null when they are in the pixels.
+  size_t count;
+
+  static Stretch OfRow(const BitmapDesc& bitmap, size_t y) {
+    return {bitmap.pixels + y * bitmap.rowBytes, bitmap.tagPlane ? bitmap.tagPlane + y * bitmap.tagRowWords : nullptr,
+            ToSize(bitmap.width)};
+  }
+
+  Stretch Part(size_t x, size_t length) const {
+    return {pixels + x * sizeof(Pixel), tags ? tags + x / kTagsPerWord : nullptr, length};
+  }
+
+  size_t tagBytes() const { return (count + kTagsPerWord - 1) / kTagsPerWord * sizeof *tags; }
+
+  bool TagsEqual(const Stretch& other) const { return !tags || std::memcmp(tags, other.tags, tagBytes()) == 0; }
+};
+
+bool EqualRows(const Stretch& a, const Stretch& b) {
+  return a.TagsEqual(b) && std::memcmp(a.pixels, b.pixels, a.count * sizeof(Pixel)) == 0;
+}
+
+// The next three take at most a block. A memcmp of that size would be compiled to scalar code.
+bool EqualBlocks(const Stretch& a, const Stretch& b) {
+  if (!a.TagsEqual(b)) return false;
+  Pixel differences = 0;
+  for (size_t x = 0; x < a.count; ++x) differences |= PixelAt(a.pixels, x) ^ PixelAt(b.pixels, x);
+  return differences == 0;
+}
+
+bool IsUntagged(const Stretch& stretch) {
+  static constexpr uint32_t kNone[kBlockPixels / kTagsPerWord] = {};
+  return stretch.tags && std::memcmp(stretch.tags, kNone, stretch.tagBytes()) == 0;
+}
+
+// A whole block with the tags in its pixels, which is made in `room` unless the stretch is that already.
+const uint8_t* AsBlock(Stretch stretch, Block& room) {
+  std::array<uint32_t, kBlockPixels / kTagsPerWord> tags = {};
+  if (stretch.tags) std::memcpy(tags.data(), stretch.tags, stretch.tagBytes());
+  Block padded;
+  if (stretch.count < kBlockPixels) {
+    Block& block = stretch.tags ? padded : room;
+    block.fill(kUncounted);
+    stretch.pixels = static_cast<const uint8_t*>(std::memcpy(block.data(), stretch.pixels, stretch.count * sizeof(Pixel)));
+  }
+  if (!stretch.tags) return stretch.pixels;
   for (size_t word = 0; word < tags.size(); ++word) {
 #pragma GCC unroll 1  // Unrolled, the loop would no longer be seen as one shift of a vector.
     for (uint32_t i = 0; i < kTagsPerWord; ++i) {
       const size_t x = word * kTagsPerWord + i;
       const uint32_t tag = (tags[word] << (kTagBits * i) >> (32 - kTagBits)) - 1;
-      merged[x] = (LoadUnaligned<Pixel>(pixels + x * sizeof(Pixel)) & kColorBits) | tag << kTagShift;
+      room[x] = (PixelAt(stretch.pixels, x) & kColorBits) | tag << kTagShift;
     }
   }
+  return reinterpret_cast<const uint8_t*>(room.data());
 }
 
-// Counts `count` pixels, at most a block, from column x of a row.
-template <bool Mono>
-void CountStretch(BlockCounter<Mono>& counter, const uint8_t* row, const uint32_t* tagRow, size_t x, size_t count) {
-  const uint8_t* pixels = row + x * sizeof(Pixel);
-  BlockTags tags = {};
-  if (tagRow) {
-    std::memcpy(tags.data(), tagRow + x / kTagsPerWord, (count + kTagsPerWord - 1) / kTagsPerWord * sizeof(uint32_t));
-    if ((tags[0] | tags[1] | tags[2] | tags[3]) == 0) return;
-  }
-  Block padded, merged;
-  if (count < kBlockPixels) {
-    padded.fill(kUncounted);
-    pixels = static_cast<const uint8_t*>(std::memcpy(padded.data(), pixels, count * sizeof(Pixel)));
-  }
-  if (tagRow) {
-    MergeTagPlane(pixels, tags, merged);
-    pixels = reinterpret_cast<const uint8_t*>(merged.data());
-  }
-  counter.Add(pixels, x / kBlockPixels);
-}
+// Bitmaps are counted in panels of at most this many pixels each way, so that 32 bits hold any number of pixels.
+constexpr size_t kPanelSide = 1 << 14;
 
-template <bool Mono>
-DotSums CountDots(const InkTables& tables, const BitmapDesc& bitmap) {
-  BlockCounter<Mono> counter(tables);
-  const auto width = static_cast<size_t>(bitmap.width);
-  for (size_t y = 0; y < static_cast<size_t>(bitmap.height); ++y) {
-    const uint8_t* row = bitmap.pixels + y * bitmap.rowBytes;
-    const uint32_t* tagRow = bitmap.tagPlane ? bitmap.tagPlane + y * bitmap.tagRowWords : nullptr;
+INKCOUNT_VECTOR_CLONES void CountPanel(CountMode mode, const BitmapDesc& bitmap, size_t left, size_t top, DotSums& sums) {
+  const size_t width = std::min(bitmap.width - left, kPanelSide);
+  const size_t bottom = std::min<size_t>(bitmap.height, top + kPanelSide);
+  const auto rowAt = [&](size_t y) { return Stretch::OfRow(bitmap, y).Part(left, width); };
+  BlockCounter counter(mode, sums);
+  std::array<uint32_t, kPanelSide / kBlockPixels> standsFor = {};  // How many blocks, in each column.
+  for (size_t y = top, next; y < bottom; y = next) {
+    const Stretch row = rowAt(y);
+    for (next = y + 1; next < bottom && EqualRows(rowAt(next), row);) ++next;
+    const Stretch below = rowAt(std::min(next, bottom - 1));
+    const auto countBlock = [&](size_t x, size_t count) {
+      const Stretch block = row.Part(x, count);
+      if (IsUntagged(block)) return;
+      uint32_t& times = standsFor[x / kBlockPixels];
+      times += static_cast<uint32_t>(next - y);
+      if (next < bottom && EqualBlocks(block, below.Part(x, count))) return;
+      Block room;
+      counter.Add(AsBlock(block, room), std::exchange(times, 0));
+    };
     size_t x = 0;
-    for (; x + kBlockPixels <= width; x += kBlockPixels) CountStretch(counter, row, tagRow, x, kBlockPixels);
-    if (x < width) CountStretch(counter, row, tagRow, x, width - x);
+    for (; x + kBlockPixels <= width; x += kBlockPixels) countBlock(x, kBlockPixels);
+    if (x < width) countBlock(x, width - x);
   }
-  return counter.Finish();
-}
-
-INKCOUNT_VECTOR_CLONES DotSums CountMonoDots(const InkTables& tables, const BitmapDesc& bitmap) {
-  return CountDots<true>(tables, bitmap);
-}
-
-INKCOUNT_VECTOR_CLONES DotSums CountColorDots(const InkTables& tables, const BitmapDesc& bitmap) {
-  return CountDots<false>(tables, bitmap);
+  counter.Finish();
 }
 
 }  // namespace
@@ -270,12 +328,14 @@ INKCOUNT_VECTOR_CLONES DotSums CountColorDots(const InkTables& tables, const Bit
 uint64_t CountInkDots(CountMode mode, InkCounters& counters, const BitmapDesc& bitmap) {
   if (!Counts(mode) || bitmap.bitsPerPixel != BitmapDesc::kBitsPerPixel) return 0;
   if (!bitmap.pixels || bitmap.width < 1 || bitmap.height < 1) return 0;
-  const InkTables tables = SelectTables(mode);
-  const DotSums sums = IsMono(mode) ? CountMonoDots(tables, bitmap) : CountColorDots(tables, bitmap);
-  counters.cyan += sums.weights[kCyan] >> counters.fractionBits;
-  counters.magenta += sums.weights[kMagenta] >> counters.fractionBits;
-  counters.yellow += sums.weights[kYellow] >> counters.fractionBits;
-  counters.black += sums.weights[kBlack] >> counters.fractionBits;
+  DotSums sums;
+  for (size_t top = 0; top < ToSize(bitmap.height); top += kPanelSide) {
+    for (size_t left = 0; left < ToSize(bitmap.width); left += kPanelSide) CountPanel(mode, bitmap, left, top, sums);
+  }
+  counters.cyan += sums.cyan >> counters.fractionBits;
+  counters.magenta += sums.magenta >> counters.fractionBits;
+  counters.yellow += sums.yellow >> counters.fractionBits;
+  counters.black += sums.black >> counters.fractionBits;
   return sums.inked;
 }
 

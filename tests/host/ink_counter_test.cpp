@@ -50,7 +50,7 @@ TEST(InkCounter, EqualsThePlainCountInEveryMode) {
   std::mt19937 random(1);
   for (int number = 1; number <= 21; ++number) {
     const auto mode = static_cast<CountMode>(number);
-    for (const int width : {1, 63, 64, 200, 8300}) {
+    for (const int width : {1, 63, 64, 200, 16500}) {
       const std::vector<uint32_t> pixels = RandomPixels(random, width, 12);
       const int fractionBits = 10 + 2 * (random() % 4);
       ASSERT_EQ(Count(CountInkDots, mode, Describe(pixels, width), fractionBits),
@@ -67,7 +67,10 @@ TEST(InkCounter, ATagPlaneCountsLikeMergedTags) {
     BitmapDesc bitmap = Describe(pixels, width);
     bitmap.tagRowWords = (width + 15) / 16;
     std::vector<uint32_t> tags(bitmap.tagRowWords * bitmap.height);
-    for (size_t i = 0; i < tags.size(); ++i) tags[i] = i % 23 < 9 ? 0 : random();
+    for (size_t i = 0; i < tags.size(); ++i) {
+      const bool likeAbove = i >= bitmap.tagRowWords && random() % 16 != 0;
+      tags[i] = likeAbove ? tags[i - bitmap.tagRowWords] : i % 23 < 9 ? 0 : random();
+    }
     bitmap.tagPlane = tags.data();
 
     PageRaster merged;
@@ -77,10 +80,12 @@ TEST(InkCounter, ATagPlaneCountsLikeMergedTags) {
   }
 }
 
-TEST(InkCounter, SumsDoNotOverflowInLongRows) {
+TEST(InkCounter, SumsDoNotOverflowInLongRowsOrColumns) {
   const std::vector<uint32_t> black(3 * 70000, 0);
-  EXPECT_THAT(Count(CountInkDots, CountMode::kMono, Describe(black, 70000)),
-              ElementsAre(0, 0, 0, 210000ull * 65535 >> 16, 210000));
+  for (const int width : {70000, 3}) {
+    EXPECT_THAT(Count(CountInkDots, CountMode::kMono, Describe(black, width)),
+                ElementsAre(0, 0, 0, 210000ull * 65535 >> 16, 210000));
+  }
 }
 
 TEST(InkCounter, CountsNothingItDoesNotUnderstand) {

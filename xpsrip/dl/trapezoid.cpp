@@ -4,12 +4,13 @@
 #include <bit>
 
 #include "xpsrip/base/checked.h"
+#include "xpsrip/base/vectorize.h"
 
 namespace inkcount {
 namespace {
 
 // The set bits among `count` bits of a stream from bit `first`, below 8, of its first byte on.
-int64_t CountSteps(const uint8_t* steps, uint32_t first, int64_t count) {
+INKCOUNT_VECTOR_CLONES int64_t CountSteps(const uint8_t* steps, uint32_t first, int64_t count) {
   if (!steps || count == 0) return 0;
   int64_t end = first + count;
   int64_t total = -std::popcount(*steps & ((1u << first) - 1));

@@ -60,10 +60,13 @@ void DLRenderBand<Bits>::FillRun(int32_t y, DLRun run, DLBitRow mask) {
 template <int Bits>
 template <typename ForEachRun>
 void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun) {
-  bandState_ = DLPlaneState::kMixed;
   const bool plain =
       planes_.size() == 1 && !coverage_ && !plan_.clipMasked && !plan_.stencilled && plan_.maskUse == DLMaskUse::kLimit;
-  if (const auto word = plain ? ConstantResult(plan_.fillRop, planes_[0].color) : std::nullopt) {
+  const std::optional<uint32_t> word = plain ? ConstantResult(plan_.fillRop, planes_[0].color) : std::nullopt;
+  // Many documents begin each page by painting it white, some more than once.
+  if (bandState_ != DLPlaneState::kMixed && word == (bandState_ == DLPlaneState::kOnes ? ~0u : 0)) return;
+  bandState_ = DLPlaneState::kMixed;
+  if (word) {
     uint64_t steps = 0;
     forEachRun([&steps, plane = planes_[0].plane, top = band_.y0, word = *word](int32_t y, DLRun run, DLBitRow mask) {
       steps += mask ? cost::PaintedRun(run.length(), Bits) : cost::StoredRun(run.length(), Bits);

@@ -1,9 +1,11 @@
 // Long solid runs, which should cost no more than clearing the same memory.
 #include "xpsrip/dl/band/word_row.h"
 
+#include "xpsrip/base/vectorize.h"
+
 namespace inkcount {
 
-void FillManyWords(uint32_t* words, int count, uint32_t word) {
+INKCOUNT_VECTOR_CLONES void FillManyWords(uint32_t* words, int count, uint32_t word) {
   if (word == std::rotl(word, 8)) {
     std::memset(words, static_cast<uint8_t>(word), static_cast<size_t>(count) * sizeof word);
     return;

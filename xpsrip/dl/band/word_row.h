@@ -131,23 +131,22 @@ struct DLWordRow {
     if (!gate) {
       Copy(row, run, from);
     } else if constexpr (Bits < 8) {
-      ForEachGatedWord(gate, run, [&](int i, uint32_t mask) {
-        if (mask != 0) MergeWord(row[i], from[i - first], mask);
-      });
+      ForEachGatedWord(gate, run, [&](int i, uint32_t mask) { MergeWord(row[i], from[i - first], mask); });
     } else {
       ForEachSetRun(gate, run, [&](DLRun part) { Copy(row, part, from + (WordOf(part.x0) - first)); });
     }
   }
 
  private:
-  // Calls visit(word index, mask) for each word in which the gate lets a pixel of the run through, and with a mask of
-  // 0 for some to the left of such a word.
+  // Calls visit(word index, mask) for each word of the run. Passing over the empty ones would be a branch that the
+  // shapes of glyphs make unpredictable.
   template <typename Visit>
   static void ForEachGatedWord(DLBitRow gate, DLRun run, Visit visit) {
+    const int first = WordOf(run.x0);
+    const int last = WordOf(run.x1);
     gate.ForEachGroup(run, [&](int x, uint32_t bits) {
-      for (int i = WordOf(x); bits != 0; ++i) {
-        visit(i, Widen(bits));
-        bits = static_cast<uint32_t>(uint64_t{bits} << kPixelsPerWord);
+      for (int k = 0; k < Bits; ++k) {
+        if (const int i = WordOf(x) + k; i >= first && i <= last) visit(i, Widen(bits << k * kPixelsPerWord));
       }
     });
   }

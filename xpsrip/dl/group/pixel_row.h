@@ -18,4 +18,9 @@ inline void DLXRepeat(uint8_t* row, size_t period, size_t size) {
 // Writes `count` pixels of `pixelBytes` bytes, each the leading bytes of the sample that the stepper has reached.
 void DLXResample(uint8_t* out, const uint8_t* samples, DLAxisStepper stepper, int count, int pixelBytes);
 
+// These two go down a plane from `top`, over `rows` rows of a few `bytes` each. The first tells how many of them in
+// succession equal the top one, itself included; the second makes all of them so.
+int DLXEqualRows(const uint8_t* top, ptrdiff_t rowBytes, size_t bytes, int rows);
+void DLXCopyDown(uint8_t* top, ptrdiff_t rowBytes, size_t bytes, int rows);
+
 }  // namespace inkcount

@@ -107,6 +107,8 @@ class DLXRenderBase : public DLRenderer {
 
   bool paintsPlainColor() const { return !blends_ && painter_.isUniform() && colors_.isPlainColor(); }
   void FillPlain(const PixelBox& box);
+  void FillPlainRun(const Run& run);
+  int RowsPaintedAlike(const Run& top, int rows) const;
   // The columns lie within the bounds. A failure is kept for TakeFailure, since the walkers cannot pass it up.
   void PaintRow(int32_t y, DLRun columns, const ImageRow& image);
   void PaintRun(const DLXSpan& span, const ImageRow& image);

@@ -3,10 +3,28 @@
 #include <cstring>
 
 #include "xpsrip/dl/group/image_rows.h"
+#include "xpsrip/dl/group/pixel_row.h"
 #include "xpsrip/dl/group/render_base.h"
 #include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
+namespace {
+
+// Up to this many pixels, a run takes longer to set up than to paint.
+constexpr int kNarrow = 64;
+
+// Neither the group nor its backdrop has anything in the run.
+bool IsEmpty(const DLXRun<uint8_t>& run) {
+  return DLXAllZero(run.alpha, run.count) && (!run.backdropAlpha || DLXAllZero(run.backdropAlpha, run.count));
+}
+
+// Every pixel of the run has a colour that means something.
+bool IsCovered(const DLXRun<uint8_t>& run) {
+  const auto covers = [&run](const uint8_t* alpha) { return alpha && !std::memchr(alpha, 0, run.count); };
+  return covers(run.alpha) || covers(run.backdropAlpha);
+}
+
+}  // namespace
 
 DLXRenderBase::Run DLXRenderBase::RunAt(const DLXSpan& span) const {
   const auto pixelOf = [&span](const DLXGroupSetup& group, const DLPixmapPlane& plane, size_t pixelBytes) {
@@ -24,28 +42,43 @@ DLXRenderBase::Run DLXRenderBase::RunAt(const DLXSpan& span) const {
 }
 
 // Most marks of a page end here. A colour that is opaque, or that has nothing under it, is simply stored.
-void DLXRenderBase::FillPlain(const PixelBox& box) {
+void DLXRenderBase::FillPlainRun(const Run& run) {
   const uint8_t alpha = painter_.constAlpha();
-  const int count = box.x1 - box.x0 + 1;
-  pool().work().Charge(box.height() * cost::StoredRun(count, 8 * (pixelBytes_ + 1)));
-  const uint8_t* color = colors_.ConstantRow(count);
-  for (int32_t y = box.y0; y <= box.y1; ++y) {
-    const Run run = RunAt({y, box.x0, count});
-    if (alpha != kDLXFull &&
-        !(DLXAllZero(run.alpha, count) && (!run.backdropAlpha || DLXAllZero(run.backdropAlpha, count)))) {
-      Composite(run, color, {{nullptr, alpha}, {}});
-      continue;
-    }
-    if (run.color) std::memcpy(run.color, color, count * pixelBytes_);
-    std::memset(run.alpha, alpha, count);
-    if (run.shape) std::memset(run.shape, kDLXFull, count);
+  const uint8_t* color = colors_.ConstantRow(run.count);
+  pool().work().Charge(cost::StoredRun(run.count, 8 * (pixelBytes_ + 1)));
+  if (alpha != kDLXFull && !IsEmpty(run)) return Composite(run, color, {{nullptr, alpha}, {}});
+  if (run.color) std::memcpy(run.color, color, run.count * pixelBytes_);
+  std::memset(run.alpha, alpha, run.count);
+  if (run.shape) std::memset(run.shape, kDLXFull, run.count);
+}
+
+// How many of the rows from `top` down are sure to come out alike under the plain colour.
+int DLXRenderBase::RowsPaintedAlike(const Run& top, int rows) const {
+  if (painter_.constAlpha() == kDLXFull) return rows;
+  if (knockout()) return 1;
+  rows = DLXEqualRows(top.alpha, group_.alpha.rowBytes, top.count, rows);
+  if (top.backdropAlpha) rows = DLXEqualRows(top.backdropAlpha, group_.parent->group_.alpha.rowBytes, top.count, rows);
+  if (!top.color || IsEmpty(top)) return rows;
+  return IsCovered(top) ? DLXEqualRows(top.color, group_.color.rowBytes, top.count * pixelBytes_, rows) : 1;
+}
+
+// A gradient from left to right is hundreds of narrow boxes, mostly over rows that are all the same.
+void DLXRenderBase::FillPlain(const PixelBox& box) {
+  const int count = box.width();
+  const Run top = RunAt({box.y0, box.x0, count});
+  const int alike = count <= kNarrow ? RowsPaintedAlike(top, box.height()) : 1;
+  FillPlainRun(top);
+  if (alike > 1) {
+    pool().work().Charge(alike * cost::StoredRun(count, 8 * (pixelBytes_ + 1)));
+    if (top.color) DLXCopyDown(top.color, group_.color.rowBytes, count * pixelBytes_, alike);
+    DLXCopyDown(top.alpha, group_.alpha.rowBytes, count, alike);
+    if (top.shape) DLXCopyDown(top.shape, group_.shape.rowBytes, count, alike);
   }
+  for (int32_t y = box.y0 + alike; y <= box.y1; ++y) FillPlainRun(RunAt({y, box.x0, count}));
 }
 
 void DLXRenderBase::PaintRun(const DLXSpan& span, const ImageRow& image) {
-  if (!image.color && !image.alpha && paintsPlainColor()) {
-    return FillPlain({span.x, span.y, span.x + span.count - 1, span.y});
-  }
+  if (!image.color && !image.alpha && paintsPlainColor()) return FillPlainRun(RunAt(span));
   pool().work().Charge(cost::CompositedRun(span.count, pixelBytes_));
   const size_t skipped = span.x - image.x;
   const uint8_t* color = image.color ? image.color + skipped * pixelBytes_ : nullptr;

@@ -72,8 +72,9 @@ PDIError PDIClipRegion::Scan(const PDIVertexList& polygon, PDIFillRule fillRule,
                              PDIScanBuffers& buffers, PDIRowSink sink) const {
   const PixelBox window = Window(pixelRule).Intersect(ScannedPixels(polygon.box(), pixelRule));
   if (!pixels_) return buffers.converter.Convert(polygon, fillRule, pixelRule, window, sink);
+  size_t cursor = 0;
   return buffers.converter.Convert(polygon, fillRule, pixelRule, window, [&](const PDIRows& rows) {
-    return pixels_->Intersect(rows, buffers.clippedSpans, sink);
+    return pixels_->Intersect(rows, cursor, buffers.clippedSpans, sink);
   });
 }
 

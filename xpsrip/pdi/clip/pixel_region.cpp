@@ -42,25 +42,35 @@ PDIClipRelation PDIPixelRegion::Test(const PixelBox& box) const {
   return firstUncoveredRow > box.y1 ? PDIClipRelation::kInside : PDIClipRelation::kPartly;
 }
 
-PDIError PDIPixelRegion::Intersect(const PDIRows& rows, PoolVector<PDISpan>& scratch, PDIRowSink sink) const {
-  PDIError status = PDIError::kOk;
-  ForEachBand(rows.y0, rows.y1, [&](const PDIRows& band) {
-    scratch.clear();
-    status = PDIMemoryStatus(scratch.ReserveMore(rows.spans.size() + band.spans.size()));
-    if (Failed(status)) return false;
+PDIError PDIPixelRegion::Intersect(const PDIRows& rows, size_t& cursor, PoolVector<PDISpan>& scratch,
+                                   PDIRowSink sink) const {
+  const auto liesAbove = [&] { return cursor < bands_.size() && bands_[cursor].y1 < rows.y0; };
+  if (liesAbove()) ++cursor;
+  if (liesAbove()) cursor = FirstBandFrom(rows.y0) - bands_.begin();
 
-    scratch.pool().work().Charge(cost::kEdgeInRow);
-    const std::span<const PDISpan> own = PDISpansFrom(band.spans, rows.spans.front().x0);
+  PMWorkMeter& work = scratch.pool().work();
+  for (const Band* band = bands_.begin() + cursor; band != bands_.end() && band->y0 <= rows.y1; ++band) {
+    work.Charge(cost::kEdgeInRow);
+    const PDIRows whole{std::max(band->y0, rows.y0), std::min(band->y1, rows.y1), rows.spans};
+    const std::span<const PDISpan> own = PDISpansFrom(SpansOf(*band), rows.spans.front().x0);
+    if (own.empty()) continue;
+    if (own.front().x0 <= rows.spans.front().x0 && own.front().x1 >= rows.spans.back().x1) {
+      work.Charge(rows.spans.size() * cost::kClipSpan);
+      RETURN_IF_FAILED(sink(whole));
+      continue;
+    }
+
+    scratch.clear();
+    if (!scratch.ReserveMore(rows.spans.size() + own.size())) return PDIError::kOutOfMemory;
     for (auto a = own.begin(), b = rows.spans.begin(); a != own.end() && b != rows.spans.end();) {
       const PDISpan common{std::max(a->x0, b->x0), std::min(a->x1, b->x1)};
       if (common.x0 <= common.x1) scratch.pushReserved(common);
-      scratch.pool().work().Charge(cost::kClipSpan);
+      work.Charge(cost::kClipSpan);
       ++(a->x1 < b->x1 ? a : b);
     }
-    if (!scratch.empty()) status = sink({band.y0, band.y1, scratch.span()});
-    return !Failed(status);
-  });
-  return status;
+    if (!scratch.empty()) RETURN_IF_FAILED(sink({whole.y0, whole.y1, scratch.span()}));
+  }
+  return PDIError::kOk;
 }
 
 }  // namespace inkcount

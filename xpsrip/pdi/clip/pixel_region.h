@@ -25,8 +25,9 @@ class PDIPixelRegion final : public RefCounted {
 
   PDIClipRelation Test(const PixelBox& box) const;
 
-  // Hands on what the rows have in common with the region. `scratch` holds the spans meanwhile.
-  PDIError Intersect(const PDIRows& rows, PoolVector<PDISpan>& scratch, PDIRowSink sink) const;
+  // Hands on what the rows have in common with the region. `scratch` holds the spans meanwhile. `cursor` is
+  // 0 for the first rows of a shape, and spares those below them the search for their place in the region.
+  PDIError Intersect(const PDIRows& rows, size_t& cursor, PoolVector<PDISpan>& scratch, PDIRowSink sink) const;
 
   // Calls `visit` with the region's rows from y0 to y1, top to bottom, until it answers false.
   template <typename Visit>

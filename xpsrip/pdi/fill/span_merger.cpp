@@ -24,17 +24,18 @@ void PDITrapCandidate::Side::Start(int32_t column) {
 bool PDITrapCandidate::Side::CanStepTo(int32_t column, bool isFirstStep) const {
   const int32_t step = column - x;
   if (isFirstStep) return step >= kLeastFirstStep && step <= kGreatestFirstStep;
-  return step == firstStep || step == otherStep || (firstStep == otherStep && std::abs(step - firstStep) == 1);
+  return IsKnownStep(step) || (firstStep == otherStep && std::abs(step - firstStep) == 1);
 }
 
 void PDITrapCandidate::Side::StepTo(int32_t column, bool isFirstStep, uint32_t bit) {
   const int32_t step = column - x;
   x = column;
   if (isFirstStep) firstStep = otherStep = step;
-  if (step == firstStep) return;
-  if (firstStep == otherStep) tookOther = {};
-  otherStep = step;
-  tookOther[bit / 8] |= static_cast<uint8_t>(1 << bit % 8);
+  if (!IsKnownStep(step)) {
+    otherStep = step;
+    tookOther = {};
+  }
+  if (firstStep != otherStep) tookOther[bit / 8] |= static_cast<uint8_t>((step != firstStep) << bit % 8);
 }
 
 const uint8_t* PDITrapCandidate::Side::FinishSteps(uint32_t firstBit, size_t bytes) {
@@ -118,10 +119,21 @@ PDIError PDISpanMerger::MakeRoom(size_t spanCount) {
 }
 
 PDIError PDISpanMerger::AddRow(int32_t y, std::span<const PDISpan> spans) {
-  stillOpen_.clear();
+  const auto onTarget = [this](PDISpan span) { return PDISpan{span.x0 - origin_.x, span.x1 - origin_.x}; };
+  // In most rows each span continues the one above it, and the lists stay as they are.
   const Slot* above = open_.begin();
+  for (; above != open_.end() && !spans.empty(); ++above, spans = spans.subspan(1)) {
+    const PDISpan span = onTarget(spans.front());
+    const PDISpan last = candidates_[*above].lastSpan();
+    if (last.x1 + 1 < span.x0 || span.x1 + 1 < last.x0) break;
+    RETURN_IF_FAILED(Continue(candidates_[*above], y, span));
+  }
+  if (above == open_.end() && spans.empty()) return PDIError::kOk;
+
+  stillOpen_.clear();
+  for (const Slot* slot = open_.begin(); slot != above; ++slot) stillOpen_.pushReserved(*slot);
   for (const PDISpan deviceSpan : spans) {
-    const PDISpan span{deviceSpan.x0 - origin_.x, deviceSpan.x1 - origin_.x};
+    const PDISpan span = onTarget(deviceSpan);
     while (above != open_.end() && candidates_[*above].lastSpan().x1 + 1 < span.x0) RETURN_IF_FAILED(Close(*above++));
 
     if (above != open_.end() && candidates_[*above].lastSpan().x0 <= span.x1 + 1) {
