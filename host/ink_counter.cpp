@@ -126,17 +126,29 @@ class RunScale {
     if (count_ + runs > kBatch) Weigh();
   }
 
-  // Passes over an uncounted colour.
   void AddReserved(Pixel color, uint32_t pixels) {
     colors_[count_] = color;
-    pixels_[count_] = pixels;
-    count_ += IsCounted(color);
+    pixels_[count_++] = pixels;
+  }
+
+  // There must be one on the scale.
+  Pixel LastCounted() const {
+    size_t i = count_ - 1;
+    while (!IsCounted(colors_[i])) --i;
+    return colors_[i];
   }
 
   // Empties the scale into the sums.
   void Weigh() {
     const size_t count = std::exchange(count_, 0);
-    for (size_t i = 0; i < count; ++i) sums_.inked += pixels_[i];
+    uint32_t inked = 0;
+    for (size_t i = 0; i < count; ++i) {
+      // What is not counted becomes no pixels of a colour that the tables have.
+      const uint32_t keep = IsCounted(colors_[i]) ? ~0u : 0;
+      colors_[i] &= keep;
+      inked += pixels_[i] &= keep;
+    }
+    sums_.inked += inked;
     mono_ ? WeighMono(count) : WeighColor(count);
   }
 
@@ -215,15 +227,12 @@ class BlockCounter {
   void AddRuns(const uint8_t* block, uint32_t times) {
     scale_.Reserve(kBlockPixels + 1);
     scale_.AddReserved(color_, std::exchange(colorCount_, 0));
-    Pixel last = color_;
     int previous = -1;
     for (uint64_t ends = RunEnds(block); ends != 0; ends &= ends - 1) {
       const int end = std::countr_zero(ends);
-      const Pixel pixel = PixelAt(block, end);
-      scale_.AddReserved(pixel, (end - std::exchange(previous, end)) * times);
-      last = IsCounted(pixel) ? pixel : last;
+      scale_.AddReserved(PixelAt(block, end), (end - std::exchange(previous, end)) * times);
     }
-    color_ = last;
+    color_ = scale_.LastCounted();
   }
 
   RunScale scale_;
@@ -280,7 +289,8 @@ const uint8_t* AsBlock(Stretch stretch, Block& room) {
   if (stretch.count < kBlockPixels) {
     Block& block = stretch.tags ? padded : room;
     block.fill(kUncounted);
-    stretch.pixels = static_cast<const uint8_t*>(std::memcpy(block.data(), stretch.pixels, stretch.count * sizeof(Pixel)));
+    stretch.pixels =
+        static_cast<const uint8_t*>(std::memcpy(block.data(), stretch.pixels, stretch.count * sizeof(Pixel)));
   }
   if (!stretch.tags) return stretch.pixels;
   for (size_t word = 0; word < tags.size(); ++word) {
@@ -297,7 +307,8 @@ const uint8_t* AsBlock(Stretch stretch, Block& room) {
 // Bitmaps are counted in panels of at most this many pixels each way, so that 32 bits hold any number of pixels.
 constexpr size_t kPanelSide = 1 << 14;
 
-INKCOUNT_VECTOR_CLONES void CountPanel(CountMode mode, const BitmapDesc& bitmap, size_t left, size_t top, DotSums& sums) {
+INKCOUNT_VECTOR_CLONES void CountPanel(CountMode mode, const BitmapDesc& bitmap, size_t left, size_t top,
+                                       DotSums& sums) {
   const size_t width = std::min(bitmap.width - left, kPanelSide);
   const size_t bottom = std::min<size_t>(bitmap.height, top + kPanelSide);
   const auto rowAt = [&](size_t y) { return Stretch::OfRow(bitmap, y).Part(left, width); };

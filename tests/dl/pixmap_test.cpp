@@ -203,6 +203,32 @@ TEST_F(DLRecords, AlphaIsClassified) {
   EXPECT_EQ(DLAlphaClassify(context, produced, DLAlphaTest::kFull), DLStatus::kProducerFailed);
 }
 
+TEST_F(DLRecords, CoverageShowsTheSampleUnderEachPixel) {
+  std::mt19937 random(1);
+  std::vector<uint8_t> samples(70 * 70);
+  for (uint8_t& sample : samples) sample = random() % 2 << random() % 8;
+  const PixelBox window{20, 8, 130, 90};
+  for (const int side : {70, 100, 240}) {
+    for (int turns = 0; turns < 4; ++turns) {
+      const PixelBox box = PixelBox::FromSize(turns * 17, turns * 5, side, side);
+      const Ref<DLImage> image = AlphaImage(box, 70, samples);
+      image->quarterTurns = turns;
+      const DLPixmapPlane& alpha = image->pixmap.plane[0];
+      PoolBuffer<uint8_t> bits;
+      DLPixmapPlane mask;
+      ASSERT_OK(DLImageCoverage(context, *image, window, bits, mask));
+      for (int y = 0; y < window.height(); ++y) {
+        for (int x = 0; x < window.width(); ++x) {
+          const int dx = window.x0 + x - box.x0, dy = window.y0 + y - box.y0;
+          const bool covered =
+              box.Contains(box.x0 + dx, box.y0 + dy) && alpha.data[DLImageStepSetup(*image, alpha, dx, dy).offset];
+          ASSERT_EQ(mask.wordRow(y)[x / 32] << x % 32 >> 31, covered) << side << ", " << turns;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DLRecords, AlphaBecomesAClipAndTags) {
   const Ref<DLImage> image = AlphaImage({58, 5, 67, 6}, 5, {0, 255, 255, 0, 7});
   Ref<DLClip> clip;
@@ -214,8 +240,8 @@ TEST_F(DLRecords, AlphaBecomesAClipAndTags) {
     EXPECT_EQ(clip, nullptr);
   }
 
-  std::vector<uint8_t> alpha = {0, 0, 128, 200, 255, 7};
-  alpha.resize(35, 255);
+  std::vector<uint8_t> alpha(35, 255);
+  std::copy_n(std::array<uint8_t, 6>{0, 0, 128, 200, 255, 7}.begin(), 6, alpha.begin());
   alpha[34] = 254;
   for (const int x : {16, 21, 26, 31}) alpha[x] = static_cast<uint8_t>(1 << x % 8);
   const DLOwnedPixmap tags = Raster(kTags, {32, 9, 66, 9}, 0xFF);

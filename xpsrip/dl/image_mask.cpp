@@ -7,7 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#include "xpsrip/base/bytes.h"
+#include "xpsrip/base/checked.h"
 #include "xpsrip/base/vectorize.h"
+#include "xpsrip/dl/pixel_row.h"
 
 namespace inkcount {
 namespace {
@@ -16,24 +19,24 @@ bool EndsInAlpha(const DLImage& image) {
   return image.pixmap.planeCount > 0 && image.pixmap.planes().back().id == DLPlaneId::kAlpha;
 }
 
-// Clears the bits of `target`, within the image's rectangle, whose sample of `plane` is 0.
-template <class IsSet>
-void KeepWhereSet(const DLImage& image, const DLPixmapPlane& plane, const DLPixmap& target, IsSet isSet) {
+// Clears the bits of `target`, within the image's rectangle, that the image's own mask does not have.
+void KeepWhereSet(const DLImage& image, const DLPixmapPlane& mask, const DLPixmap& target) {
   const PixelBox box = image.pixmap.box().Intersect(target.box());
   if (box.empty()) return;
-  DLImageSteps steps = DLImageStepSetup(image, plane, box.x0 - image.pixmap.x, box.y0 - image.pixmap.y);
+  const uint32_t* bits = mask.wordRow(0);
+  DLImageSteps steps = DLImageStepSetup(image, mask, box.x0 - image.pixmap.x, box.y0 - image.pixmap.y);
   const int32_t first = box.x0 - target.x;
   const int32_t end = first + box.width();
   for (int32_t row = 0; row < box.height(); ++row) {
     uint32_t* words = target.plane[0].wordRow(box.y0 - target.y + row);
     DLAxisStepper across = steps.x;
-    ptrdiff_t sample = steps.offset;
+    ptrdiff_t bit = steps.offset;
     for (int32_t x = first; x < end;) {
       uint32_t clear = 0;
       uint32_t& word = words[x >> 5];
       do {
-        clear |= uint32_t{!isSet(sample)} << (31 - (x & 31));
-        if (across.Advance()) sample += across.step;
+        clear |= (~bits[bit >> 5] << (bit & 31) >> 31) << (31 - (x & 31));
+        if (across.Advance()) bit += across.step;
       } while (++x < end && (x & 31));
       word &= ~clear;
     }
@@ -41,18 +44,18 @@ void KeepWhereSet(const DLImage& image, const DLPixmapPlane& plane, const DLPixm
   }
 }
 
-// Sets the pixels of `box` and clears all others.
-void FillBox(const DLPixmap& target, const PixelBox& box) {
-  const DLPixmapPlane& plane = target.plane[0];
-  std::memset(plane.data, 0, plane.size());
-  if (box.empty()) return;
-  const int32_t first = box.x0 - target.x;
-  const int32_t last = box.x1 - target.x;
-  for (int32_t row = 0; row < box.height(); ++row) {
-    uint32_t* words = plane.wordRow(box.y0 - target.y + row);
-    std::fill(words + (first >> 5), words + (last >> 5) + 1, ~0u);
-    words[first >> 5] &= ~0u >> (first & 31);
-    words[last >> 5] &= ~0u << (31 - (last & 31));
+// A bit for each of 32 bytes a word, set where the byte is not 0.
+void PackNonZero(const uint8_t* bytes, uint32_t* words, size_t count) {
+  constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
+  for (size_t word = 0; word < count; ++word) {
+    uint32_t bits = 0;
+    for (int part = 0; part < 4; ++part, bytes += 8) {
+      const auto eight = LoadUnaligned<uint64_t>(bytes);
+      const uint64_t flags = (((eight & kLowBits) + kLowBits) | eight) & ~kLowBits;
+      // The product moves the flag of byte i to bit 63 - i.
+      bits = bits << 8 | static_cast<uint32_t>((flags >> 7) * 0x8040201008040201 >> 56);
+    }
+    words[word] = bits;
   }
 }
 
@@ -118,9 +121,28 @@ DLStatus DLImageRenderMask(DLContext& context, const DLImage& image, const DLPix
   PoolBuffer<uint8_t> produced;
   RETURN_IF_FAILED(DLProducePlane(context, alpha, produced));
 
-  const bool hasSamples = alpha.data && alpha.width > 0 && alpha.height > 0;
-  FillBox(target, hasSamples ? image.pixmap.box().Intersect(target.box()) : PixelBox{});
-  if (hasSamples) KeepWhereSet(image, alpha, target, [&](ptrdiff_t sample) { return alpha.data[sample] != 0; });
+  const DLPixmapPlane& bits = target.plane[0];
+  std::memset(bits.data, 0, bits.size());
+  const PixelBox box = image.pixmap.box().Intersect(target.box());
+  if (!alpha.data || alpha.width < 1 || alpha.height < 1 || box.empty()) return DLStatus::kOk;
+
+  const int32_t first = box.x0 - target.x;
+  const size_t words = CeilDiv<size_t>(first % 32 + ToSize(box.width()), 32);
+  PoolBuffer<uint8_t> levels;
+  if (!levels.AllocateZeroed(context.pool, 32 * words)) return DLStatus::kOutOfMemory;
+  DLImageSteps steps = DLImageStepSetup(image, alpha, box.x0 - image.pixmap.x, box.y0 - image.pixmap.y);
+  const uint32_t* above = nullptr;  // While the row shows the same samples.
+  for (int32_t row = 0; row < box.height(); ++row) {
+    uint32_t* out = bits.wordRow(box.y0 - target.y + row) + first / 32;
+    if (above) {
+      std::copy_n(above, words, out);
+    } else {
+      DLResample(levels.data() + first % 32, alpha.data + steps.offset, steps.x, box.width(), 1);
+      PackNonZero(levels.data(), out, words);
+    }
+    above = steps.y.Advance() ? nullptr : out;
+    if (!above) steps.offset += steps.y.step;
+  }
   return DLStatus::kOk;
 }
 
@@ -139,9 +161,7 @@ DLStatus DLImageCoverage(DLContext& context, const DLImage& image, const PixelBo
   DLPixmapPlane mask = *ownMask;
   PoolBuffer<uint8_t> produced;
   RETURN_IF_FAILED(DLProducePlane(context, mask, produced));
-  if (const uint32_t* words = mask.wordRow(0)) {
-    KeepWhereSet(image, mask, target, [&](ptrdiff_t bit) { return (words[bit >> 5] >> (31 - (bit & 31)) & 1) != 0; });
-  }
+  if (mask.data) KeepWhereSet(image, mask, target);
   return DLStatus::kOk;
 }
 

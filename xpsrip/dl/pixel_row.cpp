@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "xpsrip/base/vectorize.h"
 
@@ -26,6 +27,23 @@ INKCOUNT_VECTOR_CLONES int32_t ReversePackedRgb(const uint8_t* source, uint8_t* 
   return done;
 }
 
+// Compiled for the usual pixel sizes, so that a pixel moves without a call.
+template <typename Size>
+void Resample(uint8_t* out, const uint8_t* samples, DLAxisStepper stepper, int count, Size size) {
+  ptrdiff_t at = 0;
+  if (stepper.decrement == stepper.period) {
+    for (int i = 0; i < count; ++i, out += size, at += stepper.step) std::memcpy(out, samples + at, size);
+    return;
+  }
+  for (int i = 0; i < count; ++i, out += size) {
+    std::memcpy(out, samples + at, size);
+    if (stepper.Advance()) at += stepper.step;
+  }
+}
+
+template <size_t Bytes>
+using Fixed = std::integral_constant<size_t, Bytes>;
+
 }  // namespace
 
 void DLCopyStrided(const uint8_t* source, int sourceStride, uint8_t* destination, int destinationStride, int bytes,
@@ -38,6 +56,18 @@ void DLCopyStrided(const uint8_t* source, int sourceStride, uint8_t* destination
     for (; count > 0; --count, source += sourceStride, destination += destinationStride) {
       for (int i = 0; i < bytes; ++i) destination[i] = source[i];
     }
+  }
+}
+
+void DLResample(uint8_t* out, const uint8_t* samples, DLAxisStepper stepper, int count, int pixelBytes) {
+  if (stepper.decrement == stepper.period && stepper.step == pixelBytes) {
+    return DLCopyStrided(samples, pixelBytes, out, pixelBytes, pixelBytes, count);
+  }
+  switch (pixelBytes) {
+    case 1: return Resample(out, samples, stepper, count, Fixed<1>());
+    case 3: return Resample(out, samples, stepper, count, Fixed<3>());
+    case 4: return Resample(out, samples, stepper, count, Fixed<4>());
+    default: return Resample(out, samples, stepper, count, static_cast<size_t>(pixelBytes));
   }
 }
 

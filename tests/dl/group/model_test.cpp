@@ -135,7 +135,9 @@ class Scene {
     for (int& sample : color) sample = Below(4) ? Below(maxSample() + 1) : maxSample();
     return color;
   }
-  PixelBox Box() { return PixelBox::FromSize(20 + Below(90), Below(12), 1 + Below(Below(3) ? 170 : 12), 1 + Below(16)); }
+  PixelBox Box() {
+    return PixelBox::FromSize(20 + Below(90), Below(12), 1 + Below(Below(3) ? 170 : 12), 1 + Below(16));
+  }
 
   // Stretches of equal levels, long and short, as real planes have them.
   std::vector<uint8_t> Levels(size_t count) {

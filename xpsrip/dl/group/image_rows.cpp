@@ -5,7 +5,7 @@
 
 #include "xpsrip/base/checked.h"
 #include "xpsrip/dl/band/bit_row.h"
-#include "xpsrip/dl/group/pixel_row.h"
+#include "xpsrip/dl/pixel_row.h"
 
 namespace inkcount {
 namespace {
@@ -83,7 +83,7 @@ DLStatus DLXImageRows::NextRow() {
 void DLXImageRows::Stretch(Plane& plane, int pixelBytes) const {
   plane.row = plane.source.data + plane.steps.offset;
   if (IsOneToOne(plane.steps.x) && plane.steps.x.step == pixelBytes) return;
-  DLXResample(plane.buffer.data(), plane.row, plane.steps.x, visible_.width(), pixelBytes);
+  DLResample(plane.buffer.data(), plane.row, plane.steps.x, visible_.width(), pixelBytes);
   plane.row = plane.buffer.data();
 }
 
@@ -93,13 +93,13 @@ DLStatus DLXImageRows::ConvertColor() {
   const DLAxisStepper& stepper = color_.steps.x;
   const uint8_t* samples = color_.source.data + color_.steps.offset;
   if (stepper.step != sourceBytes) {
-    DLXResample(packed_.data(), samples, WithStep({}, stepper.step), sampleCount_, sourceBytes);
+    DLResample(packed_.data(), samples, WithStep({}, stepper.step), sampleCount_, sourceBytes);
     samples = packed_.data();
   }
   RETURN_IF_FAILED(conversion_.Convert(samples, converted_.data(), sampleCount_));
   color_.row = converted_.data();
   if (sampleCount_ == visible_.width()) return DLStatus::kOk;
-  DLXResample(color_.buffer.data(), color_.row, WithStep(stepper, pixelBytes), visible_.width(), pixelBytes);
+  DLResample(color_.buffer.data(), color_.row, WithStep(stepper, pixelBytes), visible_.width(), pixelBytes);
   color_.row = color_.buffer.data();
   return DLStatus::kOk;
 }

@@ -6,17 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "xpsrip/dl/image.h"
-
 namespace inkcount {
 
 // Continues the first `period` bytes of a row up to `size` bytes.
 inline void DLXRepeat(uint8_t* row, size_t period, size_t size) {
   for (size_t done = period; done < size; done *= 2) std::memcpy(row + done, row, std::min(done, size - done));
 }
-
-// Writes `count` pixels of `pixelBytes` bytes, each the leading bytes of the sample that the stepper has reached.
-void DLXResample(uint8_t* out, const uint8_t* samples, DLAxisStepper stepper, int count, int pixelBytes);
 
 // These two go down a plane from `top`, over `rows` rows of a few `bytes` each. The first tells how many of them in
 // succession equal the top one, itself included; the second makes all of them so.
