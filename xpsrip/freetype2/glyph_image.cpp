@@ -29,9 +29,9 @@ uint64_t PixelsTravelled(const FT_Outline& outline) {
   uint64_t length = 0;
   for (int i = 1; i < outline.n_points; ++i) {
     const FT_Vector from = outline.points[i - 1], to = outline.points[i];
-    length += kPixel + std::abs(to.x - from.x) + std::abs(to.y - from.y);
+    length += kFT2XPSPixel + std::abs(to.x - from.x) + std::abs(to.y - from.y);
   }
-  return length / kPixel;
+  return length / kFT2XPSPixel;
 }
 
 FRSStatus MakeBitmap(PMPool& pool, FT_GlyphSlot slot, FRSGlyph& glyph) {
