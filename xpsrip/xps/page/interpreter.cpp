@@ -1,7 +1,7 @@
 #include "xpsrip/xps/page/interpreter.h"
 
-#include "xpsrip/xps/page/brush/image_brush.h"
 #include "xpsrip/xps/page/brush/gradient_brush.h"
+#include "xpsrip/xps/page/brush/image_brush.h"
 #include "xpsrip/xps/page/brush/solid_brush.h"
 #include "xpsrip/xps/page/brush/visual_brush.h"
 #include "xpsrip/xps/page/canvas.h"
