@@ -66,13 +66,13 @@ TEST_F(DLColors, DepthChangesAndMismatchesConvertNothing) {
 TEST_F(DLColors, RampsAreClampedAndFollowTheConversion) {
   const Ref<DLColorSpace> gray = Space(DLSpaceType::kBlend, kGray8);
   std::vector<uint8_t> out(300);
-  ASSERT_OK(
-      DLColorConvertRamp(pool, {*gray, *gray}, std::array{-0x20000}, std::array{0x10000}, out.size(), out.data()));
+  ASSERT_OK(DLColorConvertRamp(pool, {*gray, *gray}, std::array{int64_t{-0x20000}}, std::array{0x10000}, out.size(),
+                               out.data()));
   for (int i = 0; i < 300; ++i) ASSERT_EQ(out[i], std::clamp(i - 2, 0, 255));
 
   const PageColors colors(context, kK8);
   const RMData* device = colors.transform(DLObjectKind::kGraphics).get();
-  const std::array start{0, 0, 0};
+  const std::array<int64_t, 3> start{};
   const std::array step{0x330000, 0x330000, 0x330000};
   ASSERT_OK(DLColorConvertRamp(pool, {*colors.source, *colors.device, device}, start, step, 6, out.data()));
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(out[i], colors.Ink(0x33 * i), 3);
@@ -85,6 +85,31 @@ TEST_F(DLColors, RampsAreClampedAndFollowTheConversion) {
   EXPECT_THAT(std::span(out).first(6), ElementsAre(255, 204, 153, 102, 51, 0));
   ASSERT_OK(DLColorConvertRamp(pool, {*from, *to, device}, start, step, 1, out.data()));
   EXPECT_EQ(out[0], 255);
+}
+
+TEST_F(DLColors, RampsOfSixteenBitsUseTheWholeRange) {
+  const Ref<DLColorSpace> narrow = Space(DLSpaceType::kBlend);
+  const Ref<DLColorSpace> deep = Space(DLSpaceType::kBlend, kRGB16i48);
+  const std::array<int64_t, 3> bytesFrom{0, 0xFE0000, -0x10000};
+  std::array<uint16_t, 9> wide;
+  ASSERT_OK(DLColorConvertRamp(pool, {*narrow, *deep}, bytesFrom, std::array{0x8000, 0x10000, 0x10000}, 3,
+                               reinterpret_cast<uint8_t*>(wide.data())));
+  EXPECT_THAT(wide, ElementsAre(0, 0xFEFE, 0, 129, 0xFFFF, 0, 257, 0xFFFF, 257));
+
+  // From below black to beyond white, alone and through a transform.
+  const std::array<int64_t, 3> deepFrom{-0x40400000, -0x40400000, -0x40400000};
+  const std::array step{0x40400000, 0x40400000, 0x40400000};
+  std::array<uint8_t, 18> out;
+  ASSERT_OK(DLColorConvertRamp(pool, {*deep, *narrow}, deepFrom, step, 6, out.data()));
+  const uint8_t grays[] = {0, 0, 64, 128, 192, 255};
+  for (int i = 0; i < 18; ++i) EXPECT_EQ(out[i], grays[i / 3]) << i;
+
+  const PageColors colors(context, kK8);
+  const auto source =
+      DLColorSpaceCreate(context, DLSpaceType::kSource, kRGB16i48, colors.source->id, colors.source->spaceRef);
+  const RMData* device = colors.transform(DLObjectKind::kGraphics).get();
+  ASSERT_OK(DLColorConvertRamp(pool, {*source, *colors.device, device}, deepFrom, step, 6, out.data()));
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(out[i], colors.Ink(grays[i]), 3) << i;
 }
 
 TEST_F(DLColors, PixmapsGoToInterleavedAndPlanarOutputs) {

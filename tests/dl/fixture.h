@@ -75,6 +75,8 @@ class CallLog final : public DLRenderer {
   DLStatus DLSetObjectTag(DLObjectKind objectKind, uint8_t mode) override {
     return Log("kind", {ToNumber(objectKind), mode});
   }
+  DLStatus DLSetColorKeep(const DLColor& color) override { return Log("keep", {color[0]}); }
+  DLStatus DLSetPatternOrigin(int32_t x, int32_t y) override { return Log("origin", {x, y}); }
   DLStatus DLSetAlpha(uint8_t alpha) override { return Log("alpha", {alpha}); }
   DLStatus DLSetSoftMask(DLSoftMaskList masks, uint8_t) override { return Log("softmask", {!masks.empty()}); }
   DLStatus DLFillRect(const PixelBox& b) override { return Log("rect", {b.x0, b.y0, b.x1, b.y1}); }
@@ -104,6 +106,7 @@ class CallLog final : public DLRenderer {
 
  private:
   DLStatus OnROPChanged() override { return Log("rop", {rop()}); }
+  DLStatus OnAuxStateChanged() override { return Log("aux", {static_cast<int>(auxState()[2])}); }
 
   DLStatus Log(std::string text, std::initializer_list<int> numbers = {}) {
     for (const int number : numbers) text.append(" ").append(std::to_string(number));

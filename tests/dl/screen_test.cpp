@@ -1,6 +1,6 @@
 #include <numeric>
 
-#include "tests/dl/fixture.h"
+#include "tests/dl/page_colors.h"
 
 namespace inkcount {
 namespace {
@@ -8,6 +8,27 @@ namespace {
 class DLScreens : public DLTest {
  protected:
   static constexpr std::array<uint8_t, 9> kThresholds = {20, 140, 60, 180, 0, 220, 100, 250, 40};
+
+  // Paints a colour, a flat shading and an image of one value, a row each, and compares them with the screen.
+  void ExpectScreened(DLRenderer& band, const DLPixmap& raster, DLScreen& expected, uint8_t value) {
+    const auto row = [&](int index) { return PixelBox::FromSize(raster.x, raster.y + index, raster.width, 1); };
+    ASSERT_OK(band.DLSetPaintMode(DLPaintMode::kCovering));
+    ASSERT_OK(band.DLSetROP(kRopPaint));
+    ASSERT_OK(band.DLSetColor({value}));
+    ASSERT_OK(band.DLFillRect(row(0)));
+    ASSERT_OK(band.DLSetShading({.dx = {1}, .color = {value}}));
+    ASSERT_OK(band.DLFillRect(row(1)));
+    ASSERT_OK(band.DLSetROP(kRopCopySource));
+    ASSERT_OK(band.DLDrawImage(MakeRef<DLImage>(pool, Raster(ColorFormat::kK8, row(2), value))));
+    for (int y = kBand.y0; y <= kBand.y1; ++y) {
+      for (int x = kBand.x0; x <= kBand.x1; ++x) {
+        ASSERT_EQ(SampleAt(raster, x, y), expected.GetCache(raster.colorFormat)->Output(value, x, y))
+            << +value << " at " << x << ", " << y;
+      }
+    }
+  }
+
+  static constexpr PixelBox kBand{32, 7, 99, 9};
 
   Ref<DLScreen> screen = DLScreenCreate(pool, {3, 3, 0, kThresholds});
 };
@@ -45,6 +66,47 @@ TEST_F(DLScreens, MappedAndLevelScreens) {
   EXPECT_EQ(outputs(DLScreenCreateLevels(pool, {1, 1, 0, three}, 3), false), "01112223");
   EXPECT_EQ(outputs(DLScreenCreateLevels(pool, {1, 1, 0, three}, 3), true), "01111223");
   EXPECT_EQ(DLScreenCreateLevels(pool, {2, 1, 0, three}, 3), nullptr);
+}
+
+TEST_F(DLScreens, BandsPaintThroughMappedAndLevelScreens) {
+  for (const ColorFormat format : {ColorFormat::kK2, ColorFormat::kK4}) {
+    const int levels = (1 << BitsPerComponent(format)) - 1;
+    std::array<uint8_t, 256> table;
+    for (int i = 0; i < 256; ++i) table[i] = std::min(levels, (i + 7) / 8);
+    std::vector<uint8_t> ascending;
+    for (int i = 0; i < 9 * levels; ++i) ascending.push_back((i % levels * 255 + kThresholds[i / levels]) / levels);
+
+    for (const Ref<DLScreen>& each : {DLScreenCreateMapped(pool, {3, 3, 1, kThresholds}, table),
+                                      DLScreenCreateLevels(pool, {3, 3, 0, ascending}, levels)}) {
+      const DLOwnedPixmap raster = Raster(format, kBand, 0x5A);
+      const Ref<DLRenderer> band = DLRenderCreate(context, raster);
+      ASSERT_OK(band->DLSetScreens({1, {each}}));
+      for (const uint8_t value : {0, 1, 90, 170, 255}) ExpectScreened(*band, raster, *each, value);
+    }
+  }
+}
+
+TEST_F(DLScreens, ATransformBringsItsScreensToABandAndItsClassToTheTags) {
+  const PageColors screened(context, ColorFormat::kK1);
+  const PageColors contone(context, ColorFormat::kK8);
+  const DLOwnedPixmap raster = Raster(ColorFormat::kK1, kBand);
+  const DLOwnedPixmap tags = Raster(ColorFormat::kTags, kBand);
+  const Ref<DLRenderer> band = DLRenderCreate(context, raster);
+  const Ref<DLRenderer> tagger = DLRenderCreate(context, tags);
+  int x = kBand.x0;
+  for (const DLObjectKind kind : {DLObjectKind::kText, DLObjectKind::kImage, DLObjectKind::kGraphics}) {
+    DLScreenSet screens;
+    ASSERT_OK(DLScreensOfTransform(*screened.transform(kind), screens));
+    // Only the first of these has screens to give.
+    for (const Ref<RMData>& transform : {screened.transform(kind), contone.transform(kind), Ref<RMData>()}) {
+      ASSERT_OK(band->DLSetColorTransform(transform));
+      ExpectScreened(*band, raster, *screens.screen[0], 100);
+      ASSERT_OK(tagger->DLSetColorTransform(transform));
+      ASSERT_OK(tagger->DLFillSpan(kBand.y0, x, x));
+      ++x;
+    }
+  }
+  EXPECT_EQ(Digits(tags, kBand.y0, kBand.x0, x), "2221113330");
 }
 
 TEST_F(DLScreens, TilesRepeatLikeTheScreen) {

@@ -7,8 +7,11 @@
 namespace inkcount {
 namespace {
 
+// The word of a device row that holds column x.
+int32_t WordOf(int32_t x) { return FloorDiv(x, kDLWordBits); }
+
 // The mask words that a row of the box touches.
-int32_t WordsAcross(const PixelBox& box) { return (box.x1 >> 5) - (box.x0 >> 5) + 1; }
+int32_t WordsAcross(const PixelBox& box) { return WordOf(box.x1) - WordOf(box.x0) + 1; }
 
 }  // namespace
 
@@ -30,15 +33,15 @@ DLStatus DLClip::AllocateMask(PMPool& pool) {
 
 DLPixmap DLClip::maskPixmap() {
   DLPixmap pixmap;
-  pixmap.SetBox({maskX(), box_.y0, box_.x1 | 31, box_.y1});
+  pixmap.SetBox(DLWholeWords(box_));
   pixmap.colorFormat = ColorFormat::kK1;
-  pixmap.AddPlane({pixmap.width, pixmap.height, static_cast<int32_t>(rowWords_ * 4), DLPlaneId::kBlack,
+  pixmap.AddPlane({pixmap.width, pixmap.height, static_cast<int32_t>(rowWords_ * sizeof(uint32_t)), DLPlaneId::kBlack,
                    reinterpret_cast<uint8_t*>(mask_)});
   return pixmap;
 }
 
 void DLClip::DLClipLinkParent(Ref<DLClip> parent) {
-  if (!parent || parent_) return;
+  if (!parent || parent_ || parent.get() == this) return;
   const PixelBox common = box_.Intersect(parent->box_);
   if (common.empty()) {
     box_ = {};
@@ -59,13 +62,13 @@ void DLClip::DLClipLinkParent(Ref<DLClip> parent) {
 
 // Shrinks the box; the mask's bits stay where they are.
 void DLClip::MoveBox(const PixelBox& inner) {
-  if (mask_) mask_ += (ptrdiff_t{inner.y0} - box_.y0) * rowWords_ + ((inner.x0 >> 5) - (box_.x0 >> 5));
+  if (mask_) mask_ += (ptrdiff_t{inner.y0} - box_.y0) * rowWords_ + (WordOf(inner.x0) - WordOf(box_.x0));
   box_ = inner;
 }
 
 void DLClip::IntersectMask(const DLClip& other) {
   const int32_t words = WordsAcross(box_);
-  const uint32_t* theirs = other.maskRow(box_.y0) + ((box_.x0 >> 5) - (other.box_.x0 >> 5));
+  const uint32_t* theirs = other.maskRow(box_.y0) + (WordOf(box_.x0) - WordOf(other.box_.x0));
   for (ptrdiff_t row = 0; row < box_.height(); ++row) {
     for (int32_t i = 0; i < words; ++i) mask_[row * rowWords_ + i] &= theirs[row * other.rowWords_ + i];
   }

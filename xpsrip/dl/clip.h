@@ -25,7 +25,7 @@ class DLClip final : public RefCounted {
 
   bool hasMask() const { return mask_ != nullptr; }
   // The device column of the top bit of every mask row's first word.
-  int32_t maskX() const { return box_.x0 & ~31; }
+  int32_t maskX() const { return DLWholeWords(box_).x0; }
   // The mask row of device row y, which lies in the box. A set bit lets its pixel through; bits outside the box mean
   // nothing.
   const uint32_t* maskRow(int32_t y) const { return mask_ + (ptrdiff_t{y} - box_.y0) * rowWords_; }
@@ -36,8 +36,8 @@ class DLClip final : public RefCounted {
   DLPixmap maskPixmap();
   std::span<uint32_t> maskWords() { return {storage_.data(), storage_.size()}; }
 
-  // Intersects the clip with the parent and holds on to it. A clip is linked once; later calls, and a null parent,
-  // change nothing.
+  // Intersects the clip with the parent and holds on to it. A clip is linked once; later calls, a null parent and
+  // the clip itself change nothing.
   void DLClipLinkParent(Ref<DLClip> parent);
 
  private:

@@ -12,6 +12,7 @@ namespace inkcount {
 namespace {
 
 constexpr size_t kMaxRampComponents = 4;
+constexpr int kDeepPerByte = 0xFFFF / 0xFF;  // Between the full scales of the two depths.
 
 bool IsDeep(ColorFormat format) { return BitsPerComponent(format) == 16; }
 
@@ -65,6 +66,9 @@ DLStatus DLColorTransformRun(const DLConversion& conversion, const RMInputRun& s
                                      {source.count, conversion.destination.colorFormat, destination}));
 }
 
+// So far out of range that no row brings a ramp back, and still safe to widen.
+constexpr int64_t kFarValue = int64_t{1} << 53;
+
 // A linear ramp in one component, in 16.16 fixed point of its space's depth.
 struct Ramp {
   int64_t start = 0;
@@ -75,19 +79,19 @@ struct Ramp {
 
 using Ramps = std::array<Ramp, kMaxRampComponents>;
 
-void WriteRamps(const Ramps& ramps, ColorFormat format, size_t count, uint8_t* destination) {
-  const size_t components = ComponentCount(format);
-  const int64_t fullScale = IsDeep(format) ? 0xFFFF : 0xFF;
-  for (size_t pixel = 0, sample = 0; pixel < count; ++pixel) {
-    for (size_t c = 0; c < components; ++c, ++sample) {
-      const auto value = static_cast<uint16_t>(std::clamp<int64_t>((ramps[c].At(pixel) + 0x8000) >> 16, 0, fullScale));
-      if (IsDeep(format)) {
-        StoreDeep(destination, sample, value);
-      } else {
-        destination[sample] = static_cast<uint8_t>(value);
-      }
+template <class Sample>
+void WriteRampSamples(Ramps ramps, size_t components, size_t count, uint8_t* destination) {
+  for (size_t pixel = 0; pixel < count; ++pixel) {
+    for (size_t c = 0; c < components; ++c, destination += sizeof(Sample)) {
+      const auto sample = DLRampSample<Sample>(ramps[c].At(pixel));
+      std::memcpy(destination, &sample, sizeof sample);
     }
   }
+}
+
+void WriteRamps(const Ramps& ramps, ColorFormat format, size_t count, uint8_t* destination) {
+  const auto write = IsDeep(format) ? WriteRampSamples<uint16_t> : WriteRampSamples<uint8_t>;
+  write(ramps, ComponentCount(format), count, destination);
 }
 
 // Converts every `stride`th pixel of the ramps. They are sampled at 16 bits, to keep the fraction that a byte loses.
@@ -98,8 +102,7 @@ DLStatus ConvertSamples(const DLConversion& conversion, const Ramps& ramps, size
   const size_t components = fields.components;
   for (size_t i = 0; i < samples.size(); ++i) {
     const int64_t value = ramps[i % components].At(i / components * stride);
-    samples[i] = static_cast<uint16_t>(deep ? std::clamp<int64_t>(value >> 16, 0, 0xFFFF)
-                                            : std::clamp<int64_t>(value, 0, 0xFF0000) * 257 >> 16);
+    samples[i] = SaturateCast<uint16_t>((deep ? value : value * kDeepPerByte) >> kDLRampFractionBits);
   }
   fields.bitsPerComponent = 16;
   fields.bitsPerPixel = fields.interleaved ? 16 * fields.components : 16;
@@ -119,8 +122,8 @@ DLStatus ConvertRampEnds(const DLConversion& conversion, const Ramps& ramps, siz
   const auto end = [&](size_t index) -> int64_t { return IsDeep(format) ? LoadDeep(ends.data(), index) : ends[index]; };
   Ramps converted;
   for (size_t c = 0; c < components; ++c) {
-    const int64_t rise = (end(components + c) - end(c)) * 0x10000;
-    converted[c] = {end(c) << 16, count > 1 ? rise / static_cast<int64_t>(count - 1) : 0};
+    const int64_t rise = (end(components + c) - end(c)) << kDLRampFractionBits;
+    converted[c] = {end(c) << kDLRampFractionBits, count > 1 ? rise / static_cast<int64_t>(count - 1) : 0};
   }
   WriteRamps(converted, format, count, destination);
   return DLStatus::kOk;
@@ -162,8 +165,7 @@ void DLColorSpaceToColorSpec(RMColorSpec& spec, const DLColorSpace& space) {
 }
 
 DLSpaceRelation DLColorSpacesCompatible(const DLColorSpace& a, const DLColorSpace& b) {
-  const bool sameModel =
-      a.componentCount() == b.componentCount() && IsAdditive(a.colorFormat) == IsAdditive(b.colorFormat);
+  const bool sameModel = DLSameColorModel(a.colorFormat, b.colorFormat);
   return {.same = sameModel && a.id == b.id && (RMIsBasicSpace(a.id) || a.spaceRef == b.spaceRef),
           .notNarrower = a.bytesPerPixel() >= b.bytesPerPixel()};
 }
@@ -203,12 +205,12 @@ DLStatus DLColorConvertDepth(ColorFormat from, ColorFormat to, const uint8_t* so
       destination[i] = static_cast<uint8_t>((value - (value >> 8)) >> 8);
     }
   } else {
-    for (size_t i = 0; i < samples; ++i) StoreDeep(destination, i, static_cast<uint16_t>(source[i] * 257));
+    for (size_t i = 0; i < samples; ++i) StoreDeep(destination, i, static_cast<uint16_t>(source[i] * kDeepPerByte));
   }
   return DLStatus::kOk;
 }
 
-DLStatus DLColorConvertRamp(PMPool& pool, const DLConversion& conversion, std::span<const int32_t> start,
+DLStatus DLColorConvertRamp(PMPool& pool, const DLConversion& conversion, std::span<const int64_t> start,
                             std::span<const int32_t> increment, size_t count, uint8_t* destination) {
   const DLColorSpace& from = conversion.source;
   const DLColorSpace& to = conversion.destination;
@@ -219,15 +221,15 @@ DLStatus DLColorConvertRamp(PMPool& pool, const DLConversion& conversion, std::s
     return DLStatus::kBadPixelRun;
   }
   Ramps ramps;
-  for (size_t c = 0; c < components; ++c) {
-    ramps[c] = {IsDeep(from.colorFormat) ? int64_t{static_cast<uint32_t>(start[c])} : start[c], increment[c]};
-  }
+  for (size_t c = 0; c < components; ++c) ramps[c] = {std::clamp(start[c], -kFarValue, kFarValue), increment[c]};
 
   if (from.id == to.id) {
     if (from.componentCount() != to.componentCount()) return DLStatus::kBadPixelRun;
-    for (Ramp& ramp : ramps) {
-      if (IsDeep(to.colorFormat) && !IsDeep(from.colorFormat)) ramp = {ramp.start * 257, ramp.increment * 257};
-      if (IsDeep(from.colorFormat) && !IsDeep(to.colorFormat)) ramp = {ramp.start / 257, ramp.increment / 257};
+    if (IsDeep(from.colorFormat) != IsDeep(to.colorFormat)) {
+      const auto scaled = [&](int64_t value) {
+        return IsDeep(to.colorFormat) ? value * kDeepPerByte : value / kDeepPerByte;
+      };
+      for (Ramp& ramp : ramps) ramp = {scaled(ramp.start), scaled(ramp.increment)};
     }
     WriteRamps(ramps, to.colorFormat, count, destination);
     return DLStatus::kOk;

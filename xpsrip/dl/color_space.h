@@ -2,8 +2,10 @@
 // conversions between two of them. The transforms themselves are the colour layer's.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -12,6 +14,7 @@
 #include "xpsrip/ccm/color_spec.h"
 #include "xpsrip/ccm/device.h"
 #include "xpsrip/dl/context.h"
+#include "xpsrip/dl/pixmap.h"
 #include "xpsrip/dl/status.h"
 #include "xpsrip/pm/ref.h"
 
@@ -26,7 +29,7 @@ class DLColorSpace final : public RefCounted {
 
   int componentCount() const { return ComponentCount(colorFormat); }
   // Of a pixel whose components follow one another without padding, as they do in every conversion.
-  int bytesPerPixel() const { return componentCount() * BytesPerComponent(colorFormat); }
+  int bytesPerPixel() const { return DLColorBytes(colorFormat); }
 
   const DLSpaceType type;
   const ColorFormat colorFormat;
@@ -72,9 +75,20 @@ DLStatus DLColorConvertPixels(const DLConversion& conversion, const uint8_t* sou
 DLStatus DLColorConvertDepth(ColorFormat from, ColorFormat to, const uint8_t* source, uint8_t* destination,
                              size_t count);
 
+// Ramps and shadings are in 16.16 fixed point.
+inline constexpr int kDLRampFractionBits = 16;
+
+// The sample nearest to a value of a ramp.
+template <class Sample = uint8_t, class Fixed>
+constexpr Sample DLRampSample(Fixed value) {
+  constexpr Fixed kOne = Fixed{1} << kDLRampFractionBits;
+  constexpr Fixed kFullScale = std::numeric_limits<Sample>::max() * kOne;
+  return static_cast<Sample>((std::clamp<Fixed>(value, 0, kFullScale) + kOne / 2) >> kDLRampFractionBits);
+}
+
 // Writes `count` pixels of the destination space for a ramp in the source space, given as one 16.16 start value and
-// increment for each source component. Values of a 16-bit space use all 32 bits, and the start is unsigned.
-DLStatus DLColorConvertRamp(PMPool& pool, const DLConversion& conversion, std::span<const int32_t> start,
+// increment for each source component.
+DLStatus DLColorConvertRamp(PMPool& pool, const DLConversion& conversion, std::span<const int64_t> start,
                             std::span<const int32_t> increment, size_t count, uint8_t* destination);
 
 }  // namespace inkcount

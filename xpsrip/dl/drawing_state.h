@@ -27,17 +27,11 @@ struct DLShading {
 
 // Ternary raster operations over paint P, source S and destination D, with 1 as light: the result is bit 4P + 2S + D.
 inline constexpr uint8_t kRopBlack = 0x00;
-inline constexpr uint8_t kRopAndAll = 0x80;
 inline constexpr uint8_t kRopPaintAndKeep = 0xA0;
-inline constexpr uint8_t kRopKeep = 0xAA;
 inline constexpr uint8_t kRopPaint = 0xB8;  // P where S is 0, as under a fill or a set mask bit. The initial code.
 inline constexpr uint8_t kRopCopySource = 0xCC;
 inline constexpr uint8_t kRopCopyPaint = 0xF0;
 inline constexpr uint8_t kRopStencil = 0xFC;
-inline constexpr uint8_t kRopWhite = 0xFF;
-
-// The code as it acts on a fill, whose source is 0 throughout.
-constexpr uint8_t DLFillROP(uint8_t code) { return static_cast<uint8_t>((code & 0x33) | (code & 0x33) << 2); }
 
 // Which of a mark's blank pixels are painted. Bit 0 takes in the clear bits of a mask and bit 1 those of a pattern's
 // mask; in the first two modes a colour without ink paints nothing.
@@ -48,6 +42,10 @@ enum class DLPaintMode : uint32_t {
   kOpaque = 3,
   kCovering = 4,  // Exactly the pixels of the shape, in any colour: the mode of XPS pages.
 };
+
+constexpr bool DLPaintModeIncludes(DLPaintMode mode, DLPaintMode part) {
+  return (ToNumber(mode) & ToNumber(part)) != 0;
+}
 
 // Carried along for the client; no target acts on it.
 using DLAuxState = std::array<uint32_t, 3>;

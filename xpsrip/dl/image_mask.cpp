@@ -174,7 +174,7 @@ DLStatus DLTagPlaneFromAlpha(DLContext& context, const DLPixmapPlane& alpha, con
   DLPixmapPlane plane = alpha;
   PoolBuffer<uint8_t> produced;
   RETURN_IF_FAILED(DLProducePlane(context, plane, produced));
-  const uint32_t tagWord = ToNumber(DLTagForKind(kind)) * 0x55555555u;
+  const uint32_t tagWord = DLTagWord(DLTagForKind(kind));
   for (int32_t y = 0; y < plane.height; ++y) {
     TagPartialPixels(plane.row(y), std::min(plane.width, tagPlane.width), tagPlane.wordRow(y), tagWord);
   }
@@ -185,7 +185,7 @@ DLStatus DLClipFromImage(DLContext& context, const DLImage& image, const PixelBo
   clip.reset();
   const PixelBox common = image.pixmap.box().Intersect(window);
   if (common.empty()) return DLStatus::kEmptyClip;
-  Ref<DLClip> made = DLClipCreateMasked(context.pool, {common.x0 & ~31, common.y0, common.x1 | 31, common.y1});
+  Ref<DLClip> made = DLClipCreateMasked(context.pool, DLWholeWords(common));
   if (!made) return DLStatus::kOutOfMemory;
   RETURN_IF_FAILED(DLImageRenderMask(context, image, made->maskPixmap()));
   clip = std::move(made);

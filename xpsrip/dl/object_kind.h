@@ -26,6 +26,9 @@ constexpr DLObjectTag DLTagForKind(DLObjectKind kind) {
   }
 }
 
+// A word of the tag plane whose every pixel has the tag.
+constexpr uint32_t DLTagWord(DLObjectTag tag) { return static_cast<uint32_t>(tag) * 0x55555555u; }
+
 // The tag of pixel x in a row of the tag plane: sixteen to a word, the leftmost in the top bits.
 constexpr DLObjectTag DLTagPixelGet(const uint32_t* row, int32_t x) {
   return static_cast<DLObjectTag>((row[x >> 4] >> (30 - 2 * (x & 15))) & 3);

@@ -1,6 +1,7 @@
 #include "xpsrip/dl/pixmap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -75,8 +76,8 @@ void DLOwnedPixmap::RemovePlane(int index) {
 }
 
 int32_t DLRowBytes(ColorFormat format, int32_t width) {
-  const int64_t bits = DLSampleBits(format);
-  return static_cast<int32_t>(std::min<int64_t>((bits * std::max(width, 0) + 31) / 32 * 4, kMaxRowBytes));
+  const int64_t words = CeilDiv(int64_t{DLSampleBits(format)} * std::max(width, 0), kDLWordBits);
+  return static_cast<int32_t>(std::min<int64_t>(words * sizeof(uint32_t), kMaxRowBytes));
 }
 
 std::span<const DLPlaneId> DLPlaneIdsForFormat(ColorFormat format) {
@@ -129,7 +130,7 @@ DLStatus DLRasterCreate(ColorFormat format, const PixelBox& box, PMPool& pool, D
 
 DLStatus DLGroupPixmapDescribe(ColorFormat spaceFormat, const PixelBox& box, DLPixmap& pixmap) {
   if (box.empty()) return DLStatus::kBadArgument;
-  const int64_t rowBytes = int64_t{ComponentCount(spaceFormat)} * BytesPerComponent(spaceFormat) * box.width();
+  const int64_t rowBytes = int64_t{DLColorBytes(spaceFormat)} * box.width();
   if (rowBytes >= kMaxRowBytes) return DLStatus::kOutOfMemory;
   pixmap = {};
   pixmap.SetBox(box);
@@ -168,6 +169,22 @@ DLPixmap DLPixmapWindow(const DLPixmap& pixmap, const PixelBox& box) {
   return window;
 }
 
+void DLFloodPlane(const DLPixmapPlane& plane, ColorFormat format, const PixelBox& box, uint8_t value) {
+  if (box.empty()) return;
+  const int32_t rowBytes = DLRowBytes(format, box.width());
+  if (plane.rowBytes == rowBytes) {
+    std::memset(plane.data, value, SizeProduct(rowBytes, box.height()));
+  } else {
+    for (int32_t row = 0; row < box.height(); ++row) std::memset(plane.row(row), value, rowBytes);
+  }
+}
+
+void DLClearToPaper(const DLPixmap& pixmap) {
+  for (const DLPixmapPlane& plane : pixmap.planes()) {
+    DLFloodPlane(plane, pixmap.colorFormat, pixmap.box(), DLPaperValue(pixmap.colorFormat));
+  }
+}
+
 DLStatus DLProducePlane(DLContext& context, DLPixmapPlane& plane, PoolBuffer<uint8_t>& storage) {
   if (!plane.producer) return DLStatus::kOk;
   if (!storage.Allocate(context.pool, SizeProduct(plane.rowBytes, plane.height))) return DLStatus::kOutOfMemory;
@@ -176,6 +193,12 @@ DLStatus DLProducePlane(DLContext& context, DLPixmapPlane& plane, PoolBuffer<uin
   plane.producer = nullptr;
   plane.producerArgument = nullptr;
   return DLStatus::kOk;
+}
+
+DLStatus DLProduceImagePlane(DLContext& context, DLPixmapPlane& plane, PoolBuffer<uint8_t>& storage) {
+  storage.reset();
+  const DLStatus status = DLProducePlane(context, plane, storage);
+  return Failed(status) && storage ? DLStatus::kProducerFailed : status;
 }
 
 DLTileAlignment DLPatternTileAlign(int32_t pixelsPerWord, DLTileGeometry& tile) {

@@ -20,6 +20,14 @@ namespace inkcount {
 struct DLContext;
 struct DLPixmapPlane;
 
+// The bits of a row's words. So many pixels are whole words at every depth.
+inline constexpr int32_t kDLWordBits = 32;
+
+// The box widened to multiples of kDLWordBits columns.
+constexpr PixelBox DLWholeWords(const PixelBox& box) {
+  return {box.x0 & -kDLWordBits, box.y0, box.x1 | (kDLWordBits - 1), box.y1};
+}
+
 enum class DLPlaneId : uint8_t {
   kGray = 0,
   kBlack = 1,
@@ -119,6 +127,27 @@ constexpr int DLSampleBits(ColorFormat format) {
   return IsInterleaved(format) ? BitsPerPixel(format) : BitsPerComponent(format);
 }
 
+// The bytes of one colour whose components follow one another without padding.
+constexpr int DLColorBytes(ColorFormat format) { return ComponentCount(format) * BytesPerComponent(format); }
+
+// Both have the same colorants, at whatever depth and in whatever layout.
+constexpr bool DLSameColorModel(ColorFormat a, ColorFormat b) {
+  return ComponentCount(a) == ComponentCount(b) && IsAdditive(a) == IsAdditive(b);
+}
+
+// The same colorants and layout at 8 bits, three interleaved ones padded to a word: the form in which a band of the
+// format takes image samples and pattern cells.
+constexpr ColorFormat DLContoneFormat(ColorFormat format) {
+  ColorFormatFields fields = FieldsOf(format);
+  fields.bitsPerComponent = 8;
+  fields.bitsPerPixel = fields.interleaved ? 8 * fields.components : 8;
+  if (fields.bitsPerPixel == 24) fields.bitsPerPixel = kDLWordBits;
+  return MakeColorFormat(fields);
+}
+
+// The value of every component, and of every byte of a plane, where nothing is printed.
+constexpr uint8_t DLPaperValue(ColorFormat format) { return IsAdditive(format) ? 0xFF : 0; }
+
 // Bytes in a row padded to whole 32-bit words; saturates, so that an absurd width fails at the allocation.
 int32_t DLRowBytes(ColorFormat format, int32_t width);
 
@@ -147,8 +176,16 @@ DLStatus DLAlphaPixmapCreate(int32_t width, int32_t height, PMPool& pool, DLOwne
 // bits a pixel, begins on a word of it. The planes are shared.
 DLPixmap DLPixmapWindow(const DLPixmap& pixmap, const PixelBox& box);
 
+// Sets the words that hold `box` in the format, from the plane's first on. Longer rows are a window on a wider raster,
+// whose other columns are left alone.
+void DLFloodPlane(const DLPixmapPlane& plane, ColorFormat format, const PixelBox& box, uint8_t value);
+// Makes every pixel white, or every tag 0.
+void DLClearToPaper(const DLPixmap& pixmap);
+
 // Makes a copy of a plane readable: a producer is run into `storage`, which then holds the plane's data.
 DLStatus DLProducePlane(DLContext& context, DLPixmapPlane& plane, PoolBuffer<uint8_t>& storage);
+// The same for a plane that is about to be painted, where any failure of the producer is kProducerFailed.
+DLStatus DLProduceImagePlane(DLContext& context, DLPixmapPlane& plane, PoolBuffer<uint8_t>& storage);
 
 // A tile whose every vertical repeat lies `phase` pixels further along.
 struct DLTileGeometry {

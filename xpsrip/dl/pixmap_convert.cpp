@@ -202,7 +202,7 @@ class RowConverter {
 
 // The end of the run of equal tags that begins at x, found a word at a time.
 int32_t TagRunEnd(const uint32_t* row, int32_t x, int32_t width) {
-  const uint32_t same = ToNumber(DLTagPixelGet(row, x)) * 0x55555555u;
+  const uint32_t same = DLTagWord(DLTagPixelGet(row, x));
   int32_t word = x >> 4;
   uint32_t different = (row[word] ^ same) & (~0u >> 2 * (x & 15));
   while (different == 0 && ++word <= (width - 1) >> 4) different = row[word] ^ same;

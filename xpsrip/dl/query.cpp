@@ -3,25 +3,13 @@
 namespace inkcount {
 namespace {
 
-bool SameModel(ColorFormat a, ColorFormat b) {
-  return ComponentCount(a) == ComponentCount(b) && IsAdditive(a) == IsAdditive(b);
-}
-
 // Pixels in the target's own model are taken as they are; gray ones stay gray, at the target's depth.
 ColorFormat NegotiateImageFormat(ColorFormat target, ColorFormat proposal) {
-  if (SameModel(proposal, target)) return proposal;
+  if (DLSameColorModel(proposal, target)) return proposal;
   if (ComponentCount(proposal) != 1) return target;
   ColorFormatFields fields = FieldsOf(target);
   fields.components = 1;
   fields.interleaved = false;
-  return MakeColorFormat(fields);
-}
-
-ColorFormat CellFormat(ColorFormat target) {
-  ColorFormatFields fields = FieldsOf(target);
-  fields.bitsPerComponent = 8;
-  fields.bitsPerPixel = fields.interleaved ? 8 * fields.components : 8;
-  if (fields.bitsPerPixel == 24) fields.bitsPerPixel = 32;
   return MakeColorFormat(fields);
 }
 
@@ -36,8 +24,8 @@ DLStatus DLQueryFormat(ColorFormat format, DLQueryRef query) {
   } else if (auto* image = query.As<DLImageFormatQuery>()) {
     image->value = NegotiateImageFormat(format, image->value);
   } else if (auto* cell = query.As<DLCellFormatQuery>()) {
-    if (cell->value == format || cell->value == CellFormat(format)) return DLStatus::kUnchanged;
-    cell->value = CellFormat(format);
+    if (cell->value == format || cell->value == DLContoneFormat(format)) return DLStatus::kUnchanged;
+    cell->value = DLContoneFormat(format);
   } else {
     return DLStatus::kNotImplemented;
   }

@@ -19,8 +19,6 @@ constexpr size_t kMaxElementWords = UINT32_MAX >> kDLOpcodeBits;
 
 struct NoPayload {};
 
-int ColorBytes(ColorFormat format) { return ComponentCount(format) * BytesPerComponent(format); }
-
 }  // namespace
 
 DLRecorder::DLRecorder(DLContext& context, ColorFormat format, uint64_t limit, int32_t topRow, int32_t bandHeight)
@@ -29,7 +27,7 @@ DLRecorder::DLRecorder(DLContext& context, ColorFormat format, uint64_t limit, i
       objects_(context.pool, PMFlag::kGeneral),
       topRow_(topRow),
       bottomRow_(SaturateCast<int32_t>(int64_t{topRow} + bandHeight - 1)),
-      colorBytes_(ColorBytes(format)),
+      colorBytes_(DLColorBytes(format)),
       limit_(limit),
       listBytes_(kChunkBytes),
       chunkRoom_(kChunkRoom) {}
@@ -116,7 +114,8 @@ DLStatus DLRecorder::DLSetColor(const DLColor& color) {
 }
 
 DLStatus DLRecorder::DLSetShading(const DLShading& shading) {
-  return Recorded(Append(DLOpcode::kShading, shading, sizeof(DLPointElement) + 9 * colorBytes_));
+  constexpr size_t kComponentBytes = 2 * sizeof(int32_t) + 1;  // Two slopes and a value.
+  return Recorded(Append(DLOpcode::kShading, shading, sizeof(DLPointElement) + kComponentBytes * colorBytes_));
 }
 
 DLStatus DLRecorder::DLSetPattern(Ref<DLPatternCell> cell) {

@@ -46,9 +46,13 @@ DLStatus DLRenderer::OnAuxStateChanged() { return DLStatus::kOk; }
 
 DLStatus DLRenderer::DLPushClip(Ref<DLClip> clip) {
   if (clip == clipTop_ || (clip->parent() && clip->parent() != clipTop())) return DLStatus::kClipNotChild;
+  PushAnyClip(std::move(clip));
+  return DLStatus::kOk;
+}
+
+void DLRenderer::PushAnyClip(Ref<DLClip> clip) {
   clip->DLClipLinkParent(clipTop_);
   clipTop_ = std::move(clip);
-  return DLStatus::kOk;
 }
 
 DLStatus DLRenderer::DLPopClip() {
@@ -81,8 +85,7 @@ class DLNullGroup final : public DLRenderer {
 
   // The clips pushed in a group are children of one that only its parent has seen.
   DLStatus DLPushClip(Ref<DLClip> clip) override {
-    if (clip != clipTopRef()) clip->DLClipLinkParent(clipTopRef());
-    setClipTop(std::move(clip));
+    PushAnyClip(std::move(clip));
     return DLStatus::kOk;
   }
 

@@ -156,6 +156,7 @@ class DLRenderer : public RefCounted {
 
   // For targets that keep a stack of their own rules.
   const Ref<DLClip>& clipTopRef() const { return clipTop_; }
+  void PushAnyClip(Ref<DLClip> clip);  // Whatever its parent.
   void setClipTop(Ref<DLClip> clip) { clipTop_ = std::move(clip); }
   void setColorSpace(Ref<DLColorSpace> space) { colorSpace_ = std::move(space); }
 

@@ -6,16 +6,9 @@
 #include <utility>
 
 #include "xpsrip/base/checked.h"
+#include "xpsrip/dl/color_space.h"
 
 namespace inkcount {
-namespace {
-
-constexpr int kWordBits = 32;
-
-// The value of a 16.16 ramp.
-uint8_t RampValue(int64_t value) { return static_cast<uint8_t>(std::clamp<int64_t>((value + 0x8000) >> 16, 0, 255)); }
-
-}  // namespace
 
 DLScreenLevelCache::DLScreenLevelCache(const DLScreen& screen, int bits, bool invert, const DLTileGeometry& tileInBits)
     : screen_(screen), bits_(bits), invert_(invert), tileInBits_(tileInBits) {
@@ -101,24 +94,24 @@ void DLScreenLevelCache::ScreenRun(uint32_t* words, int32_t x, int32_t y, int32_
   const size_t rowStart = FloorMod(y, screen_.height_) * width;
   size_t column = FloorMod(x + int64_t{FloorDiv(y, screen_.height_)} * screen_.rowShift_, screen_.width_);
 
-  int filled = FloorMod(x, kWordBits / bits_) * bits_;
-  uint32_t word = filled ? *words >> (kWordBits - filled) : 0;
+  int filled = FloorMod(x, kDLWordBits / bits_) * bits_;
+  uint32_t word = filled ? *words >> (kDLWordBits - filled) : 0;
   for (; count > 0; --count) {
     word = word << bits_ | OutputAt(rowStart + column, nextValue());
     if (++column == width) column = 0;
-    if ((filled += bits_) == kWordBits) {
+    if ((filled += bits_) == kDLWordBits) {
       *words++ = word;
       filled = 0;
     }
   }
-  if (filled) *words = word << (kWordBits - filled);
+  if (filled) *words = word << (kDLWordBits - filled);
 }
 
 uint8_t DLScreenLevelCache::Output(uint8_t value, int32_t x, int32_t y) const {
   uint32_t word = 0;
   ScreenRun(&word, x, y, 1, [value] { return value; });
-  const int pixel = FloorMod(x, kWordBits / bits_);
-  return static_cast<uint8_t>(word >> (kWordBits - bits_ * (pixel + 1)));
+  const int pixel = FloorMod(x, kDLWordBits / bits_);
+  return static_cast<uint8_t>(word >> (kDLWordBits - bits_ * (pixel + 1)));
 }
 
 void DLScreenLevelCache::Span(const uint8_t* values, uint32_t* words, int32_t x, int32_t y, int32_t count,
@@ -134,7 +127,7 @@ void DLScreenLevelCache::Span(const uint8_t* values, uint32_t* words, int32_t x,
 void DLScreenLevelCache::ShadeSpan(uint32_t* words, int32_t x, int32_t y, int32_t count, int32_t start,
                                    int32_t increment) const {
   int64_t value = start;
-  ScreenRun(words, x, y, count, [&] { return RampValue(std::exchange(value, value + increment)); });
+  ScreenRun(words, x, y, count, [&] { return DLRampSample(std::exchange(value, value + increment)); });
 }
 
 Ref<DLScreenTile> DLScreenLevelCache::GetTile(uint8_t level) {
@@ -194,7 +187,7 @@ DLScreenLevelCache* DLScreen::GetCache(int bits, bool invert) {
   }
   if ((bits != 1 && bits != 2 && bits != 4) || width_ > std::numeric_limits<int32_t>::max() / bits) return nullptr;
   DLTileGeometry tile{width_ * bits, height_, FloorMod(rowShift_, width_) * bits};
-  if (DLPatternTileAlign(kWordBits, tile) == DLTileAlignment::kTooLarge) return nullptr;
+  if (DLPatternTileAlign(kDLWordBits, tile) == DLTileAlignment::kTooLarge) return nullptr;
   PoolPtr<DLScreenLevelCache> cache = MakePooled<DLScreenLevelCache>(pool_, *this, bits, invert, tile);
   if (!cache) return nullptr;
   cache->next_ = std::move(caches_);

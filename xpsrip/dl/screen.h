@@ -44,9 +44,6 @@ class DLScreenLevelCache {
  public:
   DLScreenLevelCache(const DLScreen& screen, int bits, bool invert, const DLTileGeometry& tileInBits);
 
-  int bitsPerComponent() const { return bits_; }
-  bool invert() const { return invert_; }
-
   // Tile pixel (i, j) belongs to device pixel (i, j); each vertical repeat lies tilePhase pixels further right.
   int32_t tileWidth() const { return tileInBits_.width / bits_; }
   int32_t tileHeight() const { return tileInBits_.height; }

@@ -42,6 +42,41 @@ TEST_F(DLFilters, ColorsAndImagesAreConvertedAndTransparencyIsIgnored) {
   EXPECT_EQ(log.lastPattern->list, cell->list);
 }
 
+TEST_F(DLFilters, AMaskThatIsStillToBeProducedLimitsAConvertedImage) {
+  const PageColors colors(context, kK8);
+  const DLOwnedPixmap ink = Raster(kK8, {0, 0, 1, 0}, 7);
+  const Ref<DLRenderer> filter =
+      DLColorConvertFilterCreate(DLRenderCreate(context, ink), colors.device, colors.blend, ink.box());
+  EXPECT_OK(filter->DLSetColorSpace(colors.source));
+  EXPECT_OK(filter->DLSetColorTransform(colors.transform(DLObjectKind::kImage)));
+  EXPECT_OK(filter->DLSetPaintMode(DLPaintMode::kCovering));
+  EXPECT_OK(filter->DLSetROP(kRopCopySource));
+
+  const Ref<DLImage> black = MakeRef<DLImage>(pool, Raster(kRGB8i32, ink.box()));
+  DLPixmapPlane& mask = black->pixmap.AddPlane(DLBitPlane(DLPlaneId::kMask, 2, 1));
+  mask.producer = [](DLContext&, const DLPixmapPlane&, uint8_t*) { return DLStatus::kFatal; };
+  EXPECT_EQ(filter->DLDrawImage(black), DLStatus::kProducerFailed);
+  mask.producer = [](DLContext&, const DLPixmapPlane& plane, uint8_t* bits) {
+    std::fill_n(bits, plane.size(), 0x40);
+    return DLStatus::kOk;
+  };
+  EXPECT_OK(filter->DLDrawImage(black));
+  EXPECT_THAT(std::span(ink.plane[0].data, 2), ElementsAre(7, 255));
+}
+
+// Going on without the target would leave a plane that lacks tags and passes for complete.
+TEST_F(DLFilters, AGroupThatTheTagTargetRefusesFailsTheReplay) {
+  const Ref<DLRecorder> list = DLBuildCreate(context, kK8);
+  EXPECT_OK(list->DLSetAuxState({0, 0, 9}));
+  list->DLBeginGroup({});
+  EXPECT_OK(list->DLFillSpan(0, 0, 0));
+  list->DLEndGroup();
+  CallLog log(context);
+  log.failingCall = "begin 0 0 0 0";
+  EXPECT_EQ(DLReplay(*list, *DLObjectTypeFilterCreate(Ref(&log), {0, 0, 9, 9})), DLStatus::kOutOfMemory);
+  EXPECT_THAT(log.calls, ElementsAre("aux 9", "begin 0 0 0 0"));
+}
+
 TEST_F(DLFilters, TagsReflectTransparency) {
   const DLOwnedPixmap tags = Raster(kTags, {0, 0, 11, 0});
   const Ref<DLRenderer> filter = DLObjectTypeFilterCreate(DLRenderCreate(context, tags), tags.box());
@@ -129,6 +164,12 @@ TEST_F(DLFilters, ShapesBecomeClips) {
   broken->producer = [](const DLMask&, std::span<uint32_t>) { return false; };
   EXPECT_OK(shape->DLFillMask(broken, 48, 5));
   EXPECT_EQ(shape->DLQuery(clip), DLStatus::kProducerFailed);
+
+  const Ref<DLRenderer> boxOnly = DLShapeCreate(context, kK1, DLShapeMode::kBoxOnly);
+  EXPECT_OK(boxOnly->DLFillTrapezoid({3, 10, 12, 4, -1, 2}));
+  EXPECT_OK(boxOnly->DLQuery(box));
+  EXPECT_EQ(box.value, (PixelBox{7, 3, 18, 6}));
+  EXPECT_EQ(boxOnly->DLQuery(clip), DLStatus::kBadArgument);
 }
 
 TEST_F(DLFilters, InsidenessAndHatch) {
@@ -140,6 +181,11 @@ TEST_F(DLFilters, InsidenessAndHatch) {
   EXPECT_OK(inside->DLFillTrapezoid({0, 0, 1, 20, 0, 1}));
   EXPECT_TRUE(inside->hit() && context.insidenessHit);
 
+  const Ref<DLInsideness> anywhere = DLInsidenessCreate(context, kK1);
+  anywhere->setAnyMarkHits(true);
+  EXPECT_OK(anywhere->DLFillSpan(5, 5, 5));
+  EXPECT_TRUE(anywhere->hit());
+
   const Ref<DLHatch> hatch = DLHatchCreate(context, kK1, 50, 50);
   ASSERT_OK(hatch->Collect(4, 3));
   EXPECT_OK(hatch->DLFillRect({0, 3, 9, 8}));
@@ -147,6 +193,24 @@ TEST_F(DLFilters, InsidenessAndHatch) {
   EXPECT_OK(hatch->DLFillRect({30, 12, 31, 40}));
   EXPECT_THAT(hatch->segments(),
               ElementsAre(DLHatchSegment{4, 0, 20}, DLHatchSegment{8, 0, 9}, DLHatchSegment{12, 30, 31}));
+}
+
+TEST_F(DLFilters, AHatchPassesItsPaintButNoMarkToTheLineTarget) {
+  CallLog log(context);
+  const Ref<DLHatch> hatch = DLHatchCreate(context, kK1, 50, 50);
+  EXPECT_OK(hatch->DLSetColor({9}));
+  hatch->setLineTarget(Ref(&log));
+  EXPECT_OK(hatch->DLSetColor({1}));
+  EXPECT_OK(hatch->DLSetShading({.x = 2}));
+  EXPECT_OK(hatch->DLSetPatternOrigin(3, 4));
+  EXPECT_OK(hatch->DLSetPattern(MakeRef<DLPatternCell>(pool, 1, 1)));
+  EXPECT_OK(hatch->DLSetColorKeep({5}));
+  EXPECT_OK(hatch->DLSetROP(6));
+  EXPECT_OK(hatch->DLSetPaintMode(DLPaintMode::kCovering));
+  EXPECT_OK(hatch->DLSetAlpha(7));
+  EXPECT_OK(hatch->DLFillRect({0, 0, 9, 9}));
+  EXPECT_THAT(log.calls, ElementsAre("color 1 0 0", "shading 2 0", "origin 3 4", "pattern", "keep 5", "rop 6"));
+  EXPECT_EQ(log.paintMode(), DLPaintMode::kCovering);
 }
 
 }  // namespace

@@ -113,6 +113,18 @@ TEST_F(GroupRenderTest, GroupsAndColoursOfAnotherDepthAreConverted) {
   EXPECT_EQ(top.Color(4, 2), (Samples{257, 2 * 257, 3 * 257}));
 }
 
+TEST_F(GroupRenderTest, AConvertedShadingOfSixteenBitsSaturatesAtBothEnds) {
+  TestGroup top(context, kRgb, kBox);
+  const TestGroup deep(context, ColorFormat::kRGB16i48, kBox);
+  ASSERT_EQ(top->DLSetColorSpace(deep.space), DLStatus::kOk);
+  ASSERT_EQ(top->DLSetShading({.x = 3, .dx = {0x40400000, -0x40400000}, .color = deep.Pack({0x8080, 0x8080, 0})}),
+            DLStatus::kOk);
+  ASSERT_EQ(top->DLFillRect(kBox), DLStatus::kOk);
+  EXPECT_EQ(top.Color(0, 0), (Samples{0, 255, 0}));
+  EXPECT_EQ(top.Color(4, 0), (Samples{192, 64, 0}));
+  EXPECT_EQ(top.Color(7, 0), (Samples{255, 0, 0}));
+}
+
 TEST_F(GroupRenderTest, AnImageWithMoreSamplesThanPixelsStaysInBounds) {
   TestGroup top(context, ColorFormat::kRGB16i48, kBox);
   const TestGroup narrow(context, kRgb, kBox);
@@ -134,9 +146,9 @@ TEST_F(GroupRenderTest, FailuresAreReported) {
   const Ref<DLImage> mask = MakeRef<DLImage>(pool);
   mask->pixmap.SetBox(kBox);
   mask->pixmap.AddPlane({8, 4, 8, DLPlaneId::kAlpha}).producer = [](DLContext&, const DLPixmapPlane&, uint8_t*) {
-    return DLStatus::kProducerFailed;
+    return DLStatus::kNothingDone;
   };
-  EXPECT_EQ(top->DLSetSoftMask(DLSoftMaskListOf(mask), 0), DLStatus::kProducerFailed);
+  EXPECT_EQ(top->DLSetSoftMask(DLSoftMaskListOf(mask), 0), DLStatus::kNothingDone);
   EXPECT_EQ(top->DLDrawImage(mask), DLStatus::kProducerFailed);
 
   // Without a colour transform nothing can be converted from another space.

@@ -221,6 +221,44 @@ TEST_F(DLPages, ALostMarkFailsThePageForGood) {
   Copy(kTags, kBox, DLStatus::kOutOfMemory);
 }
 
+TEST_F(DLPages, AGroupThatCannotReachItsBandIsReported) {
+  const PageColors colors(context, kRGB8i32);
+  std::string printed;
+  for (int failing = 0; failing < 3; ++failing) {
+    Begin(kRGB8i32, kWhite, &colors);
+    for (int depth = 0; depth < 20; ++depth) page->DLBeginGroup({});
+    pool.FailOnce(failing);
+    testing::internal::CaptureStdout();
+    EXPECT_NE(page->DLFillSpan(0, 0, 0), DLStatus::kOk);
+    printed += testing::internal::GetCapturedStdout();
+  }
+  EXPECT_THAT(printed, testing::HasSubstr("FATAL: DLPageNMflush failed!\n"));
+  EXPECT_THAT(printed, testing::HasSubstr("DLPageNMflush fatal error, DLBeginGroup returned NULL\n"));
+}
+
+TEST_F(DLPages, OnlyAPageThatBlendsTakesColorsInTheirOwnSpace) {
+  const PageColors colors(context, kK8);
+  for (const bool blends : {false, true}) {
+    Begin(kK8, kWhite, blends ? &colors : nullptr);
+    DLColorSpacesQuery spaces{.source = colors.source};
+    DLColorStateQuery state{.capable = true, .enabled = blends};
+    DLColorTransformQuery transform;
+    DLDeepImagesQuery deep;
+    for (const DLQueryRef query : std::initializer_list<DLQueryRef>{spaces, state, transform, deep}) {
+      EXPECT_OK(page->DLQuery(query));
+    }
+    EXPECT_EQ(spaces.wanted, blends ? colors.source : nullptr);
+    EXPECT_EQ(spaces.blend, blends ? colors.blend : nullptr);
+    EXPECT_EQ(spaces.output, blends ? colors.device : nullptr);
+    EXPECT_EQ(state.enabled, !blends);
+    EXPECT_EQ(transform.value, blends ? colors.transform(kGraphics) : nullptr);
+    EXPECT_TRUE(deep.value);
+    DLShapeBoxQuery unknown;
+    EXPECT_EQ(page->DLQuery(unknown), DLStatus::kBadArgument);
+    EXPECT_EQ(page->DLReclaimMemory(~0u, 1), DLStatus::kNothingDone);
+  }
+}
+
 TEST_F(DLPages, TheStatisticsArePrintedOnce) {
   Begin(kRGB8i32, kWhite);
   for (int i = 0; i < 3; ++i) Fill({1}, kBox);
@@ -262,6 +300,9 @@ TEST_F(DLPages, TheHashAndTheSizesDoNotDependOnHowBandsAreHeld) {
   EXPECT_EQ(bytes.value, 100u * 70 / 8);
   EXPECT_EQ(page->DLGetInfo(DLInfoKind::kAlignedBandHeight), 128u);
   EXPECT_EQ(page->DLGetInfo(DLInfoKind::kColorFormat), ToNumber(kCMYK1));
+
+  Begin(kGray8, kWhite);
+  EXPECT_EQ(page->DLHash(), 0u);
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 #include "xpsrip/dl/band/band_base.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
-#include "xpsrip/base/checked.h"
 #include "xpsrip/dl/band/word_row.h"
 
 namespace inkcount {
@@ -18,16 +16,6 @@ constexpr int32_t kMaxColumn = INT32_MAX - 64;
 bool Holds(const DLPixmapPlane& plane, ColorFormat format, const PixelBox& band) {
   return band.empty() || (plane.data && reinterpret_cast<uintptr_t>(plane.data) % 4 == 0 && plane.rowBytes % 4 == 0 &&
                           plane.rowBytes >= DLRowBytes(format, band.width()) && plane.height >= band.height());
-}
-
-// A plane with longer rows is a window on a wider raster, whose other columns are not the band's to touch.
-void FloodPlane(const DLPixmapPlane& plane, ColorFormat format, const PixelBox& band, uint8_t value) {
-  const int32_t rowBytes = DLRowBytes(format, band.width());
-  if (plane.rowBytes == rowBytes) {
-    std::memset(plane.data, value, SizeProduct(rowBytes, band.height()));
-  } else {
-    for (int32_t row = 0; row < band.height(); ++row) std::memset(plane.row(row), value, rowBytes);
-  }
 }
 
 // The bits of a row's last word that belong to pixels.
@@ -99,8 +87,7 @@ DLPaintState DLRenderBandBase::paintState() const {
 }
 
 DLStatus DLRenderBandBase::DLPushClip(Ref<DLClip> clip) {
-  if (clip != clipTopRef()) clip->DLClipLinkParent(clipTopRef());
-  setClipTop(std::move(clip));
+  PushAnyClip(std::move(clip));
   UseClip(clipTop());
   return DLStatus::kOk;
 }
@@ -154,9 +141,8 @@ DLStatus DLRenderBandBase::DLErase() {
 }
 
 void DLRenderBandBase::Flood(uint8_t value) {
-  if (band_.empty()) return;
-  for (const DLRenderPlane& each : planes_) FloodPlane(each.plane, colorFormat(), band_, value);
-  if (coverage_) FloodPlane(*coverage_, ColorFormat::kK1, band_, 0);
+  for (const DLRenderPlane& each : planes_) DLFloodPlane(each.plane, colorFormat(), band_, value);
+  if (coverage_) DLFloodPlane(*coverage_, ColorFormat::kK1, band_, 0);
 }
 
 DLStatus DLRenderBandBase::DLCopyOut(DLPixmap& pixmap) {

@@ -20,8 +20,7 @@ DLStatus DLRenderBandBase::DLDrawImage(Ref<DLImage> image) {
   if (const DLPixmapPlane* found = pixmap.FindPlane(DLPlaneId::kMask); found && found->data) {
     if (HasNoPixels(*found)) return DLStatus::kOk;
     mask = *found;
-    const DLStatus status = DLProducePlane(context(), *mask, produced);
-    if (Failed(status)) return produced ? DLStatus::kProducerFailed : status;
+    RETURN_IF_FAILED(DLProduceImagePlane(context(), *mask, produced));
   }
 
   pool().work().Charge(area.height() * cost::PaintedRun(area.width(), format_.bits()));

@@ -48,7 +48,7 @@ DLStatus DLRenderBandBase::ApplyColor() {
   const bool shaded = colorKind_ == ColorKind::kShading;
   const DLColor& color = shading_.color;
   colorMarks_ = shaded || std::any_of(color.begin(), color.begin() + ComponentCount(colorFormat()),
-                                      [this](uint8_t value) { return value != format_.blankValue(); });
+                                      [this](uint8_t value) { return value != DLPaperValue(colorFormat()); });
   DLStatus status = DLStatus::kOk;
   for (DLRenderPlane& plane : planes_) {
     const int colorant = plane.colorant.value_or(0);
@@ -75,7 +75,7 @@ DLStatus DLRenderBandBase::DLSetPatternOrigin(int32_t x, int32_t y) {
 
 DLStatus DLRenderBandBase::DLSetPattern(Ref<DLPatternCell> cell) {
   if (!cell) return DLStatus::kOk;
-  RETURN_IF_FAILED(DLRenderBuildPatternCell(context(), format_, *cell));
+  RETURN_IF_FAILED(DLRenderBuildPatternCell(context(), colorFormat(), *cell));
   const DLPixmap& pixels = *cell->pixmap;
   const auto cellPlanes = pixels.planes();
   if (!std::all_of(cellPlanes.begin(), cellPlanes.end(), [&](const auto& plane) { return CoversCell(plane, *cell); })) {

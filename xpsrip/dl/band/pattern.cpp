@@ -64,14 +64,14 @@ bool FillTile(PMPool& pool, const DLPlacedCell& pattern, const DLHalftoner& half
 
 }  // namespace
 
-DLStatus DLRenderBuildPatternCell(DLContext& context, const DLBandFormat& format, DLPatternCell& cell) {
+DLStatus DLRenderBuildPatternCell(DLContext& context, ColorFormat format, DLPatternCell& cell) {
   if (cell.pixmap) return DLStatus::kOk;
   if (!cell.list) return DLStatus::kRefusedForCell;
 
   DLOwnedPixmap pixmap;
-  RETURN_IF_FAILED(
-      DLRasterCreate(format.cellFormat, PixelBox::FromSize(0, 0, cell.width, cell.height), context.pool, pixmap));
-  for (const DLPixmapPlane& plane : pixmap.planes()) std::memset(plane.data, format.blankValue(), plane.size());
+  const PixelBox box = PixelBox::FromSize(0, 0, cell.width, cell.height);
+  RETURN_IF_FAILED(DLRasterCreate(DLContoneFormat(format), box, context.pool, pixmap));
+  DLClearToPaper(pixmap);
   pixmap.AddPlane(DLBitPlane(DLPlaneId::kMask, cell.width, cell.height));
   RETURN_IF_FAILED(pixmap.Allocate(context.pool, DLPlaneFill::kZero));
 

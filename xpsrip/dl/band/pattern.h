@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "xpsrip/dl/band/bit_row.h"
-#include "xpsrip/dl/band/formats.h"
 #include "xpsrip/dl/band/halftoner.h"
 #include "xpsrip/dl/context.h"
 #include "xpsrip/dl/pattern_cell.h"
@@ -20,7 +19,7 @@ namespace inkcount {
 
 // Gives a cell that has only its drawing the pixels too: colour planes of the format's colorants, blank where nothing
 // is drawn, and last the mask of what is. A failure leaves the cell as it was.
-DLStatus DLRenderBuildPatternCell(DLContext& context, const DLBandFormat& format, DLPatternCell& cell);
+DLStatus DLRenderBuildPatternCell(DLContext& context, ColorFormat format, DLPatternCell& cell);
 
 // One plane of a rendered cell, repeated over the device from an origin.
 struct DLPlacedCell {

@@ -1,15 +1,11 @@
 // The rules by which raster operation, paint mode, colour and clip decide what a mark does.
 #include "xpsrip/dl/band/plan.h"
 
-#include "xpsrip/base/status.h"
-
 namespace inkcount {
 namespace {
 
-bool Includes(DLPaintMode mode, DLPaintMode part) { return (ToNumber(mode) & ToNumber(part)) != 0; }
-
 DLMaskUse ImageMaskUse(const DLPaintState& state, bool gated) {
-  if (!Includes(state.paintMode, DLPaintMode::kOpaqueSource)) return DLMaskUse::kLimit;
+  if (!DLPaintModeIncludes(state.paintMode, DLPaintMode::kOpaqueSource)) return DLMaskUse::kLimit;
   if (gated) return DLMaskUse::kOpaque;
   if (state.paintMode != DLPaintMode::kOpaqueSource) return DLMaskUse::kLimit;
   return state.colorMarks ? DLMaskUse::kOpaque : DLMaskUse::kInverted;
@@ -35,9 +31,9 @@ DLPaintPlan DLRenderSelectOps(const DLPaintState& state) {
   plan.paintsFills = plan.erases && !dropsFills;
   plan.paintsMasks = plan.erases && !dropsMasks;
 
-  const bool opaque = Includes(state.paintMode, DLPaintMode::kOpaqueSource);
+  const bool opaque = DLPaintModeIncludes(state.paintMode, DLPaintMode::kOpaqueSource);
   plan.clipMasked = state.clipMask;
-  plan.stencilled = state.stencil && !Includes(state.paintMode, DLPaintMode::kOpaquePattern);
+  plan.stencilled = state.stencil && !DLPaintModeIncludes(state.paintMode, DLPaintMode::kOpaquePattern);
   plan.masksAreBoxes = opaque && !plan.stencilled && !rop.usesSource();
   if (opaque && plan.maskRop.WithSource(false) != kRop3Destination) plan.maskUse = DLMaskUse::kOpaque;
   plan.imageMaskUse = ImageMaskUse(state, plan.clipMasked || plan.stencilled);

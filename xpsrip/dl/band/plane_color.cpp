@@ -11,9 +11,7 @@
 namespace inkcount {
 namespace {
 
-uint8_t RoundShade(uint32_t value) {
-  return static_cast<uint8_t>((std::clamp(static_cast<int32_t>(value), 0, 0xFF0000) + 0x8000) >> 16);
-}
+uint8_t RoundShade(uint32_t value) { return DLRampSample(static_cast<int32_t>(value)); }
 
 }  // namespace
 
@@ -47,7 +45,7 @@ DLStatus DLPlaneColor::SetShading(const DLShading& shading, int colorant) {
     Ramp& ramp = ramps[i];
     ramp.dx = shading.dx[colorant + i];
     ramp.dy = shading.dy[colorant + i];
-    ramp.atOrigin = (uint32_t{shading.color[colorant + i]} << 16) - ramp.At(shading.x, shading.y);
+    ramp.atOrigin = (uint32_t{shading.color[colorant + i]} << kDLRampFractionBits) - ramp.At(shading.x, shading.y);
     changesAcross |= ramp.dx != 0;
     changesDown |= ramp.dy != 0;
   }

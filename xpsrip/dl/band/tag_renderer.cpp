@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "xpsrip/ccm/device.h"
-#include "xpsrip/dl/band/word_row.h"
 
 namespace inkcount {
 namespace {
@@ -40,7 +39,7 @@ DLPaintState DLRenderTX::paintState() const {
 }
 
 void DLRenderTX::PaintWith(DLObjectKind kind) {
-  for (DLRenderPlane& plane : planes_) plane.color.SetWord(RepeatLevel(ToNumber(DLTagForKind(kind)), 2));
+  for (DLRenderPlane& plane : planes_) plane.color.SetWord(DLTagWord(DLTagForKind(kind)));
 }
 
 DLStatus DLRenderTX::DLSetObjectTag(DLObjectKind kind, uint8_t) {
@@ -52,7 +51,7 @@ DLStatus DLRenderTX::DLSetObjectTag(DLObjectKind kind, uint8_t) {
 DLStatus DLRenderTX::DLSetColorTransform(Ref<RMData> transform) {
   if (!transform) return DLStatus::kOk;
   RETURN_IF_FAILED(DLRenderBand::DLSetColorTransform(transform));
-  return DLSetObjectTag(static_cast<DLObjectKind>(transform->objectClass()), 0);
+  return DLSetObjectTag(transform->objectClass(), 0);
 }
 
 DLStatus DLRenderTX::DLSetSoftMask(DLSoftMaskList masks, uint8_t) {

@@ -11,15 +11,6 @@
 namespace inkcount {
 namespace {
 
-// Band renderers take image samples at 8 bits, and screen them themselves.
-ColorFormat SampleFormat(ColorFormat target) {
-  if (BitsPerComponent(target) >= 8) return target;
-  ColorFormatFields fields = FieldsOf(target);
-  fields.bitsPerComponent = 8;
-  fields.bitsPerPixel = fields.interleaved ? 8 * fields.components : 8;
-  return MakeColorFormat(fields);
-}
-
 bool HoldsColor(const DLPixmapPlane& plane) { return plane.id != DLPlaneId::kMask && !DLIsCoveragePlane(plane.id); }
 
 // The columns and rows of samples that show in `visible`, a part of the image's rectangle.
@@ -127,7 +118,12 @@ DLStatus DLColorConvertFilter::DLDrawImage(Ref<DLImage> image) {
   Ref<DLImage> converted = DLImageView(image, pool());
   if (!converted) return DLStatus::kOutOfMemory;
   RETURN_IF_FAILED(ConvertSamples(*image, visible, converted->pixmap));
-  if (const DLPixmapPlane* mask = image->pixmap.FindPlane(DLPlaneId::kMask)) converted->pixmap.AddPlane(*mask);
+  if (const DLPixmapPlane* mask = image->pixmap.FindPlane(DLPlaneId::kMask)) {
+    // A band renderer would take a mask that is still to be produced, and has no data yet, for none.
+    PoolBuffer<uint8_t> produced;
+    RETURN_IF_FAILED(DLProduceImagePlane(context(), converted->pixmap.AddPlane(*mask), produced));
+    if (produced) converted->pixmap.Adopt(converted->pixmap.planeCount - 1, std::move(produced));
+  }
   return DLFilter::DLDrawImage(std::move(converted));
 }
 
@@ -147,7 +143,9 @@ DLStatus DLColorConvertFilter::ConvertSamples(const DLImage& image, const PixelB
     if (!source.plane[i].data) return DLStatus::kBadArgument;
   }
 
-  converted.colorFormat = SampleFormat(target().colorFormat());
+  // Band renderers screen image samples themselves.
+  const ColorFormat painted = target().colorFormat();
+  converted.colorFormat = BitsPerComponent(painted) < 8 ? DLContoneFormat(painted) : painted;
   RETURN_IF_FAILED(
       DLPixmapInitPlanes(converted, first.width, first.height, DLRowBytes(converted.colorFormat, first.width)));
   RETURN_IF_FAILED(converted.Allocate(pool()));

@@ -56,7 +56,7 @@ class DLObjectTypeFilter final : public DLFilter {
     }
     Ref<DLImage> mask = masks.front();
     RETURN_IF_FAILED(DLSoftMaskRealize(context(), mask, visible));
-    visible.x0 &= ~31;
+    visible.x0 = DLWholeWords(visible).x0;
     Ref<DLImage> coverage;
     RETURN_IF_FAILED(MakeCoverage(*mask, visible, coverage));
     return DLFilter::DLSetSoftMask(DLSoftMaskListOf(coverage), outside);

@@ -57,6 +57,7 @@ class DLHatch final : public DLProbeTarget {
  public:
   DLHatch(DLContext& context, ColorFormat format, int32_t width, int32_t height);
 
+  // For whoever draws the lines; marks are not cut to it.
   const PixelBox& deviceBox() const { return deviceBox_; }
   // Starts collecting, at most `room` segments, from lines `spacing` rows apart.
   DLStatus Collect(float spacing, size_t room);

@@ -15,22 +15,22 @@ class DLShapeCollector final : public DLRenderer {
       : DLRenderer(context, DLRendererKind::kShape, format), list_(std::move(list)) {}
 
   DLStatus DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) override {
-    return TakeIn(mask->BoxAt(x, y)) ? Note(list_->DLFillMask(std::move(mask), x, y)) : DLStatus::kOk;
+    return TakeIn(mask->BoxAt(x, y)) ? Remember(list_->DLFillMask(std::move(mask), x, y)) : DLStatus::kOk;
   }
 
   DLStatus DLFillRect(const PixelBox& box) override {
-    return TakeIn(box) ? Note(list_->DLFillRect(box)) : DLStatus::kOk;
+    return TakeIn(box) ? Remember(list_->DLFillRect(box)) : DLStatus::kOk;
   }
 
   DLStatus DLFillTrapezoid(const DLTrapezoid& trapezoid) override {
-    return TakeIn(trapezoid.Bounds()) ? Note(list_->DLFillTrapezoid(trapezoid)) : DLStatus::kOk;
+    return TakeIn(trapezoid.Bounds()) ? Remember(list_->DLFillTrapezoid(trapezoid)) : DLStatus::kOk;
   }
 
   DLStatus DLFillSpan(int32_t y, int32_t x0, int32_t x1) override {
-    return TakeIn({x0, y, x1, y}) ? Note(list_->DLFillSpan(y, x0, x1)) : DLStatus::kOk;
+    return TakeIn({x0, y, x1, y}) ? Remember(list_->DLFillSpan(y, x0, x1)) : DLStatus::kOk;
   }
 
-  DLStatus DLErase() override { return list_ ? Note(list_->DLErase()) : DLStatus::kOk; }
+  DLStatus DLErase() override { return list_ ? Remember(list_->DLErase()) : DLStatus::kOk; }
 
   DLStatus DLQuery(DLQueryRef query) override {
     if (auto* clip = query.As<DLShapeClipQuery>()) return BuildClip(clip->value);
@@ -48,7 +48,7 @@ class DLShapeCollector final : public DLRenderer {
   }
 
   // A shape that lacks one of its marks must not pass for the whole.
-  DLStatus Note(DLStatus status) {
+  DLStatus Remember(DLStatus status) {
     firstFailure_ = FirstFailure(firstFailure_, status);
     return status;
   }
@@ -62,9 +62,9 @@ class DLShapeCollector final : public DLRenderer {
     if (!list_) return DLStatus::kBadArgument;
 
     // The brush is filled over the clip's box as a path, so the box leaves room for the rounding of its far edges.
-    Ref<DLClip> clip =
-        DLClipCreateMasked(pool(), {box_.x0 & ~31, box_.y0, SaturateCast<int32_t>(int64_t{box_.x1} + 2) | 31,
-                                    SaturateCast<int32_t>(int64_t{box_.y1} + 1)});
+    const PixelBox roomy{box_.x0, box_.y0, SaturateCast<int32_t>(int64_t{box_.x1} + 2),
+                         SaturateCast<int32_t>(int64_t{box_.y1} + 1)};
+    Ref<DLClip> clip = DLClipCreateMasked(pool(), DLWholeWords(roomy));
     if (!clip) return DLStatus::kOutOfMemory;
     const DLPixmap bits = clip->maskPixmap();
     const Ref<DLRenderer> renderer =

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "xpsrip/base/checked.h"
 #include "xpsrip/dl/group/pixel_row.h"
 
 namespace inkcount {
@@ -22,21 +21,10 @@ ShadeValues ShadeAt(const DLShading& shading, ColorFormat format, int32_t x, int
   for (int c = 0; c < ComponentCount(format); ++c) {
     uint16_t sample = shading.color[c];
     if (BytesPerComponent(format) == 2) std::memcpy(&sample, &shading.color[2 * c], sizeof sample);
-    values[c] = (int64_t{sample} << 16) + travel(int64_t{x} - shading.x, shading.dx[c]) +
+    values[c] = (int64_t{sample} << kDLRampFractionBits) + travel(int64_t{x} - shading.x, shading.dx[c]) +
                 travel(int64_t{y} - shading.y, shading.dy[c]);
   }
   return values;
-}
-
-template <typename Sample>
-void WriteRamp(uint8_t* out, ShadeValues values, const DLShading& shading, int components, int count) {
-  for (int i = 0; i < count; ++i) {
-    for (int c = 0; c < components; ++c, out += sizeof(Sample)) {
-      const auto sample = SaturateCast<Sample>((values[c] + 0x8000) >> 16);
-      std::memcpy(out, &sample, sizeof sample);
-      values[c] += shading.dx[c];
-    }
-  }
 }
 
 }  // namespace
@@ -145,19 +133,10 @@ DLStatus DLXColorSource::Row(const DLXSpan& span, const uint8_t*& row) {
 }
 
 DLStatus DLXColorSource::ShadeRow(const DLXSpan& span) {
-  const ColorFormat format = paint_.givenSpace->colorFormat;
-  const ShadeValues values = ShadeAt(paint_.given, format, span.x, span.y);
-  if (!DLXSamePixels(paint_.givenSpace.get(), conversion_.blendSpace.get())) {
-    std::array<int32_t, DLShading::kMaxComponents> start;
-    std::transform(values.begin(), values.end(), start.begin(), [&](int64_t value) {
-      return BytesPerComponent(format) == 1 ? SaturateCast<int32_t>(value) : static_cast<int32_t>(value);
-    });
-    return DLColorConvertRamp(context_.pool, {*paint_.givenSpace, *conversion_.blendSpace, conversion_.transform.get()},
-                              start, paint_.given.dx, span.count, row_);
-  }
-  const auto write = BytesPerComponent(format) == 1 ? WriteRamp<uint8_t> : WriteRamp<uint16_t>;
-  write(row_, values, paint_.given, ComponentCount(format), span.count);
-  return DLStatus::kOk;
+  const DLColorSpace& given = *paint_.givenSpace;
+  return DLColorConvertRamp(context_.pool, {given, *conversion_.blendSpace, conversion_.transform.get()},
+                            ShadeAt(paint_.given, given.colorFormat, span.x, span.y), paint_.given.dx, span.count,
+                            row_);
 }
 
 const uint8_t* DLXColorSource::PatternAlphaRow(const DLXSpan& span, uint8_t* out) const {

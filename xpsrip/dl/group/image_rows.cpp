@@ -41,7 +41,7 @@ DLStatus DLXImageRows::Open() {
 DLStatus DLXImageRows::OpenPlane(Plane& plane, const DLPixmapPlane& source, int pixelBytes) {
   plane.present = true;
   plane.source = source;
-  RETURN_IF_FAILED(DLProducePlane(context_, plane.source, plane.produced));
+  RETURN_IF_FAILED(DLProduceImagePlane(context_, plane.source, plane.produced));
   if (!plane.source.data) return DLStatus::kBadArgument;
   plane.steps = DLImageStepSetup(image_, plane.source, visible_.x0 - image_.pixmap.x, visible_.y0 - image_.pixmap.y);
   const size_t size = SizeProduct(AlignUp(int64_t{visible_.width()}, 4), pixelBytes);

@@ -81,8 +81,7 @@ DLStatus DLXRenderBase::DLSetAlphaMode(DLAlphaMode mode) {
 // A clip pushed inside a group may be the child of one that the enclosing group holds, so any parent is accepted and
 // the pushes are counted.
 DLStatus DLXRenderBase::DLPushClip(Ref<DLClip> clip) {
-  clip->DLClipLinkParent(clipTopRef());
-  setClipTop(std::move(clip));
+  PushAnyClip(std::move(clip));
   ++clipDepth_;
   ClipChanged();
   return DLStatus::kOk;

@@ -5,7 +5,6 @@
 
 #include "xpsrip/dl/factories.h"
 #include "xpsrip/dl/filter/filter.h"
-#include "xpsrip/dl/page/band_output.h"
 #include "xpsrip/dl/replay.h"
 
 namespace inkcount {
@@ -97,7 +96,7 @@ DLStatus DLBand::Finish(const DLPageState& state) {
 void DLBand::RenderEarly() {
   renderFailed_ = true;
   PMPool& pool = context_->pool;
-  const PixelBox words{box_.x0, box_.y0, box_.x1 | 31, box_.y1};
+  const PixelBox words = DLWholeWords(box_);
   PoolPtr<DLBandRaster> raster = MakePooled<DLBandRaster>(pool);
   if (!raster || Failed(DLRasterCreate(list_->colorFormat(), words, pool, raster->pixels)) ||
       Failed(DLRasterCreate(ColorFormat::kTags, words, pool, raster->tags))) {

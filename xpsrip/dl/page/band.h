@@ -59,6 +59,7 @@ class DLBand {
   };
 
   DLStatus CatchUp(const DLPageState& state);
+  DLStatus PrepareGroup(const DLPageState& state, int depth);
   DLStatus OpenGroups(const DLPageState& state);
   DLStatus PopClipsTo(const DLClip* clip);
   DLStatus SetClip(DLClip* clip);

@@ -53,14 +53,6 @@ int Rank(const RMData* transform) {
 
 }  // namespace
 
-void DLClearToPaper(const DLPixmap& pixmap) {
-  const size_t bytes = DLRowBytes(pixmap.colorFormat, pixmap.width);
-  for (const DLPixmapPlane& plane : pixmap.planes()) {
-    for (int32_t y = 0; y < pixmap.height; ++y)
-      std::memset(plane.row(y), IsAdditive(pixmap.colorFormat) ? 0xFF : 0, bytes);
-  }
-}
-
 DLBandOutput::DLBandOutput(DLContext& context, ColorFormat pageFormat, Ref<DLColorSpace> deviceSpace,
                            Ref<DLColorSpace> blendSpace)
     : context_(context),
@@ -138,7 +130,7 @@ DLStatus DLBandOutput::Composite(const DLBand& band, const PixelBox& needed) {
   ForgetComposite();
 
   PixelBox box = needed.Union(band.marks());
-  box.x0 &= ~31;
+  box.x0 = DLWholeWords(box).x0;
   RETURN_IF_FAILED(DLGroupPixmapDescribe(blendSpace_->colorFormat, box, composite_));
   compositeTags_ = SinglePlane(ColorFormat::kTags, DLPlaneId::kTags, box);
   RETURN_IF_FAILED(Back(composite_.plane[0], colorStorage_));
@@ -148,8 +140,8 @@ DLStatus DLBandOutput::Composite(const DLBand& band, const PixelBox& needed) {
   const Ref<DLRenderer> group = DLXRenderCreate(context_, composite_, blendSpace_);
   if (!group) return DLStatus::kOutOfMemory;
   if (!band.erased()) {
-    DLColor paper{};
-    if (IsAdditive(blendSpace_->colorFormat)) paper.fill(0xFF);
+    DLColor paper;
+    paper.fill(DLPaperValue(blendSpace_->colorFormat));
     RETURN_IF_FAILED(group->DLSetColor(paper));
     RETURN_IF_FAILED(group->DLErase());
   }

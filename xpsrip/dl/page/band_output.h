@@ -15,9 +15,6 @@
 
 namespace inkcount {
 
-// Makes every pixel white, or every tag 0.
-void DLClearToPaper(const DLPixmap& pixmap);
-
 class DLBandOutput {
  public:
   DLBandOutput(DLContext& context, ColorFormat pageFormat, Ref<DLColorSpace> deviceSpace, Ref<DLColorSpace> blendSpace);

@@ -42,13 +42,20 @@ DLStatus DLBand::CatchUp(const DLPageState& state) {
 }
 
 // Each group begins under the clip and the compositing that were in force when it began on the page.
+DLStatus DLBand::PrepareGroup(const DLPageState& state, int depth) {
+  RETURN_IF_FAILED(SetClip(state.levels[depth].clip.get()));
+  RETURN_IF_FAILED(SetCompositing(state, depth - 1));
+  RETURN_IF_FAILED(SetTransform(state, state.transform));
+  return groups_.ReserveMore(1) ? DLStatus::kOk : DLStatus::kOutOfMemory;
+}
+
 DLStatus DLBand::OpenGroups(const DLPageState& state) {
   for (int depth = static_cast<int>(groups_.size()) + 1; depth <= state.depth; ++depth) {
+    if (const DLStatus status = PrepareGroup(state, depth); Failed(status)) {
+      std::printf("FATAL: DLPageNMflush failed!\n");
+      return status;
+    }
     const DLPageLevel& group = state.levels[depth];
-    RETURN_IF_FAILED(SetClip(group.clip.get()));
-    RETURN_IF_FAILED(SetCompositing(state, depth - 1));
-    RETURN_IF_FAILED(SetTransform(state, state.transform));
-    if (!groups_.ReserveMore(1)) return DLStatus::kOutOfMemory;
     if (!target_->DLBeginGroup({group.blendSpace, group.knockout, group.isolated})) {
       std::printf("DLPageNMflush fatal error, DLBeginGroup returned NULL\n");
       return DLStatus::kFatal;
@@ -136,8 +143,8 @@ void DLBand::SummarizePaint(const DLPageState& state) {
   }
   if (paint.kind != DLPagePaint::Kind::kSolid) return colors_.Forget(false);
   colors_.Add(paint.color, state.colorFormat);
-  const bool paintsClearMaskBits = ToNumber(state.paintMode) & ToNumber(DLPaintMode::kOpaqueSource);
-  const uint8_t code = paintsClearMaskBits && state.rop != kRopPaint ? state.rop : DLFillROP(state.rop);
+  const bool paintsClearMaskBits = DLPaintModeIncludes(state.paintMode, DLPaintMode::kOpaqueSource);
+  const uint8_t code = paintsClearMaskBits && state.rop != kRopPaint ? state.rop : state.fillRop();
   if (code != kRopCopyPaint && code != kRopPaintAndKeep) colors_.Forget(true);
 }
 

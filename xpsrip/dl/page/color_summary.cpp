@@ -51,7 +51,7 @@ DLStatus DLColorSummary::Uniform(ColorFormat format, DLPlaneId plane) const {
 
 bool DLColorIsBlack(const DLColor& color, ColorFormat format) {
   if (BitsPerComponent(format) > 8) return false;
-  const uint8_t dark = IsAdditive(format) ? 0 : 0xFF;
+  const auto dark = static_cast<uint8_t>(~DLPaperValue(format));
   const bool firstThreeDark = color[0] == dark && color[1] == dark && color[2] == dark;
   switch (ComponentCount(format)) {
     case 1: return color[0] == dark;

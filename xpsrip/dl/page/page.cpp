@@ -186,7 +186,7 @@ DLStatus DLPage::OnAuxStateChanged() {
 }
 
 DLStatus DLPage::DLPushClip(Ref<DLClip> clip) {
-  if (clip != clipTopRef()) clip->DLClipLinkParent(clipTopRef());
+  clip->DLClipLinkParent(clipTopRef());
   if (clip->box().Intersect(box_).empty()) return DLStatus::kEmptyClip;
   RETURN_IF_FAILED(DLRenderer::DLPushClip(std::move(clip)));
   ClipChanged();

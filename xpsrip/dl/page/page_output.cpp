@@ -9,7 +9,6 @@ namespace inkcount {
 namespace {
 
 constexpr uint32_t kNoHash = 0xFFFFFFFF;
-constexpr int32_t kWordPixels = 32;  // Whole words at every depth.
 
 // The answer that holds for all of a range, or kOk.
 template <class Range, class Answer>
@@ -29,8 +28,7 @@ bool DLPage::CanDeliver(const DLPixmap& request) const {
     return false;
 
   const PixelBox box = request.box();
-  const PixelBox words{0, 0, box_.x1 | (kWordPixels - 1), box_.y1};
-  if (box.empty() || !words.Contains(box) || box.x0 % kWordPixels != 0) return false;
+  if (box.empty() || !DLWholeWords(box_).Contains(box) || box.x0 % kDLWordBits != 0) return false;
 
   const std::span<const DLPlaneId> ids = format == ColorFormat::kTags ? kTagIds : DLPlaneIdsForFormat(format);
   if (request.planeCount < 1 || std::cmp_greater(request.planeCount, ids.size())) return false;
@@ -78,6 +76,7 @@ DLStatus DLPage::DLCopyOut(DLPixmap& pixmap) {
 
 uint32_t DLPage::DLHash() {
   if (Failed(state_.composites ? DLFinish() : firstFailure_)) return kNoHash;
+  if (IsAdditive(colorFormat()) && ComponentCount(colorFormat()) != 3) return 0;  // No band is painted in these.
   uint32_t hash = 0;
   for (const DLBand& band : bands_) {
     DLOwnedPixmap raster;
@@ -116,7 +115,7 @@ DLStatus DLPage::DLQuery(DLQueryRef query) {
 }
 
 uint64_t DLPage::DLGetInfo(DLInfoKind kind) {
-  if (kind == DLInfoKind::kAlignedBandHeight) return AlignUp<uint64_t>(state_.bandHeight, kWordPixels);
+  if (kind == DLInfoKind::kAlignedBandHeight) return AlignUp<uint64_t>(state_.bandHeight, kDLWordBits);
   if (kind == DLInfoKind::kColorFormat) return ToNumber(colorFormat());
   uint64_t sum = 0;
   for (const DLBand& band : bands_) sum += band.GetInfo(kind);

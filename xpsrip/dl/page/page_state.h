@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "xpsrip/dl/band/rop3.h"
 #include "xpsrip/dl/list_element.h"
 #include "xpsrip/dl/renderer.h"
 #include "xpsrip/pm/vector.h"
@@ -102,9 +103,12 @@ struct DLPageState {
   void OtherChanged() { otherRevision = ++revision; }
   void OverrideChanged() { overrideRevision = otherRevision = ++revision; }
 
+  // The code as it acts on a fill, whose source is 0 throughout.
+  uint8_t fillRop() const { return Rop3(rop).WithSource(false).code(); }
+
   // A fill leaves exactly the solid colour on its pixels, whatever lay there.
   bool FillsReplace() const {
-    return paint.kind == DLPagePaint::Kind::kSolid && DLFillROP(rop) == kRopCopyPaint &&
+    return paint.kind == DLPagePaint::Kind::kSolid && fillRop() == kRopCopyPaint &&
            paintMode != DLPaintMode::kTransparent && paintMode != DLPaintMode::kOpaqueSource;
   }
 };
