@@ -27,11 +27,13 @@ class Target final : public DLRenderer {
 
   DLStatus DLQuery(DLQueryRef query) override {
     if (auto* oneBit = query.As<DLOneBitImagesQuery>()) oneBit->value = takesOneBit;
+    if (auto* clips = query.As<DLClipsCellsQuery>()) clips->value = clipsCells;
     return scales ? DLQueryRenderer(colorFormat(), DLColorHandling::kDevice, query) : DLStatus::kBadArgument;
   }
 
   bool scales = true;
   bool takesOneBit = false;
+  bool clipsCells = false;
 };
 
 // What a cell has for one device pixel: the bytes or bits of all its colour planes in a row, and its alpha.
@@ -69,9 +71,9 @@ class Scene final : public IMGClient {
       if (!ring->AllocateTable(image.rowsPerBatch) || !ring->AllocateRows(rowBytes)) return IMGStatus::kOutOfMemory;
     }
     for (int32_t y = 0; image.pendingCell(); ++y) {
-      for (size_t i = 0; i < rowBytes; ++i) {
+      for (size_t i = 0; i < rowBytes && image.NeedsRow(y); ++i) {
         image.pixarray.row(y)[i] = source(i / image.components, y, i % image.components);
-        image.SMpixarray.row(y)[i] = AlphaOf(i, y);
+        image.SMpixarray.row(y)[i] = alpha(i, y);
       }
       RETURN_IF_FAILED(IMGConvertBand(state, image, y));
     }
@@ -88,8 +90,11 @@ class Scene final : public IMGClient {
   PDIImage image;
   // By default a pixel's first two components tell where it comes from.
   std::function<uint8_t(int, int, int)> source = [](int x, int y, int k) { return k == 0 ? x : k == 1 ? y : 10 * k; };
+  std::function<uint8_t(int, int)> alpha = AlphaOf;
   std::function<bool(int, int)> clip = [](int, int) { return true; };
   std::vector<Pixel> canvas = std::vector<Pixel>(kPage.width() * kPage.height());
+  std::vector<DLPixmap> cells;  // Their planes are gone.
+  size_t residentBytes = 0;
 
  private:
   static bool BitAt(const DLPixmapPlane& plane, int x, int y) { return plane.wordRow(y)[x / 32] >> (31 - x % 32) & 1; }
@@ -114,7 +119,11 @@ class Scene final : public IMGClient {
   }
 
   bool CellDone(Ref<DLImage> cell) override {
-    const DLPixmap& map = cell->pixmap;
+    DLPixmap& map = cell->pixmap;
+    cells.push_back(map);
+    for (const DLPixmapPlane& plane : map.planes()) residentBytes += plane.data ? plane.size() : 0;
+    PoolBuffer<uint8_t> produced;
+    if (Failed(DLProducePlane(context, map.plane[0], produced))) return false;
     const bool turned = cell->quarterTurns % 2 != 0;
     EXPECT_LE(map.plane[0].width, turned ? map.height : map.width);
     EXPECT_LE(map.plane[0].height, turned ? map.width : map.height);
@@ -200,12 +209,114 @@ TEST(Image, ShowsTheNearestSampleUnderAnyMatrixOnBothPaths) {
     Scene scene(pool, width, height, matrix, ColorFormat::kRGB8i32, IMGSourceKind::kTransparent);
     scene.image.hasAlpha = trial % 3 == 0;
     if (trial % 5 == 0) scene.clip = [](int x, int y) { return (x + 2 * y) % 300 < 250; };
+    if (trial % 13 < 4) scene.image.phase = {int32_t(random() % 64), int32_t(random() % 200)};
     ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
     // A target spreads the samples of a cell evenly between its rounded ends.
     ExpectNearestSamples(scene, scene.direct() ? 1.51 : 1e-4);
     direct += scene.direct();
   }
   EXPECT_GT(direct, 80);
+}
+
+TEST(Image, FlatAndEnlargedCellsShowTheSamePixelsInLessRoom) {
+  // Flat but for two pixels, with a transparent left side.
+  const auto color = [](int x, int y, int k) { return x == 70 && y == 31 ? k : 200 + k; };
+  const auto alpha = [](int x, int y) { return x < 20 ? 0 : x == 90 && y == 61 ? 9 : 128; };
+  const PDIMatrixD enlarged{4, 0, 0, 4, -16, -32};
+  const PDIMatrixD dropsRows{4, 0, 0, 1 / 3.0, -16, 0};
+  for (const PDIMatrixD& matrix : {enlarged, enlarged.Then(PDIMatrixD::Rotation(7)), dropsRows}) {
+    TestPool pool;
+    Scene scene(pool, 120, 999, matrix, ColorFormat::kRGB8i32, IMGSourceKind::kTransparent);
+    scene.image.hasAlpha = true;
+    scene.image.cellWidth = scene.image.cellHeight = scene.image.gridHeight = 32;
+    scene.source = color;
+    scene.alpha = alpha;
+    scene.clip = [](int x, int y) { return x + y > 100; };
+    ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
+    for (int y = kPage.y0; y <= kPage.y1; ++y) {
+      for (int x = kPage.x0; x <= kPage.x1; ++x) {
+        const PDIPointD at = scene.image.inverse.Map({x + 0.5, y + 0.5});
+        const auto [column, row] = at.As<int>();
+        const int expected = scene.clip(x, y) && at.x >= 0 && at.y >= 0 ? alpha(column, row) : 0;
+        const Pixel& pixel = scene.at(x, y);
+        ASSERT_EQ(pixel.timesPainted * pixel.alpha, expected) << x << "," << y;
+        if (expected == 0) continue;
+        ASSERT_THAT(pixel.samples(), ElementsAre(color(column, row, 0), color(column, row, 1), color(column, row, 2)));
+      }
+    }
+    EXPECT_LT(scene.residentBytes, size_t(kPage.width()) * kPage.height() / 2);
+  }
+}
+
+TEST(Image, CellsFollowTheGridAtItsPhase) {
+  for (const bool direct : {false, true}) {
+    TestPool pool;
+    Scene scene(pool, 150, 140, {2, 0, 0, 2, 40, 10}, ColorFormat::kRGB8i32);
+    scene.target.scales = direct;
+    scene.image.phase = {5, 28};
+    ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
+    for (const DLPixmap& cell : scene.cells) {
+      EXPECT_EQ((cell.y + 28) / 128, (cell.box().y1 + 28) / 128);
+      EXPECT_TRUE(direct || (cell.x + 5) % 32 == 0) << cell.x;
+    }
+
+    IMGSortCells(scene.image.cells.span(), IMGCellOrder::kByDevicePosition);
+    EXPECT_EQ(scene.image.cells[0].device.y0, 10);
+    EXPECT_EQ(scene.image.cells.back().device.y1, 289);
+  }
+}
+
+TEST(Image, CellsHaveAMaskOnlyWhereOneIsCalledFor) {
+  const struct {
+    const char* name;
+    std::function<void(Scene&)> setUp;
+    bool direct;
+    int planes;  // of the cell in the middle of the page, which the clip does not touch
+    bool cutByTheClip = true;
+  } cases[] = {
+      {"direct", [](Scene&) {}, true, 1},
+      {"target clips", [](Scene& s) { s.target.clipsCells = true; }, true, 1, false},
+      {"sampled", [](Scene& s) { s.target.scales = false; }, false, 1},
+      {"every cell", [](Scene& s) { s.target.scales = false, s.image.flags.set(PDIImageFlag::kMaskEveryCell); }, false,
+       2},
+      {"mask by rows", [](Scene& s) { s.image.maskKind = IMGSeparateMask::kRowByRow; }, false, 2},
+      {"mask at the end", [](Scene& s) { s.image.maskKind = IMGSeparateMask::kAfterAllRows; }, false, 2},
+      {"no colour", [](Scene& s) { s.target.scales = false, s.image.flags.clear(PDIImageFlag::kColor); }, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPool pool;
+    Scene scene(pool, 200, 150, {2, 0, 0, 2}, ColorFormat::kRGB8i32);
+    scene.clip = [](int x, int y) { return x != 5 || y != 5; };
+    c.setUp(scene);
+    ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
+    EXPECT_EQ(scene.direct(), c.direct);
+    EXPECT_EQ(scene.image.rowsPerBatch == 150, scene.image.maskKind == IMGSeparateMask::kAfterAllRows);
+    EXPECT_EQ(scene.at(5, 5).timesPainted, !c.cutByTheClip);
+    EXPECT_EQ(scene.at(6, 5).timesPainted, 1);
+    EXPECT_EQ(scene.at(200, 200).count, scene.image.flags.has(PDIImageFlag::kColor) ? 4 : 0);
+    const auto middle = std::find_if(scene.cells.begin(), scene.cells.end(),
+                                     [](const DLPixmap& cell) { return cell.box().Contains(200, 200); });
+    ASSERT_NE(middle, scene.cells.end());
+    EXPECT_EQ(middle->planeCount, c.planes);
+  }
+}
+
+// Its bits become the mask as they are.
+TEST(Image, AStencilGoesDirectOnlyAtItsOwnSize) {
+  for (const double scale : {1, 2}) {
+    TestPool pool;
+    Scene scene(pool, 70, 40, {scale, 0, 0, scale, 3, 4}, ColorFormat::kK1, IMGSourceKind::kOneBit);
+    scene.image.flags.clear(PDIImageFlag::kColor);
+    scene.target.takesOneBit = true;
+    scene.source = [](int byte, int y, int) { return byte * 37 + y * 11; };
+    ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
+    ASSERT_EQ(scene.direct(), scale == 1);
+    for (int i = 0; i < 70 * 40 && scene.direct(); ++i) {
+      const int x = i % 70, y = i / 70;
+      ASSERT_EQ(scene.at(3 + x, 4 + y).timesPainted, scene.source(x / 8, y, 0) >> (7 - x % 8) & 1) << x << "," << y;
+    }
+  }
 }
 
 TEST(Image, GoesDirectOnlyWhenTheTargetCanScaleIt) {

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 
 #include "xpsrip/base/box.h"
+#include "xpsrip/base/checked.h"
 #include "xpsrip/base/matrix.h"
 #include "xpsrip/img/convert_state.h"
 #include "xpsrip/img/fixed.h"
@@ -35,6 +37,13 @@ struct IMGSampling {
   BasicPoint<IMGWide> At(int32_t x, int32_t y) const {
     return start.As<IMGWide>() + stepRight.As<IMGWide>() * (x - anchor.x) + stepDown.As<IMGWide>() * (y - anchor.y);
   }
+
+  // The distance between the source rows that are sampled; 0 when the row changes along both axes of the device.
+  IMGFixed rowStride() const { return stepRight.y == 0 || stepDown.y == 0 ? std::abs(stepRight.y + stepDown.y) : 0; }
+  bool skipsRows() const { return rowStride() > kIMGFixedOne; }
+  bool SkipsRow(int32_t y) const {
+    return skipsRows() && FloorMod(start.y - y * kIMGFixedOne, rowStride()) >= kIMGFixedOne;
+  }
 };
 
 // Rows of bytes that someone else owns; absent when `data` is null.
@@ -44,6 +53,7 @@ struct IMGPlane {
 
   explicit operator bool() const { return data != nullptr; }
   uint8_t* row(int32_t index) const { return data + index * rowBytes; }
+  const uint8_t* operator[](int32_t index) const { return row(index); }
   uint32_t* words(int32_t index) const { return reinterpret_cast<uint32_t*>(row(index)); }
 };
 

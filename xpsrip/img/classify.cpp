@@ -48,12 +48,17 @@ bool AlphaNeedsNoMask(const PDIImage& image) {
                              image.client.ClipTest(image.device) != IMGVisibility::kPartly);
 }
 
+// An image without colours is its own mask, and a mask is neither turned nor scaled.
+bool FitsItsPlanes(const PDIImage& image) {
+  return image.flags.has(PDIImageFlag::kColor) || (image.matrix.a == 1 && std::abs(image.matrix.d) == 1);
+}
+
 }  // namespace
 
 void PDIImageClassify(DLRenderer& target, PDIImage& image) {
   image.flags.clear({PDIImageFlag::kDirect, PDIImageFlag::kTargetClips, PDIImageFlag::kMirrored});
   const auto upright = IMGOrientation(image.matrix);
-  if (image.device.empty() || !upright || !TargetTakesSamples(target, image)) return;
+  if (image.device.empty() || !upright || !FitsItsPlanes(image) || !TargetTakesSamples(target, image)) return;
   if (upright->quarterTurns != 0 && !Ask<DLTurnedImagesQuery>(target)) return;
   if (!FitsFixedPoint(image) || !IsLargeEnough(target, image) || !AlphaNeedsNoMask(image)) return;
 

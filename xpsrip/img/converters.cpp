@@ -1,127 +1,56 @@
-// The converters of the sampled path: each device pixel takes the source pixel under its centre.
-//
-// A source position moves along a straight line, so the pixels of a device row that fall inside the image are one run,
-// and its ends can be computed. That leaves the inner loops with no bounds test at all, and needs only two of them,
-// where stepping up to the image's edge would want one for every combination of directions.
+// The converters of the sampled path: one walk over a cell (runs.h), and a writer for each layout of pixels.
 #include "xpsrip/img/converters.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "xpsrip/base/vectorize.h"
 #include "xpsrip/img/pixel_writers.h"
+#include "xpsrip/img/runs.h"
 
 namespace inkcount {
 namespace {
 
-// The pixels `begin` to `end` - 1 of one row of a cell.
-struct Run {
-  int32_t row;
-  int32_t begin;
-  int32_t end;
-  BasicPoint<IMGFixed> from;  // of pixel `begin`; y counts from the cell's first source row
-  BasicPoint<IMGFixed> step;
-  bool repeatsRowAbove;  // It samples exactly the same source pixels, as most rows of an enlarged image do.
-};
-
-// Narrows [begin, end) to the steps i for which 0 <= from + i * step < size.
-void NarrowToInside(IMGWide from, IMGFixed step, int32_t size, int32_t& begin, int32_t& end) {
-  const IMGWide last = IMGWide{size} * kIMGFixedOne - 1;
-  if (step < 0) return NarrowToInside(last - from, -step, size, begin, end);
-  const IMGWide atBegin = from + IMGWide{step} * begin;
-  const IMGWide atEnd = from + IMGWide{step} * (end - 1);
-  if (begin >= end || atBegin > last || atEnd < 0) {
-    end = begin;
-    return;
-  }
-  if (atBegin < 0) begin = static_cast<int32_t>((step - 1 - from) / step);
-  if (atEnd > last) end = static_cast<int32_t>((last - from) / step) + 1;
-}
-
-// Hands `convert` the run of each row that meets the image, and takes all other pixels out of the cell's mask. Runs are
-// cut to the cell's source rows too, so no rounding can lead to a row that is not held.
+// The rings hold whole rows.
 template <typename Convert>
 void ForEachRun(const PDIImage& image, const IMGCell& cell, IMGPlane mask, Convert convert) {
-  const BasicPoint<IMGFixed> step = image.sampling.stepRight;
-  const bool upright = step.y == 0 && image.sampling.stepDown.x == 0;
-  const int32_t width = cell.device.width();
-  int32_t sourceRowAbove = -1;
-  for (int32_t row = 0; row < cell.device.height(); ++row) {
-    BasicPoint<IMGWide> from = image.sampling.At(cell.device.x0, cell.device.y0 + row);
-    from.y -= cell.source.y0 * kIMGFixedOne;
-    int32_t begin = 0;
-    int32_t end = width;
-    NarrowToInside(from.x, step.x, image.width, begin, end);
-    NarrowToInside(from.y, step.y, cell.source.height(), begin, end);
-    if (mask) {
-      IMGClearMaskBits(mask.words(row), 0, begin - 1);
-      IMGClearMaskBits(mask.words(row), end, width - 1);
-    }
-    if (begin >= end) continue;
-    const BasicPoint<IMGFixed> first = (from + step.As<IMGWide>() * begin).As<IMGFixed>();
-    convert(Run{row, begin, end, first, step, upright && IMGFixWhole(first.y) == sourceRowAbove});
-    sourceRowAbove = IMGFixWhole(first.y);
-  }
-}
-
-template <typename Writer>
-void Sample(const Run& run, const uint8_t* const* rows, Writer write) {
-  BasicPoint<IMGFixed> at = run.from;
-  const BasicPoint<IMGFixed> step = run.step;
-  if (step.y == 0) {
-    const uint8_t* row = rows[IMGFixWhole(at.y)];
-    for (int32_t left = run.end - run.begin; left > 0; --left, at.x += step.x) write(row, IMGFixWhole(at.x));
-  } else {
-    for (int32_t left = run.end - run.begin; left > 0; --left, at = at + step) {
-      write(rows[IMGFixWhole(at.y)], IMGFixWhole(at.x));
-    }
-  }
-  write.Finish();
-}
-
-// For a plane whose pixels depend on nothing but the source.
-template <typename Writer>
-void SampleOrRepeat(const Run& run, const uint8_t* const* rows, IMGPlane plane, Writer write) {
-  if (run.repeatsRowAbove) {
-    std::memcpy(plane.row(run.row), plane.row(run.row - 1), plane.rowBytes);
-  } else {
-    Sample(run, rows, write);
-  }
+  IMGForEachRun(image.sampling, cell.device, {0, cell.source.y0, image.width - 1, cell.source.y1}, mask, convert);
 }
 
 // From here on the alpha plane alone says which pixels the image covers.
-void FoldMaskIntoAlpha(const Run& run, const IMGCellPlanes& planes) {
-  const uint32_t* words = planes.mask.words(run.row);
-  uint8_t* alpha = planes.alpha.row(run.row);
-  for (int32_t x = run.begin - run.begin % kIMGWordBits; x < run.end; x += kIMGWordBits) {
-    const uint32_t word = words[x / kIMGWordBits];
-    if (word == ~0u) continue;
-    for (int32_t bit = 0; bit < kIMGWordBits; ++bit)
-      alpha[x + bit] = word << bit >> (kIMGWordBits - 1) ? alpha[x + bit] : 0;
+INKCOUNT_VECTOR_CLONES void FoldMaskIntoAlpha(const PixelBox& cell, const IMGCellPlanes& planes) {
+  for (int32_t y = 0; y < cell.height(); ++y) {
+    const uint32_t* words = planes.mask.words(y);
+    uint8_t* alpha = planes.alpha.row(y);
+    for (int32_t left = cell.width() / kIMGWordBits; left > 0; --left, alpha += kIMGWordBits) {
+      const uint32_t word = *words++;
+      if (word == 0) std::fill_n(alpha, kIMGWordBits, 0);
+      if (word == 0 || word == ~0u) continue;
+      for (int32_t bit = 0; bit < kIMGWordBits; ++bit) alpha[bit] = word << bit >> (kIMGWordBits - 1) ? alpha[bit] : 0;
+    }
   }
 }
 
-// Pixels as they are, with alpha; `Components` is 0 for an unusual number.
+// Pixels as they are, with alpha; `Components` is 0 for an unusual number. Either plane may be left out.
 template <int Components>
 void IMG88tConvert(const IMGConvertState&, const PDIImage& image, const IMGCell& cell, const IMGCellPlanes& planes) {
   const uint8_t* const* rows = image.pixarray.window(cell.source.y0);
   const uint8_t* const* alphaRows = planes.alpha ? image.SMpixarray.window(cell.source.y0) : nullptr;
   const IMGPlane color = planes.colors[0];
-  ForEachRun(image, cell, planes.mask, [&](const Run& run) {
-    SampleOrRepeat(run, rows, color, IMGCopyWriter<Components>(color.row(run.row), run.begin, image.samplesPerPixel()));
-    if (!alphaRows) return;
-    const IMGCopyWriter<1> alphaWriter(planes.alpha.row(run.row), run.begin);
-    if (!planes.mask) return SampleOrRepeat(run, alphaRows, planes.alpha, alphaWriter);
-    Sample(run, alphaRows, alphaWriter);
-    FoldMaskIntoAlpha(run, planes);
+  const IMGPlane alpha = planes.alpha;
+  const int size = image.samplesPerPixel();
+  ForEachRun(image, cell, planes.mask, [&](const IMGRun& run) {
+    if (color) IMGSampleOrRepeat(run, rows, color, IMGCopyWriter<Components>(color.row(run.row), run.begin, size));
+    if (alpha) IMGSampleOrRepeat(run, alphaRows, alpha, IMGCopyWriter<1>(alpha.row(run.row), run.begin));
   });
+  if (alpha && planes.mask) FoldMaskIntoAlpha(cell.device, planes);
 }
 
 // To interleaved pixels of 32 bits.
 void IMG8c8iConvert(const IMGConvertState&, const PDIImage& image, const IMGCell& cell, const IMGCellPlanes& planes) {
   const uint8_t* const* rows = image.pixarray.window(cell.source.y0);
   const IMGPlane plane = planes.colors[0];
-  ForEachRun(image, cell, planes.mask, [&](const Run& run) {
-    SampleOrRepeat(run, rows, plane, IMGWordWriter(plane.words(run.row), run.begin, image.samplesPerPixel()));
+  ForEachRun(image, cell, planes.mask, [&](const IMGRun& run) {
+    IMGSampleOrRepeat(run, rows, plane, IMGWordWriter(plane.words(run.row), run.begin, image.samplesPerPixel()));
   });
 }
 
@@ -129,10 +58,10 @@ void IMG8c8iConvert(const IMGConvertState&, const PDIImage& image, const IMGCell
 void IMG8c8pConvert(const IMGConvertState&, const PDIImage& image, const IMGCell& cell, const IMGCellPlanes& planes) {
   const uint8_t* const* rows = image.pixarray.window(cell.source.y0);
   const int components = image.samplesPerPixel();
-  ForEachRun(image, cell, planes.mask, [&](const Run& run) {
+  ForEachRun(image, cell, planes.mask, [&](const IMGRun& run) {
     for (int k = components - 1; k >= 0; --k) {
       const IMGPlane plane = planes.colors[image.colorantMap[k]];
-      SampleOrRepeat(run, rows, plane, IMGComponentWriter(plane.row(run.row), run.begin, k, components));
+      IMGSampleOrRepeat(run, rows, plane, IMGComponentWriter(plane.row(run.row), run.begin, k, components));
     }
   });
 }
@@ -142,12 +71,12 @@ void IMG8c1pConvert(const IMGConvertState& state, const PDIImage& image, const I
                     const IMGCellPlanes& planes) {
   const uint8_t* const* rows = image.pixarray.window(cell.source.y0);
   const int components = image.samplesPerPixel();
-  ForEachRun(image, cell, planes.mask, [&](const Run& run) {
+  ForEachRun(image, cell, planes.mask, [&](const IMGRun& run) {
     const auto at = BasicPoint<int32_t>{cell.device.x0 + run.begin, cell.device.y0 + run.row} - image.origin;
     for (int k = components - 1; k >= 0; --k) {
       const int colorant = image.colorantMap[k];
       const IMGThresholdTest test(state.screens[colorant], at, k, components);
-      Sample(run, rows, IMGBitWriter(planes.colors[colorant].words(run.row), run.begin, test));
+      IMGSample(run, rows, IMGBitWriter(planes.colors[colorant].words(run.row), run.begin, test));
     }
   });
 }
@@ -157,8 +86,8 @@ void IMG1k1Convert(const IMGConvertState&, const PDIImage& image, const IMGCell&
   const uint8_t* const* rows = image.pixarray.window(cell.source.y0);
   const IMGPlane plane = planes.colors[0];
   const auto isClear = [](const uint8_t* row, size_t x) { return !IMGSourceBit(row, x); };
-  ForEachRun(image, cell, planes.mask, [&](const Run& run) {
-    SampleOrRepeat(run, rows, plane, IMGBitWriter(plane.words(run.row), run.begin, isClear));
+  ForEachRun(image, cell, planes.mask, [&](const IMGRun& run) {
+    IMGSampleOrRepeat(run, rows, plane, IMGBitWriter(plane.words(run.row), run.begin, isClear));
   });
 }
 

@@ -9,6 +9,7 @@
 #include "xpsrip/img/converters.h"
 #include "xpsrip/img/grid.h"
 #include "xpsrip/img/orientation.h"
+#include "xpsrip/img/patch.h"
 #include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
@@ -27,7 +28,30 @@ ColorFormat CellFormatOf(const PDIImage& image) {
   return MakeColorFormat(format);
 }
 
-// A display-list image of the cell with all its planes zeroed, and the view of them that the converter gets.
+// Describes the planes of a cell: colours, mask, alpha.
+IMGStatus DescribePlanes(const PDIImage& image, const IMGCell& cell, bool masked, const IMGPatch& patch,
+                         DLPixmap& pixmap) {
+  constexpr PixelBox kOneSample{0, 0, 0, 0};
+  pixmap.SetBox(cell.device);
+  pixmap.x -= image.origin.x;
+  pixmap.y -= image.origin.y;
+  pixmap.colorFormat = image.colorFormat;
+  const PixelBox& samples = image.flags.has(PDIImageFlag::kDirect) ? cell.source : cell.device;
+  const bool colored = image.flags.has(PDIImageFlag::kColor);
+  if (colored) {
+    const PixelBox& size = patch.flatColor ? kOneSample : samples;
+    const int32_t rowBytes = AlignUp(DLRowBytes(image.colorFormat, size.width()), image.rowAlignment);
+    if (Failed(DLPixmapInitPlanes(pixmap, size.width(), size.height(), rowBytes))) return IMGStatus::kUnsupportedFormat;
+  }
+  if (masked) pixmap.AddPlane(DLBitPlane(DLPlaneId::kMask, pixmap.width, pixmap.height));
+  if (colored && image.hasAlpha) {
+    const PixelBox& size = patch.flatAlpha ? kOneSample : samples;
+    pixmap.AddPlane({size.width(), size.height(), size.width(), DLPlaneId::kAlpha});
+  }
+  return IMGStatus::kOk;
+}
+
+// A display-list image of the cell, and the planes of it, zeroed, that are left for the converter to fill.
 IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool masked, Ref<DLImage>& made,
                            IMGCellPlanes& view) {
   made = MakeRef<DLImage>(image.pool);
@@ -37,29 +61,25 @@ IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool mask
   made->neutral = ComponentCount(image.colorFormat) == 1 && BitsPerComponent(image.colorFormat) == 1;
 
   DLOwnedPixmap& pixmap = made->pixmap;
-  pixmap.SetBox(cell.device);
-  pixmap.x -= image.origin.x;
-  pixmap.y -= image.origin.y;
-  pixmap.colorFormat = image.colorFormat;
-  const PixelBox& samples = made->direct ? cell.source : cell.device;
-  if (image.flags.has(PDIImageFlag::kColor)) {
-    const int32_t rowBytes = AlignUp(DLRowBytes(image.colorFormat, samples.width()), image.rowAlignment);
-    if (Failed(DLPixmapInitPlanes(pixmap, samples.width(), samples.height(), rowBytes))) {
-      return IMGStatus::kUnsupportedFormat;
-    }
-  }
-  const int colorPlanes = pixmap.planeCount;
-  if (masked) pixmap.AddPlane(DLBitPlane(DLPlaneId::kMask, pixmap.width, pixmap.height));
-  if (image.hasAlpha && colorPlanes > 0) {
-    pixmap.AddPlane({samples.width(), samples.height(), samples.width(), DLPlaneId::kAlpha});
+  const IMGPatch patch = IMGPatchOf(image, cell, masked);
+  RETURN_IF_FAILED(DescribePlanes(image, cell, masked, patch, pixmap));
+  if (patch.deferred) {
+    made->backing = IMGDeferColors(image, cell, patch, pixmap.plane[0]);
+    if (!made->backing) return IMGStatus::kOutOfMemory;
   }
   if (Failed(pixmap.Allocate(image.pool, DLPlaneFill::kZero))) return IMGStatus::kOutOfMemory;
 
   for (int i = 0; i < pixmap.planeCount; ++i) {
     const DLPixmapPlane& plane = pixmap.plane[i];
-    IMGPlane& slot = i < colorPlanes ? view.colors[i] : plane.id == DLPlaneId::kMask ? view.mask : view.alpha;
+    const bool isAlpha = plane.id == DLPlaneId::kAlpha;
+    IMGPlane& slot = isAlpha ? view.alpha : plane.id == DLPlaneId::kMask ? view.mask : view.colors[i];
     slot = {plane.data, static_cast<size_t>(plane.rowBytes)};
   }
+  const auto fill = [&](IMGPlane& plane, const IMGRowRing& ring, size_t pixelBytes) {
+    std::memcpy(std::exchange(plane, {}).data, ring.corner(patch.source, pixelBytes), pixelBytes);
+  };
+  if (patch.flatColor) fill(view.colors[0], image.pixarray, image.samplesPerPixel());
+  if (patch.flatAlpha) fill(view.alpha, image.SMpixarray, 1);
   return IMGStatus::kOk;
 }
 
@@ -84,8 +104,10 @@ IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IM
   const PixelBox& samples = direct ? cell.source : cell.device;
   if (!image.pool.work().Spend(SizeProduct(samples.width(), samples.height(), cost::kPlacedPixel)))
     return IMGStatus::kOutOfMemory;
-  if (direct || planes.colors[0]) image.convert(state, image, cell, planes);
-  if (planes.mask && planes.alpha) made->pixmap.RemovePlane(made->pixmap.planeCount - 2);
+  const bool colored = image.flags.has(PDIImageFlag::kColor);
+  const bool hasWork = planes.colors[0] || planes.alpha || planes.mask;
+  if (direct || (colored && hasWork)) image.convert(state, image, cell, planes);
+  if (planes.mask && colored && image.hasAlpha) made->pixmap.RemovePlane(made->pixmap.planeCount - 2);
   return image.client.CellDone(std::move(made)) ? IMGStatus::kOk : IMGStatus::kClientFailed;
 }
 

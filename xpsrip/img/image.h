@@ -82,6 +82,10 @@ struct PDIImage {
   }
   // The cell that is converted next; no later one needs an earlier source row. Null when the image is done.
   const IMGCell* pendingCell() const { return nextCell < cells.size() ? &cells[nextCell] : nullptr; }
+  // Whether source row `y`, the next to arrive, has to be stored. Of a reduced image, most rows are never sampled.
+  bool NeedsRow(int32_t y) const {
+    return y >= pendingCell()->source.y0 && (sourceKind == IMGSourceKind::kFloat || !sampling.SkipsRow(y));
+  }
 
   PMPool& pool;
   IMGClient& client;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "xpsrip/base/box.h"
 #include "xpsrip/pm/vector.h"
 
 namespace inkcount {
@@ -28,6 +29,8 @@ class IMGRowRing {
 
   // Entry k is source row `firstRow` + k.
   const uint8_t* const* window(int32_t firstRow) const { return &table_[firstRow % rowCount_]; }
+  // The top-left pixel of a box of source pixels.
+  const uint8_t* corner(const PixelBox& box, size_t pixelBytes) const { return *window(box.y0) + box.x0 * pixelBytes; }
 
  private:
   int32_t rowCount_ = 0;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "xpsrip/img/converters.h"
-#include "xpsrip/img/orientation.h"
 #include "xpsrip/img/pixel_writers.h"
 
 namespace inkcount {
@@ -69,11 +68,7 @@ void IMGUnpackPlanar(const IMGConvertState&, const PDIImage& image, const IMGCel
 IMGConvertFn IMGSelectUnpacker(const PDIImage& image) {
   const ColorFormatFields format = FieldsOf(image.colorFormat);
   const int samples = image.samplesPerPixel();
-  if (image.bitsPerSample() == 1) {
-    // The mask has the size of the device rectangle, which a turned source need not fit.
-    const bool hasRoom = image.flags.has(PDIImageFlag::kColor) || !IMGOrientation(image.matrix)->exchangesAxes();
-    return samples == 1 && format.bitsPerPixel == 1 && hasRoom ? IMGUnpackShift : nullptr;
-  }
+  if (image.bitsPerSample() == 1) return samples == 1 && format.bitsPerPixel == 1 ? IMGUnpackShift : nullptr;
   if (!image.flags.has(PDIImageFlag::kColor) || format.bitsPerComponent != 8) return nullptr;
   if (!format.interleaved && samples > 1) return IMGUnpackPlanar;
   if (format.bitsPerPixel == 8 * samples) return IMGUnpackCopy;

@@ -106,6 +106,16 @@ TEST(TIFF, RefusesWhatItCannotDeliver) {
   EXPECT_EQ(Decode(EncodeTIFF(image), {.sizeKnown = false}).status, XPSErrorCode::kUndefined);
   EXPECT_THAT(Decode(EncodeTIFF(MakeNoise(8, 8, 3, 1))).log, HasSubstr("Unsupported image component bit-depth 1"));
 
+  const auto writeTile = [](TIFF* file) {
+    uint8_t tile[16 * 16] = {};
+    TIFFSetField(file, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(file, TIFFTAG_TILELENGTH, 16);
+    TIFFWriteEncodedTile(file, 0, tile, sizeof tile);
+  };
+  const Decoded tiled = Decode(EncodeTIFF(MakeNoise(8, 1, 1), {.setFields = writeTile}));
+  EXPECT_EQ(tiled.status, XPSErrorCode::kInvalidTiff);
+  EXPECT_THAT(tiled.log, HasSubstr("tiled image"));
+
   const Decoded cut = Decode(EncodeTIFF(image).substr(0, 100));
   EXPECT_EQ(cut.status, XPSErrorCode::kInvalidTiff);
   EXPECT_THAT(cut.log, HasSubstr("Error - "));

@@ -73,6 +73,8 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_AS_DEFAULT, kWantedChunks, 2);
     png_set_crc_action(png_, PNG_CRC_WARN_USE, PNG_CRC_WARN_USE);
+    // Damage is drawn as it comes in any case, and the checksum of the pixels can cost as much as inflating them.
+    png_set_option(png_, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_set_read_fn(png_, this, ReadData);
     png_set_sig_bytes(png_, kSignatureBytes);
     png_read_info(png_, pngInfo_);

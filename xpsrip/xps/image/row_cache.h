@@ -1,31 +1,77 @@
-// The decoded rows of a tiled image, kept so that its tiles need not decode the part again and again.
+// The decoded rows of images that are drawn more than once: as tiles, by several brushes, or on page after page.
 #pragma once
 
+#include <string_view>
+
+#include "xpsrip/pm/string.h"
+#include "xpsrip/pm/vector.h"
 #include "xpsrip/xps/image/decoder.h"
 
 namespace inkcount {
 
+// Passes on the rows of another decoder and keeps them. Once it has them all, it does without that decoder.
 class XPSImageCache final : public XPSImageDecoder {
  public:
-  static bool IsWorthKeeping(const XPSImageInfo& info) { return BytesFor(info) <= kMaxBytes; }
+  static size_t BytesFor(const XPSImageInfo& info) { return SizeProduct(Pitch(info), info.height); }
 
-  // Makes room for the image of a decoder that has delivered no row yet. False when memory runs out.
-  [[nodiscard]] bool Allocate(PMPool& pool, const XPSImageDecoder& decoder);
+  // The source has delivered no row yet. False when memory runs out.
+  [[nodiscard]] bool Allocate(PMPool& pool, XPSImageDecoder& source);
 
-  // Reads all the rows of that decoder, which is of no use afterwards.
-  XPSErrorCode Fill(XPSImageDecoder& decoder);
+  // Reads the rows that nobody has asked for.
+  XPSErrorCode Finish();
 
+  bool complete() const { return !source_; }
+  size_t bytes() const { return rows_.size() + iccProfile_.size(); }
   void Rewind() { nextRow_ = 0; }
 
  private:
-  static constexpr size_t kMaxBytes = 8 << 20;
-
   static size_t Pitch(const XPSImageInfo& info) { return info.rowBytes() + (info.hasAlpha ? info.width : 0); }
-  static size_t BytesFor(const XPSImageInfo& info) { return SizeProduct(Pitch(info), info.height); }
 
   XPSErrorCode DecodeRow(uint32_t y, XPSImageRow& row) override;
 
+  XPSImageDecoder* source_ = nullptr;
   PoolBuffer<uint8_t> rows_;  // each followed by its alpha
+};
+
+// What a reader makes of a part depends on whether the markup names a profile.
+struct XPSImageKey {
+  std::string_view partName;
+  bool hasProfileURI = false;
+
+  friend bool operator==(const XPSImageKey&, const XPSImageKey&) = default;
+};
+
+// The images that a job has drawn last, and the rows of as many of them as a fixed amount of memory holds.
+class XPSImageStore {
+ public:
+  explicit XPSImageStore(PMPool& pool) : pool_(pool), entries_(pool) {}
+
+  // At its first row, and valid until the next Add; or null.
+  XPSImageCache* Find(const XPSImageKey& key);
+
+  // Most large images are drawn only once, so they are not copied before there is a sign that they will be again.
+  bool IsWorthKeeping(const XPSImageKey& key, const XPSImageInfo& info, bool tiled);
+
+  // The rows are complete, or null to note only that the image has been drawn. Without memory nothing is noted.
+  void Add(const XPSImageKey& key, PoolPtr<XPSImageCache> rows);
+
+ private:
+  static constexpr size_t kSmallImageBytes = 256 << 10;
+  static constexpr size_t kMaxImageBytes = 8 << 20;
+  static constexpr size_t kMaxBytes = 12 << 20;
+  static constexpr size_t kMaxEntries = 64;
+
+  struct Entry {
+    PoolString partName;
+    bool hasProfileURI;
+    PoolPtr<XPSImageCache> rows;
+  };
+
+  // Makes the entry the last one to be dropped.
+  Entry* Touch(const XPSImageKey& key);
+
+  PMPool& pool_;
+  PoolVector<Entry> entries_;  // the least recently used first
 };
 
 }  // namespace inkcount

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "xpsrip/base/vectorize.h"
+
 namespace inkcount {
 namespace {
 
@@ -12,7 +14,7 @@ template <int Components>
 void SplitAlpha(const uint8_t* __restrict pixels, size_t width, uint8_t* __restrict colors,
                 uint8_t* __restrict alphas) {
   for (size_t x = 0; x < width; ++x, pixels += Components + 1, colors += Components) {
-    std::memcpy(colors, pixels, Components);
+    for (int k = 0; k < Components; ++k) colors[k] = pixels[k];
     alphas[x] = pixels[Components];
   }
 }
@@ -28,8 +30,10 @@ constexpr auto kExpandedBytes = [] {
 
 }  // namespace
 
-void XPSImageSplitAlpha(const uint8_t* pixels, size_t width, int components, uint8_t* colors, uint8_t* alphas) {
-  (components == 1 ? SplitAlpha<1> : SplitAlpha<3>)(pixels, width, colors, alphas);
+INKCOUNT_VECTOR_CLONES void XPSImageSplitAlpha(const uint8_t* pixels, size_t width, int components, uint8_t* colors,
+                                               uint8_t* alphas) {
+  if (components == 1) return SplitAlpha<1>(pixels, width, colors, alphas);
+  SplitAlpha<3>(pixels, width, colors, alphas);
 }
 
 void XPSImageUnpremultiply(uint8_t* colors, const uint8_t* alphas, size_t width, int components) {

@@ -29,7 +29,7 @@ void XPSBindPageContent(XPSMarkupBindings& bindings) {
 }
 
 XPSInterpreter::XPSInterpreter(XPSJob& job)
-    : fonts(job), remoteDictionaries(job.pool), dictionaries(job.pool), job_(job) {
+    : fonts(job), images(job.pool), remoteDictionaries(job.pool), dictionaries(job.pool), job_(job) {
   job.interpreter = this;
 }
 

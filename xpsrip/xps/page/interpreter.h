@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "xpsrip/xps/core/job.h"
+#include "xpsrip/xps/image/row_cache.h"
 #include "xpsrip/xps/markup/element.h"
 #include "xpsrip/xps/page/resources/dictionary.h"
 #include "xpsrip/xps/page/text/font_cache.h"
@@ -27,6 +28,7 @@ class XPSInterpreter {
   XPSErrorCode XPSStartUpFonts() { return fonts.XPSStartUpFonts(); }
 
   XPSFontCache fonts;
+  XPSImageStore images;
   XPSRemoteDictionaries remoteDictionaries;
   DictionaryStack dictionaries;  // Those of the parse that is running.
 

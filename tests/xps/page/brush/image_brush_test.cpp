@@ -212,6 +212,30 @@ TEST(ImageBrush, DecodesNoRowThatDoesNotShow) {
   EXPECT_TRUE(RenderXps(Filled(Brush("300,0,200,200", "0,0,200,200"), cut)).ok());
 }
 
+TEST(ImageBrush, AnImageThatIsDrawnAgainLooksTheSame) {
+  const auto square = [](int x, std::string_view viewbox, std::string_view source) {
+    const std::string left = std::to_string(x);
+    return "<Path Data='M " + left + ",0 h 40 v 40 h -40 Z'><Path.Fill>" +
+           Brush(viewbox, left + ",0,40,40", "", source) + "</Path.Fill></Path>";
+  };
+  // The first use leaves most rows unread; a large image is kept only from its second use on.
+  for (const int side : {40, 320}) {
+    const std::string whole = "0,0," + std::to_string(side) + "," + std::to_string(side);
+    XpsBuilder xps;
+    xps.AddResource("/image", "", EncodePNG(MakeNoise(side, side, 4)));
+    xps.AddResource("/other", "", EncodePNG(kQuarters));
+    const PageRaster page = Rendered(xps.AddPage(square(0, "0,0,4,4", "/image") + square(40, whole, "/image") +
+                                                     square(80, "0,0,2,2", "/other") + square(120, whole, "/image") +
+                                                     square(160, "0,0,4,4", "/image"),
+                                                 200, 200));
+    EXPECT_THAT(Quarters(page, 80, 0, 40), testing::ElementsAre(kRed, kGreen, kBlue, kBlack));
+    for (int i = 0; i < 40 * 40; ++i) {
+      ASSERT_EQ(page.color(120 + i % 40, i / 40), page.color(40 + i % 40, i / 40));
+      ASSERT_EQ(page.color(160 + i % 40, i / 40), page.color(i % 40, i / 40));
+    }
+  }
+}
+
 TEST(ImageBrush, LackOfMemoryFailsThePageOrChangesNothing) {
   const XpsBuilder xps = Filled(Brush("0,0,8,8", "0,0,120,120", "TileMode='FlipXY'"), EncodePNG(MakeNoise(8, 8, 4)), "",
                                 "M 0,0 L 200,20 L 30,200 Z");

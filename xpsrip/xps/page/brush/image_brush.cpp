@@ -1,5 +1,5 @@
 // The image brush. It holds only names and numbers until it is painted with: each tile then opens the image part anew,
-// unless the image is small enough for the first tile to keep its rows.
+// unless the job still has its rows.
 #include "xpsrip/xps/page/brush/image_brush.h"
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "xpsrip/xps/page/brush/image_tile.h"
 #include "xpsrip/xps/page/brush/tile_brush.h"
 #include "xpsrip/xps/page/color/color_manager.h"
+#include "xpsrip/xps/page/interpreter.h"
 #include "xpsrip/xps/page/markup_object.h"
 
 namespace inkcount {
@@ -41,7 +42,8 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
   PDIError DrawTile(PDIContext& context, RMInfo*) override {
     const PDIAlphaGuard alpha(context);
     RETURN_IF_FAILED(PDIRsetCA(context, PDIRcurrentCA(context) * static_cast<float>(opacity())));
-    return XPSBrushStatus(cache_ ? DrawFromCache() : DrawFromPart());
+    XPSImageCache* cache = store().Find(storeKey());
+    return XPSBrushStatus(cache ? DrawFromCache(*cache) : DrawFromPart());
   }
 
   PDIError SetFlatColor(PDIContext&, const RMColorSpec& color) override {
@@ -51,6 +53,9 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
  private:
   const char* imageURI() const { return imageURI_.c_str(); }
   const char* profileURI() const { return profileURI_.empty() ? nullptr : profileURI_.c_str(); }
+  bool tiled() const { return tiling().mode != PDITileMode::kNone; }
+  XPSImageStore& store() const { return job().interpreter->images; }
+  XPSImageKey storeKey() const { return {imageURI_.view(), !profileURI_.empty()}; }
 
   XPSErrorCode DrawFromPart() {
     Ref<XPSInputPart> part;
@@ -70,15 +75,17 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
 
     XPSImageTile tile(job(), *decoder, imageURI(), profileURI());
     RETURN_IF_FAILED(tile.SetUp(view_));
-    RETURN_IF_FAILED(FillCache(*decoder));
-    return tile.Draw(cache_ ? *cache_ : *decoder);
+    PoolPtr<XPSImageCache> cache = MakeCache(*decoder);
+    RETURN_IF_FAILED(tile.Draw(cache ? *cache : *decoder));
+    if (cache && tiled()) RETURN_IF_FAILED(cache->Finish());
+    store().Add(storeKey(), cache && cache->complete() ? std::move(cache) : nullptr);
+    return XPSErrorCode::kOk;
   }
 
-  XPSErrorCode DrawFromCache() {
-    XPSImageTile tile(job(), *cache_, imageURI(), profileURI());
+  XPSErrorCode DrawFromCache(XPSImageCache& cache) {
+    XPSImageTile tile(job(), cache, imageURI(), profileURI());
     RETURN_IF_FAILED(tile.SetUp(view_));
-    cache_->Rewind();
-    return tile.Draw(*cache_);
+    return tile.Draw(cache);
   }
 
   XPSErrorCode OpenDecoder(XPSImageInput& input, PoolPtr<XPSImageDecoder>& decoder) const {
@@ -91,27 +98,22 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
   }
 
   // An image that cannot be kept is still drawn.
-  XPSErrorCode FillCache(XPSImageDecoder& decoder) {
-    if (tiling().mode == PDITileMode::kNone || cacheRefused_ || !XPSImageCache::IsWorthKeeping(decoder.info())) {
-      return XPSErrorCode::kOk;
-    }
+  PoolPtr<XPSImageCache> MakeCache(XPSImageDecoder& decoder) {
+    if (cacheRefused_ || !store().IsWorthKeeping(storeKey(), decoder.info(), tiled())) return nullptr;
     PoolPtr<XPSImageCache> cache = MakePooled<XPSImageCache>(job().pool);
-    if (!cache || !cache->Allocate(job().pool, decoder)) {
-      cacheRefused_ = true;
-      XPSNoteError(job(), XPSErrorCode::kOutOfMemory, "Could not allocate memory for data cache for image \"%s\"",
-                   imageURI());
-      return XPSErrorCode::kOk;
+    if (cache && cache->Allocate(job().pool, decoder)) {
+      if (tiled()) job().pool.work().Charge(cache->bytes() * cost::kImageSample);
+      return cache;
     }
-    job().pool.work().Charge(decoder.info().rowBytes() * decoder.info().height * cost::kImageSample);
-    RETURN_IF_FAILED(cache->Fill(decoder));
-    cache_ = std::move(cache);
-    return XPSErrorCode::kOk;
+    cacheRefused_ = true;
+    XPSNoteError(job(), XPSErrorCode::kOutOfMemory, "Could not allocate memory for data cache for image \"%s\"",
+                 imageURI());
+    return nullptr;
   }
 
   const XPSImageView view_;
   PoolString imageURI_;
   PoolString profileURI_;
-  PoolPtr<XPSImageCache> cache_;
   bool cacheRefused_ = false;
 };
 

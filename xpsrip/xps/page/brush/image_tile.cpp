@@ -114,14 +114,15 @@ XPSErrorCode XPSImageTile::AllocateRows(IMGRowRing& ring, size_t rowBytes, const
 }
 
 XPSErrorCode XPSImageTile::Draw(XPSImageDecoder& rows) {
-  for (int32_t y = 0; const IMGCell* cell = image_.pendingCell(); ++y) {
+  for (int32_t y = 0; image_.pendingCell(); ++y) {
     if (!job_.pool.work().Spend(cost::kImageRow + info_.rowBytes() * cost::kImageSample))
       return XPSErrorCode::kLimitExceeded;
     XPSImageRow row;
     RETURN_IF_FAILED(rows.ReadRow(row));
-    if (y < cell->source.y0) continue;
-    RETURN_IF_FAILED(color_.ConvertRow(row.colors, image_.pixarray.row(y)));
-    if (image_.hasAlpha) std::copy_n(row.alphas, image_.width, image_.SMpixarray.row(y));
+    if (image_.NeedsRow(y)) {
+      RETURN_IF_FAILED(color_.ConvertRow(row.colors, image_.pixarray.row(y)));
+      if (image_.hasAlpha) std::copy_n(row.alphas, image_.width, image_.SMpixarray.row(y));
+    }
     if (Failed(IMGConvertBand(engine_.imageState, image_, y))) {
       return XPSReportError(job_, XPSErrorCode::kImgError, "IMGConvertBand returned error");
     }
