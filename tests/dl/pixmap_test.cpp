@@ -229,6 +229,31 @@ TEST_F(DLRecords, CoverageShowsTheSampleUnderEachPixel) {
   }
 }
 
+TEST_F(DLRecords, AnImageCoversWhereBothItsAlphaAndItsMaskDo) {
+  uint32_t maskWords[] = {0xF0F0F0F0, 0xFF000000, 0x12345678, 0x9A000000};
+  uint8_t alpha[] = {0, 9, 255, 255};
+  for (const int scale : {1, 3}) {
+    const Ref<DLImage> image = MakeRef<DLImage>(pool);
+    image->pixmap.SetBox(PixelBox::FromSize(5, 0, 40 * scale, 2 * scale));
+    image->pixmap.AddPlane(DLBitPlane(DLPlaneId::kMask, 40, 2, reinterpret_cast<uint8_t*>(maskWords)));
+    image->pixmap.AddPlane({4, 1, 4, DLPlaneId::kAlpha, alpha});
+    for (const int left : {0, 19}) {
+      DLPixmap covered;
+      covered.SetBox({left, 0, 130, 2 * scale - 1});
+      PoolBuffer<uint8_t> bits;
+      ASSERT_OK(DLImageCoverage(context, *image, covered.box(), bits, covered.AddPlane({})));
+      for (int y = 0; y < covered.height; ++y) {
+        for (int x = left; x <= 130; ++x) {
+          const int column = FloorDiv(x - 5, scale);
+          const bool expected =
+              column >= 10 && column < 40 && maskWords[y / scale * 2 + column / 32] << column % 32 >> 31;
+          ASSERT_EQ(SampleAt(covered, x, y), expected) << x << ", " << y << " at scale " << scale;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DLRecords, AlphaBecomesAClipAndTags) {
   const Ref<DLImage> image = AlphaImage({58, 5, 67, 6}, 5, {0, 255, 255, 0, 7});
   Ref<DLClip> clip;

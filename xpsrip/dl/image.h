@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "xpsrip/dl/pixmap.h"
 #include "xpsrip/pm/ref.h"
@@ -45,6 +46,9 @@ struct DLAxisStepper {
   int32_t period = 1;     // Destination pixels.
   int32_t decrement = 1;  // Samples.
 
+  // Every pixel shows the next sample.
+  bool oneToOne() const { return decrement >= period; }
+
   // Moves on by one destination pixel; true when that pixel shows the next sample.
   bool Advance() {
     accumulator -= decrement;
@@ -58,6 +62,15 @@ struct DLImageSteps {
   ptrdiff_t offset = 0;  // Of the first sample from the plane's data, in the unit of the steps.
   DLAxisStepper x;
   DLAxisStepper y;
+  bool started = false;
+
+  // Called before each destination row; true when that is the first, or shows other samples than the row above.
+  bool NextRow() {
+    if (!std::exchange(started, true)) return true;
+    if (!y.Advance()) return false;
+    offset += y.step;
+    return true;
+  }
 };
 
 // The walk over one plane from the pixel (dx, dy) of the image's rectangle on. The plane and the rectangle are not

@@ -10,6 +10,7 @@
 #include "xpsrip/base/bytes.h"
 #include "xpsrip/base/checked.h"
 #include "xpsrip/base/vectorize.h"
+#include "xpsrip/dl/band/bit_row.h"
 #include "xpsrip/dl/pixel_row.h"
 
 namespace inkcount {
@@ -23,24 +24,11 @@ bool EndsInAlpha(const DLImage& image) {
 void KeepWhereSet(const DLImage& image, const DLPixmapPlane& mask, const DLPixmap& target) {
   const PixelBox box = image.pixmap.box().Intersect(target.box());
   if (box.empty()) return;
-  const uint32_t* bits = mask.wordRow(0);
   DLImageSteps steps = DLImageStepSetup(image, mask, box.x0 - image.pixmap.x, box.y0 - image.pixmap.y);
-  const int32_t first = box.x0 - target.x;
-  const int32_t end = first + box.width();
+  const DLRun run{box.x0 - target.x, box.x1 - target.x};
   for (int32_t row = 0; row < box.height(); ++row) {
-    uint32_t* words = target.plane[0].wordRow(box.y0 - target.y + row);
-    DLAxisStepper across = steps.x;
-    ptrdiff_t bit = steps.offset;
-    for (int32_t x = first; x < end;) {
-      uint32_t clear = 0;
-      uint32_t& word = words[x >> 5];
-      do {
-        clear |= (~bits[bit >> 5] << (bit & 31) >> 31) << (31 - (x & 31));
-        if (across.Advance()) bit += across.step;
-      } while (++x < end && (x & 31));
-      word &= ~clear;
-    }
-    if (steps.y.Advance()) steps.offset += steps.y.step;
+    steps.NextRow();
+    DLRenderKeepSampledBits(mask, steps, run, target.plane[0].wordRow(box.y0 - target.y + row));
   }
 }
 
@@ -131,17 +119,14 @@ DLStatus DLImageRenderMask(DLContext& context, const DLImage& image, const DLPix
   PoolBuffer<uint8_t> levels;
   if (!levels.AllocateZeroed(context.pool, 32 * words)) return DLStatus::kOutOfMemory;
   DLImageSteps steps = DLImageStepSetup(image, alpha, box.x0 - image.pixmap.x, box.y0 - image.pixmap.y);
-  const uint32_t* above = nullptr;  // While the row shows the same samples.
   for (int32_t row = 0; row < box.height(); ++row) {
     uint32_t* out = bits.wordRow(box.y0 - target.y + row) + first / 32;
-    if (above) {
-      std::copy_n(above, words, out);
-    } else {
+    if (steps.NextRow()) {
       DLResample(levels.data() + first % 32, alpha.data + steps.offset, steps.x, box.width(), 1);
       PackNonZero(levels.data(), out, words);
+    } else {
+      std::copy_n(out - bits.rowBytes / sizeof(uint32_t), words, out);
     }
-    above = steps.y.Advance() ? nullptr : out;
-    if (!above) steps.offset += steps.y.step;
   }
   return DLStatus::kOk;
 }

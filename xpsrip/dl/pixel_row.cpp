@@ -1,6 +1,7 @@
 #include "xpsrip/dl/pixel_row.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -31,7 +32,7 @@ INKCOUNT_VECTOR_CLONES int32_t ReversePackedRgb(const uint8_t* source, uint8_t* 
 template <typename Size>
 void Resample(uint8_t* out, const uint8_t* samples, DLAxisStepper stepper, int count, Size size) {
   ptrdiff_t at = 0;
-  if (stepper.decrement == stepper.period) {
+  if (stepper.oneToOne()) {
     for (int i = 0; i < count; ++i, out += size, at += stepper.step) std::memcpy(out, samples + at, size);
     return;
   }
@@ -43,6 +44,17 @@ void Resample(uint8_t* out, const uint8_t* samples, DLAxisStepper stepper, int c
 
 template <size_t Bytes>
 using Fixed = std::integral_constant<size_t, Bytes>;
+
+// Covers the bytes with pieces of one size, of which the last may overlap, and calls visit(offset, size) for each.
+template <size_t Size = 16, typename Visit>
+void ForEachPiece(size_t bytes, Visit visit) {
+  if constexpr (Size > 0) {
+    if (bytes < Size) return ForEachPiece<Size / 2>(bytes, visit);
+    for (size_t at = 0; at < bytes; at += Size) {
+      visit(std::min(at, bytes - Size), std::integral_constant<size_t, Size>());
+    }
+  }
+}
 
 }  // namespace
 
@@ -60,7 +72,7 @@ void DLCopyStrided(const uint8_t* source, int sourceStride, uint8_t* destination
 }
 
 void DLResample(uint8_t* out, const uint8_t* samples, DLAxisStepper stepper, int count, int pixelBytes) {
-  if (stepper.decrement == stepper.period && stepper.step == pixelBytes) {
+  if (stepper.oneToOne() && stepper.step == pixelBytes) {
     return DLCopyStrided(samples, pixelBytes, out, pixelBytes, pixelBytes, count);
   }
   switch (pixelBytes) {
@@ -92,6 +104,37 @@ INKCOUNT_VECTOR_CLONES void DLExpandInkBits(const uint32_t* ink, uint32_t* pixel
     const uint32_t word = *ink++;
     for (int32_t x = 0; x < std::min(count, 32); ++x) pixels[x] = word << x >> 31 ? 0 : kWhitePixel;
   }
+}
+
+void DLRepeatBytes(uint8_t* row, size_t period, size_t size) {
+  for (size_t done = period; done < size; done *= 2) std::memcpy(row + done, row, std::min(done, size - done));
+}
+
+void DLRepeatPixels(uint8_t* out, const uint8_t* row, int32_t width, int32_t first, int count, size_t pixelBytes) {
+  const size_t period = width * pixelBytes;
+  const size_t start = first * pixelBytes;
+  const size_t size = count * pixelBytes;
+  const size_t tail = std::min(size, period - start);
+  std::memcpy(out, row + start, tail);
+  std::memcpy(out + tail, row, std::min(size - tail, start));
+  DLRepeatBytes(out, period, size);
+}
+
+int DLEqualRows(const uint8_t* top, ptrdiff_t rowBytes, size_t bytes, int rows) {
+  ForEachPiece(bytes, [&](size_t at, auto size) {
+    int row = 1;
+    while (row < rows && std::memcmp(top + row * rowBytes + at, top + at, size) == 0) ++row;
+    rows = row;
+  });
+  return rows;
+}
+
+void DLCopyDown(uint8_t* top, ptrdiff_t rowBytes, size_t bytes, int rows) {
+  ForEachPiece(bytes, [=](size_t at, auto size) {
+    std::array<uint8_t, size> piece;
+    std::memcpy(piece.data(), top + at, size);
+    for (int row = 1; row < rows; ++row) std::memcpy(top + row * rowBytes + at, piece.data(), size);
+  });
 }
 
 }  // namespace inkcount

@@ -1,6 +1,7 @@
-// Rearranging the bytes of a row of pixels. Source and destination do not overlap.
+// Copying, repeating and rearranging rows of pixels. Source and destination do not overlap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "xpsrip/dl/image.h"
@@ -20,5 +21,15 @@ void DLExpandInkBits(const uint32_t* ink, uint32_t* pixels, int32_t count);
 
 // Writes `count` pixels of `pixelBytes` bytes, each the leading bytes of the sample that the stepper has reached.
 void DLResample(uint8_t* out, const uint8_t* samples, DLAxisStepper stepper, int count, int pixelBytes);
+
+// Continues the first `period` bytes of a row up to `size` bytes.
+void DLRepeatBytes(uint8_t* row, size_t period, size_t size);
+// Writes `count` pixels of a row of `width` that repeats without end, from its pixel `first` on.
+void DLRepeatPixels(uint8_t* out, const uint8_t* row, int32_t width, int32_t first, int count, size_t pixelBytes);
+
+// These two go down a plane from `top`, over `rows` rows of a few `bytes` each. The first tells how many of them in
+// succession equal the top one, itself included; the second makes all of them so.
+int DLEqualRows(const uint8_t* top, ptrdiff_t rowBytes, size_t bytes, int rows);
+void DLCopyDown(uint8_t* top, ptrdiff_t rowBytes, size_t bytes, int rows);
 
 }  // namespace inkcount

@@ -96,8 +96,9 @@ class OutputPlanes {
   DLStatus Prepare(DLStatus onInvalidId) {
     for (const DLPixmapPlane& plane : output_.planes()) {
       if (plane.id == DLPlaneId::kMask) continue;
-      if (count_ == kMaxOutputPlanes || plane.width < 1 || plane.height < 1 || plane.rowBytes < 1)
+      if (count_ == kMaxOutputPlanes || plane.width < 1 || plane.height < 1 || plane.rowBytes < 1) {
         return DLStatus::kFatal;
+      }
       const std::optional<int> component = FirstComponent(plane.id);
       if (!component) {
         std::printf("invalid plane ID: %d\n", ToNumber(plane.id));
@@ -248,8 +249,9 @@ DLStatus DLPixmapConvertTagged(DLContext& context, const DLColorSpace& sourceSpa
                                const DLPixmap& tags) {
   OutputPlanes planes(output, outputSpace);
   RETURN_IF_FAILED(planes.Prepare(DLStatus::kFatal));
-  if (tags.planeCount != 1 || tags.width < planes.width() || tags.height < planes.height())
+  if (tags.planeCount != 1 || tags.width < planes.width() || tags.height < planes.height()) {
     return DLStatus::kBadArgument;
+  }
 
   constexpr int kTagCount = 4;
   std::array<std::optional<RowConverter>, kTagCount> converters;

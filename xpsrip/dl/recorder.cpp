@@ -226,8 +226,9 @@ DLStatus DLRecorder::DLSetSoftMask(DLSoftMaskList masks, uint8_t outside) {
 DLRenderer* DLRecorder::DLBeginGroup(const DLGroupParams& params) {
   const size_t toEnclosing = openGroup_ == kNowhere ? 0 : words_.size() - openGroup_;
   const DLGroupElement group{0, {}, params.isolated, params.knockout, static_cast<uint32_t>(toEnclosing)};
-  if (toEnclosing > UINT32_MAX || Failed(AppendHolding(params.blendSpace, DLOpcode::kBeginGroup, group)))
+  if (toEnclosing > UINT32_MAX || Failed(AppendHolding(params.blendSpace, DLOpcode::kBeginGroup, group))) {
     return nullptr;
+  }
   openGroup_ = last_;
   return this;
 }

@@ -9,17 +9,34 @@ void DLRenderCopyBits(DLBitRow source, DLRun run, uint32_t* destination) {
   ForEachChunk(run, [&](DLRun chunk) { MergeWord(destination[chunk.x0 / 32], source.Read(chunk), ChunkMask(chunk)); });
 }
 
+// Lays one period and then doubles what is there, so that a short period takes few copies.
 void DLRenderRepeatBits(const uint32_t* source, int width, int phase, DLRun run, uint32_t* destination) {
-  RepeatByDoubling(
-      width, phase, run.length(),
-      [&](int to, int from, int count) {
-        const int x = run.x0 + to;
-        DLRenderCopyBits({source, from - x}, {x, x + count - 1}, destination);
-      },
-      [&](int to, int count) {
-        const int x = run.x0 + to;
-        DLRenderCopyBits({destination, -to}, {x, x + count - 1}, destination);
-      });
+  int x = run.x0;
+  const auto append = [&](const uint32_t* from, int first, int count) {
+    count = std::min(count, run.x1 - x + 1);
+    if (count > 0) DLRenderCopyBits({from, first - x}, {x, x + count - 1}, destination);
+    x += count;
+  };
+  append(source, phase, width - phase);
+  append(source, 0, phase);
+  while (x <= run.x1) append(destination, run.x0, x - run.x0);
+}
+
+void DLRenderKeepSampledBits(const DLPixmapPlane& mask, const DLImageSteps& steps, DLRun run, uint32_t* destination) {
+  const uint32_t* source = mask.wordRow(0) + steps.offset / 32;
+  int bit = static_cast<int>(steps.offset % 32);
+  DLAxisStepper across = steps.x;
+  ForEachChunk(run, [&](DLRun chunk) {
+    uint32_t kept = ~ChunkMask(chunk);
+    if (across.oneToOne()) {
+      kept |= DLBitRow{source, bit - run.x0}.Read(chunk);
+    } else {
+      for (int x = chunk.x0; x <= chunk.x1; ++x, bit += across.Advance()) {
+        kept |= (source[bit / 32] << (bit % 32) & 0x80000000u) >> (x % 32);
+      }
+    }
+    destination[chunk.x0 / 32] &= kept;
+  });
 }
 
 // Works by stretches of set pixels, of which a mask row has few, so the cost does not grow with the scale.

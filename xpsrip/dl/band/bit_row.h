@@ -9,6 +9,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "xpsrip/dl/image.h"
+
 namespace inkcount {
 
 // The columns x0 to x1 of a row, both included; 0 <= x0 <= x1.
@@ -89,6 +91,9 @@ void DLRenderCopyBits(DLBitRow source, DLRun run, uint32_t* destination);
 
 // Repeats a row of `width` pixels over the run, whose first column takes pixel `phase`.
 void DLRenderRepeatBits(const uint32_t* source, int width, int phase, DLRun run, uint32_t* destination);
+
+// Clears the columns whose sample of an image's mask plane is clear, in the row that `steps` has reached.
+void DLRenderKeepSampledBits(const DLPixmapPlane& mask, const DLImageSteps& steps, DLRun run, uint32_t* destination);
 
 // Scales a row of `sourceWidth` pixels to `scaledWidth` by pixel centres. Only the wanted part is made: the run's first
 // column takes scaled pixel `first`. A row is never reduced; it is cut off instead.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "xpsrip/dl/band/formats.h"
 
@@ -53,16 +52,8 @@ DLImageSampleRows::DLImageSampleRows(const DLImageWindow& window, const DLPixmap
   }
 }
 
-// Moves to the next device row; true when that shows other samples than the row before.
-bool DLImageSampleRows::Advance() {
-  if (!std::exchange(started_, true)) return true;
-  if (!steps_.y.Advance()) return false;
-  steps_.offset += steps_.y.step;
-  return true;
-}
-
 DLBitRow DLImageSampleRows::NextBits() {
-  if (Advance()) {
+  if (steps_.NextRow()) {
     DLRenderExpandMaskRow(plane_.width, reinterpret_cast<const uint32_t*>(plane_.data + steps_.offset),
                           window_.image.pixmap.width, window_.skippedColumns(), window_.run, buffers_.bits);
   }
@@ -74,7 +65,7 @@ const uint32_t* DLImageSampleRows::NextWords(int32_t y) {
   const int bits = halftoner_.bits();
   const int pixelsPerWord = halftoner_.pixelsPerWord();
   const int lead = run.x0 % pixelsPerWord;
-  const bool fresh = Advance();
+  const bool fresh = steps_.NextRow();
   if (bits == 32) return fresh ? pixels_ = MakePixels() : pixels_;
 
   if (bits == 8) {
@@ -95,7 +86,7 @@ const uint32_t* DLImageSampleRows::NextWords(int32_t y) {
 void DLImageSampleRows::GatherValues(uint8_t* to) const {
   const uint8_t* samples = plane_.data + steps_.offset;
   const int count = window_.run.length();
-  if (steps_.x.step == 1 && steps_.x.decrement >= steps_.x.period) {
+  if (steps_.x.step == 1 && steps_.x.oneToOne()) {
     std::copy_n(samples, count, to);
   } else {
     std::transform(buffers_.offsets, buffers_.offsets + count, to, [samples](int32_t at) { return samples[at]; });
@@ -109,8 +100,7 @@ const uint32_t* DLImageSampleRows::MakePixels() {
   if (plane_.id != DLPlaneId::kRgb) {
     std::transform(offsets, offsets + count, buffers_.words,
                    [samples](int32_t at) { return DLRgbWord(samples[at], samples[at], samples[at]); });
-  } else if (steps_.x.step == 4 && steps_.x.decrement >= steps_.x.period &&
-             reinterpret_cast<uintptr_t>(samples) % 4 == 0) {
+  } else if (steps_.x.step == 4 && steps_.x.oneToOne() && reinterpret_cast<uintptr_t>(samples) % 4 == 0) {
     return reinterpret_cast<const uint32_t*>(samples);
   } else {
     std::transform(offsets, offsets + count, buffers_.words, [samples](int32_t at) {

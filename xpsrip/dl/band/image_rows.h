@@ -67,7 +67,6 @@ class DLImageSampleRows {
   const uint32_t* NextWords(int32_t y);
 
  private:
-  bool Advance();
   const uint32_t* MakePixels();
   void GatherValues(uint8_t* to) const;
 
@@ -77,7 +76,6 @@ class DLImageSampleRows {
   const Buffers buffers_;
   const int sampleBits_;
   DLImageSteps steps_;
-  bool started_ = false;
   const uint32_t* pixels_ = nullptr;
 };
 

@@ -1,13 +1,12 @@
 // Rendering of pattern cells, their mapping onto the device, and the cache of screened tiles.
 #include "xpsrip/dl/band/pattern.h"
 
-#include <cstring>
 #include <numeric>
 #include <utility>
 
 #include "xpsrip/base/checked.h"
-#include "xpsrip/dl/band/word_row.h"
 #include "xpsrip/dl/factories.h"
+#include "xpsrip/dl/pixel_row.h"
 #include "xpsrip/dl/replay.h"
 
 namespace inkcount {
@@ -85,13 +84,7 @@ DLStatus DLRenderBuildPatternCell(DLContext& context, ColorFormat format, DLPatt
 
 void DLPlacedCell::ReadPixels(int32_t x, int32_t y, int count, int pixelBytes, void* to) const {
   const CellPixel first = Locate(*this, x, y);
-  const uint8_t* row = plane.row(first.row);
-  auto* bytes = static_cast<uint8_t*>(to);
-  const auto size = static_cast<size_t>(pixelBytes);
-  RepeatByDoubling(
-      cell->width, first.column, count,
-      [&](int at, int from, int pixels) { std::memcpy(bytes + at * size, row + from * size, pixels * size); },
-      [&](int at, int pixels) { std::memcpy(bytes + at * size, bytes, pixels * size); });
+  DLRepeatPixels(static_cast<uint8_t*>(to), plane.row(first.row), cell->width, first.column, count, pixelBytes);
 }
 
 void DLPlacedCell::ReadBits(int32_t x, int32_t y, DLRun run, uint32_t* to) const {

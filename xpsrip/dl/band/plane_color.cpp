@@ -7,6 +7,7 @@
 #include "xpsrip/base/checked.h"
 #include "xpsrip/dl/band/formats.h"
 #include "xpsrip/dl/band/word_row.h"
+#include "xpsrip/dl/pixel_row.h"
 
 namespace inkcount {
 namespace {
@@ -80,10 +81,8 @@ void DLPlaneColor::MakeRow(const Tile& tile, DLWordSpan span, uint32_t* to) {
   const uint32_t* row = tile.words + ptrdiff_t{FloorMod(span.y, tile.height)} * tile.rowWords;
   const int64_t shift = int64_t{FloorDiv(span.y, tile.height)} * tile.shiftWords;
   const auto phase = static_cast<int>(FloorMod(FloorDiv(span.x, halftoner_.pixelsPerWord()) - shift, tile.rowWords));
-  RepeatByDoubling(
-      tile.rowWords, phase, span.words + 1,
-      [&](int at, int from, int count) { std::copy_n(row + from, count, to + at); },
-      [&](int at, int count) { std::copy_n(to, count, to + at); });
+  DLRepeatPixels(reinterpret_cast<uint8_t*>(to), reinterpret_cast<const uint8_t*>(row), tile.rowWords, phase,
+                 span.words + 1, sizeof(uint32_t));
   halftoner_.Align(span, to);
 }
 
@@ -106,8 +105,9 @@ void DLPlaneColor::MakeRow(Shading& shading, DLWordSpan span, uint32_t* to) {
     return;
   }
   uint32_t value = ramp.At(span.x, span.y);
-  if (halftoner_.cache())
+  if (halftoner_.cache()) {
     return halftoner_.PackRamp(static_cast<int32_t>(value), static_cast<int32_t>(ramp.dx), span, to);
+  }
   uint8_t* values = bits() == 8 ? reinterpret_cast<uint8_t*>(to) : values_;
   const int count = span.words * halftoner_.pixelsPerWord();
   for (int i = 0; i < count; ++i, value += ramp.dx) values[i] = RoundShade(value);

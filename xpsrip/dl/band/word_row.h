@@ -42,24 +42,6 @@ inline void FillWords(uint32_t* words, int count, uint32_t word) {
   }
 }
 
-// Lays `count` elements of a sequence of the given period, starting at element `phase`, in few large copies however
-// short the period is. copyPeriod(to, from, n) takes n elements from the one period; copyOutput(to, n) takes the first
-// n elements laid so far.
-template <typename CopyPeriod, typename CopyOutput>
-inline void RepeatByDoubling(int period, int phase, int count, CopyPeriod copyPeriod, CopyOutput copyOutput) {
-  int done = std::min(period - phase, count);
-  copyPeriod(0, phase, done);
-  if (const int rest = std::min(phase, count - done); rest > 0) {
-    copyPeriod(done, 0, rest);
-    done += rest;
-  }
-  while (done < count) {
-    const int more = std::min(done, count - done);
-    copyOutput(done, more);
-    done += more;
-  }
-}
-
 // `row` is a whole row of a plane. An operand (`from`, `to`) holds only the words of the run, starting with its first.
 template <int Bits>
 struct DLWordRow {

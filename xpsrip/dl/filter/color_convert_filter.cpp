@@ -95,8 +95,9 @@ class DLColorConvertFilter final : public DLFilter {
 
  private:
   DLStatus Convert(const DLColorSpace& from, const DLColorSpace& to, DLColor& color) const {
-    if (std::cmp_greater(std::max(from.bytesPerPixel(), to.bytesPerPixel()), color.size()))
+    if (std::cmp_greater(std::max(from.bytesPerPixel(), to.bytesPerPixel()), color.size())) {
       return DLStatus::kBadPixelRun;
+    }
     const DLColor source = std::exchange(color, {});
     return DLColorConvertPixels({from, to, transform_.get()}, source.data(), color.data(), 1);
   }

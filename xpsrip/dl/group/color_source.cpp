@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "xpsrip/dl/group/pixel_row.h"
+#include "xpsrip/dl/pixel_row.h"
 
 namespace inkcount {
 namespace {
@@ -108,7 +108,7 @@ const uint8_t* DLXColorSource::GrowConstantRow(int count) {
     std::memcpy(row_, paint_.color.data(), pixelBytes_);
     constantCount_ = 1;
   }
-  DLXRepeat(row_, constantCount_ * pixelBytes_, count * pixelBytes_);
+  DLRepeatBytes(row_, constantCount_ * pixelBytes_, count * pixelBytes_);
   constantCount_ = count;
   return row_;
 }
@@ -116,7 +116,7 @@ const uint8_t* DLXColorSource::GrowConstantRow(int count) {
 const uint8_t* DLXColorSource::BackgroundRow(int count) {
   constantCount_ = 0;
   std::memcpy(row_, background_.data(), pixelBytes_);
-  DLXRepeat(row_, pixelBytes_, count * pixelBytes_);
+  DLRepeatBytes(row_, pixelBytes_, count * pixelBytes_);
   return row_;
 }
 

@@ -10,8 +10,6 @@
 namespace inkcount {
 namespace {
 
-bool IsOneToOne(const DLAxisStepper& stepper) { return stepper.decrement == stepper.period; }
-
 DLAxisStepper WithStep(DLAxisStepper stepper, ptrdiff_t step) {
   stepper.step = step;
   return stepper;
@@ -63,18 +61,11 @@ DLStatus DLXImageRows::OpenColor(const DLPixmapPlane& source) {
   return allocated ? DLStatus::kOk : DLStatus::kOutOfMemory;
 }
 
-bool DLXImageRows::Plane::Advance() {
-  if (!present || !row) return present;
-  if (!steps.y.Advance()) return false;
-  steps.offset += steps.y.step;
-  return true;
-}
-
 DLStatus DLXImageRows::NextRow() {
-  if (alpha_.Advance()) Stretch(alpha_, 1);
-  if (shape_.Advance()) Stretch(shape_, 1);
-  if (mask_.Advance()) StretchMask();
-  if (!color_.Advance()) return DLStatus::kOk;
+  if (alpha_.NextRow()) Stretch(alpha_, 1);
+  if (shape_.NextRow()) Stretch(shape_, 1);
+  if (mask_.NextRow()) StretchMask();
+  if (!color_.NextRow()) return DLStatus::kOk;
   if (sampleCount_ > 0) return ConvertColor();
   Stretch(color_, conversion_.blendSpace->bytesPerPixel());
   return DLStatus::kOk;
@@ -82,7 +73,7 @@ DLStatus DLXImageRows::NextRow() {
 
 void DLXImageRows::Stretch(Plane& plane, int pixelBytes) const {
   plane.row = plane.source.data + plane.steps.offset;
-  if (IsOneToOne(plane.steps.x) && plane.steps.x.step == pixelBytes) return;
+  if (plane.steps.x.oneToOne() && plane.steps.x.step == pixelBytes) return;
   DLResample(plane.buffer.data(), plane.row, plane.steps.x, visible_.width(), pixelBytes);
   plane.row = plane.buffer.data();
 }
@@ -105,17 +96,10 @@ DLStatus DLXImageRows::ConvertColor() {
 }
 
 void DLXImageRows::StretchMask() {
-  const auto* source = reinterpret_cast<const uint32_t*>(mask_.source.data) + mask_.steps.offset / 32;
   auto* words = reinterpret_cast<uint32_t*>(mask_.buffer.data());
-  const int width = visible_.width();
-  int bit = static_cast<int>(mask_.steps.offset % 32);
+  std::fill_n(words, CeilDiv(visible_.width(), kDLWordBits), ~0u);
+  DLRenderKeepSampledBits(mask_.source, mask_.steps, {0, visible_.width() - 1}, words);
   mask_.row = mask_.buffer.data();
-  std::fill_n(words, CeilDiv(width, 32), 0);
-  if (IsOneToOne(mask_.steps.x)) return DLRenderCopyBits({source, bit}, {0, width - 1}, words);
-  DLAxisStepper stepper = mask_.steps.x;
-  for (int x = 0; x < width; ++x, bit += stepper.Advance()) {
-    words[x / 32] |= (source[bit / 32] << (bit % 32) & 0x80000000u) >> (x % 32);
-  }
 }
 
 }  // namespace inkcount

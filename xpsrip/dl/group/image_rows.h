@@ -32,8 +32,8 @@ class DLXImageRows {
 
  private:
   struct Plane {
-    // Moves to the source row of the next device row; true when that has not been prepared yet.
-    bool Advance();
+    // True when the next device row shows samples that have not been prepared yet.
+    bool NextRow() { return present && steps.NextRow(); }
 
     bool present = false;
     DLPixmapPlane source;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "xpsrip/dl/group/image_rows.h"
-#include "xpsrip/dl/group/pixel_row.h"
 #include "xpsrip/dl/group/render_base.h"
+#include "xpsrip/dl/pixel_row.h"
 #include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
@@ -56,10 +56,10 @@ void DLXRenderBase::FillPlainRun(const Run& run) {
 int DLXRenderBase::RowsPaintedAlike(const Run& top, int rows) const {
   if (painter_.constAlpha() == kDLXFull) return rows;
   if (knockout()) return 1;
-  rows = DLXEqualRows(top.alpha, group_.alpha.rowBytes, top.count, rows);
-  if (top.backdropAlpha) rows = DLXEqualRows(top.backdropAlpha, group_.parent->group_.alpha.rowBytes, top.count, rows);
+  rows = DLEqualRows(top.alpha, group_.alpha.rowBytes, top.count, rows);
+  if (top.backdropAlpha) rows = DLEqualRows(top.backdropAlpha, group_.parent->group_.alpha.rowBytes, top.count, rows);
   if (!top.color || IsEmpty(top)) return rows;
-  return IsCovered(top) ? DLXEqualRows(top.color, group_.color.rowBytes, top.count * pixelBytes_, rows) : 1;
+  return IsCovered(top) ? DLEqualRows(top.color, group_.color.rowBytes, top.count * pixelBytes_, rows) : 1;
 }
 
 // A gradient from left to right is hundreds of narrow boxes, mostly over rows that are all the same.
@@ -70,9 +70,9 @@ void DLXRenderBase::FillPlain(const PixelBox& box) {
   FillPlainRun(top);
   if (alike > 1) {
     pool().work().Charge(alike * cost::StoredRun(count, 8 * (pixelBytes_ + 1)));
-    if (top.color) DLXCopyDown(top.color, group_.color.rowBytes, count * pixelBytes_, alike);
-    DLXCopyDown(top.alpha, group_.alpha.rowBytes, count, alike);
-    if (top.shape) DLXCopyDown(top.shape, group_.shape.rowBytes, count, alike);
+    if (top.color) DLCopyDown(top.color, group_.color.rowBytes, count * pixelBytes_, alike);
+    DLCopyDown(top.alpha, group_.alpha.rowBytes, count, alike);
+    if (top.shape) DLCopyDown(top.shape, group_.shape.rowBytes, count, alike);
   }
   for (int32_t y = box.y0 + alike; y <= box.y1; ++y) FillPlainRun(RunAt({y, box.x0, count}));
 }

@@ -2,14 +2,12 @@
 // pixels may be a band renderer's, in device colours.
 #include "xpsrip/dl/group/tile.h"
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "xpsrip/base/checked.h"
 #include "xpsrip/dl/factories.h"
-#include "xpsrip/dl/group/pixel_row.h"
 #include "xpsrip/dl/image_mask.h"
+#include "xpsrip/dl/pixel_row.h"
 #include "xpsrip/dl/replay.h"
 
 namespace inkcount {
@@ -92,13 +90,8 @@ void DLXTile::Read(const DLPixmapPlane& plane, size_t pixelBytes, int64_t dx, in
                    uint8_t* out) const {
   const int64_t shift = dy / geometry_.height % geometry_.width * geometry_.phase;
   const uint8_t* row = plane.row(static_cast<int32_t>(FloorMod(dy, geometry_.height)));
-  const size_t start = FloorMod(dx + shift, geometry_.width) * pixelBytes;
-  const size_t period = geometry_.width * pixelBytes;
-  const size_t size = count * pixelBytes;
-  const size_t tail = std::min(size, period - start);
-  std::memcpy(out, row + start, tail);
-  std::memcpy(out + tail, row, std::min(size - tail, start));
-  DLXRepeat(out, period, size);
+  const auto first = static_cast<int32_t>(FloorMod(dx + shift, geometry_.width));
+  DLRepeatPixels(out, row, geometry_.width, first, count, pixelBytes);
 }
 
 }  // namespace inkcount

@@ -63,8 +63,9 @@ DLBandOutput::DLBandOutput(DLContext& context, ColorFormat pageFormat, Ref<DLCol
 void DLBandOutput::NoteTransform(const Ref<RMData>& transform) {
   const DLObjectKind kind = transform->objectClass();
   if (ToNumber(kind) < kDLObjectKindCount) classTransforms_[ToNumber(kind)] = transform;
-  if (Rank(transform.get()) > Rank(bestTransform_.get()) || kind == DLObjectKind::kBlendedImage)
+  if (Rank(transform.get()) > Rank(bestTransform_.get()) || kind == DLObjectKind::kBlendedImage) {
     bestTransform_ = transform;
+  }
 }
 
 DLStatus DLBandOutput::Deliver(const DLBand& band, const DLPixmap& part) {

@@ -27,8 +27,9 @@ DLStatus DLBand::CatchUp(const DLPageState& state) {
   if (state.overrideRevision > revision_) {
     transform_.reset();
     paintKnown_ = paintKnown_ && !state.paint.pattern;  // Screens that follow a pattern would replace it.
-    if (state.screens.count > 0 && !state.screensOverTransform)
+    if (state.screens.count > 0 && !state.screensOverTransform) {
       RETURN_IF_FAILED(Accept(target_->DLSetScreens(state.screens)));
+    }
   }
   if (state.composites) RETURN_IF_FAILED(OpenGroups(state));
   RETURN_IF_FAILED(SetClip(state.clip.get()));

@@ -19,8 +19,9 @@ bool SameScreens(const DLScreenSet& a, const DLScreenSet& b) {
 }  // namespace
 
 Ref<DLRenderer> DLPageCreate(DLContext& context, DLPageSetup setup) {
-  if (setup.width < 1 || setup.height < 1 || setup.bandHeight < 1 || (setup.blendSpace && !setup.deviceSpace))
+  if (setup.width < 1 || setup.height < 1 || setup.bandHeight < 1 || (setup.blendSpace && !setup.deviceSpace)) {
     return nullptr;
+  }
   Ref<DLPage> page = MakeRef<DLPage>(context.pool, context, setup);
   if (!page || !page->CreateBands(setup.earlyRender)) return nullptr;
   context.softMask.reset();

@@ -24,8 +24,9 @@ DLStatus TurnAlphaIntoMask(DLContext& context, DLImage& image) {
   DLPixmapPlane mask;
   RETURN_IF_FAILED(DLImageCoverage(context, image, pixmap.box(), bits, mask));
   pixmap.RemovePlane(pixmap.planeCount - 1);
-  if (const DLPixmapPlane* own = pixmap.FindPlane(DLPlaneId::kMask))
+  if (const DLPixmapPlane* own = pixmap.FindPlane(DLPlaneId::kMask)) {
     pixmap.RemovePlane(static_cast<int>(own - pixmap.plane.data()));
+  }
   pixmap.AddPlane(mask);
   pixmap.Adopt(pixmap.planeCount - 1, std::move(bits));
   return DLStatus::kOk;

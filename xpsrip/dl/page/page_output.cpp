@@ -24,8 +24,9 @@ bool DLPage::CanDeliver(const DLPixmap& request) const {
   static constexpr DLPlaneId kTagIds[] = {DLPlaneId::kTags};
   const ColorFormat format = request.colorFormat;
   const bool isBlackPage = colorFormat() == ColorFormat::kK8 || colorFormat() == ColorFormat::kK1;
-  if (format != colorFormat() && format != ColorFormat::kTags && !(format == ColorFormat::kRGB8i32 && isBlackPage))
+  if (format != colorFormat() && format != ColorFormat::kTags && !(format == ColorFormat::kRGB8i32 && isBlackPage)) {
     return false;
+  }
 
   const PixelBox box = request.box();
   if (box.empty() || !DLWholeWords(box_).Contains(box) || box.x0 % kDLWordBits != 0) return false;
@@ -45,8 +46,9 @@ DLStatus DLPage::DLPageBandsUniform(std::span<const DLBand> bands, DLPlaneId pla
 
 // Judged on the bytes that would be delivered.
 DLStatus DLPage::UniformAnswer(const DLPixmap& request) {
-  if (request.colorFormat == ColorFormat::kTags)
+  if (request.colorFormat == ColorFormat::kTags) {
     return MarksIn(request.box()).empty() ? DLStatus::kAllZero : DLStatus::kOk;
+  }
   const std::span<const DLBand> bands = BandsOf(request.box());
   if (request.colorFormat != colorFormat()) {
     // Expanded, full ink is all zeros; paper is not all ones, because of its fourth bytes.
@@ -80,8 +82,9 @@ uint32_t DLPage::DLHash() {
   uint32_t hash = 0;
   for (const DLBand& band : bands_) {
     DLOwnedPixmap raster;
-    if (Failed(DLRasterCreate(colorFormat(), band.box(), pool(), raster)) || Failed(output_.Deliver(band, raster)))
+    if (Failed(DLRasterCreate(colorFormat(), band.box(), pool(), raster)) || Failed(output_.Deliver(band, raster))) {
       return kNoHash;
+    }
     const Ref<DLRenderer> renderer = DLRenderCreate(context(), raster);
     if (!renderer) return kNoHash;
     hash += renderer->DLHash();
