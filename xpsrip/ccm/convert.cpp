@@ -151,9 +151,9 @@ RMStatus RMConvPixels(const RMData& device, const RMColorSpace& inputSpace, cons
       outputBits > 32) {
     return RMStatus::kUnsupportedPixels;
   }
+  // Without the memory for a link the call fails: exact colours differ a little from interpolated ones.
   if (input.count >= 2 && inputBits <= 16 && outputBits <= 16) {
-    const RMStatus status = ConvertByLink(device.pool(), inputSpace, outputSpace, input, output);
-    if (status != RMStatus::kOutOfMemory) return status;
+    return ConvertByLink(device.pool(), inputSpace, outputSpace, input, output);
   }
   RMEndpoint from, to;
   RETURN_IF_FAILED(GetEndpoints(inputSpace, outputSpace, from, to));

@@ -52,7 +52,7 @@ constexpr uint64_t kIsolatedSample = 15;
 constexpr uint64_t kPlacedPixel = 2;
 
 // Rendering.
-constexpr uint64_t kMarkInBand = 70;
+constexpr uint64_t kMarkInBand = 120;
 constexpr uint64_t kListElement = 20;
 constexpr uint64_t StoredRun(uint64_t pixels, int bits) { return 10 + pixels * bits / 128; }
 constexpr uint64_t PaintedRun(uint64_t pixels, int bits) { return 30 + pixels * (bits + 8) / 64; }

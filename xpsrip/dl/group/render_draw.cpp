@@ -46,7 +46,10 @@ void DLXRenderBase::FillPlainRun(const Run& run) {
   const uint8_t alpha = painter_.constAlpha();
   const uint8_t* color = colors_.ConstantRow(run.count);
   pool().work().Charge(cost::StoredRun(run.count, 8 * (pixelBytes_ + 1)));
-  if (alpha != kDLXFull && !IsEmpty(run)) return Composite(run, color, {{nullptr, alpha}, {}});
+  if (alpha != kDLXFull && !IsEmpty(run)) {
+    pool().work().Charge(cost::CompositedRun(run.count, pixelBytes_));
+    return Composite(run, color, {{nullptr, alpha}, {}});
+  }
   if (run.color) std::memcpy(run.color, color, run.count * pixelBytes_);
   std::memset(run.alpha, alpha, run.count);
   if (run.shape) std::memset(run.shape, kDLXFull, run.count);
