@@ -47,7 +47,7 @@ void DLXRenderBase::FillPlainRun(const Run& run) {
   const uint8_t* color = colors_.ConstantRow(run.count);
   pool().work().Charge(cost::StoredRun(run.count, 8 * (pixelBytes_ + 1)));
   if (alpha != kDLXFull && !IsEmpty(run)) {
-    pool().work().Charge(cost::CompositedRun(run.count, pixelBytes_));
+    pool().work().Charge(cost::CompositedRun(run.count, pixelBytes_) / 4);  // One colour at one alpha.
     return Composite(run, color, {{nullptr, alpha}, {}});
   }
   if (run.color) std::memcpy(run.color, color, run.count * pixelBytes_);
