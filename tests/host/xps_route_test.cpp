@@ -95,6 +95,22 @@ TEST_F(XpsRoute, EachPageHasItsOwnTicketsInAnyOrder) {
   }
 }
 
+// Counting asks for each page of the file once; what a printer would make of it changes nothing.
+TEST_F(XpsRoute, CopiesDuplexAndPagesPerSheetLeaveTheCountsAlone) {
+  XpsBuilder xps;
+  xps.AddPage(Patch(1)).AddPage(Patch(2)).AddPage(Patch(3));
+  xps.SetJobTicket(TicketParameter("JobCopiesAllDocuments", "3") +
+                   TicketFeature("JobDuplexAllDocumentsContiguously", "TwoSidedLongEdge"));
+  xps.SetDocumentTicket(TicketParameter("DocumentCopiesAllPages", "2") +
+                        TicketFeature("DocumentCollate", "Uncollated") +
+                        TicketFeature("DocumentNUp", "Two", TicketProperty("PagesPerSheet", 2)));
+  xps.SetPageTicket(TicketParameter("PageCopies", "4"));
+  Start(xps.Build());
+  EXPECT_EQ(BlackOf({0, 1, 2, 3, 2}), std::vector({1, 2, 3, -1, 3}));
+  EXPECT_EQ(result_.pagesAfter, 4u);
+  EXPECT_NEAR(result_.accumulated.black / kDotsPerSquareInch, 9, 0.1);
+}
+
 TEST_F(XpsRoute, ARefusedPageRecordsNothingAndSparesTheOthers) {
   XpsBuilder xps;
   xps.AddPage(Patch(1)).AddPage(R"(<Canvas Clip="M 0,0 H 9 V 9 Z" Opacity="0.5">)" + Patch(1) + "<Oops/></Canvas>");
