@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -86,6 +87,33 @@ struct DLWordRow {
       MergeWord(row[first], word, LeftMask(run.x0));
       FillWords(row + first + 1, last - first - 1, word);
       MergeWord(row[last], word, RightMask(run.x1));
+    }
+  }
+
+  // The run on `rows` rows from `row` on, `rowWords` apart. Rows that the run spans from end to end and that follow
+  // each other without a gap are one stretch of memory, stored at once; only the words at their ends are merged.
+  static void FillRows(uint32_t* row, ptrdiff_t rowWords, int rows, DLRun run, uint32_t word) {
+    const int last = WordOf(run.x1);
+    if (WordOf(run.x0) != 0 || last + 1 != rowWords || last == 0) {
+      for (int i = 0; i < rows; ++i) Fill(row + i * rowWords, run, word);
+      return;
+    }
+    constexpr int kGroupRows = 16;  // Keeps the saved ends in registers and the count of words in an int.
+    for (int done = 0; done < rows; done += kGroupRows) {
+      const int count = std::min(kGroupRows, rows - done);
+      uint32_t* const group = row + done * rowWords;
+      std::array<uint32_t, 2 * kGroupRows> ends;
+      for (int i = 0; i < count; ++i) {
+        ends[2 * i] = group[i * rowWords];
+        ends[2 * i + 1] = group[i * rowWords + last];
+        MergeWord(ends[2 * i], word, LeftMask(run.x0));
+        MergeWord(ends[2 * i + 1], word, RightMask(run.x1));
+      }
+      FillWords(group, static_cast<int>(count * rowWords), word);
+      for (int i = 0; i < count; ++i) {
+        group[i * rowWords] = ends[2 * i];
+        group[i * rowWords + last] = ends[2 * i + 1];
+      }
     }
   }
 
