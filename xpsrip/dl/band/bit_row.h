@@ -19,7 +19,6 @@ struct DLRun {
   int x1;
 
   constexpr int length() const { return x1 - x0 + 1; }
-  constexpr bool operator==(const DLRun&) const = default;
 };
 
 // Calls visit(part) for each piece of the run that lies within one aligned group of 32 columns.
