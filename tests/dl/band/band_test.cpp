@@ -149,6 +149,20 @@ TEST_F(BandTest, ASetMaskBitIsBlackInRgbAndInkElsewhere) {
   }
 }
 
+TEST_F(BandTest, AOneBitBlackPlaneIsInkAmongPlanesOfLight) {
+  DLOwnedPixmap pixmap = EmptyPixmap(kRGB8, 0, 0, 3, 1);
+  AddZeroPlane(pool_, pixmap, DLPlaneId::kBlack, 3, 1);
+  AddZeroPlane(pool_, pixmap, DLPlaneId::kRed, 3, 1);
+  const Ref<DLRenderer> band = DLRenderCreate(context_, pixmap);
+  ASSERT_TRUE(band);
+  EXPECT_OK(band->DLSetROP(kRopCopySource));
+  const Ref<DLImage> image = Image(MakeColorFormat({2, 1, 1, true}), 3, 1, DLPlaneId::kRed, {{1, 0, 1}});
+  AddPlane(pool_, image->pixmap, DLPlaneId::kBlack, {{1, 0, 1}});
+  EXPECT_OK(band->DLDrawImage(image));
+  EXPECT_EQ(ReadPlane(pixmap, 0)[0], (Pixels{0, 0xFF, 0}));
+  EXPECT_EQ(ReadPlane(pixmap, 1)[0], (Pixels{0xFF, 0, 0xFF}));
+}
+
 TEST_F(BandTest, SamplesScaleByFloorAndMasksByPixelCentre) {
   DLRenderer& band = Open(kK8, 8, 4);
   EXPECT_OK(band.DLSetROP(kRopCopySource));
