@@ -148,13 +148,14 @@ struct DLWordRow {
   }
 
  private:
-  // Calls visit(word index, mask) for each word of the run. Passing over the empty ones would be a branch that the
-  // shapes of glyphs make unpredictable.
+  // Calls visit(word index, mask) for the words of the run that the gate opens. A group of 32 closed pixels is passed
+  // over as a whole: clip masks and stencils have wide empty stretches, and glyphs lose nothing by the test.
   template <typename Visit>
   static void ForEachGatedWord(DLBitRow gate, DLRun run, Visit visit) {
     const int first = WordOf(run.x0);
     const int last = WordOf(run.x1);
     gate.ForEachGroup(run, [&](int x, uint32_t bits) {
+      if (bits == 0) return;
       for (int k = 0; k < Bits; ++k) {
         if (const int i = WordOf(x) + k; i >= first && i <= last) visit(i, Widen(bits << k * kPixelsPerWord));
       }
