@@ -57,9 +57,11 @@ void Memset(benchmark::State& state, ColorFormat format) {
 
 void Erase(benchmark::State& state, ColorFormat format) {
   Band band(state, format);
-  Check(band.renderer->DLSetColor({255, 255, 255}));
   for (auto _ : state) {
-    Check(band.renderer->DLFillSpan(0, 0, 0));  // An untouched band would not be erased again.
+    // A band that already holds the colour would not be touched by either.
+    Check(band.renderer->DLSetColor({0, 0, 0}));
+    Check(band.renderer->DLFillSpan(0, 0, 0));
+    Check(band.renderer->DLSetColor({255, 255, 255}));
     Check(band.renderer->DLErase());
   }
 }

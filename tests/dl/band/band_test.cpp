@@ -94,6 +94,41 @@ TEST_F(BandTest, SpansLandInTheRightBitsOfTheRightWords) {
   }
 }
 
+TEST_F(BandTest, ATrapezoidStartingAboveTheBandGainsTheStepsOfTheRowsItSkips) {
+  // Steps after rows 3, 5, 7, 8 and 17; the band begins at row 16.
+  const uint8_t steps[] = {0xA8, 0x01, 0x02};
+  DLRenderer& band = Open(kK8, 24, 3, 16);
+  EXPECT_OK(band.DLSetColor({1}));
+  EXPECT_OK(band.DLFillTrapezoid({.y = 3, .xl = 0, .xr = 23, .rows = 16, .dxl = 1, .leftSteps = steps}));
+  const PixelRows rows = ReadPlane(band_);
+  for (auto [row, left] : {std::pair{0, 17}, {1, 18}, {2, 20}}) {
+    EXPECT_EQ(std::find(rows[row].begin(), rows[row].end(), 1u) - rows[row].begin(), left) << row;
+  }
+}
+
+TEST_F(BandTest, ReadyCellsRepeatShiftedAndAtTheDepthOfTheBand) {
+  struct Case {
+    ColorFormat format;
+    int phase;
+    int row;
+    PixelRows cell;
+    Pixels expected;
+  };
+  for (const Case& each : {// Each repeat further down moves right by the shift.
+                           Case{kK8, 1, 2, {{1, 2, 3}, {4, 5, 6}}, {3, 1, 2, 3, 1, 2}},
+                           // Unscreened, the top bits of each byte.
+                           {kK2, 0, 0, {{0x40, 0xC0, 0, 0xFF}}, {1, 3, 0, 3, 1, 3}},
+                           {kK1, 0, 0, {{0x7F, 0x80}}, {0, 1, 0, 1, 0, 1}}}) {
+    auto cell = MakeRef<DLPatternCell>(pool_, each.cell[0].size(), each.cell.size(), each.phase);
+    cell->pixmap = EmptyPixmap(kK8, 0, 0, cell->width, cell->height);
+    AddPlane(pool_, *cell->pixmap, DLPlaneId::kBlack, each.cell);
+    DLRenderer& band = Open(each.format, 6, 1, each.row);
+    EXPECT_OK(band.DLSetPattern(cell));
+    EXPECT_OK(band.DLFillSpan(each.row, 0, 5));
+    EXPECT_EQ(Row(), each.expected) << ToNumber(each.format);
+  }
+}
+
 TEST_F(BandTest, ShadingsRoundAndSaturate) {
   DLRenderer& band = Open(kRGB8i32, 5);
   EXPECT_OK(band.DLSetShading({.dx = {0x20000, 0x8000, -1}, .color = {250, 0, 0}}));
@@ -112,6 +147,20 @@ TEST_F(BandTest, ASetMaskBitIsBlackInRgbAndInkElsewhere) {
     EXPECT_OK(band.DLFillMask(Mask(3, 0xA0000000), 0, 0));
     EXPECT_EQ(Row(), expected) << code;
   }
+}
+
+TEST_F(BandTest, AOneBitBlackPlaneIsInkAmongPlanesOfLight) {
+  DLOwnedPixmap pixmap = EmptyPixmap(kRGB8, 0, 0, 3, 1);
+  AddZeroPlane(pool_, pixmap, DLPlaneId::kBlack, 3, 1);
+  AddZeroPlane(pool_, pixmap, DLPlaneId::kRed, 3, 1);
+  const Ref<DLRenderer> band = DLRenderCreate(context_, pixmap);
+  ASSERT_TRUE(band);
+  EXPECT_OK(band->DLSetROP(kRopCopySource));
+  const Ref<DLImage> image = Image(MakeColorFormat({2, 1, 1, true}), 3, 1, DLPlaneId::kRed, {{1, 0, 1}});
+  AddPlane(pool_, image->pixmap, DLPlaneId::kBlack, {{1, 0, 1}});
+  EXPECT_OK(band->DLDrawImage(image));
+  EXPECT_EQ(ReadPlane(pixmap, 0)[0], (Pixels{0, 0xFF, 0}));
+  EXPECT_EQ(ReadPlane(pixmap, 1)[0], (Pixels{0xFF, 0, 0xFF}));
 }
 
 TEST_F(BandTest, SamplesScaleByFloorAndMasksByPixelCentre) {
@@ -151,6 +200,17 @@ TEST_F(BandTest, ImagesThatCannotBeEnlargedAreCutOffOrPaintNothing) {
   EXPECT_EQ(Row(), (Pixels{0, 0, 0}));
   EXPECT_OK(band.DLDrawImage(image));
   EXPECT_EQ(Row(), (Pixels{1, 0, 3}));
+
+  // One plane that cannot be read spoils the whole image, not only its own colorant.
+  DLRenderer& colors = Open(kCMY8, 3);
+  EXPECT_OK(colors.DLSetROP(kRopCopySource));
+  const Ref<DLImage> partial = Image(kCMY8, 3, 1, DLPlaneId::kCyan, {{1, 2, 3}});
+  AddPlane(pool_, partial->pixmap, DLPlaneId::kMagenta, {{4, 5, 6}});
+  for (auto [width, status] : {std::pair{0, DLStatus::kOk}, {9, DLStatus::kBadArgument}}) {
+    partial->pixmap.plane[1].width = width;
+    EXPECT_EQ(colors.DLDrawImage(partial), status);
+    EXPECT_EQ(Row(0), (Pixels{0, 0, 0}));
+  }
 }
 
 TEST_F(BandTest, MarksAtTheEndsOfTheCoordinateRangeAreHarmless) {
@@ -347,6 +407,24 @@ TEST_F(TagTest, ASoftMaskClipsUntilARealClipOrAMaskedImageComes) {
   EXPECT_EQ(Reach(), (Pixels{0, 0, 0, 2}));
   EXPECT_EQ(tags_.DLSetSoftMask(DLSoftMaskListOf(Image(kGray8, 1, 1, DLPlaneId::kAlpha, {{1}})), 0),
             DLStatus::kClipNotChild);
+}
+
+TEST_F(TagTest, EveryMarkWritesTheTagWhateverTheCode) {
+  EXPECT_OK(tags_.DLSetObjectTag(DLObjectKind::kGraphics, 0));
+  EXPECT_OK(tags_.DLSetROP(0x66));
+  EXPECT_OK(tags_.DLFillMask(Mask(3, 0xA0000000), 0, 0));
+  EXPECT_EQ(Row(), (Pixels{3, 0, 3, 0}));
+  EXPECT_OK(tags_.DLSetObjectTag(DLObjectKind::kImage, 0));
+  EXPECT_OK(tags_.DLDrawImage(Image(kK1, 4, 1, DLPlaneId::kMask, {{0, 1, 1, 0}})));
+  EXPECT_EQ(Row(), (Pixels{3, 1, 1, 0}));
+  EXPECT_OK(tags_.DLSetObjectTag(static_cast<DLObjectKind>(7), 0));
+  EXPECT_OK(tags_.DLFillSpan(0, 0, 0));
+  EXPECT_EQ(Row(), (Pixels{0, 1, 1, 0}));
+  EXPECT_OK(tags_.DLSetROP(0xAA));
+  EXPECT_OK(tags_.DLSetObjectTag(DLObjectKind::kText, 0));
+  EXPECT_OK(tags_.DLFillSpan(0, 0, 3));
+  EXPECT_OK(tags_.DLErase());
+  EXPECT_EQ(Row(), (Pixels{0, 1, 1, 0}));
 }
 
 TEST_F(TagTest, ASoftMaskEndsWithItsGroup) {

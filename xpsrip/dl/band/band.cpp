@@ -55,8 +55,9 @@ void DLRenderBand<Bits>::FillRun(int32_t y, DLRun run, DLBitRow mask) {
   if (coverage_) Cover(y, run, mask);
 }
 
-// forEachRun(fill) calls fill(y, run, mask) for each run of a mark. What a page mostly does, storing one word into one
-// plane with nothing else to heed, gets a loop of its own with every decision made beforehand.
+// forEachRun(fill) calls fill(y, rows, run, mask) for each run of a mark, which stands on the rows from y on; a run
+// with a mask stands on one. What a page mostly does, storing one word into one plane with nothing else to heed, gets a
+// loop of its own with every decision made beforehand.
 template <int Bits>
 template <typename ForEachRun>
 void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun) {
@@ -68,13 +69,20 @@ void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun) {
   bandState_ = DLPlaneState::kMixed;
   if (word) {
     uint64_t steps = 0;
-    forEachRun([&steps, plane = planes_[0].plane, top = band_.y0, word = *word](int32_t y, DLRun run, DLBitRow mask) {
-      steps += mask ? cost::PaintedRun(run.length(), Bits) : cost::StoredRun(run.length(), Bits);
-      DLWordRow<Bits>::Fill(plane.wordRow(y - top), run, word, mask);
+    const DLPixmapPlane plane = planes_[0].plane;
+    forEachRun([&](int32_t y, int rows, DLRun run, DLBitRow mask) {
+      if (mask) {
+        steps += cost::PaintedRun(run.length(), Bits);
+        return DLWordRow<Bits>::Fill(RowOf(plane, y), run, *word, mask);
+      }
+      steps += rows * cost::StoredRun(run.length(), Bits);
+      DLWordRow<Bits>::FillRows(RowOf(plane, y), plane.rowBytes / 4, rows, run, *word);
     });
     pool().work().Charge(steps);
   } else {
-    forEachRun([this](int32_t y, DLRun run, DLBitRow mask) { FillRun(y, run, mask); });
+    forEachRun([this](int32_t y, int rows, DLRun run, DLBitRow mask) {
+      for (int row = 0; row < rows; ++row) FillRun(y + row, run, mask);
+    });
   }
 }
 
@@ -87,8 +95,7 @@ template <int Bits>
 DLStatus DLRenderBand<Bits>::DLFillRect(const PixelBox& box) {
   const PixelBox area = box.Intersect(clipBox_);
   if (!plan_.paintsFills || area.empty()) return DLStatus::kOk;
-  const DLRun run = RunOf(area.x0, area.x1);
-  FillRuns([&](auto fill) { ForEachRow(area, [&](int32_t y) { fill(y, run, {}); }); });
+  FillRuns([&](auto fill) { fill(area.y0, area.height(), RunOf(area.x0, area.x1), DLBitRow{}); });
   return DLStatus::kOk;
 }
 
@@ -96,7 +103,7 @@ template <int Bits>
 DLStatus DLRenderBand<Bits>::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   if (!plan_.paintsFills || clipBox_.empty()) return DLStatus::kOk;
   FillRuns([&](auto fill) {
-    trapezoid.ForEachSpan(clipBox_, [&](int32_t y, int32_t x0, int32_t x1) { fill(y, RunOf(x0, x1), {}); });
+    trapezoid.ForEachSpan(clipBox_, [&](int32_t y, int32_t x0, int32_t x1) { fill(y, 1, RunOf(x0, x1), DLBitRow{}); });
   });
   return DLStatus::kOk;
 }
@@ -114,7 +121,7 @@ DLStatus DLRenderBand<Bits>::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) 
   const DLRun run = RunOf(area.x0, area.x1);
   const int offset = (area.x0 - x) - run.x0;
   FillRuns([&](auto fill) {
-    ForEachRow(area, [&](int32_t row) { fill(row, run, {bits + (row - y) * rowWords, offset}); });
+    ForEachRow(area, [&](int32_t row) { fill(row, 1, run, DLBitRow{bits + (row - y) * rowWords, offset}); });
   });
   return DLStatus::kOk;
 }

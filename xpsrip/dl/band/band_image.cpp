@@ -23,19 +23,25 @@ DLStatus DLRenderBandBase::DLDrawImage(Ref<DLImage> image) {
     RETURN_IF_FAILED(DLProduceImagePlane(context(), *mask, produced));
   }
 
+  const auto samplesOf = [&](const DLRenderPlane& plane) {
+    return plan_.sampleRop.usesSource() ? format_.ServingPlane(pixmap, plane.plane.id) : nullptr;
+  };
+  // Planes that cannot be read are found before any is painted, so that such an image leaves no part of itself.
+  for (const DLRenderPlane& plane : planes_) {
+    const DLPixmapPlane* samples = samplesOf(plane);
+    if (samples && HasNoPixels(*samples)) return DLStatus::kOk;
+    if (samples && !DLImageSampleRows::CanRead(*image, *samples, format_.bits())) return DLStatus::kBadArgument;
+  }
+
   pool().work().Charge(area.height() * cost::PaintedRun(area.width(), format_.bits()));
   bandState_ = DLPlaneState::kMixed;
   const DLImageWindow window{*image, area, RunOf(area.x0, area.x1)};
   DLImageMaskRows masks(window, mask ? &*mask : nullptr, scratch_.maskBits);
   for (DLRenderPlane& plane : planes_) {
-    const DLPixmapPlane* samples =
-        plan_.sampleRop.usesSource() ? format_.ServingPlane(pixmap, plane.plane.id) : nullptr;
-    if (!samples) {
-      DrawWithoutSamples(plane, masks);
-    } else if (HasNoPixels(*samples)) {
-      return DLStatus::kOk;
-    } else {
+    if (const DLPixmapPlane* samples = samplesOf(plane)) {
       RETURN_IF_FAILED(DrawSamples(plane, *samples, masks));
+    } else {
+      DrawWithoutSamples(plane, masks);
     }
   }
   if (coverage_) ForEachRow(area, [&](int32_t y) { Cover(y, window.run, masks.Row(y, /*inverted=*/false)); });
@@ -44,7 +50,6 @@ DLStatus DLRenderBandBase::DLDrawImage(Ref<DLImage> image) {
 
 DLStatus DLRenderBandBase::DrawSamples(DLRenderPlane& plane, DLPixmapPlane samples, DLImageMaskRows& masks) {
   const DLImageWindow& window = masks.window();
-  if (!DLImageSampleRows::CanRead(window.image, samples, format_.bits())) return DLStatus::kBadArgument;
   PoolBuffer<uint8_t> produced;
   if (Failed(DLProducePlane(context(), samples, produced))) return DLStatus::kProducerFailed;
 

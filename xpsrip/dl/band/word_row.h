@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -89,6 +90,33 @@ struct DLWordRow {
     }
   }
 
+  // The run on `rows` rows from `row` on, `rowWords` apart. Rows that the run spans from end to end and that follow
+  // each other without a gap are one stretch of memory, stored at once; only the words at their ends are merged.
+  static void FillRows(uint32_t* row, ptrdiff_t rowWords, int rows, DLRun run, uint32_t word) {
+    const int last = WordOf(run.x1);
+    if (WordOf(run.x0) != 0 || last + 1 != rowWords || last == 0) {
+      for (int i = 0; i < rows; ++i) Fill(row + i * rowWords, run, word);
+      return;
+    }
+    constexpr int kGroupRows = 16;  // Keeps the saved ends in registers and the count of words in an int.
+    for (int done = 0; done < rows; done += kGroupRows) {
+      const int count = std::min(kGroupRows, rows - done);
+      uint32_t* const group = row + done * rowWords;
+      std::array<uint32_t, 2 * kGroupRows> ends;
+      for (int i = 0; i < count; ++i) {
+        ends[2 * i] = group[i * rowWords];
+        ends[2 * i + 1] = group[i * rowWords + last];
+        MergeWord(ends[2 * i], word, LeftMask(run.x0));
+        MergeWord(ends[2 * i + 1], word, RightMask(run.x1));
+      }
+      FillWords(group, static_cast<int>(count * rowWords), word);
+      for (int i = 0; i < count; ++i) {
+        group[i * rowWords] = ends[2 * i];
+        group[i * rowWords + last] = ends[2 * i + 1];
+      }
+    }
+  }
+
   static void Fill(uint32_t* row, DLRun run, uint32_t word, DLBitRow gate) {
     if (!gate) {
       Fill(row, run, word);
@@ -120,13 +148,14 @@ struct DLWordRow {
   }
 
  private:
-  // Calls visit(word index, mask) for each word of the run. Passing over the empty ones would be a branch that the
-  // shapes of glyphs make unpredictable.
+  // Calls visit(word index, mask) for the words of the run that the gate opens. A group of 32 closed pixels is passed
+  // over as a whole: clip masks and stencils have wide empty stretches, and glyphs lose nothing by the test.
   template <typename Visit>
   static void ForEachGatedWord(DLBitRow gate, DLRun run, Visit visit) {
     const int first = WordOf(run.x0);
     const int last = WordOf(run.x1);
     gate.ForEachGroup(run, [&](int x, uint32_t bits) {
+      if (bits == 0) return;
       for (int k = 0; k < Bits; ++k) {
         if (const int i = WordOf(x) + k; i >= first && i <= last) visit(i, Widen(bits << k * kPixelsPerWord));
       }
