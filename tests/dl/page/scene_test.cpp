@@ -60,9 +60,11 @@ class DLScenes : public DLTest {
   void DrawStraight(const SceneOptions& scene) {
     pixels = Raster(scene.format, kPageBox);
     tags = Raster(ColorFormat::kTags, kPageBox);
+    expanded = {};
     if (!scene.blendSpace) {
       ASSERT_OK(PlayScene(scene, *DLRenderCreate(context, pixels)));
       ASSERT_OK(PlayScene(scene, *DLRenderCreate(context, tags)));
+      if (scene.format == ColorFormat::kK8 || scene.format == ColorFormat::kK1) Expand(scene.format);
       return;
     }
     DLOwnedPixmap group;
@@ -74,6 +76,17 @@ class DLScenes : public DLTest {
     if (scene.softMasks) return;
     ASSERT_OK(PlayScene(scene, *DLObjectTypeFilterCreate(DLRenderCreate(context, tags), kPageBox)));
     ASSERT_OK(DLTagPlaneFromAlpha(context, group.plane[1], tags, DLObjectKind::kBlendedImage));
+  }
+
+  // A black page as the host takes it: ink v as 255 - v in each of red, green and blue, a set bit as black.
+  void Expand(ColorFormat format) {
+    expanded = Raster(ColorFormat::kRGB8i32, kPageBox);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t ink = SampleAt(pixels, x, y);
+        expanded.plane[0].wordRow(y)[x] = format == ColorFormat::kK1 ? (ink ? 0 : 0xFFFFFF) : (255 - ink) * 0x010101u;
+      }
+    }
   }
 
   // Every band twice in a random order, and rectangles across them.
@@ -97,11 +110,19 @@ class DLScenes : public DLTest {
         if (expected == &tags && scene.softMasks) continue;
         ASSERT_TRUE(SamePixels(part, *expected));
       }
+      if (expanded.planeCount > 0) {
+        DLOwnedPixmap part = Raster(ColorFormat::kRGB8i32, box, 0x5A);
+        ASSERT_OK(Pull(*page, part));
+        ASSERT_TRUE(SamePixels(part, expanded));
+        for (int y = 0; y < part.height; ++y)
+          ASSERT_EQ(part.plane[0].wordRow(y)[part.width - 1] >> 24, 0u) << "at row " << part.y + y;
+      }
     }
   }
 
   DLOwnedPixmap pixels;
   DLOwnedPixmap tags;
+  DLOwnedPixmap expanded;  // Of black pages alone.
 };
 
 TEST_F(DLScenes, OpaquePagesEqualOneRenderer) {
