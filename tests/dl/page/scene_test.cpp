@@ -6,6 +6,7 @@
 #include <random>
 
 #include "tests/dl/fixture.h"
+#include "tests/dl/page_colors.h"
 #include "xpsrip/dl/filter/filter.h"
 #include "xpsrip/dl/image_mask.h"
 #include "xpsrip/dl/pixel_row.h"
@@ -129,7 +130,9 @@ TEST_F(DLScenes, OpaquePagesEqualOneRenderer) {
   constexpr ColorFormat kFormats[] = {ColorFormat::kRGB8i32, ColorFormat::kK8, ColorFormat::kK1, ColorFormat::kCMYK2,
                                       ColorFormat::kRGB8};
   for (uint32_t seed = 0; seed < 300 && !HasFailure(); ++seed) {
-    const SceneOptions scene{seed, kFormats[seed % std::size(kFormats)], kWidth, kHeight, seed % 7 ? 150 : 6};
+    const ColorFormat format = kFormats[seed % std::size(kFormats)];
+    const PageColors colors(context, format);
+    const SceneOptions scene{seed, format, kWidth, kHeight, seed % 7 ? 150 : 6, nullptr, false, &colors.transforms};
     DrawStraight(scene);
     for (const bool earlyRender : {false, true})
       CheckPage(scene, kBandHeights[seed % std::size(kBandHeights)], earlyRender);
