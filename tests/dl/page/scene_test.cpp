@@ -1,6 +1,7 @@
 // A page must give the pixels and tags of drawing straight into one renderer, however it is cut into bands and asked.
 #include "tests/dl/page/scene.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <random>
@@ -115,8 +116,10 @@ class DLScenes : public DLTest {
         DLOwnedPixmap part = Raster(ColorFormat::kRGB8i32, box, 0x5A);
         ASSERT_OK(Pull(*page, part));
         ASSERT_TRUE(SamePixels(part, expanded));
-        for (int y = 0; y < part.height; ++y)
-          ASSERT_EQ(part.plane[0].wordRow(y)[part.width - 1] >> 24, 0u) << "at row " << part.y + y;
+        for (int y = 0; y < part.height; ++y) {
+          const uint32_t* row = part.plane[0].wordRow(y);
+          ASSERT_TRUE(std::all_of(row, row + part.width, [](uint32_t pixel) { return pixel >> 24 == 0; }));
+        }
       }
     }
   }
