@@ -85,6 +85,8 @@ class Scene {
     switch (Between(0, 11)) {
       case 0: return OneIn(2) ? SetPattern() : SetShading();
       case 1:
+        if (options_.transforms && OneIn(2)) return SetTransform();
+        [[fallthrough]];
       case 2: return target_->DLSetObjectTag(static_cast<DLObjectKind>(Between(1, 5)), 0);
       case 3:
       case 4:
@@ -127,6 +129,14 @@ class Scene {
       if (!(screens.screen[i] = DLScreenCreate(pool_, {5, 3, 0, thresholds}))) return DLStatus::kOutOfMemory;
     }
     RETURN_IF_FAILED(target_->DLSetScreens(screens));
+    return target_->DLSetColor(Color());
+  }
+
+  // The paint follows, as it does screens: a renderer that gets new screens paints its colour again, in place of a
+  // pattern, where a page keeps the pattern.
+  DLStatus SetTransform() {
+    const DLObjectKind kinds[] = {DLObjectKind::kText, DLObjectKind::kGraphics, DLObjectKind::kImage};
+    RETURN_IF_FAILED(target_->DLSetColorTransform((*options_.transforms)[ToNumber(kinds[Between(0, 2)])]));
     return target_->DLSetColor(Color());
   }
 

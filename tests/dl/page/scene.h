@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "xpsrip/dl/pixmap_convert.h"
 #include "xpsrip/dl/renderer.h"
 
 namespace inkcount {
@@ -16,6 +17,8 @@ struct SceneOptions {
   // With a space, the scene has alpha, groups and images in that space, and keeps to the codes of an XPS page.
   Ref<DLColorSpace> blendSpace;
   bool softMasks = false;
+  // Device records to set now and then, each bringing its object kind and, on a screened page, its screens.
+  const DLClassTransforms* transforms = nullptr;
 };
 
 // Gives the first failure, lack of memory for the scene's own objects included. It does not finish the target.

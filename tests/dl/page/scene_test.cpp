@@ -1,11 +1,13 @@
 // A page must give the pixels and tags of drawing straight into one renderer, however it is cut into bands and asked.
 #include "tests/dl/page/scene.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <random>
 
 #include "tests/dl/fixture.h"
+#include "tests/dl/page_colors.h"
 #include "xpsrip/dl/filter/filter.h"
 #include "xpsrip/dl/image_mask.h"
 #include "xpsrip/dl/pixel_row.h"
@@ -60,9 +62,11 @@ class DLScenes : public DLTest {
   void DrawStraight(const SceneOptions& scene) {
     pixels = Raster(scene.format, kPageBox);
     tags = Raster(ColorFormat::kTags, kPageBox);
+    expanded = {};
     if (!scene.blendSpace) {
       ASSERT_OK(PlayScene(scene, *DLRenderCreate(context, pixels)));
       ASSERT_OK(PlayScene(scene, *DLRenderCreate(context, tags)));
+      if (scene.format == ColorFormat::kK8 || scene.format == ColorFormat::kK1) Expand(scene.format);
       return;
     }
     DLOwnedPixmap group;
@@ -74,6 +78,17 @@ class DLScenes : public DLTest {
     if (scene.softMasks) return;
     ASSERT_OK(PlayScene(scene, *DLObjectTypeFilterCreate(DLRenderCreate(context, tags), kPageBox)));
     ASSERT_OK(DLTagPlaneFromAlpha(context, group.plane[1], tags, DLObjectKind::kBlendedImage));
+  }
+
+  // A black page as the host takes it: ink v as 255 - v in each of red, green and blue, a set bit as black.
+  void Expand(ColorFormat format) {
+    expanded = Raster(ColorFormat::kRGB8i32, kPageBox);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t ink = SampleAt(pixels, x, y);
+        expanded.plane[0].wordRow(y)[x] = format == ColorFormat::kK1 ? (ink ? 0 : 0xFFFFFF) : (255 - ink) * 0x010101u;
+      }
+    }
   }
 
   // Every band twice in a random order, and rectangles across them.
@@ -97,18 +112,30 @@ class DLScenes : public DLTest {
         if (expected == &tags && scene.softMasks) continue;
         ASSERT_TRUE(SamePixels(part, *expected));
       }
+      if (expanded.planeCount > 0) {
+        DLOwnedPixmap part = Raster(ColorFormat::kRGB8i32, box, 0x5A);
+        ASSERT_OK(Pull(*page, part));
+        ASSERT_TRUE(SamePixels(part, expanded));
+        for (int y = 0; y < part.height; ++y) {
+          const uint32_t* row = part.plane[0].wordRow(y);
+          ASSERT_TRUE(std::all_of(row, row + part.width, [](uint32_t pixel) { return pixel >> 24 == 0; }));
+        }
+      }
     }
   }
 
   DLOwnedPixmap pixels;
   DLOwnedPixmap tags;
+  DLOwnedPixmap expanded;  // Of black pages alone.
 };
 
 TEST_F(DLScenes, OpaquePagesEqualOneRenderer) {
   constexpr ColorFormat kFormats[] = {ColorFormat::kRGB8i32, ColorFormat::kK8, ColorFormat::kK1, ColorFormat::kCMYK2,
                                       ColorFormat::kRGB8};
   for (uint32_t seed = 0; seed < 300 && !HasFailure(); ++seed) {
-    const SceneOptions scene{seed, kFormats[seed % std::size(kFormats)], kWidth, kHeight, seed % 7 ? 150 : 6};
+    const ColorFormat format = kFormats[seed % std::size(kFormats)];
+    const PageColors colors(context, format);
+    const SceneOptions scene{seed, format, kWidth, kHeight, seed % 7 ? 150 : 6, nullptr, false, &colors.transforms};
     DrawStraight(scene);
     for (const bool earlyRender : {false, true})
       CheckPage(scene, kBandHeights[seed % std::size(kBandHeights)], earlyRender);
