@@ -78,6 +78,28 @@ TEST_F(GroupRenderTest, AnObjectThroughAnyGroupLooksLikeTheObjectDrawnDirectly) 
   }
 }
 
+// A narrow fill is painted once and copied down the rows that come out alike, which in a knockout group are those
+// with the same backdrop.
+TEST_F(GroupRenderTest, AKnockoutFillShowsTheBackdropOfEachRow) {
+  const int backdrop[] = {0, 100, 200, 250};
+  for (const bool grouped : {false, true}) {
+    TestGroup top(context, kGray, kBox);
+    for (int y = 0; y < 4; ++y) {
+      ASSERT_EQ(top->DLSetColor(top.Pack({backdrop[y]})), DLStatus::kOk);
+      ASSERT_EQ(top->DLFillSpan(y, 0, y == 3 ? 3 : 7), DLStatus::kOk);
+    }
+    DLRenderer* target = grouped ? top->DLBeginGroup({nullptr, true, false, kBox}) : top.renderer.get();
+    top.Fill(*target, {50}, 128);
+    ASSERT_EQ(target->DLEndGroup(), top.renderer.get());
+    for (int y = 0; y < 4; ++y) {
+      const int expected = (128 * 50 + 127 * backdrop[y]) / 255;
+      EXPECT_NEAR(top.Color(2, y)[0], expected, 3) << "row " << y << (grouped ? " in a group" : "");
+    }
+    EXPECT_EQ(top.Color(6, 3), Samples{50});
+    EXPECT_EQ(top.Alpha(6, 3), 128);
+  }
+}
+
 TEST_F(GroupRenderTest, AQuotientAboveFullScaleSaturates) {
   TestGroup top(context, kGray, kBox);
   top.Fill(*top.renderer, {255}, 15);

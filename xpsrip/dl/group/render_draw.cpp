@@ -56,12 +56,19 @@ void DLXRenderBase::FillPlainRun(const Run& run) {
 }
 
 // How many of the rows from `top` down are sure to come out alike under the plain colour.
+// A plain colour knocks out all that the group held, so in a knockout group only the backdrop counts.
 int DLXRenderBase::RowsPaintedAlike(const Run& top, int rows) const {
   if (painter_.constAlpha() == kDLXFull) return rows;
-  if (knockout()) return 1;
-  rows = DLEqualRows(top.alpha, group_.alpha.rowBytes, top.count, rows);
-  if (top.backdropAlpha) rows = DLEqualRows(top.backdropAlpha, group_.parent->group_.alpha.rowBytes, top.count, rows);
-  if (!top.color || IsEmpty(top)) return rows;
+  const DLXGroupSetup* backdrop = top.backdropAlpha ? &group_.parent->group_ : nullptr;
+  if (!knockout()) rows = DLEqualRows(top.alpha, group_.alpha.rowBytes, top.count, rows);
+  if (backdrop) rows = DLEqualRows(top.backdropAlpha, backdrop->alpha.rowBytes, top.count, rows);
+  if (!top.color) return rows;
+  if (knockout()) {
+    if (!backdrop || DLXAllZero(top.backdropAlpha, top.count)) return rows;
+    const bool covered = !std::memchr(top.backdropAlpha, 0, top.count);
+    return covered ? DLEqualRows(top.backdropColor, backdrop->color.rowBytes, top.count * pixelBytes_, rows) : 1;
+  }
+  if (IsEmpty(top)) return rows;
   return IsCovered(top) ? DLEqualRows(top.color, group_.color.rowBytes, top.count * pixelBytes_, rows) : 1;
 }
 

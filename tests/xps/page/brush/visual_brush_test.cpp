@@ -1,4 +1,8 @@
 // Visual brushes, and brushes as opacity masks and under glyphs, from markup to pixels.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "tests/support/test_fonts.h"
 #include "tests/support/test_pool.h"
 #include "tests/xps/page/brush/brush_markup.h"
@@ -134,6 +138,54 @@ TEST(BrushMaskTest, ASingleTileHidesAllAroundIt) {
         RenderMarkup(Rect(0, 0, 100, 100, kBlack, "<Path.OpacityMask>" + tile + "</Path.OpacityMask>"));
     ASSERT_TRUE(page.ok()) << page.log;
     EXPECT_NEAR(page.raster.CountInked(), left < 100 ? 100 : 0, left < 100 ? 21 : 0);
+  }
+}
+
+// Black stripes 5 wide, every 10, from a tiled visual brush; tiled again, or not, by the visual that holds them.
+std::string Stripes(const char* outerTiling) {
+  const std::string inner =
+      Visual("Viewbox='0,0,10,10' Viewport='0,0,10,10' TileMode='Tile'", Rect(0, 0, 5, 10, kBlack));
+  return Visual(outerTiling, "<Canvas>" + FillPage(inner) + "</Canvas>");
+}
+int StripeGray(double x, double) { return static_cast<int>(x) % 10 < 5 ? 0 : 255; }
+
+// Each brush fills, or as a mask lets through, what it would on its own, however deep it lies.
+TEST(BrushNestingTest, BrushesWithinBrushesAndMasksLookAsOnTheirOwn) {
+  const auto fade = [](double x, double) { return 255 - 2.55 * (x + 0.5); };
+  const auto halfFade = [](double x, double) { return 255 - 1.275 * (x + 0.5); };
+  const auto rings = [](double x, double y) { return 255 * (1 - std::min(std::hypot(x - 49.5, y - 49.5) / 50, 1.0)); };
+  const std::string overlapping =
+      "<Canvas>" + Rect(0, 0, 60, 100, kBlack) + Rect(40, 0, 100, 100, kBlack) + "</Canvas>";
+  const std::string clearToBlack = Stop("#00000000", 0) + Stop("#FF000000", 1);
+  const std::string translucentRings =
+      Radial("GradientOrigin='50,50' Center='50,50' RadiusX='50' RadiusY='50'", clearToBlack);
+  const struct {
+    std::string brush;
+    bool asMask;
+    std::function<double(double, double)> gray;
+  } cases[] = {
+      {Stripes(kWholePage.c_str()), false, StripeGray},
+      {Stripes("Viewbox='0,0,20,20' Viewport='0,0,20,20' TileMode='Tile'"), false, StripeGray},
+      {Stripes(kWholePage.c_str()), true, StripeGray},
+      {Visual(kWholePage, FillPage(kFadeIn)), true, fade},
+      {Visual(kWholePage + "Opacity='0.5'", FillPage(kFadeIn)), true, halfFade},
+      {Visual(kWholePage, Rect(0, 0, 100, 100, kBlack, "<Path.OpacityMask>" + kFadeIn + "</Path.OpacityMask>")), true,
+       fade},
+      {Visual(kWholePage + "Opacity='0.5'", overlapping), true, [](double, double) { return 127.5; }},
+      {translucentRings, true, rings},
+      {Visual(kWholePage, FillPage(translucentRings)), true, rings},
+  };
+  for (const auto& c : cases) {
+    const std::string markup =
+        c.asMask ? Rect(0, 0, 100, 100, kBlack, "<Path.OpacityMask>" + c.brush + "</Path.OpacityMask>")
+                 : FillPage(c.brush);
+    const RenderedPage page = RenderMarkup(markup);
+    ASSERT_TRUE(page.ok()) << markup << page.log;
+    for (const int y : {3, 50, 96}) {
+      for (const int x : {2, 12, 17, 23, 38, 50, 61, 77, 88, 97}) {
+        EXPECT_NEAR(Gray(page, x, y), c.gray(x, y), 8) << markup << " at " << x << ", " << y;
+      }
+    }
   }
 }
 
