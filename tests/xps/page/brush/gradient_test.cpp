@@ -105,7 +105,9 @@ TEST(GradientTest, StopsAreSortedCompletedAndTrimmed) {
       {Stop(black, 0.5) + Stop(gray, 0.5) + Stop(white, 0.5), [](double t) { return t >= 0.5; }},
       {Stop(black, -0.5) + Stop(white, 0.5), [](double t) { return Pad(Pad(t) + 0.5); }},
       {Stop(gray, -2) + Stop(black, -1) + Stop(white, 3) + Stop(gray, 4), [](double t) { return (Pad(t) + 1) / 4; }},
-      {Stop(white, 0) + Stop(black, 0) + Stop(black, 1) + Stop(white, 1), [](double t) { return t < 0 || t >= 1; }},
+      {Stop(white, 0) + Stop(black, 0) + Stop(black, 1) + Stop(white, 1), [](double) { return 0.0; }},
+      {Stop(white, -0.2) + Stop(black, -0.1) + Stop(white, 1.5) + Stop(gray, 1.2),
+       [](double t) { return (Pad(t) + 0.1) / 1.3 * (128.0 / 255); }},
       {Stop(gray, 0.3) + Stop(gray, 0.3), [](double) { return 0.5; }},
       {Stop(gray, 2) + Stop(black, 3), [](double) { return 0.5; }},
   };

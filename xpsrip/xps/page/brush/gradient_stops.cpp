@@ -70,8 +70,10 @@ RMColorSpec XPSMixColors(const RMColorSpec& from, const RMColorSpec& to, double 
 
 bool GradientStopCollector::Add(const RMColorSpec& color, double offset) {
   const XPSGradientStop stop{color, offset, static_cast<uint32_t>(inner_.size())};
-  if (offset >= 0 && offset <= 1) return inner_.Push(stop);
-  if (offset > 1) {
+  // One stop stands at each end: of those at or below 0 the last of the largest offsets, of those at or above 1 the
+  // first of the smallest.
+  if (offset > 0 && offset < 1) return inner_.Push(stop);
+  if (offset >= 1) {
     if (!high_ || offset < high_->offset) high_ = stop;
   } else if (!low_ || offset >= low_->offset) {
     low_ = stop;
@@ -84,8 +86,7 @@ bool GradientStopCollector::Arrange(PoolVector<XPSGradientStop>& stops) const {
   std::sort(stops.begin(), stops.end(), [](const XPSGradientStop& a, const XPSGradientStop& b) {
     return std::tie(a.offset, a.sequence) < std::tie(b.offset, b.sequence);
   });
-  // Of several stops at one offset, the first and the last make the edge. At 0 and 1 the outer of the two is the
-  // colour of the padding.
+  // Of several stops at one offset, the first and the last make the edge.
   size_t kept = 0;
   for (size_t i = 0; i < stops.size(); ++i) {
     if (kept >= 2 && stops[kept - 2].offset == stops[i].offset) --kept;
