@@ -59,8 +59,10 @@ void CountBand(benchmark::State& state) {
 BENCHMARK(CountBand<Blank, PlainRead>);
 BENCHMARK(CountBand<Blank, PlainCount>);
 BENCHMARK(CountBand<Blank, CountInkDots>);
+BENCHMARK(CountBand<Text, PlainRead>);
 BENCHMARK(CountBand<Text, PlainCount>);
 BENCHMARK(CountBand<Text, CountInkDots>);
+BENCHMARK(CountBand<Photo, PlainRead>);
 BENCHMARK(CountBand<Photo, PlainCount>);
 BENCHMARK(CountBand<Photo, CountInkDots>);
 

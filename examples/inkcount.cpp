@@ -18,7 +18,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: inkcount [--options TEXT] [--pages N] FILE\n"
     "\n"
-    "Counts the dots of ink in an XPS file or a binary PPM.\n"
+    "Counts the dots of ink in an XPS file, an enhanced metafile or a binary PPM.\n"
     "  --options TEXT  as in inkcount.h, for example ID_REDUCELEVEL=FULL,ID_COLORMODE=MONO\n"
     "  --pages N       count the first N pages; without it, count up to the first page that is refused\n";
 

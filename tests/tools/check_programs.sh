@@ -22,6 +22,26 @@ END
 "$dump_page" "$work/half.ppm" 0 FULL "$work/dumped.ppm"
 cmp "$work/half.ppm" "$work/dumped.ppm"
 
+# words N...: each number as four bytes, the lowest first.
+words() {
+  local n
+  for n; do printf "$(printf '\\x%02x' $((n & 255)) $((n >> 8 & 255)) $((n >> 16 & 255)) $((n >> 24 & 255)))"; done
+}
+# A metafile of 8 x 8 pixels: the black stock brush, no pen, and a rectangle over the left half.
+{
+  words 1 108 0 0 7 7 0 0 200 200 0x464D4520 0x10000 176 5 1 0 0 0 8 8 2 2 0 0 0 0 0
+  words 37 12 0x80000004 37 12 0x80000008 43 24 0 0 4 8 14 20 0 16 20
+} >"$work/half.emf"
+diff <("$inkcount" --options ID_COLORMODE=MONO,ID_REDUCELEVEL=FULL "$work/half.emf") - <<'END'
+ page  coverage         cyan      magenta       yellow        black
+    1    50.00%            0            0            0           31
+total    50.00%            0            0            0           31
+1 page counted
+END
+"$dump_page" "$work/half.emf" 0 FULL "$work/emf.ppm" "$work/emf.pgm"
+cmp "$work/emf.pgm" <(printf 'P5\n8 8\n255\n'; for _ in {1..8}; do printf '\2\2\2\2\377\377\377\377'; done)
+refused 'page 2 of' "$inkcount" --pages 2 "$work/half.emf"
+
 head -c 100 "$work/half.ppm" >"$work/cut.ppm"
 refused 'ends before its last pixel' "$inkcount" "$work/cut.ppm"
 refused 'cannot be opened' "$inkcount" "$work/absent"

@@ -1,3 +1,5 @@
+#include <span>
+
 #include "tests/platform/gdi/scene.h"
 
 namespace inkcount {
@@ -389,6 +391,43 @@ TEST(MetafileGraphics, AShapeCrossesTheMasksOfAVeryWidePage) {
   const auto page = RenderMetafile(b.Add(EMR_SELECTCLIPPATH, {5}).Fill(0, 0, 40000, 8).Build());
   ASSERT_TRUE(page);
   EXPECT_NEAR(page->CountInked(), 160000, 200);
+}
+
+TEST(MetafileGraphics, SmallPointsDrawLikeLargeOnes) {
+  const int kZigzag[][2] = {{4, 4}, {60, 12}, {8, 36}, {56, 60}};
+  // Each record has what comes before its points, how many of them it takes, and what comes after.
+  const struct {
+    uint32_t large, small;
+    EmfWords head;
+    size_t points;
+    EmfWords tail;
+  } kForms[] = {
+      {EMR_POLYLINE, EMR_POLYLINE16, {4}, 4, {}},
+      {EMR_POLYGON, EMR_POLYGON16, {4}, 4, {}},
+      {EMR_POLYBEZIER, EMR_POLYBEZIER16, {4}, 4, {}},
+      {EMR_POLYLINETO, EMR_POLYLINETO16, {4}, 4, {}},
+      {EMR_POLYBEZIERTO, EMR_POLYBEZIERTO16, {3}, 3, {}},
+      {EMR_POLYPOLYLINE, EMR_POLYPOLYLINE16, {2, 4, 2, 2}, 4, {}},
+      {EMR_POLYPOLYGON, EMR_POLYPOLYGON16, {1, 4, 4}, 4, {}},
+      {EMR_POLYDRAW, EMR_POLYDRAW16, {4}, 4, EmfWords::FromBytes({6, 4, 4, 4 | 1})},
+  };
+  for (const auto& form : kForms) {
+    SCOPED_TRACE(form.large);
+    const auto play = [&](uint32_t type, bool small) {
+      EmfWords parameters = form.head;
+      for (const auto& [x, y] : std::span(kZigzag, form.points)) {
+        if (small) {
+          parameters.push_back(Halves(x, y));
+        } else {
+          parameters.insert(parameters.end(), {x, y});
+        }
+      }
+      return Play([&](B& b) { b.Select(B::kBlackPen).Add(EMR_MOVETOEX, {30, 2}).Draw(type, parameters + form.tail); });
+    };
+    const PageRaster large = play(form.large, false);
+    EXPECT_GT(large.CountInked(), 40);
+    EXPECT_EQ(play(form.small, true).pixels(), large.pixels());
+  }
 }
 
 TEST(MetafileGraphics, ABadRecordIsLeftOutAndTheRestIsPlayed) {
