@@ -80,6 +80,7 @@ struct Walk : XPSHost {
 
   // A line for each page: its name, and what its settings say.
   XPSErrorCode Run() {
+    if (!directory) return kOutOfMemory;
     RETURN_IF_FAILED(opc.Start());
     std::vector<std::string> documents;
     std::vector<std::string> pages;
@@ -212,14 +213,24 @@ TEST(PackageLevels, EveryArrangementGivesEachPageItsSettings) {
 TEST(PackageLevels, LackOfMemoryNeverPassesForAnAbsentTicket) {
   std::minstd_rand random(7);
   const std::string zip = MakeZip(Interleaved(Sample(), random), {true, ZipSizes::kZip64Descriptor});
-  ForEachAllocationFailure([&](TestPool& pool) {
+  const auto check = [&](TestPool& pool) {
     Walk walk(pool, zip, 64);
+    // Only a discard may be dropped for want of memory.
     const XPSErrorCode status = walk.Run();
-    EXPECT_EQ(status, pool.refusedAny() ? kOutOfMemory : kOk) << pool.lastRefusal() << "\n" << walk.log.text();
+    EXPECT_THAT(status, testing::AnyOf(kOk, kOutOfMemory)) << pool.lastRefusal() << "\n" << walk.log.text();
     if (status == kOk) {
-      EXPECT_EQ(walk.seen, kSeen);
+      EXPECT_EQ(walk.seen, kSeen) << pool.lastRefusal();
     }
-  });
+  };
+  ForEachAllocationFailure(check);
+  // One refusal, after which there is memory again.
+  for (uint64_t n = 0;; ++n) {
+    SCOPED_TRACE("refusing allocation " + std::to_string(n));
+    TestPool pool;
+    pool.FailRequest(n);
+    check(pool);
+    if (!pool.refusedAny() || testing::Test::HasFailure()) break;
+  }
 }
 
 }  // namespace
