@@ -17,7 +17,8 @@ using testing::HasSubstr;
 constexpr ZipOptions kStored = {.deflate = false};
 constexpr ZipOptions kEveryForm[] = {{false, ZipSizes::kInHeader},        {true, ZipSizes::kInHeader},
                                      {false, ZipSizes::kDescriptor},      {true, ZipSizes::kDescriptor},
-                                     {false, ZipSizes::kZip64Descriptor}, {true, ZipSizes::kZip64Descriptor}};
+                                     {false, ZipSizes::kZip64Descriptor}, {true, ZipSizes::kZip64Descriptor},
+                                     {true, ZipSizes::kInHeader, true},   {false, ZipSizes::kZip64Descriptor, true}};
 constexpr size_t kMethodOffset = 8;
 constexpr size_t kCompressedSizeOffset = 18;
 constexpr size_t kSizeOffset = 22;

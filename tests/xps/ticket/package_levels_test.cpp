@@ -149,12 +149,12 @@ Entries Sample() {
     };
     if (entry.name == "FixedDocumentSequence.fdseq") {
       replace("<DocumentReference Source=\"/Documents/1/FixedDocument.fdoc\"/>",
-              "<mc:AlternateContent " + std::string(kMc) +
+              std::string("<mc:AlternateContent ") + kMc +
                   " xmlns:v='urn:later'><mc:Choice Requires='v'><DocumentReference Source='/Documents/9/x'/>"
                   "</mc:Choice><mc:Fallback><DocumentReference Source='Documents/1/FixedDocument.fdoc'/>"
                   "</mc:Fallback></mc:AlternateContent>");
     } else if (entry.name == "Documents/1/FixedDocument.fdoc") {
-      replace(">", " " + std::string(kMc) + " " + kLater + " mc:ProcessContent='v:Group'><v:Group v:Id='1'>");
+      replace(">", std::string(" ") + kMc + " " + kLater + " mc:ProcessContent='v:Group'><v:Group v:Id='1'>");
       replace("</FixedDocument>", "</v:Group></FixedDocument>");
     }
   }
@@ -194,7 +194,8 @@ std::string Failures(const std::string& log) {
 TEST(PackageLevels, EveryArrangementGivesEachPageItsSettings) {
   constexpr ZipOptions kForms[] = {{false, ZipSizes::kInHeader},        {true, ZipSizes::kInHeader},
                                    {false, ZipSizes::kDescriptor},      {true, ZipSizes::kDescriptor},
-                                   {false, ZipSizes::kZip64Descriptor}, {true, ZipSizes::kZip64Descriptor}};
+                                   {false, ZipSizes::kZip64Descriptor}, {true, ZipSizes::kZip64Descriptor},
+                                   {true, ZipSizes::kInHeader, true},   {true, ZipSizes::kZip64Descriptor, true}};
   const Entries sample = Sample();
   for (unsigned seed = 0; seed < 120; ++seed) {
     SCOPED_TRACE(seed);
@@ -212,7 +213,7 @@ TEST(PackageLevels, EveryArrangementGivesEachPageItsSettings) {
 
 TEST(PackageLevels, LackOfMemoryNeverPassesForAnAbsentTicket) {
   std::minstd_rand random(7);
-  const std::string zip = MakeZip(Interleaved(Sample(), random), {true, ZipSizes::kZip64Descriptor});
+  const std::string zip = MakeZip(Interleaved(Sample(), random), {true, ZipSizes::kZip64Descriptor, true});
   const auto check = [&](TestPool& pool) {
     Walk walk(pool, zip, 64);
     // Only a discard may be dropped for want of memory.
