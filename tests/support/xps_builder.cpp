@@ -97,7 +97,7 @@ class PackageWriter {
 
 std::string MakeZip(const std::vector<ZipEntry>& entries, ZipOptions options) {
   const bool described = options.sizes != ZipSizes::kInHeader;
-  const bool zip64 = options.sizes == ZipSizes::kZip64Descriptor;
+  const bool zip64 = options.sizes == ZipSizes::kZip64Descriptor || options.zip64Extra;
   std::string zip;
   std::string directory;
   for (const ZipEntry& entry : entries) {
@@ -105,10 +105,15 @@ std::string MakeZip(const std::vector<ZipEntry>& entries, ZipOptions options) {
     const std::string crc = U32(crc32_z(0, reinterpret_cast<const Bytef*>(entry.data.data()), entry.data.size()));
     const std::string how = U16(zip64 ? 45 : 20) + U16(described ? 8 : 0) + U16(options.deflate ? 8 : 0) + U32(0);
     const std::string sizes = crc + U32(data.size()) + U32(entry.data.size());
-    const std::string lengths = U16(entry.name.size()) + U16(0);
+    const std::string extra =
+        !options.zip64Extra ? ""
+        : described         ? Join({U16(1), U16(16), std::string(16, '\0')})
+                            : Join({U16(1), U16(16), LittleEndian(entry.data.size(), 8), LittleEndian(data.size(), 8)});
 
-    directory += Join({"PK\1\2", U16(20), how, sizes, lengths, std::string(10, '\0'), U32(zip.size()), entry.name});
-    zip += Join({"PK\3\4", how, described ? std::string(sizes.size(), '\0') : sizes, lengths, entry.name, data});
+    directory += Join({"PK\1\2", U16(20), how, sizes, U16(entry.name.size()), U16(0), std::string(10, '\0'),
+                       U32(zip.size()), entry.name});
+    zip += Join({"PK\3\4", how, described ? std::string(sizes.size(), '\0') : sizes, U16(entry.name.size()),
+                 U16(extra.size()), entry.name, extra, data});
     if (described) {
       const int width = zip64 ? 8 : 4;
       zip += Join({"PK\7\10", crc, LittleEndian(data.size(), width), LittleEndian(entry.data.size(), width)});

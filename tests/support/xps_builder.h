@@ -27,6 +27,9 @@ enum class ZipSizes { kInHeader, kDescriptor, kZip64Descriptor };
 struct ZipOptions {
   bool deflate = true;
   ZipSizes sizes = ZipSizes::kInHeader;
+  // A ZIP64 extra field in each local header, which holds the sizes or, as streaming writers leave it, zeros. The
+  // entries then need version 4.5, and so descriptors of 64-bit sizes.
+  bool zip64Extra = false;
 };
 
 // A complete archive with the entries in the given order.

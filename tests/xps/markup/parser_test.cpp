@@ -304,6 +304,15 @@ TEST(Parser, LackOfMemoryIsAlwaysCalledByItsName) {
     EXPECT_EQ(parse.status, pool.refusedAny() ? kOutOfMemory : kOk) << pool.lastRefusal();
     EXPECT_EQ(parse.outline, pool.refusedAny() ? "" : "(é(a))");
   });
+  // The XML library gets over some refusals by itself, but then takes a namespace declaration for an attribute.
+  for (uint64_t n = 0;; ++n) {
+    SCOPED_TRACE("refusing allocation " + std::to_string(n));
+    TestPool pool;
+    pool.FailRequest(n);
+    const Parse parse(pool, markup);
+    EXPECT_EQ(parse.status, pool.refusedAny() ? kOutOfMemory : kOk) << pool.lastRefusal() << "\n" << parse.log.text();
+    if (!pool.refusedAny() || testing::Test::HasFailure()) break;
+  }
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ using testing::HasSubstr;
 constexpr ZipOptions kStored = {.deflate = false};
 constexpr ZipOptions kEveryForm[] = {{false, ZipSizes::kInHeader},        {true, ZipSizes::kInHeader},
                                      {false, ZipSizes::kDescriptor},      {true, ZipSizes::kDescriptor},
-                                     {false, ZipSizes::kZip64Descriptor}, {true, ZipSizes::kZip64Descriptor}};
+                                     {false, ZipSizes::kZip64Descriptor}, {true, ZipSizes::kZip64Descriptor},
+                                     {true, ZipSizes::kInHeader, true},   {false, ZipSizes::kZip64Descriptor, true}};
 constexpr size_t kMethodOffset = 8;
 constexpr size_t kCompressedSizeOffset = 18;
 constexpr size_t kSizeOffset = 22;
@@ -265,14 +266,18 @@ TEST(Pieces, HostileNumbersAreRefusedOrCostNothing) {
   const struct {
     const char* second;
     const char* result;
-  } cases[] = {{"doc/[0].last.piece", "error 12"},
-               {"doc/[4294967297].last.piece", "error 25"},
-               {"doc/[2000000000].last.piece", "error 33"},
-               {"plain/[0].piece", "error 20"}};
+    const char* message;
+  } cases[] = {
+      {"doc/[00].last.piece", "error 12", "Found duplicate part name \"doc/[00].last.piece\" and \"doc/[0].piece\""},
+      {"doc/[4294967297].last.piece", "error 25", "Piece number of \"doc/[4294967297].last.piece\" is too large"},
+      {"doc/[2000000000].last.piece", "error 33", ""},
+      {"PLAIN/[0].piece", "error 20", "Found piece \"PLAIN/[0].piece\" of the whole part \"plain\""}};
   for (const auto& test : cases) {
     TestPool pool(64 << 10);
     Package package(pool, MakeZip({{"plain", ""}, {"doc/[0].piece", "a"}, {test.second, "b"}}, kStored));
     EXPECT_EQ(package["absent"], test.result) << test.second;
+    EXPECT_THAT(package.log.text(), HasSubstr(test.message));
+    EXPECT_EQ(package.log.text().empty(), !*test.message) << package.log.text();
   }
 }
 

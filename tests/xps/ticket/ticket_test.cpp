@@ -144,6 +144,11 @@ TEST(Ticket, PageFeaturesAndParameters) {
                          TicketProperty("Recycled", "QName", "psk:Matte") + TicketProperty("Weight", 80)),
        SEEN(ToNumber(page.mediaType.id), ToNumber(page.mediaType.coating), page.mediaType.weight), "(92, 10, 80)",
        "Unknown Value for Recycled: \"psk:Matte\""},
+      {TicketFeature("PageMediaType", "Bond", TicketProperty("Weight", "integer", " 7.5e1")),
+       SEEN(ToNumber(page.mediaType.id), page.mediaType.weight), "(40, 75)", nullptr},
+      {TicketFeature("PageMediaType", "Bond", TicketProperty("Weight", "integer", "heavy")),
+       SEEN(ToNumber(page.mediaType.id), page.mediaType.weight), "(40, 0)",
+       "Invalid PageMediaType Weight value: \"heavy\""},
       {TicketFeature("DocumentCollate", "Collated") + TicketParameter("DocumentPageRanges", "1") +
            TicketFeature("vendor:Staple", "On") + TicketParameter("PageCopies", "3"),
        SEEN(page.copies), "(3)", "Ignoring invalid Feature \"DocumentCollate\" in a Page PrintTicket"},

@@ -14,7 +14,7 @@ namespace {
 // expat's memory hooks have no argument of the caller's, so the pool is named here for the length of each call into it.
 struct Allocator {
   PMPool& pool;
-  bool failed = false;
+  bool& failed;
 };
 thread_local Allocator* currentAllocator = nullptr;
 
@@ -44,7 +44,7 @@ void XPSXmlReader::Deliver(void* reader, Args... args) {
 }
 
 bool XPSXmlReader::Init(XPSXmlListener* listener) {
-  Allocator allocator{pool_};
+  Allocator allocator{pool_, allocationFailed_};
   const ScopedValue scope(currentAllocator, &allocator);
   parser_ = XML_ParserCreate_MM(nullptr, &kMemoryHooks, ":");
   if (!parser_ || !listener) return parser_ != nullptr;
@@ -68,7 +68,7 @@ bool XPSXmlReader::Init(XPSXmlListener* listener) {
 }
 
 XPSXmlReader::Result XPSXmlReader::Feed(Bytes bytes, bool final) {
-  Allocator allocator{pool_};
+  Allocator allocator{pool_, allocationFailed_};
   const ScopedValue scope(currentAllocator, &allocator);
   XML_Status status = XML_STATUS_OK;
   do {
@@ -77,9 +77,10 @@ XPSXmlReader::Result XPSXmlReader::Feed(Bytes bytes, bool final) {
     status = XML_Parse(parser_, slice.data(), static_cast<int>(slice.size()), final && bytes.empty());
   } while (status == XML_STATUS_OK && !bytes.empty());
 
+  // Lack of memory does not always surface under its own name: expat may, for one, go on with a namespace declaration
+  // that it takes for an attribute, and a handler then stops it for that.
+  if (allocationFailed_) return Result::kOutOfMemory;
   if (stopped_) return Result::kStopped;
-  // Lack of memory does not always surface under its own name.
-  if (allocator.failed) return Result::kOutOfMemory;
   if (status == XML_STATUS_OK) return Result::kOk;
   return XML_GetErrorCode(parser_) == XML_ERROR_NO_ELEMENTS ? Result::kIncomplete : Result::kMalformed;
 }

@@ -46,7 +46,8 @@ class XPSXmlReader {
   // Without a listener the reader only checks that the text is well-formed. False when memory runs out.
   [[nodiscard]] bool Init(XPSXmlListener* listener);
 
-  // Events may be held back until the final feed. Not to be called from within an event.
+  // Events may be held back until the final feed. Not to be called from within an event. Once an allocation has
+  // failed, in this feed or an earlier one, the answer is kOutOfMemory.
   Result Feed(Bytes bytes, bool final);
 
   // From within an event: no further event is delivered, and Feed answers kStopped.
@@ -68,6 +69,7 @@ class XPSXmlReader {
   XPSXmlListener* listener_ = nullptr;
   XML_ParserStruct* parser_ = nullptr;
   bool stopped_ = false;
+  bool allocationFailed_ = false;
 };
 
 }  // namespace inkcount

@@ -26,6 +26,8 @@ class XPSInputDirectory final : public RefCounted {
   ~XPSInputDirectory() override;
 
   PMPool& pool() const { return pool_; }
+  // For those who read the parts.
+  XPSErrorLog& log() const { return zip_->log(); }
 
   // Looks only among the parts read so far; null when it is not there.
   Ref<XPSInputPart> Find(std::string_view name) const;

@@ -97,8 +97,14 @@ void XPSInputJoinedPart::Compact() {
 }
 
 XPSErrorCode XPSInputJoinedPart::Store(const XPSPieceName& name, Ref<XPSInputPart> piece) {
-  if (name.number == XPSPieceName::kTooLarge) return kLimitExceeded;
-  if (pieces_.find(name.number)) return kBadContainer;
+  const char* pieceName = piece->name().c_str();
+  if (name.number == XPSPieceName::kTooLarge) {
+    return XPSReportError(directory_.log(), kLimitExceeded, "Piece number of \"%s\" is too large", pieceName);
+  }
+  if (const Ref<XPSInputPart>* earlier = pieces_.find(name.number)) {
+    return XPSReportError(directory_.log(), kBadContainer, "Found duplicate part name \"%s\" and \"%s\"", pieceName,
+                          (*earlier)->name().c_str());
+  }
   if (!pieces_.Insert(name.number, std::move(piece))) return kOutOfMemory;
   count_ = std::max(count_, name.number + 1);
   hasLast_ = hasLast_ || name.last;
@@ -124,7 +130,9 @@ XPSErrorCode XPSInputPieceCollect(XPSInputDirectory& directory, Ref<XPSInputPart
   if (!name) return kOk;
   const Ref<XPSInputPart> piece = std::move(part);
   if (const Ref<XPSInputPart> filed = directory.Find(name->part)) {
-    return filed->AsJoined() ? filed->AsJoined()->Store(*name, piece) : kIncorrectType;
+    if (filed->AsJoined()) return filed->AsJoined()->Store(*name, piece);
+    return XPSReportError(directory.log(), kIncorrectType, "Found piece \"%s\" of the whole part \"%s\"",
+                          piece->name().c_str(), filed->name().c_str());
   }
   PoolString joinedName(directory.pool());
   if (!joinedName.Assign(name->part)) return kOutOfMemory;

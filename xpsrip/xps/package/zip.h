@@ -21,6 +21,8 @@ class XPSInputZip final : public RefCounted {
   // when the bytes run out. After kBadContainer or kOutOfMemory the package counts as ended.
   XPSErrorCode NextPart(Ref<XPSInputPart>& part);
 
+  XPSErrorLog& log() const { return log_; }
+
  private:
   enum class State { kBeforeFirstEntry, kReading, kFinished };
   struct LocalHeader;

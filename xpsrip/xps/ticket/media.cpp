@@ -134,7 +134,11 @@ XPSErrorCode ReadMediaTypeProperty(const XPSJob& job, const XPSTicketNode& prope
       RETURN_IF_FAILED(XPSTicketExpectValue(job, property, XPSTicketValueType::kInteger));
       constexpr double kHeaviest = std::numeric_limits<float>::max();
       std::string_view text = property.text();
-      type.weight = static_cast<float>(std::clamp(XPSScanNumber(text).value_or(0), -kHeaviest, kHeaviest));
+      const std::optional<double> weight = XPSScanNumber(text);
+      if (!weight) {
+        return XPSReportError(job, kInvalidValue, "Invalid PageMediaType Weight value: \"%s\"", property.text());
+      }
+      type.weight = static_cast<float>(std::clamp(*weight, -kHeaviest, kHeaviest));
       return kOk;
     }
     default: return XPSTicketInvalidName(job, property);
