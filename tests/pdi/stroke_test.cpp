@@ -332,7 +332,9 @@ TEST_F(StrokeTest, DashPatternsStartWhereTheirPhaseSays) {
       {{10, 5}, -5, "15-24 30-39 45-49 "},
       {{2, 4, 6}, 26, "14-19 22-25 32-33 38-43 46-49 "},
       {{0, 0}, 3, "10-49 "},
-      {{5, std::numeric_limits<float>::infinity()}, 0, "10-49 "},
+      {{5, std::numeric_limits<float>::infinity()}, 0, "10-14 "},
+      {{std::numeric_limits<float>::infinity(), 5}, 3, "10-49 "},
+      {{5, std::numeric_limits<float>::quiet_NaN()}, 0, "10-49 "},
   };
   for (const auto& c : cases) {
     SetDash(c.lengths, c.phase);

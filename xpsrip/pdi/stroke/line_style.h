@@ -43,7 +43,8 @@ class PDIDashPattern {
  public:
   explicit PDIDashPattern(PMPool& pool) : ends_(pool, PMFlag::kEngine) {}
 
-  // No lengths, or lengths whose sum is 0 or not finite, mean a solid line; so does a failure. Signs are ignored.
+  // No lengths, lengths whose sum is 0 and lengths that are not numbers mean a solid line; so does a failure. Signs
+  // are ignored, and an infinite dash or gap never ends.
   PDIError Set(std::span<const float> lengths, float phase, PDIDashMode mode);
   void Clear();
 
