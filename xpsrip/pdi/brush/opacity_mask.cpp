@@ -61,6 +61,7 @@ PDIError PDIBrushRenderMask(PDIContext& context, PDIBrush& brush, RMInfo* colorC
   {
     PDIOffscreen offscreen(context);
     RETURN_IF_FAILED(offscreen.Begin(drawing));
+    const ScopedValue<bool> painting(context.PDIMaskPaintFlag, true);
     RETURN_IF_FAILED(PDIBrushFillBox(context, brush, box, colorContext));
   }
   mask = DLSoftMaskFromDrawing(context.pool, std::move(drawing), box);

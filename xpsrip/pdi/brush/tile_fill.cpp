@@ -79,7 +79,10 @@ class TileFill {
         toDevice_(PDIRcurrentmatrixd(context)),
         deviceSize_(Abs(toDevice_.MapDistance(size_))) {}
 
-  PDIError Single() { return PDIBrushCallbackStatus(DrawTile(toDevice_, false, false)); }
+  PDIError Single() {
+    const ScopedValue<bool> tileByTile(context_.PDIMaskPaintFlag, false);
+    return PDIBrushCallbackStatus(DrawTile(toDevice_, false, false));
+  }
   PDIError Repeated(PDIPatternUse patternUse);
 
  private:
@@ -146,6 +149,7 @@ PDIError TileFill::DrawTile(const PDIMatrixD& placement, bool oddColumn, bool od
 }
 
 PDIError TileFill::TileByTile(const PDIBoxD& indices) {
+  const ScopedValue<bool> tileByTile(context_.PDIMaskPaintFlag, false);
   for (int column = 0; column <= indices.x1 - indices.x0; ++column) {
     for (int row = 0; row <= indices.y1 - indices.y0; ++row) {
       const PDIPointD index{indices.x0 + column, indices.y0 + row};

@@ -100,6 +100,8 @@ struct PDIContext : DLContext {
   PDIDevice device;
   Ref<DLRenderer> pageDL;  // the page being drawn, whatever the current target is
   float constantAlpha = 1;
+  // Set while an opacity mask's brush is painted and it is not drawn tile by tile: canvases in it knock out.
+  bool PDIMaskPaintFlag = false;
   PDIDarkenText darkenText = PDIDarkenText::kNone;
 
   PDIGraphicsState graphics{pool};

@@ -90,7 +90,10 @@ XPSErrorCode XPSDrawScope::XPSCanvasInitializeDrawing() {
   if (!visible_) return XPSErrorCode::kOk;
   // The group takes opacity and mask together: applied to each child, they would let one show through the next.
   RETURN_IF_FAILED(SetOpacityMask(PDIOpacityMaskMode::kCanvas));
-  return XPSGroupIsNeedless(job_) ? XPSErrorCode::kOk : children_.Begin(job_, colorContext_, XPSGroupKind::kIsolated);
+  // Within the brush of an opacity mask, a canvas's children take each other's place.
+  const bool knockout = context_.PDIMaskPaintFlag && context_.device.root != context_.pageDL;
+  if (!knockout && XPSGroupIsNeedless(job_)) return XPSErrorCode::kOk;
+  return children_.Begin(job_, colorContext_, knockout ? XPSGroupKind::kKnockout : XPSGroupKind::kIsolated);
 }
 
 XPSErrorCode XPSDrawScope::SetOpacityMask(PDIOpacityMaskMode mode) {

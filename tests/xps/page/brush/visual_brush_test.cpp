@@ -189,6 +189,27 @@ TEST(BrushNestingTest, BrushesWithinBrushesAndMasksLookAsOnTheirOwn) {
   }
 }
 
+// Two halves of alpha over each other let three quarters through, unless the mask's canvas knocks the first out:
+// it does when the mask is repeated as a pattern, not when its tiles are drawn one by one.
+TEST(BrushMaskTest, ACanvasInARepeatedMaskKnocksOut) {
+  const std::string halves =
+      "<Canvas>" + Rect(0, 0, 10, 10, "Fill='#80000000'") + Rect(0, 0, 10, 10, "Fill='#80000000'") + "</Canvas>";
+  const struct {
+    std::string tiling;
+    double gray;
+  } cases[] = {
+      {"Viewbox='0,0,10,10' Viewport='0,0,10,10' TileMode='Tile'", 127},
+      {"Viewbox='0,0,10,10' Viewport='0,0,100,100'", 63},
+  };
+  for (const auto& c : cases) {
+    const std::string markup =
+        Rect(0, 0, 100, 100, kBlack, "<Path.OpacityMask>" + Visual(c.tiling, halves) + "</Path.OpacityMask>");
+    const RenderedPage page = RenderMarkup(markup);
+    ASSERT_TRUE(page.ok()) << markup << page.log;
+    for (const int at : {5, 50, 95}) EXPECT_NEAR(Gray(page, at, at), c.gray, 3) << markup << " at " << at;
+  }
+}
+
 TEST(BrushMaskTest, MasksOverALargePageTakeNoMemoryWhereNothingIsDrawn) {
   const std::string masked =
       "<Canvas><Canvas.OpacityMask>" + kFadeIn + "</Canvas.OpacityMask>" + Rect(0, 100, 100, 200, kBlack) + "</Canvas>";
