@@ -293,6 +293,11 @@ TEST(ImageBrush, ReportsFaultyMarkupAndParts) {
       {Brush("0,0,1,1", "0,0,9,9", "", "{ColorConvertedBitmap /image}"), "(20:"},
       {Brush("0,0,1,1", "0,0,9,9", "", "{ColorConvertedBitmap /image /p} x"), "(20:"},
       {Brush("0,0,1,1", "0,0,9,9"), "(20:Incorrect data type): Error in \"image\""},
+      {Brush("0,0,-1,1", "0,0,9,9"), "(21:Invalid data value): Invalid viewbox dimensions"},
+      {"<ImageBrush ImageSource='/image' Viewbox='0,0,1,1' Viewport='0,0,9,9' ViewboxUnits='Absolute' "
+       "ViewportUnits='Absolute' Transform='1,0,0,1,0,0'><ImageBrush.Transform><MatrixTransform "
+       "Matrix='1,0,0,1,0,0'/></ImageBrush.Transform></ImageBrush>",
+       "ImageBrush Transform attribute and ImageBrush.Transform element are mutually exclusive"},
   };
   for (const auto& [brush, message] : cases) {
     const RenderedPage page = RenderXps(Filled(brush, "no image"));
