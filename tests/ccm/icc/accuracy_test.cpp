@@ -95,6 +95,21 @@ TEST(Accuracy, RealMatrixAndGrayProfiles) {
   }
 }
 
+// Debian ships no gray profile of the fourth version.
+std::vector<uint8_t> MakeGrayProfile(double gamma) {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+  cmsFreeToneCurve(curve);
+  cmsSetProfileVersion(profile, 4.3);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  EXPECT_EQ(bytes.at(8), 4);
+  return bytes;
+}
+
 TEST(Accuracy, EveryParametricFunction) {
   const std::vector<double> parameters[] = {{1.8},
                                             {2.2, 1.05, -0.05},
@@ -104,6 +119,7 @@ TEST(Accuracy, EveryParametricFunction) {
   for (int function = 0; function < 5; ++function) {
     ExpectAgreement("function " + std::to_string(function), MakeMatrixProfile(function, parameters[function]));
   }
+  ExpectAgreement("gray, fourth version", MakeGrayProfile(1.8));
 }
 
 TEST(Accuracy, TableProfilesOfEveryTypeAndShape) {

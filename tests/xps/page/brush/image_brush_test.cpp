@@ -71,6 +71,22 @@ TEST(ImageBrush, DrawsEveryFormatPixelForPixelWithTheImageTag) {
   }
 }
 
+TEST(ImageBrush, EveryOpaqueImageDeeperThanABitIsTaggedAsAnImage) {
+  const TestImage dark = MakeNoise(40, 40, 1, 2), gray = MakeNoise(40, 40, 1, 8), deep = MakeNoise(40, 40, 3, 16);
+  TestImage ink = MakeNoise(40, 40, 4);
+  for (uint16_t& sample : ink.samples) sample |= 0x40;  // so that no pixel is white
+  const std::string parts[] = {EncodePNG(dark), EncodeJPEG(gray), EncodeJPEG(MakePhoto(40, 40)),      EncodeTIFF(deep),
+                               EncodeTIFF(ink), EncodeJPEG(ink),  EncodeJXR(gray, JXRFormat::kGray8), EncodePNG(deep)};
+  for (const std::string& part : parts) {
+    for (const char* pageKind : {"", kOpaquePage}) {
+      SCOPED_TRACE(testing::Message() << &part - parts << pageKind);
+      const PageRaster page = Rendered(Filled(Brush("0,0,40,40", "0,0,40,40"), part, pageKind));
+      EXPECT_EQ(page.CountInked(PixelTag::kImage), page.CountInked());
+      EXPECT_GT(page.CountInked(), 40 * 40 / 2);
+    }
+  }
+}
+
 TEST(ImageBrush, HasNoHolesFromTheTilingBeforeIt) {
   const std::string dots =
       "<Path Data='M 0,0 H 200 V 90 H 0 Z'><Path.Fill><VisualBrush TileMode='Tile' ViewboxUnits='Absolute' "
@@ -148,6 +164,24 @@ TEST(ImageBrush, AlphaAndOpacityMultiplyAndNeedTransparency) {
   EXPECT_THAT(page.color(150, 50), IsNear(0xBFBFBF, 1));
   EXPECT_THAT(RenderXps(Filled(Brush("0,0,2,1", "0,0,200,200"), part, kOpaquePage)).log,
               HasSubstr("non-opaque transparency"));
+}
+
+// An opaque and a clear column, tiled 10 units wide, whether the image is the fill or the fill's mask.
+TEST(ImageBrush, TiledAlphaRepeatsAsAFillAndAsAMask) {
+  const std::string part = EncodePNG({2, 1, 4, 8, {0, 0, 0, 255, 0, 0, 0, 0}});
+  const std::string tiles = Brush("0,0,2,1", "3,0,10,10", "TileMode='Tile'");
+  XpsBuilder masked;
+  masked.AddResource("/image", "", part);
+  masked.AddPage(
+      "<Path Fill='#000000' Data='M 0,0 H 200 V 200 H 0 Z'><Path.OpacityMask>" + tiles + "</Path.OpacityMask></Path>",
+      200, 200);
+  for (const XpsBuilder& xps : {Filled(tiles, part), masked}) {
+    const PageRaster page = Rendered(xps);
+    for (int i = 0; i < 200 * 200; ++i) {
+      const int x = i % 200, y = i / 200;
+      ASSERT_EQ(page.color(x, y), (x + 7) % 10 < 5 ? kBlack : kWhite) << x << "," << y;
+    }
+  }
 }
 
 TEST(ImageBrush, EveryKindOfSampleReachesEveryKindOfPage) {
@@ -259,6 +293,11 @@ TEST(ImageBrush, ReportsFaultyMarkupAndParts) {
       {Brush("0,0,1,1", "0,0,9,9", "", "{ColorConvertedBitmap /image}"), "(20:"},
       {Brush("0,0,1,1", "0,0,9,9", "", "{ColorConvertedBitmap /image /p} x"), "(20:"},
       {Brush("0,0,1,1", "0,0,9,9"), "(20:Incorrect data type): Error in \"image\""},
+      {Brush("0,0,-1,1", "0,0,9,9"), "(21:Invalid data value): Invalid viewbox dimensions"},
+      {"<ImageBrush ImageSource='/image' Viewbox='0,0,1,1' Viewport='0,0,9,9' ViewboxUnits='Absolute' "
+       "ViewportUnits='Absolute' Transform='1,0,0,1,0,0'><ImageBrush.Transform><MatrixTransform "
+       "Matrix='1,0,0,1,0,0'/></ImageBrush.Transform></ImageBrush>",
+       "ImageBrush Transform attribute and ImageBrush.Transform element are mutually exclusive"},
   };
   for (const auto& [brush, message] : cases) {
     const RenderedPage page = RenderXps(Filled(brush, "no image"));
