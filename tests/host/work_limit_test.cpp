@@ -74,6 +74,22 @@ TEST(WorkLimit, RefusesThePageAndSparesTheNext) {
   }
 }
 
+// Each tile of a turned brush reads every row of the image, but only copies them and samples a few pixels of each. The
+// page takes about half of this limit.
+TEST(WorkLimit, AllowsALargeImageInManySmallTiles) {
+  const std::string brush =
+      "<ImageBrush ImageSource='/large.png' Viewbox='0,0,400,400' Viewport='0,0,12,12' TileMode='Tile'"
+      " ViewboxUnits='Absolute' ViewportUnits='Absolute' Transform='.8,.6,-.6,.8,0,0'/>";
+  TestPool pool;
+  pool.work().setLimit(3 * kLimit);
+  TestXpsJob job(pool,
+                 XpsBuilder()
+                     .AddResource("/large.png", "image/png", EncodePNG(MakePhoto(400, 400)))
+                     .AddPage("<Path Data='M 0,0 H 96 V 96 H 0 Z'><Path.Fill>" + brush + "</Path.Fill></Path>", 96, 96)
+                     .Build());
+  EXPECT_EQ(job.Count().value_or(PageCounts()).inked, 600u * 600) << job.log();
+}
+
 TEST(WorkLimit, StopsADocumentThatIsListedWithoutEnd) {
   std::vector<ZipEntry> entries = XpsBuilder().AddPage("").Entries();
   for (auto& [name, xml] : entries) {

@@ -48,6 +48,7 @@ constexpr uint64_t kImageByte = 1;
 constexpr uint64_t kSurplusPngByte = 4000;
 constexpr uint64_t kImageRow = 50;
 constexpr uint64_t kImageSample = 3;
+constexpr uint64_t CopiedBytes(uint64_t bytes) { return bytes / 4; }  // conversions are charged where they run
 constexpr uint64_t kIsolatedSample = 15;
 constexpr uint64_t kPlacedPixel = 2;
 

@@ -17,6 +17,10 @@ namespace inkcount {
 namespace {
 
 constexpr double kMaxTilesPerFill = 1 << 16;
+// A tile of this many pixels or more is drawn however many there are, as long as the index range is not much larger
+// than the tiles that the area can show: a turned brush spans more indices than it has tiles in view.
+constexpr double kMinDrawnTileArea = 256;
+constexpr double kMaxIndicesPerShownTile = 4;
 
 // Matrix coefficients up to this count as 0 when it comes to whether tiles stand upright.
 constexpr double kNoSlant = 0.001;
@@ -129,7 +133,12 @@ PDIError TileFill::Repeated(PDIPatternUse patternUse) {
   if (patternUse == PDIPatternUse::kAllowed) {
     if (const std::optional<Cell> plan = PlanCell(spread.x * spread.y)) return Pattern(*plan);
   }
-  return (spread.x + 1) * (spread.y + 1) <= kMaxTilesPerFill ? TileByTile(indices) : Flat();
+  const double tiles = (spread.x + 1) * (spread.y + 1);
+  const double tileArea = std::abs(toDevice_.Determinant()) * size_.x * size_.y;
+  const PDIBoxD clip = context_.clip.outline().As<double>();
+  const double shown = (clip.x1 - clip.x0 + 1) * (clip.y1 - clip.y0 + 1) / tileArea;
+  const bool visible = tileArea >= kMinDrawnTileArea && tiles <= kMaxIndicesPerShownTile * shown;
+  return tiles <= kMaxTilesPerFill || visible ? TileByTile(indices) : Flat();
 }
 
 // `placement` maps the unmirrored tile to the device.

@@ -43,6 +43,24 @@ TEST(VisualBrushTest, TilesKeepTheirShareOfInkAtEverySize) {
   }
 }
 
+// A turned brush spans more tile indices than it shows tiles; these, of 17 x 17 pixels, are far from too small to see.
+TEST(VisualBrushTest, ATurnedBrushOfManyVisibleTilesIsDrawnTileByTile) {
+  const auto inked = [](const std::string& transform) {
+    const std::string tiling = "Viewbox='0,0,10,10' TileMode='Tile' Viewport='0,0,17,17' Transform='" + transform + "'";
+    const std::string page = "<Path Data='M 0,0 H 3300 V 3300 H 0 Z'><Path.Fill>" +
+                             Visual(tiling, Rect(0, 0, 5, 10, kBlack)) + "</Path.Fill></Path>";
+    TestPool pool;
+    TestXpsJob job(pool, XpsBuilder().AddPage(page, 3300, 3300).Build());
+    const std::optional<PageCounts> counts = job.Count({.dpi = 96});
+    EXPECT_TRUE(counts) << job.log();
+    return counts.value_or(PageCounts()).inked;
+  };
+  // Half of each tile is black; a tile's edge may round by a pixel either way.
+  constexpr double kHalf = 3300.0 * 3300 / 2;
+  EXPECT_NEAR(static_cast<double>(inked("1,0,0,1,0,0")), kHalf, kHalf / 10);
+  EXPECT_NEAR(static_cast<double>(inked(".707,.707,-.707,.707,0,0")), kHalf, kHalf / 10);
+}
+
 TEST(VisualBrushTest, GrayAndOneBitPagesGetTheSameInk) {
   const std::string stripe =
       Rect(0, 0, 5, 10, "", "<Path.Fill>" + Linear("StartPoint='90,0' EndPoint='99,0'") + "</Path.Fill>");

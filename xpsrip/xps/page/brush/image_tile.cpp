@@ -115,11 +115,13 @@ XPSErrorCode XPSImageTile::AllocateRows(IMGRowRing& ring, size_t rowBytes, const
 
 XPSErrorCode XPSImageTile::Draw(XPSImageDecoder& rows) {
   for (int32_t y = 0; image_.pendingCell(); ++y) {
-    if (!job_.pool.work().Spend(cost::kImageRow + info_.rowBytes() * cost::kImageSample))
+    // A row that no cell samples is only passed over. Decoders and colour conversions charge for their own work.
+    const bool needed = image_.NeedsRow(y);
+    if (!job_.pool.work().Spend(cost::kImageRow + (needed ? cost::CopiedBytes(info_.rowBytes()) : 0)))
       return XPSErrorCode::kLimitExceeded;
     XPSImageRow row;
     RETURN_IF_FAILED(rows.ReadRow(row));
-    if (image_.NeedsRow(y)) {
+    if (needed) {
       RETURN_IF_FAILED(color_.ConvertRow(row.colors, image_.pixarray.row(y)));
       if (image_.hasAlpha) std::copy_n(row.alphas, image_.width, image_.SMpixarray.row(y));
     }
