@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,8 @@ class TestPool : public PMPool {
   void StopFailing() { firstRefused_ = UINT64_MAX; }
 
   uint64_t attempts() const { return attempts_; }
+  // The most that was in use, or asked for on top: a block that grows counts at its old and its new size.
+  size_t peak() const { return peak_; }
   bool refusedAny() const { return refusal_.line != 0; }
   std::string lastRefusal() const {
     return refusedAny() ? std::string("refused at ") + refusal_.module + ":" + std::to_string(refusal_.line)
@@ -42,6 +45,7 @@ class TestPool : public PMPool {
   static bool Admit(void* argument, size_t size, CallSite site) {
     auto& pool = *static_cast<TestPool*>(argument);
     const uint64_t attempt = pool.attempts_++;
+    pool.peak_ = std::max(pool.peak_, pool.inUse() + size);
     if (attempt < pool.firstRefused_) return true;
     if (attempt == pool.firstRefused_) {
       pool.refusal_ = site;
@@ -54,6 +58,7 @@ class TestPool : public PMPool {
   }
 
   uint64_t attempts_ = 0;
+  size_t peak_ = 0;
   uint64_t firstRefused_ = UINT64_MAX;
   uint64_t lastRefused_ = UINT64_MAX;
   bool refusesRetries_ = false;

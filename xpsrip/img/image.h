@@ -35,6 +35,7 @@ enum class IMGStatus : int32_t {
 enum class PDIImageFlag : uint32_t {
   kColor = 2,  // Without it, cells consist of their coverage mask alone.
   kMaskEveryCell = 4,
+  kAlphaOnly = 64,  // The target keeps alpha alone: one sample stands for the colours of every cell.
   // Set by PDIImageClassify.
   kTargetClips = 8,
   kDirect = 16,

@@ -100,8 +100,8 @@ IMGPatch IMGPatchOf(const PDIImage& image, const IMGCell& cell, bool masked) {
   const bool startsClear = image.hasAlpha && *image.SMpixarray.corner(source, 1) == 0;
   const bool flatAlpha =
       image.hasAlpha && (startsClear || !masked) && IsFlat(image.sampling, image.SMpixarray, source, 1);
-  const bool flatColor =
-      (flatAlpha && startsClear) || IsFlat(image.sampling, image.pixarray, source, image.samplesPerPixel());
+  const bool flatColor = image.flags.has(PDIImageFlag::kAlphaOnly) || (flatAlpha && startsClear) ||
+                         IsFlat(image.sampling, image.pixarray, source, image.samplesPerPixel());
   const bool smaller =
       SizeProduct(4, source.width(), source.height()) <= SizeProduct(3, cell.device.width(), cell.device.height());
   return {source, flatAlpha, flatColor, !flatColor && smaller && !image.sampling.skipsRows()};

@@ -61,6 +61,8 @@ PDIError PDIBrushRenderMask(PDIContext& context, PDIBrush& brush, RMInfo* colorC
   {
     PDIOffscreen offscreen(context);
     RETURN_IF_FAILED(offscreen.Begin(drawing));
+    // The drawing only ever becomes alpha; colours that it kept would be dead weight, for every tile of a brush.
+    context.device.keepsAlphaOnly = true;
     const ScopedValue<bool> painting(context.PDIMaskPaintFlag, true);
     RETURN_IF_FAILED(PDIBrushFillBox(context, brush, box, colorContext));
   }

@@ -46,6 +46,7 @@ struct PDIDevice {
   PDIPoint resolution;           // in dots per inch
   PDIPoint tolerance;            // in pixels: device coordinates closer than this cannot be told apart
   BasicPoint<int32_t> origin;    // subtracted from device coordinates on their way to the target
+  bool keepsAlphaOnly = false;   // the target keeps how opaque its marks are, never their colours
 };
 
 struct PDIGraphicsState {

@@ -17,6 +17,7 @@ namespace {
 void SetTarget(PDIDevice& device, Ref<DLRenderer> renderer) {
   device.target = renderer.get();
   device.root = std::move(renderer);
+  device.keepsAlphaOnly = false;
 }
 
 PDIError InstallTarget(PDIContext& context, Ref<DLRenderer> renderer, ColorFormat format, bool created) {

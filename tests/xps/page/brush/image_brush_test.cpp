@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "tests/support/render_xps.h"
 #include "tests/support/test_images.h"
 #include "tests/support/test_pool.h"
@@ -268,6 +271,35 @@ TEST(ImageBrush, AnImageThatIsDrawnAgainLooksTheSame) {
       ASSERT_EQ(page.color(160 + i % 40, i / 40), page.color(i % 40, i / 40));
     }
   }
+}
+
+// A canvas's mask covers all that its clip lets through, the whole page here, tile by tile: the recorded tiles must
+// hold no more than their alpha, which is all that a mask is made of.
+TEST(ImageBrush, ATiledMaskOverThePageHoldsAboutAByteAPixel) {
+  constexpr int kSide = 1600;  // Above what a mask is turned into alpha at once.
+  const auto masked = [](std::string_view canvas) {
+    XpsBuilder xps;
+    xps.AddResource("/image", "", EncodePNG(MakeNoise(600, 600, 4)));
+    const std::string mask = Brush("0,0,600,600", "0,0,300,300", "TileMode='FlipXY'");  // Too large for a cell.
+    return xps.AddPage(std::string(canvas) + "<Canvas.OpacityMask>" + mask +
+                           "</Canvas.OpacityMask><Path Fill='#000000' Data='M 100,100 H 700 V 700 H 100 Z'/></Canvas>",
+                       kSide, kSide);
+  };
+  std::optional<PageCounts> counts[2];
+  size_t peaks[2];
+  for (int clipped = 0; clipped < 2; ++clipped) {
+    TestPool pool;
+    counts[clipped] =
+        TestXpsJob(pool, masked(clipped ? "<Canvas Clip='M 100,100 H 700 V 700 H 100 Z'>" : "<Canvas>").Build())
+            .Count({.dpi = 96});
+    peaks[clipped] = pool.peak();
+  }
+  ASSERT_TRUE(counts[0] && counts[1]);
+  EXPECT_EQ(counts[0], counts[1]);
+  EXPECT_GT(counts[0]->inked, 0u);
+  EXPECT_LT(counts[0]->inked, 600u * 600);
+  // Beyond what the same page takes with the mask cut down to the square.
+  EXPECT_LT(peaks[0] - std::min(peaks[0], peaks[1]), size_t{2} * kSide * kSide);
 }
 
 TEST(ImageBrush, LackOfMemoryFailsThePageOrChangesNothing) {

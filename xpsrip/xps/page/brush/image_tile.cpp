@@ -71,6 +71,7 @@ XPSErrorCode XPSImageTile::SetUp(const XPSImageView& view) {
   image_.components = ComponentCount(image_.colorFormat);
   image_.origin = engine_.device.origin;
   image_.cellWidth = image_.cellHeight = image_.gridHeight = engine_.bandHeight;
+  image_.flags.set(PDIImageFlag::kAlphaOnly, engine_.device.keepsAlphaOnly);
 
   PDIImageClassify(*engine_.device.target, image_);
   if (image_.components != color_.targetComponents() || Failed(PDIImageRender(engine_.imageState, image_))) {
