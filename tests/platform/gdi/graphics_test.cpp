@@ -143,6 +143,15 @@ TEST(MetafileGraphics, Shapes) {
        },
        {{15, 5, kBlack}, {25, 15, kBlack}, {15, 15, kBlack}},
        60},
+      {"moves that no line follows leave no mark",
+       [](B& b) {
+         b.Pen(0, 6)
+             .Add(EMR_BEGINPATH)
+             .Draw(EMR_POLYDRAW, EmfWords{4, 20, 20, 40, 20, 40, 40, 50, 50} + EmfWords::FromBytes({6, 2, 2, 6}))
+             .Add(EMR_ENDPATH)
+             .Draw(EMR_STROKEANDFILLPATH);
+       },
+       {{0, 0, kWhite}, {50, 50, kWhite}, {30, 20, kBlack}}},
       {"pixel",
        [](B& b) {
          b.Add(EMR_SETPIXELV, {3, 4, ColorRefOf(kBlue)});
