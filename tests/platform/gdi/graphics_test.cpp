@@ -38,6 +38,12 @@ TEST(MetafileGraphics, Mapping) {
        {{19, 9, kRed}},
        200},
       {"isotropic", [&](B& b) { extents(b, 7).Fill(0, 0, 5, 5); }, {{9, 9, kRed}}, 100},
+      {"isotropic, fitted to the extents in force",
+       [&](B& b) {
+         extents(b, 7).Add(EMR_SETWINDOWEXTEX, {10, 5}).Fill(0, 0, 5, 5);
+       },
+       {{9, 9, kRed}},
+       100},
       {"scaled extent",
        [&](B& b) {
          extents(b, 8).Add(EMR_SCALEVIEWPORTEXTEX, {1, 4, 1, 2}).Fill(0, 0, 5, 5);
