@@ -37,6 +37,12 @@ TEST(MetafileGraphics, Mapping) {
        },
        {{19, 9, kRed}},
        200},
+      {"scaled window extent",
+       [&](B& b) {
+         extents(b, 8).Add(EMR_SCALEWINDOWEXTEX, {1, 2, 2, 1}).Fill(0, 0, 5, 5);
+       },
+       {{39, 4, kRed}},
+       200},
       {"isotropic", [&](B& b) { extents(b, 7).Fill(0, 0, 5, 5); }, {{9, 9, kRed}}, 100},
       {"isotropic, fitted to the extents in force",
        [&](B& b) {
@@ -276,6 +282,15 @@ TEST(MetafileGraphics, BrushesAndMixes) {
                      .Use(EMR_CREATEBRUSHINDIRECT, {0, 0x01000001, 0}));
        },
        {{0, 0, kBlue}}},
+      {"resized palette",
+       [](B& b) {
+         FillAll(b.Use(EMR_CREATEPALETTE, {Halves(0x300, 1), 0})
+                     .Add(EMR_RESIZEPALETTE, {2, 3})
+                     .Add(EMR_SETPALETTEENTRIES, {2, 2, 1, ColorRefOf(kBlue)})
+                     .Add(EMR_REALIZEPALETTE)
+                     .Use(EMR_CREATEBRUSHINDIRECT, {0, 0x01000002, 0}));
+       },
+       {{0, 0, kBlue}}},
       {"a deleted brush stays selected", [](B& b) { FillAll(b.Add(EMR_DELETEOBJECT, {1})); }, {{0, 0, kRed}}},
       {"stock gray", [](B& b) { FillAll(b.Select(0x80000002)); }, {{0, 0, 0x808080}}},
   });
@@ -306,6 +321,19 @@ TEST(MetafileGraphics, PathsAndClips) {
        [&](B& b) { square(b.Select(B::kBlackPen)).Draw(EMR_STROKEANDFILLPATH); },
        {{10, 20, kBlack}},
        441},
+      {"closed and flattened",
+       [](B& b) {
+         b.Select(B::kBlackPen)
+             .Add(EMR_BEGINPATH)
+             .Add(EMR_MOVETOEX, {10, 10})
+             .Draw(EMR_POLYLINETO, {2, 30, 10, 30, 30})
+             .Add(EMR_CLOSEFIGURE)
+             .Add(EMR_ENDPATH)
+             .Add(EMR_FLATTENPATH)
+             .Draw(EMR_STROKEPATH);
+       },
+       {{20, 20, kBlack}, {10, 20, kWhite}},
+       60},
       {"aborted", [&](B& b) { square(b).Add(EMR_ABORTPATH).Draw(EMR_FILLPATH); }, {}, 0},
       {"widened",
        [&](B& b) { square(b.Pen(kFlatCaps | kMiterJoins, 4)).Add(EMR_WIDENPATH).Draw(EMR_FILLPATH); },

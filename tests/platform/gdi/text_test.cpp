@@ -127,6 +127,12 @@ TEST(MetafileText, Placement) {
   }
 }
 
+TEST(MetafileText, JustificationWidensTheBreaks) {
+  const PageRaster justified = Write([](B& b) { b.Add(EMR_SETTEXTJUSTIFICATION, {40, 2}).Text(10, 30, u" H"); });
+  EXPECT_GT(justified.CountInked(), 50);
+  EXPECT_TRUE(justified.pixels() == Write([](B& b) { b.Text(30, 30, u" H"); }).pixels());
+}
+
 TEST(MetafileText, FontsAreAntialiasedAndSubstituted) {
   const auto pixels = [](std::u16string_view text, const EmfFont& font) {
     return Write([&](B& b) { b.Text(5, 30, text); }, font);
