@@ -60,18 +60,26 @@ bool Mapping::SetWorld(const Matrix& world) {
 
 bool Mapping::SetExtent(Side Mapping::*side, Point extent) {
   if (!std::isnormal(extent.x) || !std::isnormal(extent.y)) return false;
-  if (mode_ >= MapMode::kIsotropic) (this->*side).extent = extent;
+  if (mode_ < MapMode::kIsotropic) return true;
+  (this->*side).extent = extent;
+  if (mode_ == MapMode::kIsotropic) FitIsotropic();
   return true;
 }
 
-Matrix Mapping::LogicalToReference() const {
-  Point scale = {viewport.extent.x / window.extent.x, viewport.extent.y / window.extent.y};
-  if (mode_ == MapMode::kIsotropic) {
-    const double millimeters =
-        std::min(std::abs(scale.x) / pixelsPerMillimeter_.x, std::abs(scale.y) / pixelsPerMillimeter_.y);
-    scale = {std::copysign(millimeters * pixelsPerMillimeter_.x, scale.x),
-             std::copysign(millimeters * pixelsPerMillimeter_.y, scale.y)};
+// The viewport's extent shrinks along the axis where a logical unit would be longer, and stays so: the next extent
+// that is set is fitted to this one, not to what was asked for before.
+void Mapping::FitIsotropic() {
+  const double xMillimeters = std::abs(viewport.extent.x / pixelsPerMillimeter_.x / window.extent.x);
+  const double yMillimeters = std::abs(viewport.extent.y / pixelsPerMillimeter_.y / window.extent.y);
+  if (xMillimeters > yMillimeters) {
+    viewport.extent.x *= yMillimeters / xMillimeters;
+  } else if (yMillimeters > xMillimeters) {
+    viewport.extent.y *= xMillimeters / yMillimeters;
   }
+}
+
+Matrix Mapping::LogicalToReference() const {
+  const Point scale = {viewport.extent.x / window.extent.x, viewport.extent.y / window.extent.y};
   return world_.Then({scale.x, 0, 0, scale.y, viewport.origin.x - window.origin.x * scale.x,
                       viewport.origin.y - window.origin.y * scale.y});
 }

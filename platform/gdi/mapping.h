@@ -45,6 +45,8 @@ class Mapping {
   Side viewport;
 
  private:
+  void FitIsotropic();
+
   MapMode mode_ = MapMode::kText;
   Matrix world_;
   Point pixelsPerMillimeter_;

@@ -18,7 +18,10 @@ int ChordCount(double bend) {
 
 void Path::Add(Point point, bool starts) {
   if (!budget().Spend(kNodeSteps)) return;
-  nodes_.Add({{Reachable(point.x), Reachable(point.y)}, starts});
+  const Node node = {{Reachable(point.x), Reachable(point.y)}, starts};
+  // A move that nothing has followed yet begins no figure.
+  const bool replaces = starts && !empty() && nodes_.back().starts && !nodes_.back().closes;
+  replaces ? void(nodes_.back() = node) : nodes_.Add(node);
   ended_ = false;
 }
 

@@ -25,7 +25,8 @@ struct TextFrame {
   double aspect = 1;  // Logical units of width for each of height.
 };
 
-// In the compatible graphics mode the mapping sets the height of letters, but neither mirrors nor squeezes them.
+// In the compatible graphics mode the mapping sets the height of letters, but neither mirrors nor squeezes them, and
+// the escapement turns them counter-clockwise as the page shows them.
 TextFrame FrameOf(const Font& font, bool compatible, Point recordedScales, const Matrix& toReference) {
   constexpr double kMostAspect = 1000;
   TextFrame frame;
@@ -38,7 +39,7 @@ TextFrame FrameOf(const Font& font, bool compatible, Point recordedScales, const
     if (IsUpright(toReference) && toReference.a < 0) signs.x = -1;
     signs.y = toReference.Determinant() < 0 ? -signs.x : signs.x;
   }
-  const Point along = OnUnitCircle(-double(font.escapement) * std::numbers::pi / 1800 * signs.x * signs.y);
+  const Point along = OnUnitCircle(-double(font.escapement) * std::numbers::pi / 1800);
   frame.toLogical = Matrix{along.x, along.y, -along.y, along.x}.Then(Matrix::Scaling(signs.x * frame.aspect, signs.y));
   return frame;
 }

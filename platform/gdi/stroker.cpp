@@ -90,7 +90,7 @@ class Widener {
 
   void AddFigure(Path::Figure figure) {
     const bool closed = figure.back().closes;
-    if (figure.size() == 1 && !closed) return;
+    if (figure.size() == 1) return;  // A lone point, even closed, has no line to draw.
     points_.Clear();
     for (const Path::Node& node : figure) {
       if (points_.empty() || !AreNear(node.point, points_.back(), kSamePoint)) points_.Add(node.point);

@@ -37,7 +37,19 @@ TEST(MetafileGraphics, Mapping) {
        },
        {{19, 9, kRed}},
        200},
+      {"scaled window extent",
+       [&](B& b) {
+         extents(b, 8).Add(EMR_SCALEWINDOWEXTEX, {1, 2, 2, 1}).Fill(0, 0, 5, 5);
+       },
+       {{39, 4, kRed}},
+       200},
       {"isotropic", [&](B& b) { extents(b, 7).Fill(0, 0, 5, 5); }, {{9, 9, kRed}}, 100},
+      {"isotropic, fitted to the extents in force",
+       [&](B& b) {
+         extents(b, 7).Add(EMR_SETWINDOWEXTEX, {10, 5}).Fill(0, 0, 5, 5);
+       },
+       {{9, 9, kRed}},
+       100},
       {"scaled extent",
        [&](B& b) {
          extents(b, 8).Add(EMR_SCALEVIEWPORTEXTEX, {1, 4, 1, 2}).Fill(0, 0, 5, 5);
@@ -143,6 +155,15 @@ TEST(MetafileGraphics, Shapes) {
        },
        {{15, 5, kBlack}, {25, 15, kBlack}, {15, 15, kBlack}},
        60},
+      {"moves that no line follows leave no mark",
+       [](B& b) {
+         b.Pen(0, 6)
+             .Add(EMR_BEGINPATH)
+             .Draw(EMR_POLYDRAW, EmfWords{4, 20, 20, 40, 20, 40, 40, 50, 50} + EmfWords::FromBytes({6, 2, 2, 6}))
+             .Add(EMR_ENDPATH)
+             .Draw(EMR_STROKEANDFILLPATH);
+       },
+       {{0, 0, kWhite}, {50, 50, kWhite}, {30, 20, kBlack}}},
       {"pixel",
        [](B& b) {
          b.Add(EMR_SETPIXELV, {3, 4, ColorRefOf(kBlue)});
@@ -261,6 +282,15 @@ TEST(MetafileGraphics, BrushesAndMixes) {
                      .Use(EMR_CREATEBRUSHINDIRECT, {0, 0x01000001, 0}));
        },
        {{0, 0, kBlue}}},
+      {"resized palette",
+       [](B& b) {
+         FillAll(b.Use(EMR_CREATEPALETTE, {Halves(0x300, 1), 0})
+                     .Add(EMR_RESIZEPALETTE, {2, 3})
+                     .Add(EMR_SETPALETTEENTRIES, {2, 2, 1, ColorRefOf(kBlue)})
+                     .Add(EMR_REALIZEPALETTE)
+                     .Use(EMR_CREATEBRUSHINDIRECT, {0, 0x01000002, 0}));
+       },
+       {{0, 0, kBlue}}},
       {"a deleted brush stays selected", [](B& b) { FillAll(b.Add(EMR_DELETEOBJECT, {1})); }, {{0, 0, kRed}}},
       {"stock gray", [](B& b) { FillAll(b.Select(0x80000002)); }, {{0, 0, 0x808080}}},
   });
@@ -291,6 +321,19 @@ TEST(MetafileGraphics, PathsAndClips) {
        [&](B& b) { square(b.Select(B::kBlackPen)).Draw(EMR_STROKEANDFILLPATH); },
        {{10, 20, kBlack}},
        441},
+      {"closed and flattened",
+       [](B& b) {
+         b.Select(B::kBlackPen)
+             .Add(EMR_BEGINPATH)
+             .Add(EMR_MOVETOEX, {10, 10})
+             .Draw(EMR_POLYLINETO, {2, 30, 10, 30, 30})
+             .Add(EMR_CLOSEFIGURE)
+             .Add(EMR_ENDPATH)
+             .Add(EMR_FLATTENPATH)
+             .Draw(EMR_STROKEPATH);
+       },
+       {{20, 20, kBlack}, {10, 20, kWhite}},
+       60},
       {"aborted", [&](B& b) { square(b).Add(EMR_ABORTPATH).Draw(EMR_FILLPATH); }, {}, 0},
       {"widened",
        [&](B& b) { square(b.Pen(kFlatCaps | kMiterJoins, 4)).Add(EMR_WIDENPATH).Draw(EMR_FILLPATH); },

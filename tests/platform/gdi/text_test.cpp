@@ -87,6 +87,15 @@ TEST(MetafileText, Placement) {
       {"bottom", letter(kBottom), {}, {31, 12, 42, 25}},
       {"height of the cell", letter(kBaseline), {.height = 11}, {30, 23, 36, 29}},
       {"escapement", letter(kBaseline), {.escapement = 900}, {16, 17, 29, 28}},
+      {"escapement with y upwards",
+       [](B& b) {
+         b.Add(EMR_SETMAPMODE, {8})
+             .Add(EMR_SETWINDOWEXTEX, {1, -1})
+             .Add(EMR_SETTEXTALIGN, {kBaseline})
+             .Text(30, -30, u"H");
+       },
+       {.escapement = 900},
+       {16, 17, 29, 28}},
       {"underline", [](B& b) { b.Text(30, 30, u" ", {20}); }, {.underline = true}, {30, 31, 49, 31}},
       {"strike-out", [](B& b) { b.Text(30, 30, u" ", {20}); }, {.strikeOut = true}, {30, 25, 49, 25}},
       {"paired advances",
@@ -116,6 +125,12 @@ TEST(MetafileText, Placement) {
     const PixelBox ink = InkBox(Write(c.draw, c.font));
     EXPECT_EQ(ink, c.ink) << c.name << ": " << ink.x0 << ' ' << ink.y0 << ' ' << ink.x1 << ' ' << ink.y1;
   }
+}
+
+TEST(MetafileText, JustificationWidensTheBreaks) {
+  const PageRaster justified = Write([](B& b) { b.Add(EMR_SETTEXTJUSTIFICATION, {40, 2}).Text(10, 30, u" H"); });
+  EXPECT_GT(justified.CountInked(), 50);
+  EXPECT_TRUE(justified.pixels() == Write([](B& b) { b.Text(30, 30, u" H"); }).pixels());
 }
 
 TEST(MetafileText, FontsAreAntialiasedAndSubstituted) {
