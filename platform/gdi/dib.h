@@ -32,7 +32,6 @@ class Dib {
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
   bool bottomUp() const { return bottomUp_; }
-  int bitsPerPixel() const { return bitsPerPixel_; }
 
   // Takes the fourth byte of each pixel of a bitmap of 32 bits for its alpha.
   void UseAlpha() { opaque_ = 0; }

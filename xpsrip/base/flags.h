@@ -20,7 +20,6 @@ class Flags {
   constexpr Bits bits() const { return bits_; }
   constexpr bool empty() const { return bits_ == 0; }
   constexpr bool has(Flags all) const { return (bits_ & all.bits_) == all.bits_; }
-  constexpr bool hasAny(Flags any) const { return (bits_ & any.bits_) != 0; }
 
   constexpr void set(Flags flags, bool on = true) {
     bits_ = static_cast<Bits>(on ? bits_ | flags.bits_ : bits_ & ~flags.bits_);

@@ -11,15 +11,10 @@ class [[nodiscard]] ScopeGuard {
   explicit ScopeGuard(Undo undo) : undo_(std::move(undo)) {}
   ScopeGuard(const ScopeGuard&) = delete;
   ScopeGuard& operator=(const ScopeGuard&) = delete;
-  ~ScopeGuard() {
-    if (armed_) undo_();
-  }
-
-  void Dismiss() { armed_ = false; }
+  ~ScopeGuard() { undo_(); }
 
  private:
   Undo undo_;
-  bool armed_ = true;
 };
 
 // Gives a variable another value until the end of the scope.

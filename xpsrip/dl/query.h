@@ -89,8 +89,6 @@ class DLQueryRef {
   template <class Query, DLQueryKind Kind = Query::kKind>
   DLQueryRef(Query& record) : kind_(Kind), record_(&record) {}  // NOLINT(google-explicit-constructor)
 
-  DLQueryKind kind() const { return kind_; }
-
   // The record when it is of that type, else null.
   template <class Query>
   Query* As() const {

@@ -18,9 +18,6 @@ class PoolString {
   std::string_view view() const { return {c_str(), size()}; }
   operator std::string_view() const { return view(); }
 
-  char* begin() { return chars_.data(); }
-  char* end() { return chars_.data() + size(); }
-
   // In Assign and Append the text must not lie in this string. After a failure the string is unchanged.
   [[nodiscard]] bool Assign(std::string_view text, CallSite site = CallSite::Here()) {
     if (!chars_.Reserve(SizeSum(text.size(), 1), site)) return false;

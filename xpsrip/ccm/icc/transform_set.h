@@ -25,8 +25,6 @@ class ICCTransformSet {
   ICCStatus ICCProfileOpen(const RMProfileSource& source, const ICCHeader& header,
                            Reversal reversal = Reversal::kAllowed);
 
-  const ICCProfile& profile() const { return profile_; }
-
   // Null with kOk when the profile has no way in that direction. Intents that use the same tags get the same transform.
   ICCStatus GetTransform(ICCDirection direction, ICCIntent intent, const ICCTransform*& transform);
 

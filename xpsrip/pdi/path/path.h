@@ -91,9 +91,6 @@ class PDIOwnedPath {
   // Replaces the contents; they are empty after a failure.
   PDIError PDIPathCopy(const PDIPath& source);
 
-  // Empties the path and gives its memory back.
-  void reset() { *this = PDIOwnedPath(points_.pool()); }
-
   PDIPath path() const { return {points_.span(), ops_.span(), flags_}; }
 
  private:

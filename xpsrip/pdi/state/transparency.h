@@ -26,7 +26,6 @@ class PDIAlphaGuard {
   PDIAlphaGuard& operator=(const PDIAlphaGuard&) = delete;
   ~PDIAlphaGuard() { static_cast<void>(Restore()); }
 
-  float saved() const { return saved_; }
   // Goes back early, for a caller that wants the status; may be repeated.
   PDIError Restore() const { return PDIRsetCA(context_, saved_); }
 

@@ -54,9 +54,11 @@ enum class XPSErrorCode : int32_t {
   kNotFound = 33,
   kUnsupportedColorSpace = 34,
   kInvalidJpeg = 35,
+  kUnmappedJpeg = 36,  // A JPEG failure that has no code, and no text, of its own.
   kInvalidPng = 37,
   kInvalidTiff = 38,
   kInvalidJpegXr = 39,
+  kUnmappedJpegXr = 40,  // Likewise for the JPEG XR codec.
   kInvalidProfile = 41,
   kFontInitError = 42,
   kColorInitError = 43,

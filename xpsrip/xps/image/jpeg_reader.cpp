@@ -20,9 +20,6 @@ namespace {
 enum OwnMessage { kCorruptApp1 = 1000, kUnknownApp1, kTooManyScans };
 constexpr const char* kOwnMessages[] = {"Corrupt APP1 header", "Unknown APP1 marker", "Too many scans"};
 
-// A JPEG failure that has no code, and no text, of its own.
-constexpr auto kUnmappedJpegError = static_cast<XPSErrorCode>(36);
-
 XPSErrorCode XPSJPEGErrorCode(int message) {
   switch (message) {
     case JERR_NO_SOI: return XPSErrorCode::kSpecial;
@@ -35,7 +32,7 @@ XPSErrorCode XPSJPEGErrorCode(int message) {
     case JERR_TFILE_SEEK:
     case JERR_TFILE_WRITE: return XPSErrorCode::kIoError;
     case JMSG_NOMESSAGE:
-    case JERR_NO_ARITH_TABLE: return kUnmappedJpegError;
+    case JERR_NO_ARITH_TABLE: return XPSErrorCode::kUnmappedJpeg;
     default: return XPSErrorCode::kInvalidJpeg;
   }
 }

@@ -18,9 +18,6 @@
 namespace inkcount {
 namespace {
 
-// A failure of the codec that has no code, and no text, of its own.
-constexpr auto kUnmappedJpegXrError = static_cast<XPSErrorCode>(40);
-
 XPSErrorCode XPSWMPhotoErrorCode(ERR result) {
   switch (result) {
     case WMP_errSuccess: return XPSErrorCode::kOk;
@@ -34,7 +31,7 @@ XPSErrorCode XPSWMPhotoErrorCode(ERR result) {
     case WMP_errAbstractMethod:
     case WMP_errNotYetImplemented:
     case WMP_errFail: return XPSErrorCode::kInvalidJpegXr;
-    default: return kUnmappedJpegXrError;
+    default: return XPSErrorCode::kUnmappedJpegXr;
   }
 }
 

@@ -28,8 +28,6 @@ enum class XPSNamespace : uint8_t {
   kPrinterVendor,
 };
 
-constexpr bool XPSIsKnown(XPSNamespace ns) { return ns > XPSNamespace::kIgnorable; }
-
 // The known namespace that `uri` names, or kNone.
 XPSNamespace XPSFindKnownNamespace(std::string_view uri);
 

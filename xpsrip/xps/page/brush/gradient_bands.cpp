@@ -80,9 +80,10 @@ XPSErrorCode XPSGradientPaint::ForEachBand(const XPSGradientSteps& steps, float 
 }
 
 XPSErrorCode XPSGradientPaint::SetAlpha(float constantAlpha) const {
-  const int error = ToNumber(PDIRsetCA(graphics, constantAlpha));
-  if (error == 0) return XPSErrorCode::kOk;
-  return XPSReportError(job, XPSErrorCode::kPdiError, "PDIRsetCA() failed with PDI error %d (0x%0x)", error, error);
+  const PDIError error = PDIRsetCA(graphics, constantAlpha);
+  if (!Failed(error)) return XPSErrorCode::kOk;
+  return XPSReportError(job, XPSErrorCode::kPdiError, "PDIRsetCA() failed with PDI error %d (0x%0x)", ToNumber(error),
+                        ToNumber(error));
 }
 
 XPSErrorCode XPSGradientPaint::SetColor(const RMColorSpec& color) const {

@@ -84,11 +84,11 @@ class XPSLinearGradientBrush final : public XPSGradientBrush {
     const Bands bands(paint.box, t0, slope);
     const auto paintBand = [&](int begin, int end, const RMColorSpec& color) {
       RETURN_IF_FAILED(paint.SetColor(color));
-      const int error = ToNumber(bands.Fill(paint.graphics, begin, end));
-      if (error == 0) return XPSErrorCode::kOk;
+      const PDIError error = bands.Fill(paint.graphics, begin, end);
+      if (!Failed(error)) return XPSErrorCode::kOk;
       return XPSReportError(paint.job, XPSErrorCode::kPdiError,
-                            "Linear gradient brush failed to setup parallelogram path, PDI error is %d (0x%0x)", error,
-                            error);
+                            "Linear gradient brush failed to setup parallelogram path, PDI error is %d (0x%0x)",
+                            ToNumber(error), ToNumber(error));
     };
     const bool periodsBelowPixel = paint.spread != XPSST_SpreadMethod::kPad && bands.steps().size >= 1;
     if (periodsBelowPixel) return paintBand(0, bands.steps().count, paint.stops.MeanColor());
