@@ -103,6 +103,34 @@ std::string Translucent(XpsBuilder&) {
   return body;
 }
 
+// Six hundred small gradient fills, linear and radial, every other row of them translucent.
+std::string Gradient(XpsBuilder&) {
+  Dice dice;
+  std::string body;
+  for (int row = 0; row < 50; ++row) {
+    const char* const alpha = row % 2 == 0 ? "" : "99";
+    for (int column = 0; column < 12; ++column) {
+      const int x = 24 + 64 * column, y = 24 + 20 * row;
+      std::string stops;
+      for (const char* offset : {"0", "0.5", "1"}) {
+        stops += Format(R"(<GradientStop Color="#%s%06X" Offset="%s"/>)", alpha, dice.Below(1 << 24), offset);
+      }
+      const std::string brush =
+          column % 2 == 0
+              ? Format(R"(<LinearGradientBrush MappingMode="Absolute" StartPoint="%d,%d" EndPoint="%d,%d">)"
+                       R"(<LinearGradientBrush.GradientStops>%s</LinearGradientBrush.GradientStops>)"
+                       R"(</LinearGradientBrush>)",
+                       x, y, x + 56, y + dice.Below(16), stops.c_str())
+              : Format(R"(<RadialGradientBrush MappingMode="Absolute" Center="%d,%d" GradientOrigin="%d,%d" )"
+                       R"(RadiusX="28" RadiusY="8"><RadialGradientBrush.GradientStops>%s)"
+                       R"(</RadialGradientBrush.GradientStops></RadialGradientBrush>)",
+                       x + 28, y + 8, x + 20 + dice.Below(8), y + 4 + dice.Below(8), stops.c_str());
+      body += Format(R"(<Path Data="M %d,%d h 56 v 16 h -56 Z"><Path.Fill>%s</Path.Fill></Path>)", x, y, brush.c_str());
+    }
+  }
+  return body;
+}
+
 // Keeps the statistics that the library prints for every page out of the table of results.
 class MutedOutput {
  public:
@@ -182,6 +210,7 @@ void RegisterLevel(const std::string& level, int reduction) {
   Register(level + "/Photo", Job, Photo, level, 1);
   Register(level + "/Vector", Job, Vector, level, 1);
   Register(level + "/Translucent", Job, Translucent, level, 1);
+  Register(level + "/Gradient", Job, Gradient, level, 1);
   for (const int pages : {10, 100, 1000}) Register(level + Format("/Text/pages:%d", pages), Job, Text, level, pages);
 }
 

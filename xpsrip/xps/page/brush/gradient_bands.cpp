@@ -1,5 +1,6 @@
 // Comparing two colours takes a conversion to Lab, so the end of a band is searched for, starting from the length of
-// the band before it. That takes about three conversions a band, where walking would take one for every pixel.
+// the band before it. The step that ends a band begins the next, so that takes about one conversion a band, where
+// walking would take one for every pixel.
 #include "xpsrip/xps/page/brush/gradient_bands.h"
 
 #include <algorithm>
@@ -41,12 +42,19 @@ XPSErrorCode MakeComparable(const XPSGradientPaint& paint, const RMColorSpec& co
   return Failed(code) ? XPSReportError(paint.job, code, "XPSColorsEquivalent returned an error") : code;
 }
 
-// Lowers `end` to the first step after `begin` whose colour is not equivalent to that of `begin`.
+// The comparable colour of one step of a ramp.
+struct ComparedStep {
+  int step = -1;
+  XPSComparableColor color;
+};
+
+// Lowers `end` to the first step after `begin` whose colour is not equivalent to that of `begin`. `known` is left
+// holding the last step probed that was not, which is where the next band begins.
 XPSErrorCode FindBandEnd(const XPSGradientPaint& paint, const Ramp& ramp, float tolerance, int begin, int likelyLength,
-                         int& end) {
+                         int& end, ComparedStep& known) {
   if (ramp.from == ramp.to || end - begin == 1) return XPSErrorCode::kOk;
-  XPSComparableColor first;
-  RETURN_IF_FAILED(MakeComparable(paint, ramp.At(begin), first));
+  XPSComparableColor first = known.color;
+  if (known.step != begin) RETURN_IF_FAILED(MakeComparable(paint, ramp.At(begin), first));
   const int limit = end;
   int lastAlike = begin;
   for (int probe = begin + likelyLength, stride = 1; end - lastAlike > 1; stride *= 2) {
@@ -56,6 +64,7 @@ XPSErrorCode FindBandEnd(const XPSGradientPaint& paint, const Ramp& ramp, float 
     RETURN_IF_FAILED(MakeComparable(paint, ramp.At(probe), other));
     const bool alike = XPSColorsEquivalent(first, other, tolerance);
     (alike ? lastAlike : end) = probe;
+    if (!alike) known = {probe, other};
     stride = std::min(stride, limit - begin);
     probe += alike ? stride : -stride;
   }
@@ -69,9 +78,10 @@ XPSErrorCode XPSGradientPaint::ForEachBand(const XPSGradientSteps& steps, float 
   for (int step = 0; step < steps.count;) {
     const Ramp ramp = RampAround(*this, steps, step);
     const int rampEnd = std::clamp(SaturateCast<int>(ramp.endStep), step + 1, steps.count);
+    ComparedStep known;
     while (step < rampEnd) {
       int end = rampEnd;
-      RETURN_IF_FAILED(FindBandEnd(*this, ramp, tolerance, step, length, end));
+      RETURN_IF_FAILED(FindBandEnd(*this, ramp, tolerance, step, length, end, known));
       RETURN_IF_FAILED(paintBand(step, end, ramp.At(step)));
       length = end - std::exchange(step, end);
     }
