@@ -169,7 +169,10 @@ XPSErrorCode XPSRelationshipSet::CheckThumbnail(const XPSRelationshipAttributes&
 
 void XPSRelationshipSet::Refuse(XPSText typeUri, XPSErrorCode status) {
   const Type type = typeUri ? FindType(typeUri) : Type::kOther;
-  if (OccursOnce(type) && !Failed(refusals_[ToNumber(type)])) refusals_[ToNumber(type)] = status;
+  // kNotFound would say that there is none.
+  if (OccursOnce(type) && !Failed(refusals_[ToNumber(type)])) {
+    refusals_[ToNumber(type)] = status == kNotFound ? kBadContainer : status;
+  }
 }
 
 XPSNameMap<XPSRelationshipSet::Present>* XPSRelationshipSet::TargetsOf(Type type) {
