@@ -47,7 +47,8 @@ Entries TwoDocuments() {
 
 Counts CountsOfTwoDocuments() {
   const Counts counts = CountPages(MakeZip(TwoDocuments()), 4);
-  for (int page = 0; page < 4; ++page) EXPECT_EQ(counts[page].value_or(PageCounts()).inked, 100u * (page + 1) * (page + 1));
+  for (int page = 0; page < 4; ++page)
+    EXPECT_EQ(counts[page].value_or(PageCounts()).inked, 100u * (page + 1) * (page + 1));
   return counts;
 }
 
@@ -66,11 +67,14 @@ TEST(Damage, InTheDocumentsCostsOnlyThePagesThatCannotBeReached) {
     std::string package;
     std::vector<bool> kept;
   } cases[] = {
-      {"second document missing", damaged(second, [](std::string& xml, size_t) { xml = "lost"; }),
+      {"second document missing",
+       damaged(second, [](std::string& xml, size_t) { xml = "lost"; }),
        {true, true, false, false}},
-      {"second document cut short", damaged(second, [](std::string& xml, size_t at) { xml.resize(at + 5); }),
+      {"second document cut short",
+       damaged(second, [](std::string& xml, size_t at) { xml.resize(at + 5); }),
        {true, true, true, false}},
-      {"second document malformed", damaged(second, [](std::string& xml, size_t at) { xml.replace(at, 12, "<Oops"); }),
+      {"second document malformed",
+       damaged(second, [](std::string& xml, size_t at) { xml.replace(at, 12, "<Oops"); }),
        {true, true, true, false}},
       {"file ending inside the second document",
        [&] {
@@ -80,7 +84,8 @@ TEST(Damage, InTheDocumentsCostsOnlyThePagesThatCannotBeReached) {
          return zip.substr(0, zip.rfind(xml) + xml.rfind("<PageContent"));
        }(),
        {true, true, false, false}},
-      {"first document missing", damaged(first, [](std::string& xml, size_t) { xml = "lost"; }),
+      {"first document missing",
+       damaged(first, [](std::string& xml, size_t) { xml = "lost"; }),
        {false, false, false, false}},
   };
   for (const auto& test : cases) {
@@ -91,8 +96,8 @@ TEST(Damage, InTheDocumentsCostsOnlyThePagesThatCannotBeReached) {
 
 std::string Relationship(std::string_view id, std::string_view type, std::string_view target,
                          std::string_view more = "") {
-  return "<Relationship Id='" + std::string(id) + "' Type='" + std::string(type) + "' Target='" +
-         std::string(target) + "' " + std::string(more) + "/>";
+  return "<Relationship Id='" + std::string(id) + "' Type='" + std::string(type) + "' Target='" + std::string(target) +
+         "' " + std::string(more) + "/>";
 }
 
 std::string SequenceRelationship(std::string_view id) {

@@ -214,7 +214,8 @@ TEST(Relationships, GiveTheSameAnswerWhereverTheyLieAndHoweverOftenAsked) {
        "Invalid xml::id value \"0a\""},
       {replacing(RelationshipsXml({{"urn:x", "a"}, ticket}), "Target", "Oops"), kOk,
        "Attribute \"Oops\" not valid for element \"Relationship\""},
-      {replacing(RelationshipsXml({{"urn:x", "a"}, ticket}), "Target=\"a\"", ""), kOk, "missing required Target attribute"},
+      {replacing(RelationshipsXml({{"urn:x", "a"}, ticket}), "Target=\"a\"", ""), kOk,
+       "missing required Target attribute"},
       {replacing(RelationshipsXml({{"urn:x", "a"}, ticket}), "Target=\"../t.xml\"", ""), kInvalidAttribute,
        "missing required Target attribute"},
       {RelationshipsXml({ticket}).substr(0, 120), kXmlStructure, "Flushing relationships XML stream returned error"},
@@ -299,8 +300,9 @@ TEST(DiscardControl, ALateEntryActsAtOnceAndABadOneFails) {
 TEST(DiscardControl, ALatePartOfTheWrongTypeIsReportedOnceAndIgnored) {
   const Entries list = SplitIntoPieces(Discards({{"p1", "early"}}), 2);
   TestPool pool;
-  TestPackage package(pool, MakeZip({Types("<Override PartName='/meta/list.discard' ContentType='text/xml'/>"),
-                                     kRootWithDiscards, {"early", ""}, {"p1", ""}, list[0], list[1], {"later", ""}}));
+  const ZipEntry types = Types("<Override PartName='/meta/list.discard' ContentType='text/xml'/>");
+  TestPackage package(pool,
+                      MakeZip({types, kRootWithDiscards, {"early", ""}, {"p1", ""}, list[0], list[1], {"later", ""}}));
   std::string name;
   ASSERT_EQ(Follow(package.job, "", Type::kDiscardControl, name), kOk);
   Ref<XPSInputPart> part;

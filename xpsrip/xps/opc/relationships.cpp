@@ -47,10 +47,10 @@ class RelationshipElement : public XPSElementOf<XPSElementId::kRelationship> {
 
   XPSErrorCode End(XPSParser& parser, XPSErrorCode status) override {
     if (!Failed(status)) {
-      status = XPSRequireAttributes(parser.job(),
-                                    {{attributes.type, "Relationship is missing required Type attribute"},
-                                     {attributes.target, "Relationship is missing required Target attribute"},
-                                     {attributes.id, "Relationship is missing required Id attribute"}});
+      status =
+          XPSRequireAttributes(parser.job(), {{attributes.type, "Relationship is missing required Type attribute"},
+                                              {attributes.target, "Relationship is missing required Target attribute"},
+                                              {attributes.id, "Relationship is missing required Id attribute"}});
     }
     if (!Failed(status)) status = parser.relationships()->Add(attributes);
     if (Failed(status) && status != kEndOfData) parser.relationships()->Refuse(attributes.type, status);
