@@ -296,23 +296,27 @@ TEST(DiscardControl, ALateEntryActsAtOnceAndABadOneFails) {
   }
 }
 
-// Discarding only saves memory, so a list that is not what it claims to be fails nothing that happens to read it.
+// Discarding only saves memory, so a list that is not what it claims to be fails nothing that happens to read it. Its
+// type is told only after all its pieces have come.
 TEST(DiscardControl, ALatePartOfTheWrongTypeIsReportedOnceAndIgnored) {
-  const Entries list = SplitIntoPieces(Discards({{"p1", "early"}}), 2);
+  const Entries list = SplitIntoPieces(Discards({{"p1", "early"}}), 3);
+  const Entries types = SplitIntoPieces({"[Content_Types].xml",
+                                         "<Types xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
+                                         "<Override PartName='/meta/list.discard' ContentType='text/xml'/></Types>"},
+                                        2);
   TestPool pool;
-  const ZipEntry types = Types("<Override PartName='/meta/list.discard' ContentType='text/xml'/>");
-  TestPackage package(pool,
-                      MakeZip({types, kRootWithDiscards, {"early", ""}, {"p1", ""}, list[0], list[1], {"later", ""}}));
+  TestPackage package(
+      pool, MakeZip({kRootWithDiscards, types[0], list[0], list[1], list[2], types[1], {"early", ""}, {"p1", ""}}));
   std::string name;
   ASSERT_EQ(Follow(package.job, "", Type::kDiscardControl, name), kOk);
   Ref<XPSInputPart> part;
-  EXPECT_EQ(package.directory->Request("later", part), kOk);
+  EXPECT_EQ(package.directory->Request("p1", part), kOk);
   XPSDiscardSentinelReached(package.job, "p1");
   EXPECT_TRUE(package.directory->Find("early"));
   EXPECT_EQ(XPSDiscardEpilog(package.job), kOk);
   const std::string& log = package.log.text();
   const std::string_view report = "Content type mismatch for part \"meta/list.discard\"";
-  EXPECT_NE(log.find(report), std::string::npos);
+  EXPECT_NE(log.find(report), std::string::npos) << log;
   EXPECT_EQ(log.find(report, log.find(report) + 1), std::string::npos) << log;
 }
 

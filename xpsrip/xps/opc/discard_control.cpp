@@ -53,9 +53,12 @@ XPSErrorCode XPSDiscardControl::ControlPart(Ref<XPSInputPart>& part) {
   if (!isOn()) return kOk;
   if (EqualsIgnoringCase(XPSLogicalPartName(*part), reader_.partName())) {
     if (!typeChecked_) {
+      typeChecked_ = true;  // Before the check, which may pull further pieces of the part.
       const XPSErrorCode status = XPSContentTypeCheck(job_, reader_.partName(), XPSContentType::kDiscardControl);
-      if (status == kOutOfMemory) return status;
-      typeChecked_ = true;
+      if (status == kOutOfMemory) {
+        typeChecked_ = false;
+        return status;
+      }
       // Then it is an ordinary part. The request that happens to read it wants some other part, and is no concern of
       // a list whose only use is to save memory.
       refused_ = Failed(status);
