@@ -135,11 +135,14 @@ TEST_F(XpsRoute, PagesAheadOfACutStayCountable) {
   EXPECT_EQ(BlackOf({1, 0}), std::vector({-1, 1}));
 }
 
-TEST_F(XpsRoute, AFailedStartLeavesNoPages) {
-  std::vector<ZipEntry> entries = XpsBuilder().AddPage(Patch(1)).AddDocument().AddPage(Patch(1)).Entries();
-  std::erase_if(entries, [](const ZipEntry& entry) { return entry.name.starts_with("Documents/2/"); });
-  Start(MakeZip(entries));
-  EXPECT_EQ(Process(0), -1);
+// A job keeps the pages that it has listed before the damage: none if its first document cannot be read.
+TEST_F(XpsRoute, ALostDocumentCostsOnlyThePagesThatCannotBeReached) {
+  for (const std::string lost : {"Documents/1/", "Documents/2/"}) {
+    std::vector<ZipEntry> entries = XpsBuilder().AddPage(Patch(1)).AddDocument().AddPage(Patch(2)).Entries();
+    std::erase_if(entries, [&](const ZipEntry& entry) { return entry.name.starts_with(lost); });
+    Start(MakeZip(entries));
+    EXPECT_EQ(BlackOf({0, 1}), lost == "Documents/1/" ? std::vector({-1, -1}) : std::vector({1, -1})) << lost;
+  }
 }
 
 TEST_F(XpsRoute, TheFirstUsablePathOfAJobHolds) {

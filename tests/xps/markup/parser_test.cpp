@@ -195,6 +195,7 @@ TEST(Parser, ChecksNamesAndLanguageTags) {
       {"Name='é b=\"\"'", false},
       {"xml:lang='en-US'", true},
       {"xml:lang='zh-Hant-419'", true},
+      {"xml:lang=''", true},
       {"xml:lang='abcdefghi'", false},
       {"xml:lang='en-'", false},
       {"xml:lang='en_US'", false},

@@ -188,8 +188,9 @@ TEST(ContentTypes, BadEntriesFailThePull) {
 
 TEST(Relationships, GiveTheSameAnswerWhereverTheyLieAndHoweverOftenAsked) {
   const XpsRelationship ticket = {"printticket", "../t.xml"};
-  const auto withIds = [](std::string xml, const char* from, const char* to) {
-    return xml.replace(xml.find(from), 2, to);
+  // The first `from` replaced.
+  const auto replacing = [](std::string xml, std::string_view from, const char* to) {
+    return xml.replace(xml.find(from), from.size(), to);
   };
   const struct {
     std::string xml;
@@ -201,14 +202,22 @@ TEST(Relationships, GiveTheSameAnswerWhereverTheyLieAndHoweverOftenAsked) {
        kOk, ""},
       {RelationshipsXml({{"discard-control", "d"}, ticket}), kOk, "Ignoring relationship of type"},
       {RelationshipsXml({}), kNotFound, ""},
+      // A relationship that cannot be filed costs only itself, but a look-up of its type answers its fault.
       {RelationshipsXml({ticket, ticket}), kBadContainer, "Duplicate relationship of type"},
-      {RelationshipsXml({ticket, {"fixedrepresentation", "s"}}), kInvalidTag, "is only valid in part \"_rels/.rels\""},
-      {RelationshipsXml({{kThumbnail, "t.rels"}, ticket}), kInvalidValue,
-       "Thumbnail part \"a/b/t.rels\" of invalid type"},
-      {RelationshipsXml({{kThumbnail, "untyped"}, ticket}), kBadContainer, "Failed to look up content type"},
-      {withIds(RelationshipsXml({ticket, {"urn:x", "a"}}), "R1", "r0"), kInvalidAttribute, "Duplicate Id value \"r0\""},
-      {"<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'><Relationship Id='a'/>",
-       kInvalidAttribute, "missing required Target attribute"},
+      {replacing(RelationshipsXml({{"urn:x", "a"}, ticket}), "R1", "r0"), kInvalidAttribute,
+       "Duplicate Id value \"r0\""},
+      {RelationshipsXml({ticket, {"fixedrepresentation", "s"}}), kOk, "is only valid in part \"_rels/.rels\""},
+      {RelationshipsXml({{kThumbnail, "t.rels"}, ticket}), kOk, "Thumbnail part \"a/b/t.rels\" of invalid type"},
+      {RelationshipsXml({{kThumbnail, "untyped"}, ticket}), kOk, "(0:Warning): Failed to look up content type"},
+      {replacing(RelationshipsXml({ticket, {"urn:x", "a"}}), "R1", "r0"), kOk, "Duplicate Id value \"r0\""},
+      {replacing(RelationshipsXml({{"urn:x", "a"}, ticket, {"urn:x", "b"}}), "R0", "0a"), kOk,
+       "Invalid xml::id value \"0a\""},
+      {replacing(RelationshipsXml({{"urn:x", "a"}, ticket}), "Target", "Oops"), kOk,
+       "Attribute \"Oops\" not valid for element \"Relationship\""},
+      {replacing(RelationshipsXml({{"urn:x", "a"}, ticket}), "Target=\"a\"", ""), kOk,
+       "missing required Target attribute"},
+      {replacing(RelationshipsXml({{"urn:x", "a"}, ticket}), "Target=\"../t.xml\"", ""), kInvalidAttribute,
+       "missing required Target attribute"},
       {RelationshipsXml({ticket}).substr(0, 120), kXmlStructure, "Flushing relationships XML stream returned error"},
   };
   for (const auto& test : cases) {
@@ -285,6 +294,30 @@ TEST(DiscardControl, ALateEntryActsAtOnceAndABadOneFails) {
     EXPECT_EQ(XPSDiscardEpilog(package.job), target == "early" ? kOk : kBadContainer);
     EXPECT_EQ(!package.directory->Find("early"), target == "early");
   }
+}
+
+// Discarding only saves memory, so a list that is not what it claims to be fails nothing that happens to read it. Its
+// type is told only after all its pieces have come.
+TEST(DiscardControl, ALatePartOfTheWrongTypeIsReportedOnceAndIgnored) {
+  const Entries list = SplitIntoPieces(Discards({{"p1", "early"}}), 3);
+  const Entries types = SplitIntoPieces({"[Content_Types].xml",
+                                         "<Types xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
+                                         "<Override PartName='/meta/list.discard' ContentType='text/xml'/></Types>"},
+                                        2);
+  TestPool pool;
+  TestPackage package(
+      pool, MakeZip({kRootWithDiscards, types[0], list[0], list[1], list[2], types[1], {"early", ""}, {"p1", ""}}));
+  std::string name;
+  ASSERT_EQ(Follow(package.job, "", Type::kDiscardControl, name), kOk);
+  Ref<XPSInputPart> part;
+  EXPECT_EQ(package.directory->Request("p1", part), kOk);
+  XPSDiscardSentinelReached(package.job, "p1");
+  EXPECT_TRUE(package.directory->Find("early"));
+  EXPECT_EQ(XPSDiscardEpilog(package.job), kOk);
+  const std::string& log = package.log.text();
+  const std::string_view report = "Content type mismatch for part \"meta/list.discard\"";
+  EXPECT_NE(log.find(report), std::string::npos) << log;
+  EXPECT_EQ(log.find(report, log.find(report) + 1), std::string::npos) << log;
 }
 
 }  // namespace

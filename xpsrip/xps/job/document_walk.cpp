@@ -65,9 +65,12 @@ XPSDocumentWalk::XPSDocumentWalk(XPSJob& job) : job_(job), pageSetup_(job), page
 XPSErrorCode XPSDocumentWalk::XPSInterpretFixedDocumentSequence(const char* partName) {
   Source sequence;
   RETURN_IF_FAILED(OpenLevel(XPSTicketLevel::kJob, partName, XPSContentType::kFixedDocumentSequence, sequence));
+  const uint64_t failures = job_.pool.failures();
   XPSErrorCode status = MakeCopies(job_.onDemand ? 1 : JobCopies(*job_.ticket), jobCopiesLeft_,
                                    [&] { return XPSReportIfFailed(job_, interpret_job(sequence), "interpret_job"); });
-  status = job_.severityTable.Lookup(XPSSeverityContext::kSequence, status);
+  // Damage costs only what lies beyond it, but running out of memory or work says nothing about the package.
+  const bool exhausted = job_.pool.failures() != failures || job_.pool.work().exhausted();
+  if (!exhausted) status = job_.severityTable.Lookup(XPSSeverityContext::kSequence, status);
   return FirstFailure(status, CloseLevel(XPSTicketLevel::kJob, sequence, false));
 }
 

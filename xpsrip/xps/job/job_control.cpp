@@ -35,7 +35,8 @@ XPSErrorCode XPSJobControl::XPSJobStart(Ref<XPSHostStream> package, XPSJobFlow f
   job_.onDemand = flow == XPSJobFlow::kOnDemand;
   XPSErrorCode status = StartModules(std::move(package));
   if (!Failed(status)) status = ReadPackage();
-  if (Failed(status)) modules_.reset();
+  // Damage met while walking the documents costs only the pages that could not be reached; those listed stand.
+  if (Failed(status) && status != kRecover) modules_.reset();
   return status;
 }
 

@@ -22,7 +22,8 @@ class XPSJobControl {
   // Gives all memory back to the pool, without reading on.
   ~XPSJobControl();
 
-  // Once. A job whose start has failed has no pages.
+  // Once. A job whose start has failed has no pages, but for kRecover: the documents were walked as far as they could
+  // be read, and the pages listed until then can be rendered.
   XPSErrorCode XPSJobStart(Ref<XPSHostStream> package, XPSJobFlow flow = XPSJobFlow::kOnDemand);
 
   // Reads what is left of the package's control parts, and gives all memory back to the pool.

@@ -35,7 +35,8 @@ class XPSElement {
   XPSElement& operator=(const XPSElement&) = delete;
   virtual ~XPSElement() = default;
 
-  // Called once the attributes have been parsed without error. Any failure of any handler ends the parse.
+  // Called once the attributes have been parsed without error. Any failure of any handler ends the parse, unless the
+  // element fails alone.
   virtual XPSErrorCode Start(XPSParser&) { return XPSErrorCode::kOk; }
 
   // Receives the object (never null) that a child has created, after that child has ended.
@@ -50,6 +51,10 @@ class XPSElement {
 
   // Attributes outside this mask are parsed, but make the element fail as unsupported.
   virtual XPSAttributeMask allowedAttributes() const { return kXPSAllAttributes; }
+
+  // Whether a failure of this element, but for lack of memory or work, costs only the element: the parse passes over
+  // the rest of it, after End, and goes on with the next. For entries of a list that are independent of each other.
+  virtual bool failsAlone() const { return false; }
 
   XPSElementId id() const { return desc_->id; }
   const XPSElementDesc& desc() const { return *desc_; }

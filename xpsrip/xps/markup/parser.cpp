@@ -16,6 +16,11 @@ using enum XPSErrorCode;
 // kEndOfData is how a handler stops the parse without anything being wrong.
 bool IsError(XPSErrorCode status) { return Failed(status) && status != kEndOfData; }
 
+// What an element that fails alone cannot shrug off, since the parse as a whole would fare no better.
+bool IsContained(XPSErrorCode status) {
+  return status != kOutOfMemory && status != kLimitExceeded && status != kInternalError;
+}
+
 // The children of these count as their parent's.
 bool IsTransparent(XPSElementId id) { return XPSDescribeElement(id).ns == XPSNamespace::kCompatibility; }
 
@@ -243,7 +248,14 @@ XPSErrorCode XPSParser::StartElement(const char* fullName, const char** attribut
   RETURN_IF_FAILED(PushElement(*desc, mark));
   XPSErrorCode status = XPSReportIfFailed(job_, ParseAttributes(name, attributes), "XPSParseAttributes");
   if (!Failed(status)) status = element().Start(*this);
-  return Failed(status) ? XPSReportError(job_, status, "Error from Element \"%s\" Start", name.local.c_str()) : kOk;
+  if (!Failed(status)) return kOk;
+  status = XPSReportError(job_, status, "Error from Element \"%s\" Start", name.local.c_str());
+  if (!element().failsAlone() || !IsContained(status)) return status;
+  status = element().End(*this, status);
+  PopElement();
+  skipDepth_ = 1;
+  skippedIsOpen_ = false;
+  return IsContained(status) ? kOk : status;
 }
 
 // Steps the content model that the new element stands in.
@@ -355,7 +367,9 @@ XPSErrorCode XPSParser::EndElement(const char* fullName) {
                        static_cast<void*>(object.get()));
   }
   XPSElement* parent = element().parent();
+  const bool contained = element().failsAlone() && IsContained(status);
   PopElement();
+  if (contained && IsError(status)) return kOk;
   if (Failed(status) || !object) return status;
   if (!parent) {
     rootObject_ = std::move(object);

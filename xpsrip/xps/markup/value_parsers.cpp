@@ -207,8 +207,9 @@ XPSErrorCode XPSST_StringParse(XPSParser& parser, XPSText text, XPSText& value) 
   return Keep(parser, text, "string", value);
 }
 
+// The empty value is XML's own way to say that no language is given.
 XPSErrorCode XPSST_LangParse(XPSParser& parser, XPSText text, XPSText& value) {
-  if (IsLanguageTag(text)) return Keep(parser, text, "NSlang", value);
+  if (text.view().empty() || IsLanguageTag(text)) return Keep(parser, text, "NSlang", value);
   return XPSReportError(parser.job(), kInvalidValue, "Invalid xml:lang attribute \"%s\"", text.c_str());
 }
 

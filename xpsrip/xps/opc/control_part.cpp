@@ -47,7 +47,7 @@ XPSErrorCode XPSControlPartReader::Offer(Ref<XPSInputPart>& part) {
                             refused->name().c_str());
     }
     nextPiece_.reset();
-    return Enqueue(std::move(part), kind_.typeOnArrival);
+    return Enqueue(std::move(part), std::nullopt);
   }
 
   if (!nextPiece_ || piece->number < adoptedPieces_) return kOk;
@@ -65,7 +65,7 @@ XPSErrorCode XPSControlPartReader::Offer(Ref<XPSInputPart>& part) {
     waiting_.erase(name.number);
     nextPiece_ = name.last ? std::nullopt : std::optional(name.number + 1);
   }
-  return Drain(kind_.typeOnArrival);
+  return Drain(std::nullopt);
 }
 
 XPSErrorCode XPSControlPartReader::Adopt() {

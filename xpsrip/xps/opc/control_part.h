@@ -20,7 +20,6 @@ struct XPSControlPartKind {
   XPSElementId root;
   const XPSMarkupBindings& bindings;
   std::optional<XPSContentType> typeWhenFiled = {};  // What Adopt demands of the part.
-  std::optional<XPSContentType> typeOnArrival = {};  // What Offer demands.
 
   // For messages.
   const char* wholeLabel;

@@ -22,7 +22,6 @@ constexpr XPSMarkupBindings kBindings = XPSMarkupBindings().Bind<DiscardElement>
 constexpr XPSControlPartKind kKind = {.root = XPSElementId::kDiscardControl,
                                       .bindings = kBindings,
                                       .typeWhenFiled = XPSContentType::kDiscardControl,
-                                      .typeOnArrival = XPSContentType::kDiscardControl,
                                       .wholeLabel = "discard control",
                                       .pieceLabel = "discard control",
                                       .createFailure = "Failed to create discard control parser",
@@ -52,13 +51,26 @@ XPSErrorCode XPSDiscardControl::Start(std::string_view partName) {
 
 XPSErrorCode XPSDiscardControl::ControlPart(Ref<XPSInputPart>& part) {
   if (!isOn()) return kOk;
-  if (EqualsIgnoringCase(XPSLogicalPartName(*part), reader_.partName())) return reader_.Offer(part);
+  if (EqualsIgnoringCase(XPSLogicalPartName(*part), reader_.partName())) {
+    if (!typeChecked_) {
+      typeChecked_ = true;  // Before the check, which may pull further pieces of the part.
+      const XPSErrorCode status = XPSContentTypeCheck(job_, reader_.partName(), XPSContentType::kDiscardControl);
+      if (status == kOutOfMemory) {
+        typeChecked_ = false;
+        return status;
+      }
+      // Then it is an ordinary part. The request that happens to read it wants some other part, and is no concern of
+      // a list whose only use is to save memory.
+      refused_ = Failed(status);
+    }
+    return refused_ ? kOk : reader_.Offer(part);
+  }
   if (overdue_.erase(XPSNameKey{part->name()})) part = nullptr;
   return kOk;
 }
 
 XPSErrorCode XPSDiscardControl::Epilog() {
-  return started_ ? reader_.ReadToEnd("Error looking for final discard control piece") : kOk;
+  return started_ && !refused_ ? reader_.ReadToEnd("Error looking for final discard control piece") : kOk;
 }
 
 XPSDiscardControl::Sentinel* XPSDiscardControl::FindOrAddSentinel(std::string_view page) {

@@ -39,12 +39,14 @@ class XPSDiscardControl {
     bool reached = false;
   };
 
-  bool isOn() const { return started_ && !reader_.abandoned(); }
+  bool isOn() const { return started_ && !refused_ && !reader_.abandoned(); }
   Sentinel* FindOrAddSentinel(std::string_view page);
   void Discard(PoolString target);
 
   XPSJob& job_;
   bool started_ = false;
+  bool typeChecked_ = false;  // That of a part that came after the start.
+  bool refused_ = false;      // For its content type.
   XPSNameMap<Sentinel> sentinels_;
   XPSNameMap<PoolString> overdue_;  // Targets whose sentinel was reached before they came.
   XPSControlPartReader reader_;

@@ -41,14 +41,20 @@ bool NameRelationshipPart(std::string_view source, PoolString& name) {
          name.Append(source.substr(folderLength)) && name.Append(".rels");
 }
 
+// The relationships of a part do not depend on each other, so a bad one is not filed and the others stand.
 class RelationshipElement : public XPSElementOf<XPSElementId::kRelationship> {
+  bool failsAlone() const override { return true; }
+
   XPSErrorCode End(XPSParser& parser, XPSErrorCode status) override {
-    RETURN_IF_FAILED(status);
-    RETURN_IF_FAILED(
-        XPSRequireAttributes(parser.job(), {{attributes.type, "Relationship is missing required Type attribute"},
-                                            {attributes.target, "Relationship is missing required Target attribute"},
-                                            {attributes.id, "Relationship is missing required Id attribute"}}));
-    return parser.relationships()->Add(attributes);
+    if (!Failed(status)) {
+      status =
+          XPSRequireAttributes(parser.job(), {{attributes.type, "Relationship is missing required Type attribute"},
+                                              {attributes.target, "Relationship is missing required Target attribute"},
+                                              {attributes.id, "Relationship is missing required Id attribute"}});
+    }
+    if (!Failed(status)) status = parser.relationships()->Add(attributes);
+    if (Failed(status) && status != kEndOfData) parser.relationships()->Refuse(attributes.type, status);
+    return status;
   }
 };
 
@@ -139,7 +145,11 @@ XPSErrorCode XPSRelationshipSet::Add(const XPSRelationshipAttributes& attributes
     return XPSReportError(job_, kBadContainer, "Duplicate relationship of type \"%s\" in \"%s\"", typeUri,
                           reader_.partName().c_str());
   }
-  if (type == Type::kThumbnail) RETURN_IF_FAILED(CheckThumbnail(attributes));
+  if (type == Type::kThumbnail) {
+    const XPSErrorCode status = CheckThumbnail(attributes);
+    if (status == kNotFound) return kOk;
+    RETURN_IF_FAILED(status);
+  }
   RETURN_IF_FAILED(File(type, attributes.id, attributes.target));
   return type == Type::kDiscardControl ? job_.opc->discardControl.Start(attributes.target) : kOk;
 }
@@ -147,13 +157,22 @@ XPSErrorCode XPSRelationshipSet::Add(const XPSRelationshipAttributes& attributes
 XPSErrorCode XPSRelationshipSet::CheckThumbnail(const XPSRelationshipAttributes& attributes) const {
   XPSContentTypeEntry entry;
   if (const XPSErrorCode status = XPSContentTypeLookup(job_, attributes.target, entry); Failed(status)) {
-    return XPSReportError(job_, status,
-                          "Failed to look up content type for thumbnail part \"%s\" in relationship \"%s\"",
-                          attributes.target.c_str(), reader_.partName().c_str());
+    if (status == kOutOfMemory) return XPSReportOutOfMemory(job_);
+    XPSReportWarning(job_, "Failed to look up content type for thumbnail part \"%s\" in relationship \"%s\"",
+                     attributes.target.c_str(), reader_.partName().c_str());
+    return kNotFound;
   }
   if (entry.type == XPSContentType::kPng || entry.type == XPSContentType::kJpeg) return kOk;
   return XPSReportError(job_, kInvalidValue, "Thumbnail part \"%s\" of invalid type \"%s\" in relationship \"%s\"",
                         attributes.target.c_str(), entry.name, reader_.partName().c_str());
+}
+
+void XPSRelationshipSet::Refuse(XPSText typeUri, XPSErrorCode status) {
+  const Type type = typeUri ? FindType(typeUri) : Type::kOther;
+  // kNotFound would say that there is none.
+  if (OccursOnce(type) && !Failed(refusals_[ToNumber(type)])) {
+    refusals_[ToNumber(type)] = status == kNotFound ? kBadContainer : status;
+  }
 }
 
 XPSNameMap<XPSRelationshipSet::Present>* XPSRelationshipSet::TargetsOf(Type type) {
@@ -182,6 +201,7 @@ XPSErrorCode XPSRelationshipSet::File(Type type, XPSText id, XPSText target) {
 XPSErrorCode XPSRelationshipSet::Find(Type type, XPSPull pull, std::string_view& target) {
   for (;;) {
     RETURN_IF_FAILED(reader_.failure());
+    if (OccursOnce(type)) RETURN_IF_FAILED(refusals_[ToNumber(type)]);
     if (OccursOnce(type) && onlyTargets_[ToNumber(type)]) {
       target = onlyTargets_[ToNumber(type)];
       return kOk;

@@ -39,7 +39,9 @@ enum class XPSPull : bool {
 // The set of `source`, or of the package root for null. It is made on first use and lives as long as its source.
 XPSErrorCode XPSRelationshipsStart(XPSJob& job, XPSInputPart* source, XPSRelationshipSet*& set);
 
-// Neither look-up reports. kNotFound means absent; a set that could not be read answers its failure every time.
+// Neither look-up reports. kNotFound means absent; a set that could not be read answers its failure every time, and a
+// type of which one relationship could not be filed answers that failure. A thumbnail whose target has no content type
+// is not needed, and is passed over with a warning.
 
 // The target of the set's one relationship of `type`. The text lasts as long as the set.
 XPSErrorCode XPSRelationshipFind(XPSRelationshipSet& set, XPSRelationshipType type, XPSPull pull, XPSText& target);
@@ -59,6 +61,9 @@ class XPSRelationshipSet final : public RefCounted {
   XPSErrorCode Start(std::string_view sourceName);
   XPSErrorCode Offer(Ref<XPSInputPart>& part) { return reader_.Offer(part); }
   XPSErrorCode Add(const XPSRelationshipAttributes& attributes);
+  // For a relationship that is not filed. A later look-up of its type answers `status`, for the one that was meant may
+  // be this one; the relationships of other types stay as they are.
+  void Refuse(XPSText typeUri, XPSErrorCode status);
 
   // `target` is empty for the types that occur once, and then receives the answer.
   XPSErrorCode Find(XPSRelationshipType type, XPSPull pull, std::string_view& target);
@@ -80,6 +85,7 @@ class XPSRelationshipSet final : public RefCounted {
   bool ofRoot_;
   XPSNameMap<Relationship> byId_;  // Owns the texts that the three indexes below look at.
   std::array<XPSText, kOnceOnlyTypes> onlyTargets_;
+  std::array<XPSErrorCode, kOnceOnlyTypes> refusals_{};
   XPSNameMap<Present> requiredResources_;
   XPSNameMap<Present> restrictedFonts_;
   XPSControlPartReader reader_;
