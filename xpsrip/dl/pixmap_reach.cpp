@@ -15,12 +15,16 @@ void DLReach::Add(const PixelBox& mark) {
   const PixelBox box = mark.Intersect(band_);
   if (box.empty()) return;
   reached_ = true;
+  // The bits from the first column to the last, word by word.
+  std::array<uint64_t, kRowWords> columns = {};
   const int32_t firstColumn = ColumnOf(box.x0), lastColumn = ColumnOf(box.x1);
+  for (int word = firstColumn / kWordCells; word <= lastColumn / kWordCells; ++word) {
+    const int from = std::max(firstColumn - word * kWordCells, 0);
+    const int to = std::min(lastColumn - word * kWordCells, kWordCells - 1);
+    columns[word] = (~uint64_t{0} >> (kWordCells - 1 - to)) & (~uint64_t{0} << from);
+  }
   for (int32_t row = RowOf(box.y0); row <= RowOf(box.y1); ++row) {
-    uint64_t* cells = cells_.data() + row * kRowWords;
-    for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-      cells[column / kWordCells] |= uint64_t{1} << (column % kWordCells);
-    }
+    for (int word = 0; word < kRowWords; ++word) cells_[row * kRowWords + word] |= columns[word];
   }
 }
 
