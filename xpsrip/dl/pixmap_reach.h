@@ -36,6 +36,9 @@ class DLReach {
   bool Test(int32_t row, int32_t column) const {
     return cells_[row * kRowWords + column / kWordCells] >> (column % kWordCells) & 1;
   }
+  static std::array<uint64_t, kRowWords> ColumnBits(int32_t firstColumn, int32_t lastColumn);
+  // Every cell of those rows and columns is reached.
+  bool Covers(int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn) const;
 
   PixelBox band_;
   int32_t cellWidth_;
@@ -49,6 +52,7 @@ void DLReach::ForEachBox(const PixelBox& area, Visit visit) const {
   const PixelBox within = area.Intersect(band_);
   if (within.empty() || !reached_) return;
   const int32_t firstColumn = ColumnOf(within.x0), lastColumn = ColumnOf(within.x1);
+  if (Covers(RowOf(within.y0), RowOf(within.y1), firstColumn, lastColumn)) return visit(within);  // In one piece.
   for (int32_t row = RowOf(within.y0); row <= RowOf(within.y1); ++row) {
     const int32_t top = band_.y0 + row * cellHeight_;
     for (int32_t column = firstColumn; column <= lastColumn; ++column) {
