@@ -36,9 +36,12 @@ void DLReach::Add(const PixelBox& mark) {
   const PixelBox box = mark.Intersect(band_);
   if (box.empty()) return;
   reached_ = true;
-  const std::array<uint64_t, kRowWords> columns = ColumnBits(ColumnOf(box.x0), ColumnOf(box.x1));
+  const int32_t firstColumn = ColumnOf(box.x0), lastColumn = ColumnOf(box.x1);
+  const std::array<uint64_t, kRowWords> columns = ColumnBits(firstColumn, lastColumn);
   for (int32_t row = RowOf(box.y0); row <= RowOf(box.y1); ++row) {
-    for (int word = 0; word < kRowWords; ++word) cells_[row * kRowWords + word] |= columns[word];
+    for (int word = firstColumn / kWordCells; word <= lastColumn / kWordCells; ++word) {
+      cells_[row * kRowWords + word] |= columns[word];
+    }
   }
 }
 
