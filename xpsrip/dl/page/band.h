@@ -30,7 +30,7 @@ class DLBand {
   const PixelBox& box() const { return box_; }
   // Around all marks since the erase.
   const PixelBox& marks() const { return marks_; }
-  // The cells of those marks.
+  // The cells of those marks, while the band is neither translucent nor a raster.
   const DLReach& reach() const { return reach_; }
   // Null before the first mark and after an early render.
   const DLRecorder* list() const { return list_.get(); }
@@ -116,7 +116,7 @@ DLStatus DLBand::Draw(const DLPageState& state, const PixelBox& bounds, Paint pa
   if (revision_ != state.revision) RETURN_IF_FAILED(CatchUp(state));
   const PixelBox mark = bounds.Intersect(box_);
   marks_ = marks_.Union(mark);
-  reach_.Add(mark);
+  if (!translucent_ && !raster_) reach_.Add(mark);  // Only a plain list is played with a reach.
   groupMarks_ = groupMarks_.Union(mark);
   RETURN_IF_FAILED(Accept(paint(*target_)));
   if (full_ && !renderFailed_) RenderEarly();
