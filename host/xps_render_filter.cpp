@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <tuple>
 
 #include "host/xps_settings.h"
 #include "xpsrip/base/scope_guard.h"
@@ -79,14 +80,15 @@ XPSErrorCode CTrimelFilterXpsRender::HostBandOutput(const XPSPageHandle& page) {
                     .height = box.height(),
                     .rowBytes = ToSize(DLRowBytes(ColorFormat::kRGB8i32, box.width()))};
 
-  if (page.colorFormat != ColorFormat::kK8) {
-    RETURN_IF_FAILED(CopyPlane(page, box, ColorFormat::kTags, DLPlaneId::kTags, tagBuffer_));
+  if (page.colorFormat == ColorFormat::kK8) {
+    RETURN_IF_FAILED(CopyPlane(page, box, ColorFormat::kRGB8i32, DLPlaneId::kRgb, bandBuffer_));
+  } else {
+    RETURN_IF_FAILED(CopyWithTags(page, box));
     bitmap.tagPlane = tagBuffer_.data();
     bitmap.tagRowWords = DLRowBytes(ColorFormat::kTags, box.width()) / sizeof(uint32_t);
     const std::span tags(bitmap.tagPlane, bitmap.tagRowWords * bitmap.height);
     if (std::all_of(tags.begin(), tags.end(), [](uint32_t word) { return word == 0; })) return kOk;
   }
-  RETURN_IF_FAILED(CopyPlane(page, box, ColorFormat::kRGB8i32, DLPlaneId::kRgb, bandBuffer_));
   bitmap.pixels = reinterpret_cast<const uint8_t*>(bandBuffer_.data());
   sink_->Take(box.x0, box.y0, bitmap);
   return kOk;
@@ -94,10 +96,31 @@ XPSErrorCode CTrimelFilterXpsRender::HostBandOutput(const XPSPageHandle& page) {
 
 XPSErrorCode CTrimelFilterXpsRender::CopyPlane(const XPSPageHandle& page, const PixelBox& box, ColorFormat format,
                                                DLPlaneId id, PoolBuffer<uint32_t>& buffer) {
-  // Room for the widest band at once: growing step by step would touch fresh memory at every step.
-  const size_t bytes = SizeProduct(DLRowBytes(format, AlignUp(page.width, 32)), page.bandHeight);
-  if (!buffer.EnsureSize(pool_, bytes / sizeof(uint32_t))) return XPSReportOutOfMemory(errorLog_);
-  return XPSRenderBandPlane(page, box, format, id, {reinterpret_cast<uint8_t*>(buffer.data()), bytes});
+  RETURN_IF_FAILED(Reserve(page, format, buffer));
+  return XPSRenderBandPlane(page, box, format, id,
+                            {reinterpret_cast<uint8_t*>(buffer.data()), buffer.size() * sizeof(uint32_t)});
+}
+
+// The pixels come only where a mark may have painted; the counter reads none whose tag is 0.
+XPSErrorCode CTrimelFilterXpsRender::CopyWithTags(const XPSPageHandle& page, const PixelBox& box) {
+  DLPixmap pixmap{.colorFormat = ColorFormat::kRGB8i32};
+  pixmap.SetBox(box);
+  for (auto [format, id, buffer] : {std::tuple{ColorFormat::kRGB8i32, DLPlaneId::kRgb, &bandBuffer_},
+                                    std::tuple{ColorFormat::kTags, DLPlaneId::kTags, &tagBuffer_}}) {
+    RETURN_IF_FAILED(Reserve(page, format, *buffer));
+    pixmap.AddPlane({pixmap.width, pixmap.height, DLRowBytes(format, pixmap.width), id,
+                     reinterpret_cast<uint8_t*>(buffer->data())});
+  }
+  return Failed(page.renderer->DLCopyOut(pixmap)) ? kPdiError : kOk;
+}
+
+// Room for the widest band at once: growing step by step would touch fresh memory at every step. The memory starts
+// cleared, since not every pixel of it is written.
+XPSErrorCode CTrimelFilterXpsRender::Reserve(const XPSPageHandle& page, ColorFormat format,
+                                             PoolBuffer<uint32_t>& buffer) {
+  const size_t words = SizeProduct(DLRowBytes(format, AlignUp(page.width, 32)), page.bandHeight) / sizeof(uint32_t);
+  if (buffer.size() < words && !buffer.AllocateZeroed(pool_, words)) return XPSReportOutOfMemory(errorLog_);
+  return kOk;
 }
 
 std::unique_ptr<XpsRenderer> XpsRenderer::Create(const wchar_t* path) {

@@ -36,6 +36,8 @@ class CTrimelFilterXpsRender final : private XPSHost {
   XPSErrorCode PullPage();
   XPSErrorCode CopyPlane(const XPSPageHandle& page, const PixelBox& box, ColorFormat format, DLPlaneId id,
                          PoolBuffer<uint32_t>& buffer);
+  XPSErrorCode CopyWithTags(const XPSPageHandle& page, const PixelBox& box);
+  XPSErrorCode Reserve(const XPSPageHandle& page, ColorFormat format, PoolBuffer<uint32_t>& buffer);
 
   PMPool& pool_;
   XPSSeverityTable severityTable_;

@@ -3,6 +3,7 @@
 
 #include "tests/dl/fixture.h"
 #include "xpsrip/dl/image_mask.h"
+#include "xpsrip/dl/pixmap_reach.h"
 
 namespace inkcount {
 namespace {
@@ -176,6 +177,42 @@ TEST_F(DLRecords, ImagesAreSteppedInFourOrientations) {
     }
     EXPECT_EQ(walked, expected[turns]);
     EXPECT_EQ(addressed, expected[turns]);
+  }
+}
+
+// Every pixel of every mark lies in one box, whose columns are whole words; on a wide band most of what the marks miss is
+// in none.
+TEST_F(DLRecords, AReachHoldsItsMarksInWholeWords) {
+  std::mt19937 random(5);
+  for (const PixelBox band : {PixelBox{0, 128, 5099, 255}, {0, 0, 40000, 0}, {64, 7, 100, 2000}}) {
+    DLReach reach(band);
+    std::vector<PixelBox> marks;
+    for (int i = 0; i < 12; ++i) {
+      const int32_t x = band.x0 + random() % band.width(), y = band.y0 + random() % band.height();
+      marks.push_back(PixelBox{x, y, x + static_cast<int32_t>(random() % 90), y + static_cast<int32_t>(random() % 40)});
+      reach.Add(marks.back());
+    }
+    const PixelBox area{band.x0 + 32, band.y0 + std::min(3, band.height() - 1), band.x1, band.y1};
+    std::vector<PixelBox> boxes;
+    reach.ForEachBox(area, [&](const PixelBox& box) { boxes.push_back(box); });
+    for (const PixelBox& box : boxes) {
+      EXPECT_TRUE(area.Contains(box));
+      EXPECT_TRUE(box.x0 % 32 == 0 && (box.x1 % 32 == 31 || box.x1 == area.x1));
+    }
+    for (const PixelBox& mark : marks) {
+      const PixelBox seen = mark.Intersect(area);
+      for (int32_t y = seen.y0; y <= seen.y1; ++y) {
+        for (int32_t x = seen.x0; x <= seen.x1; ++x) {
+          ASSERT_EQ(std::count_if(boxes.begin(), boxes.end(), [&](const PixelBox& box) { return box.Contains(x, y); }),
+                    1);
+        }
+      }
+    }
+    int64_t visited = 0;
+    for (const PixelBox& box : boxes) visited += int64_t{box.width()} * box.height();
+    if (band.width() > 1000) {
+      EXPECT_LT(visited, int64_t{area.width()} * area.height() / 2);
+    }
   }
 }
 

@@ -18,8 +18,10 @@ void PageRaster::Take(int32_t left, int32_t top, const BitmapDesc& rows) {
     std::memcpy(out, rows.pixels + row * rows.rowBytes, rows.width * sizeof *out);
     if (!rows.tagPlane) continue;
     const uint32_t* tags = rows.tagPlane + row * rows.tagRowWords;
+    // The counter reads no pixel that is not tagged, and a host may leave those as they were: they are paper.
     for (int32_t x = 0; x < rows.width; ++x) {
-      out[x] = (out[x] & kWhite) | ((tags[x / 16] >> (30 - 2 * (x % 16)) & 3) - 1) << 24;
+      const uint32_t tag = tags[x / 16] >> (30 - 2 * (x % 16)) & 3;
+      out[x] = tag == 0 ? 0xFFFFFFFF : (out[x] & kWhite) | (tag - 1) << 24;
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include "xpsrip/base/checked.h"
 #include "xpsrip/dl/context.h"
+#include "xpsrip/dl/pixmap_reach.h"
 
 namespace inkcount {
 namespace {
@@ -160,6 +161,7 @@ DLPixmap DLPixmapWindow(const DLPixmap& pixmap, const PixelBox& box) {
   window.SetBox(box);
   for (DLPixmapPlane& plane : window.planes()) {
     const int bits = plane.id == DLPlaneId::kMask  ? 1
+                     : plane.id == DLPlaneId::kTags ? 2
                      : DLIsCoveragePlane(plane.id) ? 8
                                                    : DLSampleBits(pixmap.colorFormat);
     plane.data = plane.row(box.y0 - pixmap.y) + (ptrdiff_t{box.x0} - pixmap.x) * bits / 8;
@@ -183,6 +185,10 @@ void DLClearToPaper(const DLPixmap& pixmap) {
   for (const DLPixmapPlane& plane : pixmap.planes()) {
     DLFloodPlane(plane, pixmap.colorFormat, pixmap.box(), DLPaperValue(pixmap.colorFormat));
   }
+}
+
+void DLClearToPaper(const DLPixmap& pixmap, const DLReach& reach) {
+  reach.ForEachBox(pixmap.box(), [&](const PixelBox& box) { DLClearToPaper(DLPixmapWindow(pixmap, box)); });
 }
 
 DLStatus DLProducePlane(DLContext& context, DLPixmapPlane& plane, PoolBuffer<uint8_t>& storage) {

@@ -29,10 +29,12 @@ DLStatus Pull(DLRenderer& page, DLPixmap& request) {
   return DLStatus::kOk;
 }
 
-testing::AssertionResult SamePixels(const DLPixmap& part, const DLPixmap& whole) {
+// Compares where the tags are not 0, or everywhere without them.
+testing::AssertionResult SamePixels(const DLPixmap& part, const DLPixmap& whole, const DLPixmap* tags = nullptr) {
   for (int plane = 0; plane < part.planeCount; ++plane) {
     for (int y = part.y; y < part.y + part.height; ++y) {
       for (int x = part.x; x < part.x + part.width; ++x) {
+        if (tags && SampleAt(*tags, x, y) == 0) continue;
         if (SampleAt(part, x, y, plane) == SampleAt(whole, x, y, plane)) continue;
         return testing::AssertionFailure()
                << "format " << ToNumber(part.colorFormat) << " has " << SampleAt(part, x, y, plane) << " at " << x
@@ -121,7 +123,20 @@ class DLScenes : public DLTest {
           ASSERT_TRUE(std::all_of(row, row + part.width, [](uint32_t pixel) { return pixel >> 24 == 0; }));
         }
       }
+      PullWithTags(*page, scene, box);
     }
+  }
+
+  // As the host asks: pixels and tags at once, the pixels only where a tag is set.
+  void PullWithTags(DLRenderer& page, const SceneOptions& scene, const PixelBox& box) {
+    const DLPixmap& expected = expanded.planeCount > 0 ? expanded : pixels;
+    DLOwnedPixmap part = Raster(expected.colorFormat, box, 0x5A);
+    DLOwnedPixmap partTags = Raster(ColorFormat::kTags, box, 0x5A);
+    DLPixmap request = part;
+    request.AddPlane(partTags.plane[0]);
+    ASSERT_OK(page.DLCopyOut(request));
+    if (!scene.softMasks) ASSERT_TRUE(SamePixels(partTags, tags));
+    ASSERT_TRUE(SamePixels(part, expected, &partTags));
   }
 
   DLOwnedPixmap pixels;

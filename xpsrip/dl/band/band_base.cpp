@@ -131,17 +131,29 @@ DLStatus DLRenderBandBase::DLErase() {
     if (std::exchange(bandState_, state) != state) Flood(state == DLPlaneState::kOnes ? 0xFF : 0);
   } else if (!clipBox_.empty()) {
     bandState_ = DLPlaneState::kMixed;
-    const DLRun run = RunOf(clipBox_.x0, clipBox_.x1);
-    ForEachRow(clipBox_, [&](int32_t y) {
-      for (DLRenderPlane& plane : planes_) PaintRun(plane, y, run, plan_.fillRop, nullptr, {});
-      if (coverage_) DLWordRow<1>::Fill(RowOf(*coverage_, y), run, 0);
+    ForEachErased(clipBox_, [&](const PixelBox& box) {
+      const DLRun run = RunOf(box.x0, box.x1);
+      ForEachRow(box, [&](int32_t y) {
+        for (DLRenderPlane& plane : planes_) PaintRun(plane, y, run, plan_.fillRop, nullptr, {});
+      });
     });
+    if (coverage_) {
+      const DLRun run = RunOf(clipBox_.x0, clipBox_.x1);
+      ForEachRow(clipBox_, [&](int32_t y) { DLWordRow<1>::Fill(RowOf(*coverage_, y), run, 0); });
+    }
   }
   return DLStatus::kOk;
 }
 
 void DLRenderBandBase::Flood(uint8_t value) {
-  for (const DLRenderPlane& each : planes_) DLFloodPlane(each.plane, colorFormat(), band_, value);
+  ForEachErased(band_, [&](const PixelBox& box) {
+    const ptrdiff_t offset = ptrdiff_t{box.x0 - band_.x0} * format_.bits() / 8;
+    for (const DLRenderPlane& each : planes_) {
+      DLPixmapPlane window = each.plane;
+      window.data = window.row(box.y0 - band_.y0) + offset;
+      DLFloodPlane(window, colorFormat(), box, value);
+    }
+  });
   if (coverage_) DLFloodPlane(*coverage_, ColorFormat::kK1, band_, 0);
 }
 

@@ -13,6 +13,7 @@
 #include "xpsrip/dl/band/pattern.h"
 #include "xpsrip/dl/band/plan.h"
 #include "xpsrip/dl/band/plane_color.h"
+#include "xpsrip/dl/pixmap_reach.h"
 #include "xpsrip/dl/renderer.h"
 #include "xpsrip/pm/buffer.h"
 #include "xpsrip/pm/vector.h"
@@ -32,6 +33,11 @@ class DLRenderBandBase : public DLRenderer {
  public:
   // The second half of construction. False without memory, or when a plane cannot hold the map's rectangle.
   [[nodiscard]] bool Attach(const DLPixmap& pixmap);
+  // From then on erases only within the reach, which the caller keeps alive. Its cells are whole words of a band that
+  // begins on a word, and so is the renderer's.
+  void LimitErase(const DLReach& reach) {
+    if (band_.x0 % kDLWordBits == 0) reach_ = &reach;
+  }
 
   DLStatus DLSetColor(const DLColor& color) override;
   DLStatus DLSetColorKeep(const DLColor& color) override;
@@ -101,8 +107,14 @@ class DLRenderBandBase : public DLRenderer {
     return plan_.clipMasked || plan_.stencilled ? CombineGate(y, run, mask, use) : mask;
   }
 
-  // Sets every byte of the planes, and clears the coverage plane.
+  // Sets every byte of the planes within the reach, and clears the coverage plane.
   void Flood(uint8_t value);
+  // Calls visit(PixelBox) for the parts of `area` that an erase must set.
+  template <class Visit>
+  void ForEachErased(const PixelBox& area, Visit visit) const {
+    if (reach_) return reach_->ForEachBox(area, visit);
+    if (!area.empty()) visit(area);
+  }
 
   // Enters a run of a mark into the coverage plane.
   void Cover(int32_t y, DLRun run, DLBitRow mask = {});
@@ -130,6 +142,7 @@ class DLRenderBandBase : public DLRenderer {
 
   PoolBuffer<uint32_t> scratchWords_;
   const DLClip* clip_ = nullptr;
+  const DLReach* reach_ = nullptr;
 
   // The last colour or shading, kept so that new screens can be applied to it.
   ColorKind colorKind_ = ColorKind::kColor;

@@ -24,9 +24,10 @@ Ref<DLRenderBandBase> MakeRenderer(DLContext& context, ColorFormat colorFormat) 
 
 }  // namespace
 
-Ref<DLRenderer> DLRenderCreate(DLContext& context, const DLPixmap& pixmap) {
+Ref<DLRenderer> DLRenderCreate(DLContext& context, const DLPixmap& pixmap, const DLReach* reach) {
   Ref<DLRenderBandBase> renderer = MakeRenderer(context, pixmap.colorFormat);
   if (!renderer || !renderer->Attach(pixmap)) return nullptr;
+  if (reach) renderer->LimitErase(*reach);
   return renderer;
 }
 

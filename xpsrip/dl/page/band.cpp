@@ -10,7 +10,7 @@
 namespace inkcount {
 
 DLBand::DLBand(DLContext& context, const PixelBox& box, uint64_t limit)
-    : context_(&context), box_(box), limit_(limit), groups_(context.pool) {}
+    : context_(&context), box_(box), limit_(limit), reach_(box), groups_(context.pool) {}
 
 // The last element of the list was painted under the very state that the new mark has, the colour aside.
 bool DLBand::CanMerge(const DLPageState& state) const {

@@ -9,6 +9,7 @@
 
 #include "xpsrip/dl/page/color_summary.h"
 #include "xpsrip/dl/page/page_state.h"
+#include "xpsrip/dl/pixmap_reach.h"
 #include "xpsrip/dl/recorder.h"
 #include "xpsrip/dl/renderer.h"
 #include "xpsrip/pm/vector.h"
@@ -29,6 +30,8 @@ class DLBand {
   const PixelBox& box() const { return box_; }
   // Around all marks since the erase.
   const PixelBox& marks() const { return marks_; }
+  // The cells of those marks, while the band is neither translucent nor a raster.
+  const DLReach& reach() const { return reach_; }
   // Null before the first mark and after an early render.
   const DLRecorder* list() const { return list_.get(); }
   const DLBandRaster* raster() const { return raster_.get(); }
@@ -91,6 +94,7 @@ class DLBand {
   bool renderFailed_ = false;
 
   PixelBox marks_;
+  DLReach reach_;
   bool erased_ = false;
   bool translucent_ = false;
   DLColorSummary colors_;
@@ -112,6 +116,7 @@ DLStatus DLBand::Draw(const DLPageState& state, const PixelBox& bounds, Paint pa
   if (revision_ != state.revision) RETURN_IF_FAILED(CatchUp(state));
   const PixelBox mark = bounds.Intersect(box_);
   marks_ = marks_.Union(mark);
+  if (!translucent_ && !raster_) reach_.Add(mark);  // Only a plain list is played with a reach.
   groupMarks_ = groupMarks_.Union(mark);
   RETURN_IF_FAILED(Accept(paint(*target_)));
   if (full_ && !renderFailed_) RenderEarly();

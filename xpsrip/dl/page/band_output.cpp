@@ -70,7 +70,34 @@ void DLBandOutput::NoteTransform(const Ref<RMData>& transform) {
 
 DLStatus DLBandOutput::Deliver(const DLBand& band, const DLPixmap& part) {
   if (part.colorFormat == ColorFormat::kTags) return DeliverTags(band, part);
+  if (part.plane[part.planeCount - 1].id == DLPlaneId::kTags) return DeliverWithTags(band, part);
   return part.colorFormat == pageFormat_ ? DeliverPixels(band, part) : DeliverExpanded(band, part);
+}
+
+// A list is played once into both, and the pixels are erased only where its marks reach.
+DLStatus DLBandOutput::DeliverWithTags(const DLBand& band, const DLPixmap& part) {
+  DLPixmap pixels = part;
+  DLPixmap tags = part;
+  tags.colorFormat = ColorFormat::kTags;
+  tags.planeCount = 0;
+  tags.AddPlane(pixels.plane[--pixels.planeCount]);
+  if (band.marks().Intersect(part.box()).empty()) {
+    DLClearToPaper(tags);
+    return DLStatus::kOk;
+  }
+  if (band.raster() || band.translucent() || pixels.colorFormat != pageFormat_) {
+    RETURN_IF_FAILED(DeliverTags(band, tags));
+    return Deliver(band, pixels);
+  }
+
+  if (!band.erased()) {
+    DLClearToPaper(tags);
+    DLClearToPaper(pixels, band.reach());
+  }
+  Ref<DLRenderer> renderer = DLRenderCreate(context_, pixels, &band.reach());
+  if (blendSpace_) renderer = DLColorConvertFilterCreate(std::move(renderer), deviceSpace_, blendSpace_, part.box());
+  renderer = DLTeeCreate(std::move(renderer), DLRenderCreate(context_, tags));
+  return renderer ? DLReplay(*band.list(), *renderer, DLStatusOkClip) : DLStatus::kOutOfMemory;
 }
 
 DLStatus DLBandOutput::DeliverPixels(const DLBand& band, const DLPixmap& part) {

@@ -28,10 +28,13 @@ class DLBandOutput {
   // To be called when a band changes after it was asked for.
   void ForgetComposite() { compositedBand_ = nullptr; }
 
-  // Fills `part`, which lies within the band's rows: in the page's format, as tags, or black expanded to RGB.
+  // Fills `part`, which lies within the band's rows: in the page's format, as tags, or black expanded to RGB. A part
+  // whose last plane is a tag plane gets the tags too, and its pixels only where the tags are not 0: elsewhere they may
+  // be left as they were.
   DLStatus Deliver(const DLBand& band, const DLPixmap& part);
 
  private:
+  DLStatus DeliverWithTags(const DLBand& band, const DLPixmap& part);
   DLStatus DeliverPixels(const DLBand& band, const DLPixmap& part);
   DLStatus DeliverTags(const DLBand& band, const DLPixmap& part);
   DLStatus DeliverExpanded(const DLBand& band, const DLPixmap& part);

@@ -31,12 +31,21 @@ bool DLPage::CanDeliver(const DLPixmap& request) const {
   const PixelBox box = request.box();
   if (box.empty() || !DLWholeWords(box_).Contains(box) || box.x0 % kDLWordBits != 0) return false;
 
-  const std::span<const DLPlaneId> ids = format == ColorFormat::kTags ? kTagIds : DLPlaneIdsForFormat(format);
-  if (request.planeCount < 1 || std::cmp_greater(request.planeCount, ids.size())) return false;
-  return std::all_of(request.planes().begin(), request.planes().end(), [&](const DLPixmapPlane& plane) {
-    return std::find(ids.begin(), ids.end(), plane.id) != ids.end() && plane.data && !plane.producer &&
-           plane.height >= request.height && plane.rowBytes >= DLRowBytes(format, request.width) &&
+  const auto fits = [&](const DLPixmapPlane& plane, ColorFormat planeFormat) {
+    return plane.data && !plane.producer && plane.height >= request.height &&
+           plane.rowBytes >= DLRowBytes(planeFormat, request.width) &&
            (reinterpret_cast<uintptr_t>(plane.data) | plane.rowBytes) % sizeof(uint32_t) == 0;
+  };
+  std::span<const DLPixmapPlane> planes = request.planes();
+  // The tags may come with the pixels, as the last plane.
+  if (format != ColorFormat::kTags && !planes.empty() && planes.back().id == DLPlaneId::kTags) {
+    if (!fits(planes.back(), ColorFormat::kTags)) return false;
+    planes = planes.first(planes.size() - 1);
+  }
+  const std::span<const DLPlaneId> ids = format == ColorFormat::kTags ? kTagIds : DLPlaneIdsForFormat(format);
+  if (planes.empty() || planes.size() > ids.size()) return false;
+  return std::all_of(planes.begin(), planes.end(), [&](const DLPixmapPlane& plane) {
+    return std::find(ids.begin(), ids.end(), plane.id) != ids.end() && fits(plane, format);
   });
 }
 
@@ -49,6 +58,7 @@ DLStatus DLPage::UniformAnswer(const DLPixmap& request) {
   if (request.colorFormat == ColorFormat::kTags) {
     return MarksIn(request.box()).empty() ? DLStatus::kAllZero : DLStatus::kOk;
   }
+  if (request.plane[request.planeCount - 1].id == DLPlaneId::kTags) return DLStatus::kOk;  // No answer fits both.
   const std::span<const DLBand> bands = BandsOf(request.box());
   if (request.colorFormat != colorFormat()) {
     // Expanded, full ink is all zeros; paper is not all ones, because of its fourth bytes.
