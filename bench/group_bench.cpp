@@ -52,6 +52,15 @@ void KnockoutOverOpaque(DLRenderer& band) {
   rings->DLEndGroup();
 }
 
+// The same at half opacity, over a backdrop that lets the paper show.
+void FadedKnockoutOverTranslucent(DLRenderer& band) {
+  Translucent(band);
+  Check(band.DLSetAlpha(128));
+  DLRenderer* rings = band.DLBeginGroup({nullptr, true, false, kBand});
+  FadingStrips(*rings);
+  rings->DLEndGroup();
+}
+
 void Band(benchmark::State& state, void (*draw)(DLRenderer&)) {
   PMPool pool;
   DLContext context(pool);
@@ -76,6 +85,7 @@ BENCHMARK_CAPTURE(Band, translucent_over_translucent, TranslucentOverTranslucent
 BENCHMARK_CAPTURE(Band, fading_strips, FadingStrips);
 BENCHMARK_CAPTURE(Band, faded_canvas, FadedCanvas);
 BENCHMARK_CAPTURE(Band, knockout_over_opaque, KnockoutOverOpaque);
+BENCHMARK_CAPTURE(Band, faded_knockout_over_translucent, FadedKnockoutOverTranslucent);
 
 }  // namespace
 }  // namespace inkcount
