@@ -161,6 +161,68 @@ struct Kernels {
     });
   }
 
+  // The run's colours show its own alpha ap over its backdrop's, b in all; the group's show union(ap, a). Taking the
+  // backdrop out and compositing the rest at alpha as would give, in exact arithmetic, the mean of the two weighed
+  // as x union(ap, a) and a x (1 - as) x b - as x (1 - a) x ap, in units of 255^3; neither is negative, as as <= a and
+  // ap <= b. Where the run has no backdrop, b = ap and both weights have a factor of 255 that is left out.
+  // The weighed samples are exact in Real, so the quotient is the integer division, as at Divide.
+  template <bool OverBackdrop>
+  static void CompositeGroupBlock(const Run& run, const Sample* group, const uint8_t* groupAlpha, DLXLevels alpha,
+                                  int first, int count) {
+    using Real = std::conditional_t<sizeof(Sample) == 1 && !OverBackdrop, float, double>;
+    uint8_t added[kBlockSamples];
+    uint8_t under[kBlockSamples];
+    uint8_t own[kBlockSamples];
+    uint8_t behind[kBlockSamples];
+    Spread(added, alpha, count);
+    Spread(under, {run.alpha + first}, count);
+    Spread(own, {groupAlpha + first}, count);
+    if constexpr (OverBackdrop) {
+      uint8_t shown[kBlock];
+      for (int i = 0; i < count; ++i) shown[i] = DLXUnion(run.backdropAlpha[first + i], run.alpha[first + i]);
+      Spread(behind, {shown}, count);
+    }
+    Accumulate(run.alpha + first, alpha, count);
+    Sample* __restrict color = run.color + first * Channels;
+    group += first * Channels;
+    for (int i = 0; i < count * Channels; ++i) {
+      const int32_t as = added[i], ap = under[i], a = own[i];
+      Real groupWeight, runWeight;
+      if constexpr (OverBackdrop) {
+        groupWeight = as * DLXUnion(ap, a) * kDLXFull;
+        runWeight = std::max(a * (kDLXFull - as) * behind[i] - as * (kDLXFull - a) * ap, 0);
+      } else {
+        groupWeight = as * DLXUnion(ap, a);
+        runWeight = std::max(ap * (a - as), 0);
+      }
+      // Where neither shows anything the colour stays.
+      runWeight += Real(groupWeight + runWeight == 0);
+      color[i] = static_cast<Sample>((groupWeight * group[i] + runWeight * color[i]) / (groupWeight + runWeight));
+    }
+  }
+
+  INKCOUNT_VECTOR_CLONES static void CompositeGroup(const Run& run, const Sample* group, const uint8_t* groupAlpha,
+                                                    DLXLevels alpha) {
+    const auto opaque = [&](int first, int count) {
+      Copy(run.color + first * Channels, group + first * Channels, count);
+      std::memset(run.alpha + first, kDLXFull, count);
+    };
+    const auto mixed = [&](int first, int count) {
+      const DLXLevels added = From(alpha, first);
+      const uint8_t* own = groupAlpha + first;
+      if (run.backdropAlpha && !DLXAllZero(run.backdropAlpha + first, count)) {
+        return CompositeGroupBlock<true>(run, group, groupAlpha, added, first, count);
+      }
+      // Taken at its own alpha by a run without a backdrop, the group gives its own colours.
+      if (added.row && std::memcmp(added.row, own, count) == 0) {
+        Copy(run.color + first * Channels, group + first * Channels, count);
+        return Accumulate(run.alpha + first, added, count);
+      }
+      CompositeGroupBlock<false>(run, group, groupAlpha, added, first, count);
+    };
+    ForEachStretch(alpha, run.count, LeaveAlone, opaque, mixed);
+  }
+
   // Pixel i of the run in any mode and any kind of group.
   static void CompositePixel(const Run& run, int i, const Sample* source, uint8_t alpha, uint8_t shape, bool knockout,
                              DLXBlendFn<Sample> blend) {
@@ -215,6 +277,13 @@ void DLXCompositor<Sample, Channels>::Composite(const DLXRun<Sample>& run, const
 template <typename Sample, int Channels>
 void DLXCompositor<Sample, Channels>::RemoveBackdrop(const DLXRun<Sample>& run) {
   Kernels<Sample, Channels>::RemoveBackdrop(run);
+}
+
+template <typename Sample, int Channels>
+void DLXCompositor<Sample, Channels>::CompositeGroup(const DLXRun<Sample>& run, const Sample* groupColor,
+                                                     const uint8_t* groupAlpha, const DLXCoverage& coverage) {
+  if (run.shape) Accumulate(run.shape, coverage.shape, run.count);
+  Kernels<Sample, Channels>::CompositeGroup(run, groupColor, groupAlpha, coverage.alpha);
 }
 
 template <typename Sample, int Channels>
