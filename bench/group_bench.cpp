@@ -61,6 +61,18 @@ void FadedKnockoutOverTranslucent(DLRenderer& band) {
   rings->DLEndGroup();
 }
 
+// Knockout rings at half opacity in a group that is not isolated, whose own backdrop is the opaque band.
+void KnockoutInAGroup(DLRenderer& band) {
+  Opaque(band);
+  DLRenderer* outer = band.DLBeginGroup({nullptr, false, false, kBand});
+  Translucent(*outer);
+  Check(outer->DLSetAlpha(128));
+  DLRenderer* rings = outer->DLBeginGroup({nullptr, true, false, kBand});
+  FadingStrips(*rings);
+  rings->DLEndGroup();
+  outer->DLEndGroup();
+}
+
 void Band(benchmark::State& state, void (*draw)(DLRenderer&)) {
   PMPool pool;
   DLContext context(pool);
@@ -85,6 +97,7 @@ BENCHMARK_CAPTURE(Band, translucent_over_translucent, TranslucentOverTranslucent
 BENCHMARK_CAPTURE(Band, fading_strips, FadingStrips);
 BENCHMARK_CAPTURE(Band, faded_canvas, FadedCanvas);
 BENCHMARK_CAPTURE(Band, knockout_over_opaque, KnockoutOverOpaque);
+BENCHMARK_CAPTURE(Band, knockout_in_a_group, KnockoutInAGroup);
 BENCHMARK_CAPTURE(Band, faded_knockout_over_translucent, FadedKnockoutOverTranslucent);
 
 }  // namespace
