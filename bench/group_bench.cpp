@@ -45,31 +45,31 @@ void FadedCanvas(DLRenderer& band) {
   canvas->DLEndGroup();
 }
 
+// Strips that fade in, in a knockout group that is not isolated, like the rings of a radial gradient.
+void Rings(DLRenderer& target, uint8_t alpha) {
+  Check(target.DLSetAlpha(alpha));
+  DLRenderer* rings = target.DLBeginGroup({nullptr, true, false, kBand});
+  FadingStrips(*rings);
+  rings->DLEndGroup();
+}
+
 void KnockoutOverOpaque(DLRenderer& band) {
   Opaque(band);
-  DLRenderer* rings = band.DLBeginGroup({nullptr, true, false, kBand});
-  FadingStrips(*rings);
-  rings->DLEndGroup();
+  Rings(band, 255);
 }
 
-// The same at half opacity, over a backdrop that lets the paper show.
+// At half opacity, over a backdrop that lets the paper show.
 void FadedKnockoutOverTranslucent(DLRenderer& band) {
   Translucent(band);
-  Check(band.DLSetAlpha(128));
-  DLRenderer* rings = band.DLBeginGroup({nullptr, true, false, kBand});
-  FadingStrips(*rings);
-  rings->DLEndGroup();
+  Rings(band, 128);
 }
 
-// Knockout rings at half opacity in a group that is not isolated, whose own backdrop is the opaque band.
+// At half opacity in a group that is not isolated either, whose own backdrop is the opaque band.
 void KnockoutInAGroup(DLRenderer& band) {
   Opaque(band);
   DLRenderer* outer = band.DLBeginGroup({nullptr, false, false, kBand});
   Translucent(*outer);
-  Check(outer->DLSetAlpha(128));
-  DLRenderer* rings = outer->DLBeginGroup({nullptr, true, false, kBand});
-  FadingStrips(*rings);
-  rings->DLEndGroup();
+  Rings(*outer, 128);
   outer->DLEndGroup();
 }
 
