@@ -45,11 +45,32 @@ void FadedCanvas(DLRenderer& band) {
   canvas->DLEndGroup();
 }
 
-void KnockoutOverOpaque(DLRenderer& band) {
-  Opaque(band);
-  DLRenderer* rings = band.DLBeginGroup({nullptr, true, false, kBand});
+// Strips that fade in, in a knockout group that is not isolated, like the rings of a radial gradient.
+void Rings(DLRenderer& target, uint8_t alpha) {
+  Check(target.DLSetAlpha(alpha));
+  DLRenderer* rings = target.DLBeginGroup({nullptr, true, false, kBand});
   FadingStrips(*rings);
   rings->DLEndGroup();
+}
+
+void KnockoutOverOpaque(DLRenderer& band) {
+  Opaque(band);
+  Rings(band, 255);
+}
+
+// At half opacity, over a backdrop that lets the paper show.
+void FadedKnockoutOverTranslucent(DLRenderer& band) {
+  Translucent(band);
+  Rings(band, 128);
+}
+
+// At half opacity in a group that is not isolated either, whose own backdrop is the opaque band.
+void KnockoutInAGroup(DLRenderer& band) {
+  Opaque(band);
+  DLRenderer* outer = band.DLBeginGroup({nullptr, false, false, kBand});
+  Translucent(*outer);
+  Rings(*outer, 128);
+  outer->DLEndGroup();
 }
 
 void Band(benchmark::State& state, void (*draw)(DLRenderer&)) {
@@ -76,6 +97,8 @@ BENCHMARK_CAPTURE(Band, translucent_over_translucent, TranslucentOverTranslucent
 BENCHMARK_CAPTURE(Band, fading_strips, FadingStrips);
 BENCHMARK_CAPTURE(Band, faded_canvas, FadedCanvas);
 BENCHMARK_CAPTURE(Band, knockout_over_opaque, KnockoutOverOpaque);
+BENCHMARK_CAPTURE(Band, knockout_in_a_group, KnockoutInAGroup);
+BENCHMARK_CAPTURE(Band, faded_knockout_over_translucent, FadedKnockoutOverTranslucent);
 
 }  // namespace
 }  // namespace inkcount

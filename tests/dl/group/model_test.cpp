@@ -32,6 +32,7 @@ struct Mark {
   std::optional<Samples> color = {};
   std::optional<int> alpha = {};
   std::optional<int> shape = {};
+  bool showsBackdrop = false;  // The colour is a non-isolated group's over this pixel, and the alpha its own.
 };
 
 struct ModelGroup {
@@ -68,7 +69,27 @@ struct ModelGroup {
       if (!mark->alpha && patternAlpha) as = as * patternAlpha(x, y) / 255;
       int sh = tracksShape ? mark->shape.value_or(255) : 255;
       if (tracksShape && alphaIsShape) sh = mark->alpha ? Opacity(sh, x, y) : as;
-      if (sh > 0) Composite(pixel, Backdrop(x, y), mark->color.value_or(paint(x, y)), std::min(as, sh), sh, maxSample);
+      if (sh == 0) continue;
+      if (mark->showsBackdrop) {
+        CompositeGroup(pixel, Backdrop(x, y), *mark->color, *mark->alpha, std::min(as, sh), sh);
+      } else {
+        Composite(pixel, Backdrop(x, y), mark->color.value_or(paint(x, y)), std::min(as, sh), sh, maxSample);
+      }
+    }
+  }
+
+  // A group's colour c and alpha a over the pixel that was its backdrop: the mean that taking the backdrop out of c
+  // and compositing the rest would come to in exact arithmetic.
+  static void CompositeGroup(Pixel& p, const Pixel& backdrop, const Samples& c, int64_t a, int64_t as, int64_t sh) {
+    const int64_t ap = p.alpha;
+    const int64_t b = Union(backdrop.alpha, ap);
+    const int64_t groupWeight = as * Union(ap, a) * 255;
+    int64_t runWeight = std::max<int64_t>(a * (255 - as) * b - as * (255 - a) * ap, 0);
+    if (groupWeight + runWeight == 0) runWeight = 1;
+    p.alpha = Union(ap, as);
+    p.shape = Union(p.shape, sh);
+    for (size_t i = 0; i < c.size(); ++i) {
+      p.color[i] = (groupWeight * c[i] + runWeight * p.color[i]) / (groupWeight + runWeight);
     }
   }
 
@@ -352,20 +373,22 @@ class Scene {
     Start(child);
     Play(*inner, child, depth + 1);
     ASSERT_EQ(inner->DLEndGroup(), &target);
-    model.Draw([&](int x, int y) { return FinishedPixel(child, x, y); }, maxSample());
+    const bool showsBackdrop = child.knockout && !child.isolated && !model.knockout && !model.blend;
+    model.Draw([&](int x, int y) { return FinishedPixel(child, x, y, showsBackdrop); }, maxSample());
     if (top_.space) model.paint = child.paint, model.patternAlpha = child.patternAlpha;
   }
 
-  std::optional<Mark> FinishedPixel(const ModelGroup& group, int x, int y) const {
+  // A group over its backdrop as it is, or with the backdrop taken out.
+  std::optional<Mark> FinishedPixel(const ModelGroup& group, int x, int y, bool showsBackdrop) const {
     if (!group.box.Contains(x, y)) return std::nullopt;
     Pixel pixel = group.pixels.at({x, y});
     const Pixel backdrop = group.Backdrop(x, y);
-    for (size_t c = 0; c < pixel.color.size() && pixel.alpha && backdrop.alpha; ++c) {
+    for (size_t c = 0; !showsBackdrop && c < pixel.color.size() && pixel.alpha && backdrop.alpha; ++c) {
       const int64_t factor = backdrop.alpha * 255 / pixel.alpha - backdrop.alpha;
       int& sample = pixel.color[c];
       sample = std::clamp<int64_t>(sample + (sample - backdrop.color[c]) * factor / 255, 0, maxSample());
     }
-    return Mark{pixel.color, pixel.alpha, group.keepsShape ? std::optional(pixel.shape) : std::nullopt};
+    return Mark{pixel.color, pixel.alpha, group.keepsShape ? std::optional(pixel.shape) : std::nullopt, showsBackdrop};
   }
 
   const Variant& variant_;

@@ -18,20 +18,28 @@ class GroupRenderTest : public testing::Test {
   DLContext context{pool};
 };
 
+// A knockout group over its backdrop is put back as it is; any other group without isolation is first taken off it.
 TEST_F(GroupRenderTest, WorkedValues) {
   const struct {
     const char* name;
-    bool grouped, isolated;
-    int color;
-  } cases[] = {{"direct", false, false, 166}, {"isolated", true, true, 166}, {"not isolated", true, false, 165}};
+    bool grouped, isolated, knockout;
+    int under, underAlpha, over, color, alpha;
+  } cases[] = {
+      {"direct", false, false, false, 100, 128, 200, 166, 192},
+      {"isolated", true, true, false, 100, 128, 200, 166, 192},
+      {"not isolated", true, false, false, 100, 128, 200, 165, 192},
+      {"knockout", true, false, true, 100, 128, 200, 166, 192},
+      {"white over black", false, false, false, 0, 255, 255, 128, 255},
+      {"white over black, knockout", true, false, true, 0, 255, 255, 128, 255},
+  };
   for (const auto& c : cases) {
     TestGroup top(context, kGray, kBox);
-    top.Fill(*top.renderer, {100}, 128);
-    DLRenderer* target = c.grouped ? top->DLBeginGroup({nullptr, false, c.isolated, kBox}) : top.renderer.get();
-    top.Fill(*target, {200}, 128);
+    top.Fill(*top.renderer, {c.under}, c.underAlpha);
+    DLRenderer* target = c.grouped ? top->DLBeginGroup({nullptr, c.knockout, c.isolated, kBox}) : top.renderer.get();
+    top.Fill(*target, {c.over}, 128);
     EXPECT_EQ(target->DLEndGroup(), top.renderer.get());
     EXPECT_EQ(top.Color(3, 1), Samples{c.color}) << c.name;
-    EXPECT_EQ(top.Alpha(3, 1), 192) << c.name;
+    EXPECT_EQ(top.Alpha(3, 1), c.alpha) << c.name;
   }
 }
 
@@ -53,7 +61,8 @@ TEST_F(GroupRenderTest, FinishFlattensOverTheColourOfTheLastErase) {
   EXPECT_EQ(top.Alpha(0, 0), 0);
 }
 
-// Half-transparent white over the same came out as 221 while a knockout group counted its backdrop twice.
+// Half-transparent white over the same came out as 221 while a knockout group counted its backdrop twice. Only a
+// group that neither is isolated nor knocks out may differ, by what taking out its backdrop and compositing costs.
 TEST_F(GroupRenderTest, AnObjectThroughAnyGroupLooksLikeTheObjectDrawnDirectly) {
   const auto draw = [&](int kind, int under, int underAlpha, int over, int overAlpha, int paper) {
     TestGroup top(context, kGray, {0, 0, 0, 0});
@@ -72,7 +81,7 @@ TEST_F(GroupRenderTest, AnObjectThroughAnyGroupLooksLikeTheObjectDrawnDirectly) 
     const int under = level(), underAlpha = level(), over = level(), overAlpha = level(), paper = level();
     const int direct = draw(-1, under, underAlpha, over, overAlpha, paper);
     for (int kind = 0; kind < 4; ++kind) {
-      ASSERT_LE(std::abs(draw(kind, under, underAlpha, over, overAlpha, paper) - direct), 3)
+      ASSERT_LE(std::abs(draw(kind, under, underAlpha, over, overAlpha, paper) - direct), kind == 0 ? 3 : 0)
           << "kind " << kind << ": " << over << "/" << overAlpha << " over " << under << "/" << underAlpha;
     }
   }
@@ -93,7 +102,7 @@ TEST_F(GroupRenderTest, AKnockoutFillShowsTheBackdropOfEachRow) {
     ASSERT_EQ(target->DLEndGroup(), top.renderer.get());
     for (int y = 0; y < 4; ++y) {
       const int expected = (128 * 50 + 127 * backdrop[y]) / 255;
-      EXPECT_NEAR(top.Color(2, y)[0], expected, 3) << "row " << y << (grouped ? " in a group" : "");
+      EXPECT_EQ(top.Color(2, y)[0], expected) << "row " << y << (grouped ? " in a group" : "");
     }
     EXPECT_EQ(top.Color(6, 3), Samples{50});
     EXPECT_EQ(top.Alpha(6, 3), 128);

@@ -70,12 +70,14 @@ TEST(Canvas, FadesAsAWhole) {
   }
 }
 
-TEST(Canvas, InsideAMaskItsChildrenAddUp) {
+// The second child takes the first one's place where they overlap, as if it were drawn alone.
+TEST(Canvas, InsideAMaskItsChildrenKnockEachOtherOut) {
   const std::string visual = "<VisualBrush.Visual><Canvas>" + FilledSquare(0, 0, 20) +
                              FilledSquare(10, 10, 20, "#80000000") + "</Canvas></VisualBrush.Visual>";
   const PageRaster raster = Draw("<Path Fill='#000000' Data='" + Square(0, 0, 100) + "'><Path.OpacityMask>" +
                                  VisualBrush("", visual) + "</Path.OpacityMask></Path>");
-  EXPECT_EQ(raster.color(15, 15), kBlack);
+  EXPECT_EQ(raster.color(5, 5), kBlack);
+  EXPECT_THAT(raster.color(15, 15), IsAbout(0x808080u));
   EXPECT_THAT(raster.color(25, 25), IsAbout(0x808080u));
 }
 

@@ -161,6 +161,83 @@ struct Kernels {
     });
   }
 
+  // The run's colours show its own alpha ap over its backdrop's, b in all; the group's show union(ap, a). Taking the
+  // backdrop out and compositing the rest at alpha as would give, in exact arithmetic, the mean of the two weighed
+  // as x union(ap, a) and a x (1 - as) x b - as x (1 - a) x ap, in units of 255^3; neither is negative, as as <= a and
+  // ap <= b. The weighed samples are exact in doubles, below 2^41. One division a pixel gives a quotient whose error
+  // stays under 2^-35, while a quotient that is not whole lies at least 2^-24 from the next whole number; so lifted by
+  // 2^-32, the quotient rounds down to that of the integer division.
+  static void CompositeGroupBlock(const Run& run, const Sample* group, const uint8_t* groupAlpha, DLXLevels alpha,
+                                  int first, int count) {
+    double groupWeights[kBlock];
+    double runWeights[kBlock];
+    double inverses[kBlock];
+    for (int i = 0; i < count; ++i) {
+      const int32_t as = alpha[i], ap = run.alpha[first + i], a = groupAlpha[first + i];
+      const int32_t b = run.backdropAlpha ? DLXUnion(run.backdropAlpha[first + i], ap) : ap;
+      const int32_t groupWeight = as * DLXUnion(ap, a) * kDLXFull;
+      int32_t runWeight = std::max(a * (kDLXFull - as) * b - as * (kDLXFull - a) * ap, 0);
+      runWeight += (groupWeight + runWeight == 0);  // Where neither shows anything the colour stays.
+      groupWeights[i] = groupWeight;
+      runWeights[i] = runWeight;
+      inverses[i] = 1.0 / (groupWeight + runWeight);
+    }
+    Accumulate(run.alpha + first, alpha, count);
+    constexpr double kLift = 1.0 / (uint64_t{1} << 32);
+    Sample* __restrict color = run.color + first * Channels;
+    group += first * Channels;
+    for (int i = 0; i < count; ++i) {
+      for (int c = 0; c < Channels; ++c) {
+        const int k = i * Channels + c;
+        color[k] = static_cast<Sample>((groupWeights[i] * group[k] + runWeights[i] * color[k]) * inverses[i] + kLift);
+      }
+    }
+  }
+
+  // The same for 8-bit samples over a run without a backdrop, so that b = ap and both weights lose a factor of 255:
+  // the weighed samples are exact in floats, and the quotient is the integer division, as at Divide.
+  static void CompositeGroupAloneBlock(const Run& run, const Sample* group, const uint8_t* groupAlpha, DLXLevels alpha,
+                                       int first, int count) {
+    uint8_t added[kBlockSamples];
+    uint8_t under[kBlockSamples];
+    uint8_t own[kBlockSamples];
+    Spread(added, alpha, count);
+    Spread(under, {run.alpha + first}, count);
+    Spread(own, {groupAlpha + first}, count);
+    Accumulate(run.alpha + first, alpha, count);
+    Sample* __restrict color = run.color + first * Channels;
+    group += first * Channels;
+    for (int i = 0; i < count * Channels; ++i) {
+      const int32_t as = added[i], ap = under[i], a = own[i];
+      const float groupWeight = as * DLXUnion(ap, a);
+      float runWeight = std::max(ap * (a - as), 0);
+      runWeight += (groupWeight + runWeight == 0);
+      color[i] = static_cast<Sample>((groupWeight * group[i] + runWeight * color[i]) / (groupWeight + runWeight));
+    }
+  }
+
+  INKCOUNT_VECTOR_CLONES static void CompositeGroup(const Run& run, const Sample* group, const uint8_t* groupAlpha,
+                                                    DLXLevels alpha) {
+    const auto opaque = [&](int first, int count) {
+      Copy(run.color + first * Channels, group + first * Channels, count);
+      std::memset(run.alpha + first, kDLXFull, count);
+    };
+    const auto mixed = [&](int first, int count) {
+      const DLXLevels added = From(alpha, first);
+      if (run.backdropAlpha && !DLXAllZero(run.backdropAlpha + first, count)) {
+        return CompositeGroupBlock(run, group, groupAlpha, added, first, count);
+      }
+      // Taken at its own alpha by a run without a backdrop, the group gives its own colours.
+      if (added.row && std::memcmp(added.row, groupAlpha + first, count) == 0) {
+        Copy(run.color + first * Channels, group + first * Channels, count);
+        return Accumulate(run.alpha + first, added, count);
+      }
+      if constexpr (sizeof(Sample) == 1) return CompositeGroupAloneBlock(run, group, groupAlpha, added, first, count);
+      CompositeGroupBlock(run, group, groupAlpha, added, first, count);
+    };
+    ForEachStretch(alpha, run.count, LeaveAlone, opaque, mixed);
+  }
+
   // Pixel i of the run in any mode and any kind of group.
   static void CompositePixel(const Run& run, int i, const Sample* source, uint8_t alpha, uint8_t shape, bool knockout,
                              DLXBlendFn<Sample> blend) {
@@ -215,6 +292,13 @@ void DLXCompositor<Sample, Channels>::Composite(const DLXRun<Sample>& run, const
 template <typename Sample, int Channels>
 void DLXCompositor<Sample, Channels>::RemoveBackdrop(const DLXRun<Sample>& run) {
   Kernels<Sample, Channels>::RemoveBackdrop(run);
+}
+
+template <typename Sample, int Channels>
+void DLXCompositor<Sample, Channels>::CompositeGroup(const DLXRun<Sample>& run, const Sample* groupColor,
+                                                     const uint8_t* groupAlpha, const DLXCoverage& coverage) {
+  if (run.shape) Accumulate(run.shape, coverage.shape, run.count);
+  Kernels<Sample, Channels>::CompositeGroup(run, groupColor, groupAlpha, coverage.alpha);
 }
 
 template <typename Sample, int Channels>

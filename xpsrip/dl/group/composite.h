@@ -33,6 +33,13 @@ struct DLXCompositor {
   // Takes the backdrop's share out of the colours of a finished non-isolated group.
   static void RemoveBackdrop(const DLXRun<Sample>& run);
 
+  // Composites a finished non-isolated group in the normal mode over the run that was its backdrop, unchanged since.
+  // The group's colours show that backdrop already: they are weighed against the run's, in one division, by what
+  // taking the backdrop out and compositing the rest with `coverage` would leave of each, so nothing is rounded on the
+  // way. `groupAlpha` is the group's own.
+  static void CompositeGroup(const DLXRun<Sample>& run, const Sample* groupColor, const uint8_t* groupAlpha,
+                             const DLXCoverage& coverage);
+
   // Replaces the colours by what they show over one opaque background colour a pixel. Alpha stays.
   static void Flatten(const DLXRun<Sample>& run, const Sample* background);
 };

@@ -35,6 +35,10 @@ class DLXRender final : public DLXRenderBase {
     Compositor::Composite(Typed(run), Samples(source), coverage, knockout(), blendFn_);
   }
   void RemoveBackdrop(const Run& run) const override { Compositor::RemoveBackdrop(Typed(run)); }
+  void CompositeGroup(const Run& run, const uint8_t* groupColor, const uint8_t* groupAlpha,
+                      const DLXCoverage& coverage) const override {
+    Compositor::CompositeGroup(Typed(run), Samples(groupColor), groupAlpha, coverage);
+  }
   void Flatten(const Run& run, const uint8_t* background) const override {
     Compositor::Flatten(Typed(run), Samples(background));
   }

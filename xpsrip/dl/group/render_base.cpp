@@ -169,6 +169,10 @@ DLRenderer* DLXRenderBase::DLEndGroup() {
   return Failed(status) ? nullptr : resumed;
 }
 
+// A non-isolated group's colours already show its backdrop, which is this group. Where this group composites in the
+// normal mode and does not knock out, a knockout group's colours are weighed against its own in one step. Otherwise,
+// and for the groups that do not knock out, which keep the results they always had, the backdrop is taken out and the
+// rest composited, which may cost a level.
 DLStatus DLXRenderBase::DrawGroup(const DLXRenderBase& child) {
   const PixelBox visible = child.group_.box.Intersect(bounds_);
   const DLXConversion conversion{child.group_.blendSpace, group_.blendSpace, child.colors_.conversion().transform};
@@ -176,15 +180,17 @@ DLStatus DLXRenderBase::DrawGroup(const DLXRenderBase& child) {
   if (conversion.needed() && !converted.Allocate(pool(), visible.width() * pixelBytes_)) {
     return DLStatus::kOutOfMemory;
   }
+  const bool showsBackdrop =
+      !child.group_.isolated && child.knockout() && !knockout() && !blends_ && !conversion.needed();
   for (int32_t row = 0; row < visible.height(); ++row) {
     const int32_t y = visible.y0 + row;
     Run run = child.RunAt({y, visible.x0, visible.width()});
-    if (run.backdropColor) child.RemoveBackdrop(run);
+    if (run.backdropColor && !showsBackdrop) child.RemoveBackdrop(run);
     if (converted) {
       RETURN_IF_FAILED(conversion.Convert(run.color, converted.data(), run.count));
       run.color = converted.data();
     }
-    PaintRow(y, {visible.x0, visible.x1}, {visible.x0, run.color, run.alpha, run.shape});
+    PaintRow(y, {visible.x0, visible.x1}, {visible.x0, run.color, run.alpha, run.shape, showsBackdrop});
   }
   return TakeFailure();
 }

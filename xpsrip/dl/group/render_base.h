@@ -89,6 +89,8 @@ class DLXRenderBase : public DLRenderer {
 
   virtual void Composite(const Run& run, const uint8_t* source, const DLXCoverage& coverage) const = 0;
   virtual void RemoveBackdrop(const Run& run) const = 0;
+  virtual void CompositeGroup(const Run& run, const uint8_t* groupColor, const uint8_t* groupAlpha,
+                              const DLXCoverage& coverage) const = 0;
   virtual void Flatten(const Run& run, const uint8_t* background) const = 0;
 
  private:
@@ -99,6 +101,7 @@ class DLXRenderBase : public DLRenderer {
     const uint8_t* color = nullptr;
     const uint8_t* alpha = nullptr;
     const uint8_t* shape = nullptr;
+    bool showsBackdrop = false;  // The colours are those of a non-isolated group over this one, alpha its own.
   };
 
   Run RunAt(const DLXSpan& span) const;

@@ -99,6 +99,7 @@ void DLXRenderBase::PaintRun(const DLXSpan& span, const ImageRow& image) {
   const DLXCoverage coverage =
       image.alpha ? painter_.ImageRow(span, image.alpha + skipped, image.shape ? image.shape + skipped : nullptr)
                   : painter_.SolidRow(span, colors_.PatternAlphaRow(span, painter_.patternRow()));
+  if (image.showsBackdrop) return CompositeGroup(RunAt(span), color, image.alpha + skipped, coverage);
   Composite(RunAt(span), color, coverage);
 }
 

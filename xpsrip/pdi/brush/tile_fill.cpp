@@ -83,10 +83,7 @@ class TileFill {
         toDevice_(PDIRcurrentmatrixd(context)),
         deviceSize_(Abs(toDevice_.MapDistance(size_))) {}
 
-  PDIError Single() {
-    const ScopedValue<bool> tileByTile(context_.PDIMaskPaintFlag, false);
-    return PDIBrushCallbackStatus(DrawTile(toDevice_, false, false));
-  }
+  PDIError Single() { return PDIBrushCallbackStatus(DrawTile(toDevice_, false, false)); }
   PDIError Repeated(PDIPatternUse patternUse);
 
  private:
@@ -157,6 +154,8 @@ PDIError TileFill::DrawTile(const PDIMatrixD& placement, bool oddColumn, bool od
   return PDIBrushCallbackStatus(brush_.DrawTile(context_, colorContext_), PDIError::kTransparencyDisabled);
 }
 
+// Within an opacity mask, the canvases of tiles drawn one by one do not knock out, unlike those of a single tile or of
+// a pattern cell.
 PDIError TileFill::TileByTile(const PDIBoxD& indices) {
   const ScopedValue<bool> tileByTile(context_.PDIMaskPaintFlag, false);
   for (int column = 0; column <= indices.x1 - indices.x0; ++column) {

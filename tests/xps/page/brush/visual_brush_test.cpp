@@ -208,8 +208,8 @@ TEST(BrushNestingTest, BrushesWithinBrushesAndMasksLookAsOnTheirOwn) {
 }
 
 // Two halves of alpha over each other let three quarters through, unless the mask's canvas knocks the first out:
-// it does when the mask is repeated as a pattern, not when its tiles are drawn one by one.
-TEST(BrushMaskTest, ACanvasInARepeatedMaskKnocksOut) {
+// it does when the mask is one tile or repeated as a pattern, not when its tiles are drawn one by one.
+TEST(BrushMaskTest, ACanvasInAMaskKnocksOutUnlessItsTilesAreDrawnOneByOne) {
   const std::string halves =
       "<Canvas>" + Rect(0, 0, 10, 10, "Fill='#80000000'") + Rect(0, 0, 10, 10, "Fill='#80000000'") + "</Canvas>";
   const struct {
@@ -217,7 +217,8 @@ TEST(BrushMaskTest, ACanvasInARepeatedMaskKnocksOut) {
     double gray;
   } cases[] = {
       {"Viewbox='0,0,10,10' Viewport='0,0,10,10' TileMode='Tile'", 127},
-      {"Viewbox='0,0,10,10' Viewport='0,0,100,100'", 63},
+      {"Viewbox='0,0,10,10' Viewport='0,0,100,100'", 127},
+      {"Viewbox='0,0,10,10' Viewport='0,0,60,60' TileMode='Tile'", 63},
   };
   for (const auto& c : cases) {
     const std::string markup =
