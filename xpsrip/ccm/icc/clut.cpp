@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "xpsrip/base/bytes.h"
 #include "xpsrip/base/checked.h"
@@ -12,6 +13,7 @@ namespace inkcount {
 namespace {
 
 constexpr int kFractionBits = 11;
+constexpr uint32_t kOne = 1 << kFractionBits;
 
 // Distances between neighbouring nodes, in entries.
 struct Strides {
@@ -65,16 +67,27 @@ struct Walk {
   Step steps[kMaxColorChannels];
 };
 
+// Rounded, as a sample converted without the table would be: 65535 / 255 is 257, an odd number, so no value lies half
+// way between two bytes.
 template <typename To, typename From>
 To ChangeDepth(From value) {
-  if constexpr (sizeof(To) < sizeof(From)) return static_cast<To>(value >> 8);
+  if constexpr (sizeof(To) < sizeof(From)) return static_cast<To>((value + 128) / 257);
   if constexpr (sizeof(To) > sizeof(From)) return static_cast<To>(value * 257);
   return static_cast<To>(value);
 }
 
-// In units of 1/2048 of a cell.
-uint32_t GridPosition(uint8_t value, uint32_t cells) { return cells * value * 8; }
-uint32_t GridPosition(uint16_t value, uint32_t cells) { return (cells * value + 16) / 32; }
+// Node k of an axis of `cells` cells was sampled at the value k / cells, so the sample x of a depth whose maximum is M
+// lies x * cells / M cells along the axis. In units of 1/2048 of a cell, rounded: a sample that falls on a node stays
+// exactly on it, and the maximum lies on the last node.
+template <typename In>
+uint32_t GridPosition(In value, uint32_t cells) {
+  using Wide = std::conditional_t<sizeof(In) == 1, uint32_t, uint64_t>;  // 255 x 4096 cells x kOne fits 32 bits
+  constexpr Wide kMax = std::numeric_limits<In>::max();
+  return static_cast<uint32_t>((Wide{value} * cells * kOne + kMax / 2) / kMax);
+}
+
+// A sum of weights of kOne in all, rounded to an entry.
+constexpr uint32_t RoundToEntry(uint32_t sum) { return (sum + kOne / 2) >> kFractionBits; }
 
 template <typename In, typename Out, typename Entry>
 void InterpolateRun(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
@@ -90,19 +103,13 @@ void InterpolateRun(const Clut& clut, const uint8_t* source, uint8_t* target, si
       continue;
     }
     Walk<int32_t> walk;
-    In allBits = std::numeric_limits<In>::max();
     for (int d = 0; d < inputs; ++d) {
-      const In value = LoadUnaligned<In>(source + d * sizeof(In));
-      const uint32_t position = GridPosition(value, gridPoints[d] - 1);
-      walk.AddAxis(position >> kFractionBits, position & ((1 << kFractionBits) - 1), strides.of[d]);
-      allBits &= value;
-    }
-    if (allBits == std::numeric_limits<In>::max()) {
-      walk.base = strides.lastNode;
-      walk.count = 0;
+      const uint32_t position = GridPosition(LoadUnaligned<In>(source + d * sizeof(In)), gridPoints[d] - 1);
+      walk.AddAxis(position >> kFractionBits, position & (kOne - 1), strides.of[d]);
     }
     for (int c = 0; c < outputs; ++c) {
-      const auto value = static_cast<Entry>(walk.Interpolate<Entry>(table, c, 1 << kFractionBits) >> kFractionBits);
+      const auto sum = static_cast<uint32_t>(walk.Interpolate<Entry>(table, c, int32_t{kOne}));  // never negative
+      const auto value = static_cast<Entry>(RoundToEntry(sum));
       StoreUnaligned(target + c * sizeof(Out), ChangeDepth<Out>(value));
     }
   }
@@ -123,17 +130,17 @@ void SortDescending(std::array<uint32_t, N>& keys) {
   order(1, 2);
 }
 
-// 8-bit pixels of three or four components through an 8-bit table whose cells are 2^CellBits values wide, with the
-// results of InterpolateRun. No pixel lies on the last node of an axis, so every axis can take its step.
-template <int Inputs, int Outputs, int CellBits>
+// 8-bit pixels of three or four components through an 8-bit table of `Points` nodes a side, with the results of
+// InterpolateRun. The top sample lies at the far end of the last cell rather than on the last node, so that every
+// axis can take its step: a step of a whole cell gives what starting one node further would.
+template <int Inputs, int Outputs, uint32_t Points>
 void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
-  constexpr uint32_t kCell = 1 << CellBits, kPoints = 256 / kCell + 1;
+  constexpr uint32_t kCells = Points - 1;
   constexpr uint32_t kAllMaximum = 0xFFFFFFFF >> (32 - 8 * Inputs);
   const uint8_t* const table = clut.table;
 
-  std::array<uint32_t, Outputs> atLastNode;
-  std::copy_n(table + Strides(clut).lastNode, Outputs, atLastNode.begin());
-  std::array result = atLastNode;
+  std::array<uint32_t, Outputs> result;
+  std::copy_n(table + Strides(clut).lastNode, Outputs, result.begin());
   uint32_t previous = kAllMaximum;
 
   for (; count > 0; --count, source += Inputs, target += Outputs) {
@@ -142,18 +149,18 @@ void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, 
     const uint8_t* node = table;
     uint32_t pixel = 0, stride = Outputs;
 #pragma GCC unroll 4
-    for (int d = Inputs - 1; d >= 0; --d, stride *= kPoints) {
+    for (int d = Inputs - 1; d >= 0; --d, stride *= Points) {
       pixel = pixel << 8 | source[d];
-      node += source[d] / kCell * stride;
-      steps[d] = source[d] % kCell << 16 | stride;
+      const uint32_t position = GridPosition(source[d], kCells);
+      const uint32_t index = std::min(position >> kFractionBits, kCells - 1);
+      node += index * stride;
+      steps[d] = (position - (index << kFractionBits)) << 16 | stride;
     }
 
-    if (pixel == kAllMaximum) {
-      result = atLastNode;
-    } else if (pixel != previous) {
+    if (pixel != previous) {
       SortDescending(steps);
       result = {};
-      uint32_t remaining = kCell;
+      uint32_t remaining = kOne;
 #pragma GCC unroll 5
       for (int k = 0; k <= Inputs; ++k) {
         const uint32_t step = k < Inputs ? steps[k] : 0, weight = remaining - (step >> 16);
@@ -163,7 +170,7 @@ void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, 
         node += step & 0xFFFF;
       }
 #pragma GCC unroll 4
-      for (int c = 0; c < Outputs; ++c) result[c] /= kCell;
+      for (int c = 0; c < Outputs; ++c) result[c] = RoundToEntry(result[c]);
     }
     previous = pixel;
 #pragma GCC unroll 4
@@ -175,10 +182,7 @@ void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, 
 template <int Outputs>
 void LookUpNodes(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
   const uint8_t* const table = clut.table;
-  for (size_t i = 0; i < count; ++i) {
-    const size_t node = source[i] + (source[i] == 255);
-    std::memcpy(target + i * Outputs, table + node * Outputs, Outputs);
-  }
+  for (size_t i = 0; i < count; ++i) std::memcpy(target + i * Outputs, table + source[i] * Outputs, Outputs);
 }
 
 using Kernel = void (*)(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count);
@@ -190,9 +194,9 @@ Kernel ByteKernel(const Clut& clut) {
     return clut.inputs == inputs &&
            std::count(clut.gridPoints.begin(), clut.gridPoints.begin() + inputs, points) == inputs;
   };
-  if (isCube(1, 257)) return LookUpNodes<Outputs>;
-  if (isCube(3, 17)) return InterpolateBytes<3, Outputs, 4>;
-  if (isCube(4, 9)) return InterpolateBytes<4, Outputs, 5>;
+  if (isCube(1, 256)) return LookUpNodes<Outputs>;
+  if (isCube(3, 17)) return InterpolateBytes<3, Outputs, 17>;
+  if (isCube(4, 9)) return InterpolateBytes<4, Outputs, 9>;
   return InterpolateRun<uint8_t, uint8_t, uint8_t>;
 }
 
