@@ -80,7 +80,7 @@ To ChangeDepth(From value) {
 // lies x * cells / M cells along the axis. In units of 1/2048 of a cell, rounded: a sample that falls on a node stays
 // exactly on it, and the maximum lies on the last node.
 template <typename In>
-uint32_t GridPosition(In value, uint32_t cells) {
+constexpr uint32_t GridPosition(In value, uint32_t cells) {
   using Wide = std::conditional_t<sizeof(In) == 1, uint32_t, uint64_t>;  // 255 x 4096 cells x kOne fits 32 bits
   constexpr Wide kMax = std::numeric_limits<In>::max();
   return static_cast<uint32_t>((Wide{value} * cells * kOne + kMax / 2) / kMax);
@@ -130,12 +130,31 @@ void SortDescending(std::array<uint32_t, N>& keys) {
   order(1, 2);
 }
 
+// Where each byte lies on each axis of a table of `Points` nodes a side: how far the node below it is from the
+// table's start, in entries, in the low half, and the way on from there in the high half. The top byte lies at the far
+// end of the last cell rather than on the last node, so that every axis can take its step: a step of a whole cell gives
+// what starting one node further would.
+template <int Inputs, int Outputs, uint32_t Points>
+constexpr auto BytePositions() {
+  std::array<std::array<uint32_t, 256>, Inputs> axes{};
+  uint32_t stride = Outputs;
+  for (int d = Inputs - 1; d >= 0; --d, stride *= Points) {
+    for (uint32_t x = 0; x < 256; ++x) {
+      const uint32_t position = GridPosition(static_cast<uint8_t>(x), Points - 1);
+      const uint32_t index = std::min(position >> kFractionBits, Points - 2);
+      axes[d][x] = (position - (index << kFractionBits)) << 16 | index * stride;
+    }
+  }
+  return axes;
+}
+
+template <int Inputs, int Outputs, uint32_t Points>
+constexpr auto kBytePositions = BytePositions<Inputs, Outputs, Points>();
+
 // 8-bit pixels of three or four components through an 8-bit table of `Points` nodes a side, with the results of
-// InterpolateRun. The top sample lies at the far end of the last cell rather than on the last node, so that every
-// axis can take its step: a step of a whole cell gives what starting one node further would.
+// InterpolateRun.
 template <int Inputs, int Outputs, uint32_t Points>
 void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
-  constexpr uint32_t kCells = Points - 1;
   constexpr uint32_t kAllMaximum = 0xFFFFFFFF >> (32 - 8 * Inputs);
   const uint8_t* const table = clut.table;
 
@@ -151,15 +170,14 @@ void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, 
 #pragma GCC unroll 4
     for (int d = Inputs - 1; d >= 0; --d, stride *= Points) {
       pixel = pixel << 8 | source[d];
-      const uint32_t position = GridPosition(source[d], kCells);
-      const uint32_t index = std::min(position >> kFractionBits, kCells - 1);
-      node += index * stride;
-      steps[d] = (position - (index << kFractionBits)) << 16 | stride;
+      const uint32_t position = kBytePositions<Inputs, Outputs, Points>[d][source[d]];
+      node += position & 0xFFFF;
+      steps[d] = (position & 0xFFFF0000) | stride;
     }
 
     if (pixel != previous) {
       SortDescending(steps);
-      result = {};
+      result.fill(kOne / 2);  // to round
       uint32_t remaining = kOne;
 #pragma GCC unroll 5
       for (int k = 0; k <= Inputs; ++k) {
@@ -170,7 +188,7 @@ void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, 
         node += step & 0xFFFF;
       }
 #pragma GCC unroll 4
-      for (int c = 0; c < Outputs; ++c) result[c] = RoundToEntry(result[c]);
+      for (int c = 0; c < Outputs; ++c) result[c] >>= kFractionBits;
     }
     previous = pixel;
 #pragma GCC unroll 4
