@@ -77,6 +77,47 @@ TEST(Clut, EveryKernelGivesThePlainResult) {
   }
 }
 
+// Node k of an axis stands for k / (points - 1) of full scale: through a table of the map v -> 240 v / 255, whose nodes
+// fall on whole numbers or lie at every byte, every byte comes out as its image rounded, on and between the nodes.
+TEST(Clut, BytesLieWhereTheirValuesWereSampled) {
+  for (auto [inputs, points] : {std::pair{1, 256}, {2, 5}, {3, 17}, {3, 6}, {4, 9}}) {
+    for (int entryBytes : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << inputs << " inputs of " << points << " points, entries of " << entryBytes);
+      Clut clut{inputs, inputs, entryBytes};
+      clut.gridPoints.fill(static_cast<uint16_t>(points));
+      ByteVector table;
+      std::vector<int> node(inputs, 0);
+      for (size_t i = 0; i < clut.tableBytes() / (inputs * entryBytes); ++i) {
+        for (int d = inputs - 1, rest = static_cast<int>(i); d >= 0; rest /= points) node[d--] = rest % points;
+        for (int c = 0; c < inputs; ++c) {
+          const int entry = (240 * node[c] + (points - 1) / 2) / (points - 1) * (entryBytes == 1 ? 1 : 257);
+          if (entryBytes == 2) table.push_back(static_cast<uint8_t>(entry >> 8));
+          table.push_back(static_cast<uint8_t>(entry));
+        }
+      }
+      clut.table = table.data();
+
+      ByteVector source, expected;
+      for (int level = 0; level < 256; ++level) {
+        for (int c = 0; c < inputs; ++c) source.push_back(static_cast<uint8_t>(c % 2 ? 255 - level : level));
+      }
+      for (uint8_t value : source) expected.push_back(static_cast<uint8_t>((240 * value + 127) / 255));
+      ByteVector target(source.size());
+      std::vector<uint16_t> deep(source.size());
+      ASSERT_EQ(ClutInterpolate({256, SampleFormat(inputs, 8), source.data()},
+                                {256, SampleFormat(inputs, 8), target.data()}, clut),
+                RMStatus::kOk);
+      EXPECT_EQ(target, expected);
+      if (entryBytes == 1) {
+        ASSERT_EQ(ClutInterpolate({256, SampleFormat(inputs, 8), source.data()},
+                                  {256, SampleFormat(inputs, 16), deep.data()}, clut),
+                  RMStatus::kOk);
+        EXPECT_TRUE(std::equal(deep.begin(), deep.end(), expected.begin(), [](int a, int b) { return a == 257 * b; }));
+      }
+    }
+  }
+}
+
 TEST(Clut, FloatsOutsideTheTableTakeItsEdge) {
   const ByteVector table = {0, 51, 102, 255};
   const Clut clut{2, 1, 1, {2, 2}, table.data()};
