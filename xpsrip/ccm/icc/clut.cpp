@@ -115,9 +115,10 @@ void InterpolateRun(const Clut& clut, const uint8_t* source, uint8_t* target, si
   }
 }
 
-// A sorting network: the order of a photograph's fractions cannot be predicted, so this has no branches.
+// A sorting network: the order of a photograph's fractions cannot be predicted, so this has no branches. Inlined, so
+// that the keys stay in registers: as a call, the network of four keys took almost half the time of a CMYK pixel.
 template <size_t N>
-void SortDescending(std::array<uint32_t, N>& keys) {
+[[gnu::always_inline]] inline void SortDescending(std::array<uint32_t, N>& keys) {
   auto order = [&](int i, int j) {
     const uint32_t larger = std::max(keys[i], keys[j]);
     keys[j] ^= keys[i] ^ larger;
@@ -131,25 +132,29 @@ void SortDescending(std::array<uint32_t, N>& keys) {
 }
 
 // Where each byte lies on each axis of a table of `Points` nodes a side: how far the node below it is from the
-// table's start, in entries, in the low half, and the way on from there in the high half. The top byte lies at the far
-// end of the last cell rather than on the last node, so that every axis can take its step: a step of a whole cell gives
-// what starting one node further would.
+// table's start, in entries, and the step on from there, with its fraction in the high half and the axis's stride in
+// the low half. The top byte lies at the far end of the last cell rather than on the last node, so that every axis can
+// take its step: a step of a whole cell gives what starting one node further would.
 template <int Inputs, int Outputs, uint32_t Points>
-constexpr auto BytePositions() {
-  std::array<std::array<uint32_t, 256>, Inputs> axes{};
-  uint32_t stride = Outputs;
-  for (int d = Inputs - 1; d >= 0; --d, stride *= Points) {
-    for (uint32_t x = 0; x < 256; ++x) {
-      const uint32_t position = GridPosition(static_cast<uint8_t>(x), Points - 1);
-      const uint32_t index = std::min(position >> kFractionBits, Points - 2);
-      axes[d][x] = (position - (index << kFractionBits)) << 16 | index * stride;
+struct BytePositions {
+  constexpr BytePositions() {
+    uint32_t stride = Outputs;
+    for (int d = Inputs - 1; d >= 0; --d, stride *= Points) {
+      for (uint32_t x = 0; x < 256; ++x) {
+        const uint32_t position = GridPosition(static_cast<uint8_t>(x), Points - 1);
+        const uint32_t index = std::min(position >> kFractionBits, Points - 2);
+        offsets[d][x] = index * stride;
+        steps[d][x] = (position - (index << kFractionBits)) << 16 | stride;
+      }
     }
   }
-  return axes;
-}
+
+  uint32_t offsets[Inputs][256]{};
+  uint32_t steps[Inputs][256]{};
+};
 
 template <int Inputs, int Outputs, uint32_t Points>
-constexpr auto kBytePositions = BytePositions<Inputs, Outputs, Points>();
+constexpr BytePositions<Inputs, Outputs, Points> kBytePositions;
 
 // 8-bit pixels of three or four components through an 8-bit table of `Points` nodes a side, with the results of
 // InterpolateRun.
@@ -166,13 +171,12 @@ void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, 
     // Each fraction carries its axis's stride through the sort.
     std::array<uint32_t, Inputs> steps;
     const uint8_t* node = table;
-    uint32_t pixel = 0, stride = Outputs;
+    uint32_t pixel = 0;
 #pragma GCC unroll 4
-    for (int d = Inputs - 1; d >= 0; --d, stride *= Points) {
+    for (int d = Inputs - 1; d >= 0; --d) {
       pixel = pixel << 8 | source[d];
-      const uint32_t position = kBytePositions<Inputs, Outputs, Points>[d][source[d]];
-      node += position & 0xFFFF;
-      steps[d] = (position & 0xFFFF0000) | stride;
+      node += kBytePositions<Inputs, Outputs, Points>.offsets[d][source[d]];
+      steps[d] = kBytePositions<Inputs, Outputs, Points>.steps[d][source[d]];
     }
 
     if (pixel != previous) {
