@@ -207,7 +207,32 @@ void LookUpNodes(const Clut& clut, const uint8_t* source, uint8_t* target, size_
   for (size_t i = 0; i < count; ++i) std::memcpy(target + i * Outputs, table + source[i] * Outputs, Outputs);
 }
 
+// Pixels of one component, with the results of InterpolateRun: a walk along one axis needs no sort. The top sample
+// takes a whole cell's step from the node below the last one, so that there always is a node above.
+template <typename In, typename Out, typename Entry>
+void InterpolateLine(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
+  const int outputs = clut.outputs;
+  const uint32_t cells = clut.gridPoints[0] - 1;
+  const size_t nodeSize = outputs * sizeof(Entry);
+  for (; count > 0; --count, source += sizeof(In), target += outputs * sizeof(Out)) {
+    const uint32_t position = GridPosition(LoadUnaligned<In>(source), cells);
+    const uint32_t index = std::min(position >> kFractionBits, cells - 1);
+    const uint32_t fraction = position - (index << kFractionBits);
+    const uint8_t* below = clut.table + index * nodeSize;
+    for (int c = 0; c < outputs; ++c, below += sizeof(Entry)) {
+      const uint32_t low = LoadBigEndian<Entry>(below), high = LoadBigEndian<Entry>(below + nodeSize);
+      const auto value = static_cast<Entry>(RoundToEntry(low * kOne + (high - low) * fraction));  // modulo 2^32
+      StoreUnaligned(target + c * sizeof(Out), ChangeDepth<Out>(value));
+    }
+  }
+}
+
 using Kernel = void (*)(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count);
+
+template <typename In, typename Out, typename Entry>
+Kernel GeneralKernel(const Clut& clut) {
+  return clut.inputs == 1 ? InterpolateLine<In, Out, Entry> : InterpolateRun<In, Out, Entry>;
+}
 
 // The shapes that images meet, with bytes throughout.
 template <int Outputs>
@@ -219,18 +244,18 @@ Kernel ByteKernel(const Clut& clut) {
   if (isCube(1, 256)) return LookUpNodes<Outputs>;
   if (isCube(3, 17)) return InterpolateBytes<3, Outputs, 17>;
   if (isCube(4, 9)) return InterpolateBytes<4, Outputs, 9>;
-  return InterpolateRun<uint8_t, uint8_t, uint8_t>;
+  return GeneralKernel<uint8_t, uint8_t, uint8_t>(clut);
 }
 
 template <typename In, typename Out>
 Kernel IntegerKernel(const Clut& clut) {
-  if (clut.entryBytes == 2) return InterpolateRun<In, Out, uint16_t>;
+  if (clut.entryBytes == 2) return GeneralKernel<In, Out, uint16_t>(clut);
   if constexpr (sizeof(In) == 1 && sizeof(Out) == 1) {
     if (clut.outputs == 1) return ByteKernel<1>(clut);
     if (clut.outputs == 3) return ByteKernel<3>(clut);
     if (clut.outputs == 4) return ByteKernel<4>(clut);
   }
-  return InterpolateRun<In, Out, uint8_t>;
+  return GeneralKernel<In, Out, uint8_t>(clut);
 }
 
 void InterpolateFloats(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
