@@ -41,25 +41,34 @@ BENCHMARK_CAPTURE(OneColor, srgb_to_gray, Id::kSRGB, ColorFormat::kK8);
 BENCHMARK_CAPTURE(OneColor, scrgb_to_color, Id::kScRGB, ColorFormat::kRGB8i32);
 
 // Noise, so that no pixel repeats. With the argument 1, the link is sampled anew for every row.
-void Row(benchmark::State& state, Id source, ColorFormat format) {
+template <typename Sample>
+void ConvertRow(benchmark::State& state, Id source, ColorFormat format) {
   constexpr size_t kPixels = 20000;
   PMPool pool;
   const TestPage test(pool, format);
   benchmark::DoNotOptimize(test.page->SetSpaceId(RMRole::kSource, source));
   std::mt19937 random(1);
-  ByteVector row(kPixels * RMSpaceComponentCount(source)), result;
-  for (uint8_t& sample : row) sample = static_cast<uint8_t>(random());
+  std::vector<Sample> row(kPixels * RMSpaceComponentCount(source));
+  ByteVector result;
+  for (Sample& sample : row) sample = static_cast<Sample>(random());
   for (auto _ : state) {
     if (state.range(0)) test.page->Reclaim();
     benchmark::DoNotOptimize(ConvertPixels(*test.page, row, result));
   }
   state.SetItemsProcessed(state.iterations() * kPixels);
 }
+
+void Row(benchmark::State& state, Id source, ColorFormat format) { ConvertRow<uint8_t>(state, source, format); }
+// Gradients are converted at 16 bits.
+void DeepRow(benchmark::State& state, Id source, ColorFormat format) { ConvertRow<uint16_t>(state, source, format); }
+
 BENCHMARK_CAPTURE(Row, srgb_copy, Id::kSRGB, ColorFormat::kRGB8i32)->Arg(0);
 BENCHMARK_CAPTURE(Row, gray_to_color, Id::kDeviceGray, ColorFormat::kRGB8i32)->Arg(0)->Arg(1);
 BENCHMARK_CAPTURE(Row, rgb_to_color, Id::kScRGB, ColorFormat::kRGB8i32)->Arg(0)->Arg(1);
 BENCHMARK_CAPTURE(Row, rgb_to_gray, Id::kSRGB, ColorFormat::kK8)->Arg(0)->Arg(1);
 BENCHMARK_CAPTURE(Row, cmyk_to_color, Id::kDeviceCMYK, ColorFormat::kRGB8i32)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(DeepRow, gray_to_color, Id::kDeviceGray, ColorFormat::kRGB8i32)->Arg(0);
+BENCHMARK_CAPTURE(DeepRow, rgb_to_gray, Id::kSRGB, ColorFormat::kK8)->Arg(0);
 
 }  // namespace
 }  // namespace inkcount

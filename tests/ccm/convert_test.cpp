@@ -104,6 +104,68 @@ TEST(Convert, EveryLevelSurvivesTheWayThroughLab) {
   }
 }
 
+// Every level of every component alone, and of all components together.
+ByteVector Ramps(int components) {
+  ByteVector pixels;
+  for (int lit = -1; lit < components; ++lit) {
+    for (int level = 0; level < 256; ++level) {
+      for (int c = 0; c < components; ++c) pixels.push_back(lit < 0 || c == lit ? level : 0);
+    }
+  }
+  return pixels;
+}
+
+// Converted in runs of `length` pixels; a single pixel left over joins the run before it.
+ByteVector ConvertedInRuns(RMInfo& context, const ByteVector& pixels, int components, size_t length) {
+  ByteVector result;
+  for (auto first = pixels.begin(); first != pixels.end();) {
+    const size_t remaining = (pixels.end() - first) / components;
+    const size_t taken = length > 1 && remaining == length + 1 ? remaining : std::min(length, remaining);
+    const ByteVector run = Converted(context, ByteVector(first, first + taken * components));
+    result.insert(result.end(), run.begin(), run.end());
+    first += taken * components;
+  }
+  return result;
+}
+
+TEST(Convert, RunsGiveWhatSinglePixelsGive) {
+  const struct {
+    const char* name;
+    Id id;
+    std::vector<uint8_t> profile;  // a document's, or none for the built-in space
+  } sources[] = {
+      {"gray", Id::kDeviceGray, {}},
+      {"gray profile", Id::kDeviceGray, LoadSystemProfile("Gray-CIE_L.icc")},
+      {"sRGB", Id::kSRGB, {}},
+      {"RGB profile", Id::kSRGB, MakeMatrixProfile(3, {2.2, 1.05, -0.05, 0.04})},
+      {"CMYK", Id::kDeviceCMYK, {}},
+      {"CMYK profile", Id::kDeviceCMYK, MakeTableProfile(ICCSpace::kCMYK, ICCSpace::kLab, TableType::kLut16, 9)},
+  };
+  TestPool pool;
+  for (ColorFormat format : {ColorFormat::kRGB8i32, ColorFormat::kK8, ColorFormat::kK1}) {
+    for (const auto& source : sources) {
+      SCOPED_TRACE(testing::Message() << source.name << " to " << std::hex << ToNumber(format));
+      const Ref<RMInfo> context = Context(pool, format, source.id);
+      if (!source.profile.empty()) {
+        ASSERT_EQ(InstallProfile(*context, kSource, source.profile), kOk);
+      }
+      const int components = RMSpaceComponentCount(source.id);
+      const ByteVector pixels = Ramps(components), alone = ConvertedInRuns(*context, pixels, components, 1);
+      const ByteVector inPairs = ConvertedInRuns(*context, pixels, components, 2);
+      EXPECT_EQ(ConvertedInRuns(*context, pixels, components, 3), inPairs);
+      EXPECT_EQ(ConvertedInRuns(*context, pixels, components, 257), inPairs);
+      if (components == 1) {
+        EXPECT_EQ(inPairs, alone) << "a gray table has a node for every level";
+        continue;
+      }
+      // A table of a few nodes a side cannot follow every curve exactly, but it must not lean one way.
+      const double lean = std::transform_reduce(inPairs.begin(), inPairs.end(), alone.begin(), 0.0, std::plus<>(),
+                                                [](int run, int single) { return run - single; });
+      EXPECT_LT(std::abs(lean) / static_cast<double>(alone.size()), 0.15);
+    }
+  }
+}
+
 TEST(Convert, GrayPageTakesInvertedLightness) {
   TestPool pool;
   const Ref<RMInfo> context = Context(pool, ColorFormat::kK8, Id::kSRGB);

@@ -16,7 +16,10 @@ RMStatus RMConvColor(const RMColorSpec& input, RMColorSpec& output, RMInfo& cont
 
 // Converts all pixels of `input` into `output`, which has room for as many and does not overlap it. Each run must
 // have the component count of its space. Runs of two or more pixels go through a table that is sampled once for each
-// pair of spaces and then cached; between equal spaces they are copied.
+// pair of spaces and then cached; between equal spaces they are copied. The table of a one-component space has a node
+// for every byte, so a gray comes out of a run as it does alone. A colour of three or four components between the
+// nodes comes out interpolated: most often within a level of the colour alone, further where the conversion bends
+// sharply, as near black, and leaning neither way.
 RMStatus RMConvPixels(const RMData& device, const RMColorSpace& inputSpace, const RMColorSpace& outputSpace,
                       const RMInputRun& input, const RMPixelRun& output);
 

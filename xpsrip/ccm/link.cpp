@@ -14,7 +14,7 @@ constexpr size_t kLeastCharge = 16 << 10;  // for one link, which also bounds th
 
 uint16_t GridPoints(int channels, int bits) {
   switch (channels) {
-    case 1: return bits == 8 ? 257 : 4097;  // 8-bit pixels would meet only every 16th point of the finer grid
+    case 1: return bits == 8 ? 256 : 4097;  // a node for every byte, so that a gray converts exactly
     case 3: return 17;
     case 4: return 9;
     default: return 5;

@@ -11,21 +11,20 @@
 namespace inkcount {
 namespace {
 
-// The interpolation written down plainly, one output at a time.
+// The interpolation written down plainly, one output at a time: node k of an axis stands for k / (points - 1) of the
+// input's full scale, positions are in 1/2048 of a cell, and the result is rounded.
 int Reference(const Clut& clut, const std::vector<int>& pixel, int inputBits, int output) {
   auto entry = [&](size_t index) {
     return clut.entryBytes == 1 ? clut.table[index] : LoadBigEndian<uint16_t>(clut.table + 2 * index);
   };
+  const int64_t full = (int64_t{1} << inputBits) - 1;
   std::vector<std::pair<int, size_t>> steps;
   size_t at = output, stride = clut.outputs;
   for (int d = clut.inputs - 1; d >= 0; stride *= clut.gridPoints[d--]) {
-    const int cells = clut.gridPoints[d] - 1;
-    const int position = inputBits == 8 ? cells * pixel[d] * 8 : (cells * pixel[d] + 16) / 32;
+    const int64_t cells = clut.gridPoints[d] - 1;
+    const int64_t position = (pixel[d] * cells * 2048 + full / 2) / full;
     at += position / 2048 * stride;
     if (position % 2048) steps.emplace_back(position % 2048, stride);
-  }
-  if (std::count(pixel.begin(), pixel.end(), (1 << inputBits) - 1) == clut.inputs) {
-    return entry(stride - clut.outputs + output);
   }
   std::sort(steps.rbegin(), steps.rend());
   int sum = entry(at) * 2048;
@@ -33,7 +32,7 @@ int Reference(const Clut& clut, const std::vector<int>& pixel, int inputBits, in
     sum += (entry(at + step) - entry(at)) * fraction;
     at += step;
   }
-  return sum / 2048;
+  return (sum + 1024) / 2048;
 }
 
 template <typename In, typename Out>
@@ -61,13 +60,13 @@ void ExpectReferenceResults(int inputs, int outputs, uint16_t points, int entryB
   for (size_t i = 0; i < target.size(); ++i) {
     const auto first = source.begin() + i / outputs * inputs;
     int expected = Reference(clut, {first, first + inputs}, 8 * sizeof(In), i % outputs);
-    if (entryBytes != sizeof(Out)) expected = entryBytes == 1 ? expected * 257 : expected >> 8;
+    if (entryBytes != sizeof(Out)) expected = entryBytes == 1 ? expected * 257 : (expected + 128) / 257;
     ASSERT_EQ(target[i], expected) << inputs << " to " << outputs << ", sample " << i;
   }
 }
 
 TEST(Clut, EveryKernelGivesThePlainResult) {
-  for (auto [inputs, points] : {std::pair{1, 257}, {1, 4097}, {2, 5}, {3, 17}, {3, 6}, {4, 9}, {8, 3}}) {
+  for (auto [inputs, points] : {std::pair{1, 256}, {1, 257}, {1, 4097}, {2, 5}, {3, 17}, {3, 6}, {4, 9}, {8, 3}}) {
     for (int outputs : {1, 3, 4, 7}) {
       ExpectReferenceResults<uint8_t, uint8_t>(inputs, outputs, points, 1);
     }
@@ -75,6 +74,47 @@ TEST(Clut, EveryKernelGivesThePlainResult) {
     ExpectReferenceResults<uint8_t, uint16_t>(inputs, 3, points, 1);
     ExpectReferenceResults<uint16_t, uint8_t>(inputs, 3, points, 2);
     ExpectReferenceResults<uint16_t, uint16_t>(inputs, 3, points, 2);
+  }
+}
+
+// Node k of an axis stands for k / (points - 1) of full scale: through a table of the map v -> 240 v / 255, whose nodes
+// fall on whole numbers or lie at every byte, every byte comes out as its image rounded, on and between the nodes.
+TEST(Clut, BytesLieWhereTheirValuesWereSampled) {
+  for (auto [inputs, points] : {std::pair{1, 256}, {2, 5}, {3, 17}, {3, 6}, {4, 9}}) {
+    for (int entryBytes : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << inputs << " inputs of " << points << " points, entries of " << entryBytes);
+      Clut clut{inputs, inputs, entryBytes};
+      clut.gridPoints.fill(static_cast<uint16_t>(points));
+      ByteVector table;
+      std::vector<int> node(inputs, 0);
+      for (size_t i = 0; i < clut.tableBytes() / (inputs * entryBytes); ++i) {
+        for (int d = inputs - 1, rest = static_cast<int>(i); d >= 0; rest /= points) node[d--] = rest % points;
+        for (int c = 0; c < inputs; ++c) {
+          const int entry = (240 * node[c] + (points - 1) / 2) / (points - 1) * (entryBytes == 1 ? 1 : 257);
+          if (entryBytes == 2) table.push_back(static_cast<uint8_t>(entry >> 8));
+          table.push_back(static_cast<uint8_t>(entry));
+        }
+      }
+      clut.table = table.data();
+
+      ByteVector source, expected;
+      for (int level = 0; level < 256; ++level) {
+        for (int c = 0; c < inputs; ++c) source.push_back(static_cast<uint8_t>(c % 2 ? 255 - level : level));
+      }
+      for (uint8_t value : source) expected.push_back(static_cast<uint8_t>((240 * value + 127) / 255));
+      ByteVector target(source.size());
+      std::vector<uint16_t> deep(source.size());
+      ASSERT_EQ(ClutInterpolate({256, SampleFormat(inputs, 8), source.data()},
+                                {256, SampleFormat(inputs, 8), target.data()}, clut),
+                RMStatus::kOk);
+      EXPECT_EQ(target, expected);
+      if (entryBytes == 1) {
+        ASSERT_EQ(ClutInterpolate({256, SampleFormat(inputs, 8), source.data()},
+                                  {256, SampleFormat(inputs, 16), deep.data()}, clut),
+                  RMStatus::kOk);
+        EXPECT_TRUE(std::equal(deep.begin(), deep.end(), expected.begin(), [](int a, int b) { return a == 257 * b; }));
+      }
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "xpsrip/base/bytes.h"
 #include "xpsrip/base/checked.h"
@@ -12,6 +13,7 @@ namespace inkcount {
 namespace {
 
 constexpr int kFractionBits = 11;
+constexpr uint32_t kOne = 1 << kFractionBits;
 
 // Distances between neighbouring nodes, in entries.
 struct Strides {
@@ -65,16 +67,27 @@ struct Walk {
   Step steps[kMaxColorChannels];
 };
 
+// Rounded, as a sample converted without the table would be: 65535 / 255 is 257, an odd number, so no value lies half
+// way between two bytes.
 template <typename To, typename From>
 To ChangeDepth(From value) {
-  if constexpr (sizeof(To) < sizeof(From)) return static_cast<To>(value >> 8);
+  if constexpr (sizeof(To) < sizeof(From)) return static_cast<To>((value + 128) / 257);
   if constexpr (sizeof(To) > sizeof(From)) return static_cast<To>(value * 257);
   return static_cast<To>(value);
 }
 
-// In units of 1/2048 of a cell.
-uint32_t GridPosition(uint8_t value, uint32_t cells) { return cells * value * 8; }
-uint32_t GridPosition(uint16_t value, uint32_t cells) { return (cells * value + 16) / 32; }
+// Node k of an axis of `cells` cells was sampled at the value k / cells, so the sample x of a depth whose maximum is M
+// lies x * cells / M cells along the axis. In units of 1/2048 of a cell, rounded: a sample that falls on a node stays
+// exactly on it, and the maximum lies on the last node.
+template <typename In>
+constexpr uint32_t GridPosition(In value, uint32_t cells) {
+  using Wide = std::conditional_t<sizeof(In) == 1, uint32_t, uint64_t>;  // 255 x 4096 cells x kOne fits 32 bits
+  constexpr Wide kMax = std::numeric_limits<In>::max();
+  return static_cast<uint32_t>((Wide{value} * cells * kOne + kMax / 2) / kMax);
+}
+
+// A sum of weights of kOne in all, rounded to an entry.
+constexpr uint32_t RoundToEntry(uint32_t sum) { return (sum + kOne / 2) >> kFractionBits; }
 
 template <typename In, typename Out, typename Entry>
 void InterpolateRun(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
@@ -90,27 +103,22 @@ void InterpolateRun(const Clut& clut, const uint8_t* source, uint8_t* target, si
       continue;
     }
     Walk<int32_t> walk;
-    In allBits = std::numeric_limits<In>::max();
     for (int d = 0; d < inputs; ++d) {
-      const In value = LoadUnaligned<In>(source + d * sizeof(In));
-      const uint32_t position = GridPosition(value, gridPoints[d] - 1);
-      walk.AddAxis(position >> kFractionBits, position & ((1 << kFractionBits) - 1), strides.of[d]);
-      allBits &= value;
-    }
-    if (allBits == std::numeric_limits<In>::max()) {
-      walk.base = strides.lastNode;
-      walk.count = 0;
+      const uint32_t position = GridPosition(LoadUnaligned<In>(source + d * sizeof(In)), gridPoints[d] - 1);
+      walk.AddAxis(position >> kFractionBits, position & (kOne - 1), strides.of[d]);
     }
     for (int c = 0; c < outputs; ++c) {
-      const auto value = static_cast<Entry>(walk.Interpolate<Entry>(table, c, 1 << kFractionBits) >> kFractionBits);
+      const auto sum = static_cast<uint32_t>(walk.Interpolate<Entry>(table, c, int32_t{kOne}));  // never negative
+      const auto value = static_cast<Entry>(RoundToEntry(sum));
       StoreUnaligned(target + c * sizeof(Out), ChangeDepth<Out>(value));
     }
   }
 }
 
-// A sorting network: the order of a photograph's fractions cannot be predicted, so this has no branches.
+// A sorting network: the order of a photograph's fractions cannot be predicted, so this has no branches. Inlined, so
+// that the keys stay in registers: as a call, the network of four keys took almost half the time of a CMYK pixel.
 template <size_t N>
-void SortDescending(std::array<uint32_t, N>& keys) {
+[[gnu::always_inline]] inline void SortDescending(std::array<uint32_t, N>& keys) {
   auto order = [&](int i, int j) {
     const uint32_t larger = std::max(keys[i], keys[j]);
     keys[j] ^= keys[i] ^ larger;
@@ -123,37 +131,58 @@ void SortDescending(std::array<uint32_t, N>& keys) {
   order(1, 2);
 }
 
-// 8-bit pixels of three or four components through an 8-bit table whose cells are 2^CellBits values wide, with the
-// results of InterpolateRun. No pixel lies on the last node of an axis, so every axis can take its step.
-template <int Inputs, int Outputs, int CellBits>
+// Where each byte lies on each axis of a table of `Points` nodes a side: how far the node below it is from the
+// table's start, in entries, and the step on from there, with its fraction in the high half and the axis's stride in
+// the low half. The top byte lies at the far end of the last cell rather than on the last node, so that every axis can
+// take its step: a step of a whole cell gives what starting one node further would.
+template <int Inputs, int Outputs, uint32_t Points>
+struct BytePositions {
+  constexpr BytePositions() {
+    uint32_t stride = Outputs;
+    for (int d = Inputs - 1; d >= 0; --d, stride *= Points) {
+      for (uint32_t x = 0; x < 256; ++x) {
+        const uint32_t position = GridPosition(static_cast<uint8_t>(x), Points - 1);
+        const uint32_t index = std::min(position >> kFractionBits, Points - 2);
+        offsets[d][x] = index * stride;
+        steps[d][x] = (position - (index << kFractionBits)) << 16 | stride;
+      }
+    }
+  }
+
+  uint32_t offsets[Inputs][256]{};
+  uint32_t steps[Inputs][256]{};
+};
+
+template <int Inputs, int Outputs, uint32_t Points>
+constexpr BytePositions<Inputs, Outputs, Points> kBytePositions;
+
+// 8-bit pixels of three or four components through an 8-bit table of `Points` nodes a side, with the results of
+// InterpolateRun.
+template <int Inputs, int Outputs, uint32_t Points>
 void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
-  constexpr uint32_t kCell = 1 << CellBits, kPoints = 256 / kCell + 1;
   constexpr uint32_t kAllMaximum = 0xFFFFFFFF >> (32 - 8 * Inputs);
   const uint8_t* const table = clut.table;
 
-  std::array<uint32_t, Outputs> atLastNode;
-  std::copy_n(table + Strides(clut).lastNode, Outputs, atLastNode.begin());
-  std::array result = atLastNode;
+  std::array<uint32_t, Outputs> result;
+  std::copy_n(table + Strides(clut).lastNode, Outputs, result.begin());
   uint32_t previous = kAllMaximum;
 
   for (; count > 0; --count, source += Inputs, target += Outputs) {
     // Each fraction carries its axis's stride through the sort.
     std::array<uint32_t, Inputs> steps;
     const uint8_t* node = table;
-    uint32_t pixel = 0, stride = Outputs;
+    uint32_t pixel = 0;
 #pragma GCC unroll 4
-    for (int d = Inputs - 1; d >= 0; --d, stride *= kPoints) {
+    for (int d = Inputs - 1; d >= 0; --d) {
       pixel = pixel << 8 | source[d];
-      node += source[d] / kCell * stride;
-      steps[d] = source[d] % kCell << 16 | stride;
+      node += kBytePositions<Inputs, Outputs, Points>.offsets[d][source[d]];
+      steps[d] = kBytePositions<Inputs, Outputs, Points>.steps[d][source[d]];
     }
 
-    if (pixel == kAllMaximum) {
-      result = atLastNode;
-    } else if (pixel != previous) {
+    if (pixel != previous) {
       SortDescending(steps);
-      result = {};
-      uint32_t remaining = kCell;
+      result.fill(kOne / 2);  // to round
+      uint32_t remaining = kOne;
 #pragma GCC unroll 5
       for (int k = 0; k <= Inputs; ++k) {
         const uint32_t step = k < Inputs ? steps[k] : 0, weight = remaining - (step >> 16);
@@ -163,7 +192,7 @@ void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, 
         node += step & 0xFFFF;
       }
 #pragma GCC unroll 4
-      for (int c = 0; c < Outputs; ++c) result[c] /= kCell;
+      for (int c = 0; c < Outputs; ++c) result[c] >>= kFractionBits;
     }
     previous = pixel;
 #pragma GCC unroll 4
@@ -175,13 +204,35 @@ void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, 
 template <int Outputs>
 void LookUpNodes(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
   const uint8_t* const table = clut.table;
-  for (size_t i = 0; i < count; ++i) {
-    const size_t node = source[i] + (source[i] == 255);
-    std::memcpy(target + i * Outputs, table + node * Outputs, Outputs);
+  for (size_t i = 0; i < count; ++i) std::memcpy(target + i * Outputs, table + source[i] * Outputs, Outputs);
+}
+
+// Pixels of one component, with the results of InterpolateRun: a walk along one axis needs no sort. The top sample
+// takes a whole cell's step from the node below the last one, so that there always is a node above.
+template <typename In, typename Out, typename Entry>
+void InterpolateLine(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
+  const int outputs = clut.outputs;
+  const uint32_t cells = clut.gridPoints[0] - 1;
+  const size_t nodeSize = outputs * sizeof(Entry);
+  for (; count > 0; --count, source += sizeof(In), target += outputs * sizeof(Out)) {
+    const uint32_t position = GridPosition(LoadUnaligned<In>(source), cells);
+    const uint32_t index = std::min(position >> kFractionBits, cells - 1);
+    const uint32_t fraction = position - (index << kFractionBits);
+    const uint8_t* below = clut.table + index * nodeSize;
+    for (int c = 0; c < outputs; ++c, below += sizeof(Entry)) {
+      const uint32_t low = LoadBigEndian<Entry>(below), high = LoadBigEndian<Entry>(below + nodeSize);
+      const auto value = static_cast<Entry>(RoundToEntry(low * kOne + (high - low) * fraction));  // modulo 2^32
+      StoreUnaligned(target + c * sizeof(Out), ChangeDepth<Out>(value));
+    }
   }
 }
 
 using Kernel = void (*)(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count);
+
+template <typename In, typename Out, typename Entry>
+Kernel GeneralKernel(const Clut& clut) {
+  return clut.inputs == 1 ? InterpolateLine<In, Out, Entry> : InterpolateRun<In, Out, Entry>;
+}
 
 // The shapes that images meet, with bytes throughout.
 template <int Outputs>
@@ -190,21 +241,21 @@ Kernel ByteKernel(const Clut& clut) {
     return clut.inputs == inputs &&
            std::count(clut.gridPoints.begin(), clut.gridPoints.begin() + inputs, points) == inputs;
   };
-  if (isCube(1, 257)) return LookUpNodes<Outputs>;
-  if (isCube(3, 17)) return InterpolateBytes<3, Outputs, 4>;
-  if (isCube(4, 9)) return InterpolateBytes<4, Outputs, 5>;
-  return InterpolateRun<uint8_t, uint8_t, uint8_t>;
+  if (isCube(1, 256)) return LookUpNodes<Outputs>;
+  if (isCube(3, 17)) return InterpolateBytes<3, Outputs, 17>;
+  if (isCube(4, 9)) return InterpolateBytes<4, Outputs, 9>;
+  return GeneralKernel<uint8_t, uint8_t, uint8_t>(clut);
 }
 
 template <typename In, typename Out>
 Kernel IntegerKernel(const Clut& clut) {
-  if (clut.entryBytes == 2) return InterpolateRun<In, Out, uint16_t>;
+  if (clut.entryBytes == 2) return GeneralKernel<In, Out, uint16_t>(clut);
   if constexpr (sizeof(In) == 1 && sizeof(Out) == 1) {
     if (clut.outputs == 1) return ByteKernel<1>(clut);
     if (clut.outputs == 3) return ByteKernel<3>(clut);
     if (clut.outputs == 4) return ByteKernel<4>(clut);
   }
-  return InterpolateRun<In, Out, uint8_t>;
+  return GeneralKernel<In, Out, uint8_t>(clut);
 }
 
 void InterpolateFloats(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {

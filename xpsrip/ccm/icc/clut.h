@@ -28,8 +28,8 @@ struct Clut {
 void ClutEvaluate(const Clut& clut, const float* input, float* output);
 
 // Converts 8- or 16-bit pixels into pixels of 16 or at most 8 bits, or floats into floats; anything else gives
-// kUnsupportedPixels. Integer results are truncated, and an 8-bit input x lies at x / 256 of its axis: only the pixel
-// whose components are all at their maximum reaches the last node.
+// kUnsupportedPixels. A sample lies where the table was sampled for its value, x / 255 or x / 65535 of its axis, and
+// integer results are rounded: a pixel on the nodes gets exactly their entries.
 RMStatus ClutInterpolate(const RMInputRun& input, const RMPixelRun& output, const Clut& clut);
 
 }  // namespace inkcount
