@@ -166,7 +166,8 @@ TEST(ImageBrush, OverItsOwnRectangleCoversExactlyThePixelsOfASolidFill) {
     int shift;
     int unit;
   } levels[] = {{0, 2}, {1, 4}, {3, 16}, {0, 1}};
-  for (const auto& [shift, unit] : levels) {
+  for (const auto& level : levels) {
+    const int shift = level.shift, unit = level.unit;  // clang 14 cannot capture structured bindings
     const int left = 3 * unit, top = 5 * unit, right = 43 * unit, bottom = 37 * unit, side = 50 * unit;
     const auto text = [](auto... numbers) {
       std::string joined;
