@@ -93,8 +93,8 @@ XPSErrorCode XPSImageTile::Place(const XPSImageView& view) {
   }
   image_.inverse = *inverse;
   // Rounded as a path's rectangle and the clip to the tile are, so that an image over its own path covers just what a
-  // solid fill of the path would. Its left and top take every pixel they touch, as a rectangle's do, so where an edge
-  // lies at or beyond a pixel's centre, the tile after it takes that pixel from the tile before.
+  // solid fill of the path would. Its left and top take every pixel they touch, as a rectangle's do, so two tiles that
+  // meet at or beyond a pixel's centre both paint that pixel, the later one last.
   const PDIBoxD shown = brushToDevice.MapBox({x->first, y->first, x->last, y->last});
   const PDIPixelRule rule = engine_.graphics.pixelRule;
   image_.device = PDIRectanglePixels(shown.As<float>(), rule).Intersect(engine_.clip.SpanWindow(rule));
