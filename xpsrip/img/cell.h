@@ -48,7 +48,7 @@ struct IMGSampling {
   IMGFixed rowStride() const { return stepRight.y == 0 || stepDown.y == 0 ? std::abs(stepRight.y + stepDown.y) : 0; }
   bool skipsRows() const { return rowStride() > kIMGFixedOne; }
   bool SkipsRow(int32_t y) const {
-    return skipsRows() && y != heldRow && FloorMod(start.y - y * kIMGFixedOne, rowStride()) >= kIMGFixedOne;
+    return skipsRows() && FloorMod(start.y - y * kIMGFixedOne, rowStride()) >= kIMGFixedOne && y != heldRow;
   }
 };
 

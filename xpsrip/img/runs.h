@@ -50,11 +50,10 @@ inline BasicPoint<IMGWide> IMGHeldAtEdge(BasicPoint<IMGWide> at, bool alongX, co
   return at;
 }
 
-// Hands `convert` the run of each row of `device` that meets the source pixels `held`, and takes all other pixels out
-// of the mask. So no rounding can lead to a pixel that is not held.
-template <typename Convert>
-void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
-                   Convert convert) {
+// IMGForEachRun where the sampling may (`Holds`), or does not, hold a first column or row at the image's edge.
+template <bool Holds, typename Convert>
+void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
+                     Convert convert) {
   const BasicPoint<IMGFixed> step = sampling.stepRight;
   const bool upright = step.y == 0 && sampling.stepDown.x == 0;
   const bool turned = step.x == 0 && sampling.stepDown.y == 0;  // a quarter turn: device x follows source y
@@ -62,14 +61,14 @@ void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const Pi
   BasicPoint<IMGWide> from = sampling.At(device.x0, device.y0) - BasicPoint<IMGWide>{held.x0, held.y0} * kIMGFixedOne;
   int32_t sourceRowAbove = -1;
   for (int32_t row = 0; row < device.height(); ++row, from = from + sampling.stepDown.As<IMGWide>()) {
-    const bool heldRow = sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y;
-    const BasicPoint<IMGWide> at = heldRow ? IMGHeldAtEdge(from, turned, held) : from;
+    BasicPoint<IMGWide> at = from;
+    if (Holds && sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y) at = IMGHeldAtEdge(at, turned, held);
     int32_t begin = 0;
     int32_t end = width;
     IMGNarrowToInside(at.x, step.x, held.width(), begin, end);
     IMGNarrowToInside(at.y, step.y, held.height(), begin, end);
     std::optional<BasicPoint<IMGFixed>> edge;
-    if (sampling.holdsFirstColumn && begin < end && device.x0 + begin - 1 == sampling.anchor.x) {
+    if (Holds && sampling.holdsFirstColumn && begin < end && device.x0 + begin - 1 == sampling.anchor.x) {
       edge = IMGHeldAtEdge(at + step.As<IMGWide>() * --begin, upright, held).As<IMGFixed>();
     }
     if (mask && end - begin < width) {
@@ -83,13 +82,28 @@ void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const Pi
   }
 }
 
+// Hands `convert` the run of each row of `device` that meets the source pixels `held`, and takes all other pixels out
+// of the mask. So no rounding can lead to a pixel that is not held.
+template <typename Convert>
+void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
+                   Convert convert) {
+  if (sampling.holdsFirstColumn || sampling.holdsFirstRow) {
+    IMGForEachRunOf<true>(sampling, device, held, mask, convert);
+  } else {
+    IMGForEachRunOf<false>(sampling, device, held, mask, convert);
+  }
+}
+
 // `rows[k]` is the k-th source row held.
 template <typename Rows, typename Writer>
 void IMGSample(const IMGRun& run, Rows rows, Writer write) {
   BasicPoint<IMGFixed> at = run.from;
   const BasicPoint<IMGFixed> step = run.step;
-  if (run.edge) write(rows[IMGFixWhole(run.edge->y)], run.edge->x >> kIMGFractionBits);
-  const int32_t count = run.end - run.begin - (run.edge ? 1 : 0);
+  int32_t count = run.end - run.begin;
+  if (run.edge) [[unlikely]] {
+    write(rows[IMGFixWhole(run.edge->y)], run.edge->x >> kIMGFractionBits);
+    --count;
+  }
   if (step.y == 0) {
     const uint8_t* row = rows[IMGFixWhole(at.y)];
 #pragma GCC unroll 4
