@@ -80,6 +80,14 @@ class Scene final : public IMGClient {
     return IMGStatus::kOk;
   }
 
+  // Rounds the left and top edges of the image's rectangle down, as a path's rectangle is rounded, and not to the
+  // pixels whose centres lie in the image.
+  void LikeARectangle() {
+    const PDIBoxD box = image.matrix.MapBox({0, 0, double(image.width), double(image.height)});
+    image.device.x0 = std::max(SaturateCast<int32_t>(std::floor(box.x0)), kPage.x0);
+    image.device.y0 = std::max(SaturateCast<int32_t>(std::floor(box.y0)), kPage.y0);
+  }
+
   static uint8_t AlphaOf(int x, int y) { return 1 + (3 * x + y) % 255; }
   bool direct() const { return image.flags.has(PDIImageFlag::kDirect); }
   Pixel& at(int x, int y) { return canvas[y * kPage.width() + x]; }
@@ -156,25 +164,29 @@ class Scene final : public IMGClient {
 };
 
 // Every pixel whose centre lies in the image and the clip is painted once, and shows a source pixel that lies no more
-// than `slack` device pixels away from that centre.
+// than `slack` device pixels away from that centre. An upright image's rectangle may begin with pixels whose centres
+// lie up to half a pixel before the image, as a rectangle rounded like a path's does: they show the image's edge.
 void ExpectNearestSamples(Scene& scene, double slack) {
   const PDIImage& image = scene.image;
   const PDIBoxD whole{0, 0, double(image.width), double(image.height)};
+  const bool upright = IMGOrientation(image.matrix).has_value();
   for (int y = kPage.y0; y <= kPage.y1; ++y) {
     for (int x = kPage.x0; x <= kPage.x1; ++x) {
       const Pixel& pixel = scene.at(x, y);
       const PDIBoxD centre = PDIBoxD::Around({x + 0.5, y + 0.5});
       const PDIBoxD exact = image.inverse.MapBox(centre.Grown(1e-4));
       const bool shown = image.device.Contains(x, y) && scene.clip(x, y);
-      if (!shown || !whole.Meets(exact)) {
+      const bool atEdge = upright && !whole.Meets(exact) && whole.Meets(image.inverse.MapBox(centre.Grown(0.5)));
+      if (!shown || (!whole.Meets(exact) && !atEdge)) {
         ASSERT_EQ(pixel.timesPainted, 0) << x << "," << y;
       }
-      if (shown && (whole.Contains(exact) || IMGOrientation(image.matrix))) {
+      if (shown && (whole.Contains(exact) || upright)) {
         ASSERT_EQ(pixel.timesPainted, 1) << x << "," << y;
       }
       if (pixel.timesPainted == 0) continue;
       const double column = pixel.values[0], row = pixel.values[1];
-      ASSERT_TRUE(image.inverse.MapBox(centre.Grown(slack)).Meets({column, row, column + 1, row + 1}))
+      ASSERT_TRUE(
+          image.inverse.MapBox(centre.Grown(atEdge ? 0.5 + slack : slack)).Meets({column, row, column + 1, row + 1}))
           << x << "," << y << " shows " << column << "," << row;
       ASSERT_EQ(pixel.alpha, image.hasAlpha ? Scene::AlphaOf(column, row) : 255);
     }
@@ -207,6 +219,7 @@ TEST(Image, ShowsTheNearestSampleUnderAnyMatrixOnBothPaths) {
 
     TestPool pool;
     Scene scene(pool, width, height, matrix, ColorFormat::kRGB8i32, IMGSourceKind::kTransparent);
+    if (trial % 2 == 0) scene.LikeARectangle();
     scene.image.hasAlpha = trial % 3 == 0;
     if (trial % 5 == 0) scene.clip = [](int x, int y) { return (x + 2 * y) % 300 < 250; };
     if (trial % 13 < 4) scene.image.phase = {int32_t(random() % 64), int32_t(random() % 200)};

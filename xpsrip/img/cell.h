@@ -33,6 +33,12 @@ struct IMGSampling {
   BasicPoint<IMGFixed> start;
   BasicPoint<IMGFixed> stepRight;
   BasicPoint<IMGFixed> stepDown;
+  // An upright image's rectangle, rounded as a path's is, may begin with a column or a row of pixels whose centres lie
+  // just before the image. Their positions are left where the steps put them, and the runs hold them at its edge. Then
+  // `heldRow`, if any, is a source row that they show although no step lands in it.
+  bool holdsFirstColumn = false;
+  bool holdsFirstRow = false;
+  int32_t heldRow = -1;
 
   BasicPoint<IMGWide> At(int32_t x, int32_t y) const {
     return start.As<IMGWide>() + stepRight.As<IMGWide>() * (x - anchor.x) + stepDown.As<IMGWide>() * (y - anchor.y);
@@ -42,7 +48,7 @@ struct IMGSampling {
   IMGFixed rowStride() const { return stepRight.y == 0 || stepDown.y == 0 ? std::abs(stepRight.y + stepDown.y) : 0; }
   bool skipsRows() const { return rowStride() > kIMGFixedOne; }
   bool SkipsRow(int32_t y) const {
-    return skipsRows() && FloorMod(start.y - y * kIMGFixedOne, rowStride()) >= kIMGFixedOne;
+    return skipsRows() && FloorMod(start.y - y * kIMGFixedOne, rowStride()) >= kIMGFixedOne && y != heldRow;
   }
 };
 

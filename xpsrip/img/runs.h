@@ -5,7 +5,9 @@
 // where stepping up to the image's edge would want one for every combination of directions.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "xpsrip/img/cell.h"
 
@@ -19,6 +21,9 @@ struct IMGRun {
   BasicPoint<IMGFixed> from;  // of pixel `begin`, counted from the corner of the source pixels held
   BasicPoint<IMGFixed> step;
   bool repeatsRowAbove;  // It samples exactly the same source pixels, as most rows of an enlarged image do.
+  // Where pixel `begin` is an upright image's first column, held at its edge, it shows this position instead, and
+  // `from` belongs to the next pixel.
+  std::optional<BasicPoint<IMGFixed>> edge;
 };
 
 // Narrows [begin, end) to the steps i for which 0 <= from + i * step < size.
@@ -38,29 +43,54 @@ inline void IMGNarrowToInside(IMGWide from, IMGFixed step, int32_t size, int32_t
   if (atEnd > last) end = static_cast<int32_t>((last - from) / step) + 1;
 }
 
-// Hands `convert` the run of each row of `device` that meets the source pixels `held`, and takes all other pixels out
-// of the mask. So no rounding can lead to a pixel that is not held.
-template <typename Convert>
-void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
-                   Convert convert) {
+// Moves the x coordinate of a position, or else its y, into the source pixels `held`.
+inline BasicPoint<IMGWide> IMGHeldAtEdge(BasicPoint<IMGWide> at, bool alongX, const PixelBox& held) {
+  IMGWide& coordinate = alongX ? at.x : at.y;
+  coordinate = std::clamp<IMGWide>(coordinate, 0, IMGWide{alongX ? held.width() : held.height()} * kIMGFixedOne - 1);
+  return at;
+}
+
+// IMGForEachRun where the sampling may (`Holds`), or does not, hold a first column or row at the image's edge.
+template <bool Holds, typename Convert>
+void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
+                     Convert convert) {
   const BasicPoint<IMGFixed> step = sampling.stepRight;
   const bool upright = step.y == 0 && sampling.stepDown.x == 0;
+  const bool turned = step.x == 0 && sampling.stepDown.y == 0;  // a quarter turn: device x follows source y
   const int32_t width = device.width();
   BasicPoint<IMGWide> from = sampling.At(device.x0, device.y0) - BasicPoint<IMGWide>{held.x0, held.y0} * kIMGFixedOne;
   int32_t sourceRowAbove = -1;
   for (int32_t row = 0; row < device.height(); ++row, from = from + sampling.stepDown.As<IMGWide>()) {
+    BasicPoint<IMGWide> at = from;
+    if (Holds && sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y) at = IMGHeldAtEdge(at, turned, held);
     int32_t begin = 0;
     int32_t end = width;
-    IMGNarrowToInside(from.x, step.x, held.width(), begin, end);
-    IMGNarrowToInside(from.y, step.y, held.height(), begin, end);
+    IMGNarrowToInside(at.x, step.x, held.width(), begin, end);
+    IMGNarrowToInside(at.y, step.y, held.height(), begin, end);
+    std::optional<BasicPoint<IMGFixed>> edge;
+    if (Holds && sampling.holdsFirstColumn && begin < end && device.x0 + begin - 1 == sampling.anchor.x) {
+      edge = IMGHeldAtEdge(at + step.As<IMGWide>() * --begin, upright, held).As<IMGFixed>();
+    }
     if (mask && end - begin < width) {
       IMGClearMaskBits(mask.words(row), 0, begin - 1);
       IMGClearMaskBits(mask.words(row), end, width - 1);
     }
     if (begin >= end) continue;
-    const BasicPoint<IMGFixed> first = (from + step.As<IMGWide>() * begin).As<IMGFixed>();
-    convert(IMGRun{row, begin, end, first, step, upright && IMGFixWhole(first.y) == sourceRowAbove});
+    const BasicPoint<IMGFixed> first = (at + step.As<IMGWide>() * (begin + (edge ? 1 : 0))).As<IMGFixed>();
+    convert(IMGRun{row, begin, end, first, step, upright && IMGFixWhole(first.y) == sourceRowAbove, edge});
     sourceRowAbove = IMGFixWhole(first.y);
+  }
+}
+
+// Hands `convert` the run of each row of `device` that meets the source pixels `held`, and takes all other pixels out
+// of the mask. So no rounding can lead to a pixel that is not held.
+template <typename Convert>
+void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
+                   Convert convert) {
+  if (sampling.holdsFirstColumn || sampling.holdsFirstRow) {
+    IMGForEachRunOf<true>(sampling, device, held, mask, convert);
+  } else {
+    IMGForEachRunOf<false>(sampling, device, held, mask, convert);
   }
 }
 
@@ -69,15 +99,20 @@ template <typename Rows, typename Writer>
 void IMGSample(const IMGRun& run, Rows rows, Writer write) {
   BasicPoint<IMGFixed> at = run.from;
   const BasicPoint<IMGFixed> step = run.step;
+  int32_t count = run.end - run.begin;
+  if (run.edge) [[unlikely]] {
+    write(rows[IMGFixWhole(run.edge->y)], run.edge->x >> kIMGFractionBits);
+    --count;
+  }
   if (step.y == 0) {
     const uint8_t* row = rows[IMGFixWhole(at.y)];
 #pragma GCC unroll 4
-    for (int32_t left = run.end - run.begin; left > 0; --left) {
+    for (int32_t left = count; left > 0; --left) {
       write(row, at.x >> kIMGFractionBits);
       at.x += step.x;
     }
   } else {
-    for (int32_t left = run.end - run.begin; left > 0; --left, at = at + step) {
+    for (int32_t left = count; left > 0; --left, at = at + step) {
       write(rows[IMGFixWhole(at.y)], at.x >> kIMGFractionBits);
     }
   }

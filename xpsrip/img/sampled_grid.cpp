@@ -69,11 +69,21 @@ CellSize Halved(const PDIImage& image, CellSize size, int round) {
 
 // The step along one axis of an upright image. It is measured between the first and the last pixel, both held inside
 // the image, so no pixel of the device rectangle falls off the image's edge. Measured over less, say one cell, the
-// small error of that holding would be multiplied across the page.
-IMGFixed UprightStep(IMGFixed& start, double first, double last, int32_t sourceSize, int32_t steps, double scale) {
-  const auto inside = [limit = IMGNextAfter(sourceSize, 0)](double at) {
-    return IMGFixFromDouble(std::clamp(at, 0.0, limit));
-  };
+// small error of that holding would be multiplied across the page. But a first pixel whose centre lies before the
+// image, the next one's inside, is left outside and measured from the next (`held` is then set): holding it would
+// shift the samples of the whole image by up to half a pixel.
+IMGFixed UprightStep(IMGFixed& start, bool& held, double first, double last, int32_t sourceSize, int32_t steps,
+                     double scale) {
+  const double limit = IMGNextAfter(sourceSize, 0);
+  const auto outside = [limit](double at) { return at < 0 || at > limit; };
+  const auto inside = [limit](double at) { return IMGFixFromDouble(std::clamp(at, 0.0, limit)); };
+  held = steps >= 2 && outside(first) && !outside(first + scale);
+  if (held) {
+    start = inside(first + scale);
+    const IMGFixed step = IMGFixStep(start, inside(last), steps - 1);
+    start -= step;
+    return step;
+  }
   start = inside(first);
   return steps == 0 ? IMGFixFromDouble(scale) : IMGFixStep(start, inside(last), steps);
 }
@@ -90,13 +100,16 @@ IMGSampling IMGCellStepSetup(const PDIImage& image) {
   const int32_t across = box.x1 - box.x0;
   const int32_t down = box.y1 - box.y0;
   IMGSampling sampling{{box.x0, box.y0}};
+  bool& column = sampling.holdsFirstColumn;
+  bool& row = sampling.holdsFirstRow;
   if (upright->exchangesAxes()) {
-    sampling.stepRight.y = UprightStep(sampling.start.y, first.y, last.y, image.height, across, m.b);
-    sampling.stepDown.x = UprightStep(sampling.start.x, first.x, last.x, image.width, down, m.c);
+    sampling.stepRight.y = UprightStep(sampling.start.y, column, first.y, last.y, image.height, across, m.b);
+    sampling.stepDown.x = UprightStep(sampling.start.x, row, first.x, last.x, image.width, down, m.c);
   } else {
-    sampling.stepRight.x = UprightStep(sampling.start.x, first.x, last.x, image.width, across, m.a);
-    sampling.stepDown.y = UprightStep(sampling.start.y, first.y, last.y, image.height, down, m.d);
+    sampling.stepRight.x = UprightStep(sampling.start.x, column, first.x, last.x, image.width, across, m.a);
+    sampling.stepDown.y = UprightStep(sampling.start.y, row, first.y, last.y, image.height, down, m.d);
   }
+  if (upright->exchangesAxes() ? column : row) sampling.heldRow = first.y < 0 ? 0 : image.height - 1;
   return sampling;
 }
 

@@ -153,6 +153,66 @@ TEST(ImageBrush, CoversExactlyThePixelsThatASolidFillWould) {
   }
 }
 
+// At 600 dpi a unit is 6.25 pixels, so that many edges fall on the centres of pixels, or beyond them, where a
+// rectangle's rounding and the pixel-centre rule part. An image there must still cover what a solid fill does.
+TEST(ImageBrush, OverItsOwnRectangleCoversExactlyThePixelsOfASolidFill) {
+  const auto black = [](int width, int height) {
+    return EncodePNG({width, height, 1, 8, std::vector<uint16_t>(size_t(width) * height)});
+  };
+  const std::pair<std::string, std::string> images[] = {{black(4, 3), "0,0,4,3"}, {black(900, 700), "0,0,900,700"}};
+  // Edges at odd multiples of the unit lie on the centres of pixels; in the last case, at a quarter and at three
+  // quarters of a pixel.
+  const struct {
+    int shift;
+    int unit;
+  } levels[] = {{0, 2}, {1, 4}, {3, 16}, {0, 1}};
+  for (const auto& level : levels) {
+    const int shift = level.shift, unit = level.unit;  // clang 14 cannot capture structured bindings
+    const int left = 3 * unit, top = 5 * unit, right = 43 * unit, bottom = 37 * unit, side = 50 * unit;
+    const auto text = [](auto... numbers) {
+      std::string joined;
+      ((joined += std::to_string(numbers) + ","), ...);
+      joined.pop_back();
+      return joined;
+    };
+    const std::string outline =
+        "M " + text(left, top) + " H " + text(right) + " V " + text(bottom) + " H " + text(left) + " Z";
+    const std::string viewport = text(left, top, right - left, bottom - top);
+    // The same place, through a mirror in x, and turned by a half.
+    const std::string transforms[] = {"", "Transform='" + text(-1, 0, 0, 1, left + right, 0) + "'",
+                                      "Transform='" + text(-1, 0, 0, -1, left + right, top + bottom) + "'"};
+    const auto render = [&](const XpsBuilder& xps) {
+      TestPool pool;
+      RenderedPage page = TestXpsJob(pool, xps.Build()).Render({.dpi = 600, .reduceShift = shift});
+      EXPECT_TRUE(page.ok()) << page.log;
+      return std::move(page.raster);
+    };
+    for (const char* pageKind : {"", kOpaquePage}) {
+      const PageRaster solid =
+          render(XpsBuilder().AddPage("<Path Fill='#000000' Data='" + outline + "'/>", side, side, pageKind));
+      ASSERT_GT(solid.CountInked(), 0);
+      for (const auto& [part, viewbox] : images) {
+        for (const std::string& transform : transforms) {
+          SCOPED_TRACE(testing::Message() << "shift " << shift << ", unit " << unit << ", " << viewbox << " "
+                                          << transform << " " << pageKind);
+          XpsBuilder xps;
+          xps.AddResource("/image", "", part);
+          const PageRaster page = render(xps.AddPage(
+              "<Path Data='" + outline + "'><Path.Fill>" + Brush(viewbox, viewport, transform) + "</Path.Fill></Path>",
+              side, side, pageKind));
+          EXPECT_EQ(page.CountInked(), solid.CountInked());
+          int differing = 0, first = 0;
+          for (int i = solid.width() * solid.height() - 1; i >= 0; --i) {
+            if (page.color(i % solid.width(), i / solid.width()) != solid.color(i % solid.width(), i / solid.width()))
+              ++differing, first = i;
+          }
+          EXPECT_EQ(differing, 0) << "first at " << first % solid.width() << "," << first / solid.width();
+        }
+      }
+    }
+  }
+}
+
 TEST(ImageBrush, EveryTileIsTrimmedAlike) {
   const PageRaster page = Rendered(Filled(Brush("-2,-2,4,4", "0,0,100,100", "TileMode='Tile'"), EncodePNG(kQuarters)));
   for (const int at : {50, 150})

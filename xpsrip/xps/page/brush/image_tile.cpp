@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "xpsrip/dl/image.h"
+#include "xpsrip/pdi/clip/clip_region.h"
 #include "xpsrip/pdi/engine.h"
-#include "xpsrip/pdi/path/fixed.h"
 #include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/page/markup_object.h"
 
@@ -38,12 +38,6 @@ std::optional<AxisPlacement> PlaceAxis(Interval viewbox, Interval viewport, uint
   axis.first = std::max(viewport.start, axis.offset);
   axis.last = std::min(viewport.start + viewport.length, axis.offset + axis.scale * pixels);
   return axis.first < axis.last ? std::optional(axis) : std::nullopt;
-}
-
-// The pixels whose centres the box holds, rounded just as the clip to the tile is: otherwise seams would open.
-PixelBox PixelsOf(const PDIBoxD& box) {
-  const auto round = [](double at) { return PDIFixRound(PDIFloatToFix(at)); };
-  return {round(box.x0), round(box.y0), round(box.x1) - 1, round(box.y1) - 1};
 }
 
 }  // namespace
@@ -98,8 +92,12 @@ XPSErrorCode XPSImageTile::Place(const XPSImageView& view) {
     return XPSReportError(job_, XPSErrorCode::kPdiError, "net matrix for image \"%s\" cannot be inverted", imageURI_);
   }
   image_.inverse = *inverse;
-  image_.device = PixelsOf(brushToDevice.MapBox({x->first, y->first, x->last, y->last}))
-                      .Intersect(engine_.clip.SpanWindow(engine_.graphics.pixelRule));
+  // Rounded as a path's rectangle and the clip to the tile are, so that an image over its own path covers just what a
+  // solid fill of the path would. Its left and top take every pixel they touch, as a rectangle's do, so two tiles that
+  // meet at or beyond a pixel's centre both paint that pixel, the later one last.
+  const PDIBoxD shown = brushToDevice.MapBox({x->first, y->first, x->last, y->last});
+  const PDIPixelRule rule = engine_.graphics.pixelRule;
+  image_.device = PDIRectanglePixels(shown.As<float>(), rule).Intersect(engine_.clip.SpanWindow(rule));
   const bool hidden = image_.device.empty() || ClipTest(image_.device) == IMGVisibility::kOutside;
   return hidden ? XPSErrorCode::kClippedOut : XPSErrorCode::kOk;
 }
