@@ -84,4 +84,8 @@ class PDIClipRegion {
 // pixel-centre rule it may be a pixel wider and taller than the same shape drawn as a polygon.
 PixelBox PDIRectanglePixels(const PDIBox& rectangle, PDIPixelRule rule);
 
+// The pixels of an upright box as the scan converter would find them: under the pixel-centre rule those whose centres
+// lie inside, the box's left and top borders excluded.
+PixelBox PDIScannedPixels(const PDIBox& box, PDIPixelRule rule);
+
 }  // namespace inkcount
