@@ -54,6 +54,42 @@ TEST_F(BandFillTest, PaintsWhatTheGeneralFillPaints) {
   }
 }
 
+// Rings as radial gradients make them, from the outside in, each sharing its outer border with the ring before.
+TEST_F(BandFillTest, RingsPaintWhatTheGeneralFillPaints) {
+  std::mt19937 random(6);
+  const auto number = [&](float low, float high) { return low + (high - low) * (random() % 100000) / 100000.0f; };
+  const PDIBox box{-2, 3, 90, 97};
+  for (int round = 0; round < 40; ++round) {
+    const PDIPathGuard guard(canvas.context);
+    if (round % 3 == 1) canvas.Clip(Rectangle(number(-5, 40), number(-5, 40), number(50, 100), 90.5f));
+    if (round % 3 == 2) canvas.Clip(RandomPolygon(random, 3 + round % 9, -20, 116), PDIFillRule::kEvenOdd);
+    const PDIPoint origin{number(20, 70), number(20, 70)}, centre{number(30, 60), number(30, 60)};
+    const PDIPoint radii{number(20, 80), number(20, 80)};
+    const auto ellipse = [&](float t) { return PDIEllipse{origin + (centre - origin) * t, radii * t}; };
+    PDIRingFill rings(pool);
+    std::optional<PDIEllipse> outer;
+    for (float t = 1.2f; t > 0.05f; t -= number(0.01f, 0.2f)) {
+      const std::optional<PDIEllipse> inner = ellipse(t);
+      canvas.target.Clear();
+      EXPECT_PDI_OK(rings.PDIRfillring(canvas.context, box, outer, inner));
+      const std::vector<int> ring = canvas.target.allHits();
+      canvas.target.Clear();
+      PDIRnewpath(canvas.context);
+      if (!outer) {
+        EXPECT_PDI_OK(PDIRrectds(canvas.context, box));
+      }
+      for (const std::optional<PDIEllipse>& e : {inner, outer}) {
+        if (e) {
+          EXPECT_PDI_OK(PDIRellipse(canvas.context, e->centre, e->radii));
+        }
+      }
+      EXPECT_PDI_OK(PDIReofill(canvas.context));
+      ASSERT_EQ(ring, canvas.target.allHits()) << "round " << round << ", t " << t;
+      outer = inner;
+    }
+  }
+}
+
 TEST_F(BandFillTest, LeavesThePathAndRefusesPointsThatAreNotFinite) {
   EXPECT_PDI_OK(PDIRmoveto(canvas.context, {1, 2}));
   EXPECT_PDI_OK(PDIRlineto(canvas.context, {30, 2}));

@@ -1,9 +1,10 @@
-// Few sides need no list of active edges to keep in order: every row asks each side for its column and sorts the
+// Few sides need no list of edges kept in order: every row asks each side that crosses it for its column and sorts the
 // handful of answers. A pixel lies inside when an odd number of sides have their column at or left of it.
 #include "xpsrip/pdi/clip/band_scan.h"
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
 #include "xpsrip/pdi/path/fixed.h"
@@ -12,98 +13,91 @@
 namespace inkcount {
 namespace {
 
-// Within this range the products below fit in 64 bits.
+// Within this range the products of stepping fit in 64 bits.
 constexpr double kReach = kPDIMaxDeviceSize + 2;
 constexpr PDIBoxD kExactRange{-kReach, -kReach, kReach, kReach};
 
-using FixPoint = BasicPoint<int64_t>;
+PDIBandSide::FixPoint ToFix(PDIPoint p) { return {PDIFloatToFix(p.x), PDIFloatToFix(p.y)}; }
 
-FixPoint ToFix(PDIPoint p) { return {PDIFloatToFix(p.x), PDIFloatToFix(p.y)}; }
-
-// One side, from the first row whose centre lies below its top to the last whose centre lies at or above its bottom.
-// In each row `column` is the first column whose centre lies right of the side at the row's centre: column +
-// remainder / denominator is the side's x there, plus half a pixel.
-class Side {
- public:
-  Side() = default;
-  // No rows unless the ends lie in different rows; none above `firstRow`.
-  Side(FixPoint from, FixPoint to, int32_t firstRow) {
-    const auto [top, bottom] = from.y < to.y ? std::pair(from, to) : std::pair(to, from);
-    firstRow_ = std::max(PDIFixRound(static_cast<PDIFix>(top.y)), firstRow);
-    lastRow_ = PDIFixRound(static_cast<PDIFix>(bottom.y)) - 1;
-    if (empty()) return;
-    const int64_t dx = bottom.x - top.x;
-    const int64_t dy = bottom.y - top.y;
-    const int64_t x = (top.x + kFixHalf) * dy + dx * (int64_t{firstRow_} * kFixOne + kFixHalf - top.y);
-    denominator_ = dy * kFixOne;
-    column_ = FloorDiv(x, denominator_);
-    remainder_ = x - column_ * denominator_;
-    columnStep_ = FloorDiv(dx, dy);
-    remainderStep_ = (dx - columnStep_ * dy) * kFixOne;
-  }
-
-  bool empty() const { return firstRow_ > lastRow_; }
-  int32_t firstRow() const { return firstRow_; }
-  int32_t lastRow() const { return lastRow_; }
-  bool Crosses(int32_t row) const { return row >= firstRow_ && row <= lastRow_; }
-  int32_t column() const { return static_cast<int32_t>(column_); }
-
-  void StepDown() {
-    remainder_ += remainderStep_;
-    const bool carry = remainder_ >= denominator_;
-    remainder_ -= carry ? denominator_ : 0;
-    column_ += columnStep_ + carry;
-  }
-
- private:
-  int32_t firstRow_ = 0;
-  int32_t lastRow_ = -1;
-  int64_t column_ = 0;
-  int64_t columnStep_ = 0;
-  int64_t remainder_ = 0;
-  int64_t remainderStep_ = 0;
-  int64_t denominator_ = 1;
-};
-
-class FewSides {
- public:
-  FewSides(const PDIVertexList& polygon, const PixelBox& window) : window_(window) {
-    for (size_t i = 0; i < polygon.figureCount(); ++i) {
-      const std::span<const PDIPoint> figure = polygon.figure(i);
-      FixPoint from = ToFix(figure.back());
+// Replaces `sides` by those of the polygons that cross rows of the window, by their first rows.
+PDIError CollectSides(std::span<const PDIVertexList* const> polygons, const PixelBox& window,
+                      PoolVector<PDIBandSide>& sides) {
+  sides.clear();
+  for (const PDIVertexList* polygon : polygons) {
+    if (!sides.ReserveMore(polygon->pointCount())) return PDIError::kOutOfMemory;
+    for (size_t i = 0; i < polygon->figureCount(); ++i) {
+      const std::span<const PDIPoint> figure = polygon->figure(i);
+      PDIBandSide::FixPoint from = ToFix(figure.back());
       for (const PDIPoint point : figure) {
-        const FixPoint to = ToFix(point);
-        const Side side(std::exchange(from, to), to, window.y0);
-        if (side.empty()) continue;
-        sides_[count_++] = side;
-        firstRow_ = std::min(firstRow_, side.firstRow());
-        lastRow_ = std::max(lastRow_, side.lastRow());
+        const PDIBandSide::FixPoint to = ToFix(point);
+        const PDIBandSide side(std::exchange(from, to), to, window.y0);
+        if (!side.empty() && side.firstRow() <= window.y1) sides.pushReserved(side);
       }
     }
-    lastRow_ = std::min(lastRow_, window.y1);
+  }
+  std::sort(sides.begin(), sides.end(),
+            [](const PDIBandSide& a, const PDIBandSide& b) { return a.firstRow() < b.firstRow(); });
+  return PDIError::kOk;
+}
+
+// Whether no row is crossed by more than kPDIFewSides of the sides, which lie by their first rows.
+bool AreFew(std::span<const PDIBandSide> sides) {
+  std::array<int32_t, kPDIFewSides + 1> lastRows;  // a heap, the soonest on top
+  size_t count = 0;
+  const std::greater<int32_t> later;
+  for (const PDIBandSide& side : sides) {
+    while (count > 0 && lastRows[0] < side.firstRow()) std::pop_heap(lastRows.begin(), lastRows.begin() + count--, later);
+    if (count == kPDIFewSides) return false;
+    lastRows[count++] = side.lastRow();
+    std::push_heap(lastRows.begin(), lastRows.begin() + count, later);
+  }
+  return true;
+}
+
+// The spans of one row after another.
+class RowWalk {
+ public:
+  RowWalk(std::span<PDIBandSide> sides, const PixelBox& window) : sides_(sides), window_(window) {}
+
+  // The next row that some side crosses, or none beyond the window.
+  bool NextRow(int32_t& row) {
+    if (activeCount_ == 0) {
+      if (next_ == sides_.size()) return false;
+      row_ = std::max(row_, sides_[next_].firstRow());
+    }
+    row = row_;
+    return row_ <= window_.y1;
   }
 
-  int32_t firstRow() const { return firstRow_; }
-  int32_t lastRow() const { return lastRow_; }
-
-  // The spans of the row, which is the one after the last asked for; `crossings` is set to the sides that cross it.
-  std::span<const PDISpan> Row(int32_t row, size_t& crossings) {
+  // The spans of the current row; then goes on to the next. `crossings` is set to the sides that cross it.
+  std::span<const PDISpan> Spans(size_t& crossings) {
+    while (next_ < sides_.size() && sides_[next_].firstRow() == row_) active_[activeCount_++] = &sides_[next_++];
+    const size_t count = activeCount_;
     std::array<int32_t, kPDIFewSides> columns;
-    size_t n = 0;
-    for (size_t i = 0; i < count_; ++i) {
-      Side& side = sides_[i];
-      if (!side.Crosses(row)) continue;
-      size_t k = n++;
-      for (; k > 0 && columns[k - 1] > side.column(); --k) columns[k] = columns[k - 1];
-      columns[k] = side.column();
-      if (row < side.lastRow()) side.StepDown();
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+      PDIBandSide& side = *active_[i];
+      columns[i] = side.column();
+      if (side.lastRow() == row_) continue;
+      side.StepDown();
+      active_[kept++] = &side;
     }
-    crossings = n;
+    if (count == 2) {
+      if (columns[0] > columns[1]) std::swap(columns[0], columns[1]);
+    } else {
+      for (size_t i = 1; i < count; ++i) {
+        const int32_t column = columns[i];
+        size_t k = i;
+        for (; k > 0 && columns[k - 1] > column; --k) columns[k] = columns[k - 1];
+        columns[k] = column;
+      }
+    }
+    crossings = count;
     size_t spanCount = 0;
-    for (size_t i = 0; i < n; i += 2) {
+    for (size_t i = 0; i < count; i += 2) {
       // A side beyond the window leaves its span open.
-      const PDISpan span{std::max(columns[i], window_.x0), i + 1 < n ? std::min(columns[i + 1] - 1, window_.x1)
-                                                                     : window_.x1};
+      const int32_t right = i + 1 < count ? columns[i + 1] - 1 : window_.x1;
+      const PDISpan span{std::max(columns[i], window_.x0), std::min(right, window_.x1)};
       if (span.x0 > span.x1) continue;
       if (spanCount > 0 && spans_[spanCount - 1].x1 + 1 >= span.x0) {
         spans_[spanCount - 1].x1 = span.x1;
@@ -111,39 +105,72 @@ class FewSides {
         spans_[spanCount++] = span;
       }
     }
+    activeCount_ = kept;
+    ++row_;
     return {spans_.data(), spanCount};
   }
 
  private:
-  std::array<Side, kPDIFewSides> sides_;
-  size_t count_ = 0;
-  std::array<PDISpan, kPDIFewSides / 2 + 1> spans_;
+  std::span<PDIBandSide> sides_;
   PixelBox window_;
-  int32_t firstRow_ = INT32_MAX;
-  int32_t lastRow_ = INT32_MIN;
+  size_t next_ = 0;  // the first side not yet met
+  std::array<PDIBandSide*, kPDIFewSides> active_;
+  size_t activeCount_ = 0;
+  std::array<PDISpan, kPDIFewSides / 2 + 1> spans_;
+  int32_t row_ = INT32_MIN;
 };
 
 }  // namespace
 
-bool PDIHasFewSides(const PDIVertexList& polygon) {
-  return polygon.pointCount() <= kPDIFewSides && kExactRange.Contains(polygon.box().As<double>());
+PDIBandSide::PDIBandSide(FixPoint from, FixPoint to, int32_t firstRow) {
+  const auto [top, bottom] = from.y < to.y ? std::pair(from, to) : std::pair(to, from);
+  firstRow_ = std::max(PDIFixRound(static_cast<PDIFix>(top.y)), firstRow);
+  lastRow_ = PDIFixRound(static_cast<PDIFix>(bottom.y)) - 1;
+  if (empty()) return;
+  const int64_t dx = bottom.x - top.x;
+  const int64_t dy = bottom.y - top.y;
+  const int64_t x = (top.x + kFixHalf) * dy + dx * (int64_t{firstRow_} * kFixOne + kFixHalf - top.y);
+  denominator_ = dy * kFixOne;
+  column_ = FloorDiv(x, denominator_);
+  remainder_ = x - column_ * denominator_;
+  columnStep_ = FloorDiv(dx, dy);
+  remainderStep_ = (dx - columnStep_ * dy) * kFixOne;
 }
 
-PDIError PDIScanFewSides(const PDIClipRegion& clip, const PDIVertexList& polygon, PMWorkMeter& work,
-                         PoolVector<PDISpan>& scratch, PDIRowSink sink) {
-  const PixelBox window = clip.Window(PDIPixelRule::kCentre)
-                              .Intersect(PDIScannedPixels(polygon.box(), PDIPixelRule::kCentre));
-  if (window.empty()) return PDIError::kOk;
-  FewSides sides(polygon, window);
+PDIError PDIScanFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
+                         PDIScanBuffers& buffers, PMWorkMeter& work, PDIRowSink sink, bool& taken) {
+  taken = false;
+  if (polygons.empty()) return PDIError::kOk;
+  PDIBox box = polygons.front()->box();
+  for (const PDIVertexList* polygon : polygons) {
+    const PDIBox& own = polygon->box();
+    if (!kExactRange.Contains(own.As<double>())) return PDIError::kOk;
+    box = {std::min(box.x0, own.x0), std::min(box.y0, own.y0), std::max(box.x1, own.x1), std::max(box.y1, own.y1)};
+  }
+  const PixelBox window = clip.Window(PDIPixelRule::kCentre).Intersect(PDIScannedPixels(box, PDIPixelRule::kCentre));
+  if (window.empty()) return taken = true, PDIError::kOk;
+  RETURN_IF_FAILED(CollectSides(polygons, window, buffers.bandSides));
+  if (!AreFew(buffers.bandSides.span())) return PDIError::kOk;
+  taken = true;
+
   const PDIPixelRegion* const pixels = clip.pixels();
+  PoolVector<PDISpan>& clipped = buffers.clippedSpans;
   size_t cursor = 0;
-  for (int32_t row = sides.firstRow(); row <= sides.lastRow(); ++row) {
+  RowWalk walk(buffers.bandSides.span(), window);
+  for (int32_t row; walk.NextRow(row);) {
     size_t crossings = 0;
-    const std::span<const PDISpan> spans = sides.Row(row, crossings);
+    const std::span<const PDISpan> spans = walk.Spans(crossings);
     if (!work.Spend((crossings + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
     if (spans.empty()) continue;
-    const PDIRows rows{row, row, spans};
-    RETURN_IF_FAILED(pixels ? pixels->Intersect(rows, cursor, scratch, sink) : sink(rows));
+    if (!pixels) {
+      RETURN_IF_FAILED(sink({row, row, spans}));
+      continue;
+    }
+    const std::span<const PDISpan> own = PDISpansFrom(pixels->SpansOfRow(row, cursor), spans.front().x0);
+    clipped.clear();
+    if (!clipped.ReserveMore(spans.size() + own.size())) return PDIError::kOutOfMemory;
+    work.Charge(PDIAddCommonSpans(own, spans, clipped) * cost::kClipSpan);
+    if (!clipped.empty()) RETURN_IF_FAILED(sink({row, row, clipped.span()}));
   }
   return PDIError::kOk;
 }

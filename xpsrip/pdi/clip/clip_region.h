@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "xpsrip/base/matrix.h"
+#include "xpsrip/pdi/clip/band_side.h"
 #include "xpsrip/pdi/clip/pixel_region.h"
 #include "xpsrip/pdi/path/vertex_list.h"
 #include "xpsrip/pdi/scan/scan_converter.h"
@@ -19,10 +20,12 @@ enum class PDIClipShape : uint8_t { kEmpty, kWholeDevice, kRectangle, kGeneral }
 
 // The buffers of a scan under a clip, kept from one scan to the next.
 struct PDIScanBuffers {
-  explicit PDIScanBuffers(PMPool& pool) : converter(pool), clippedSpans(pool, PMFlag::kEngine) {}
+  explicit PDIScanBuffers(PMPool& pool)
+      : converter(pool), clippedSpans(pool, PMFlag::kEngine), bandSides(pool, PMFlag::kEngine) {}
 
   PDIScanConverter converter;
   PoolVector<PDISpan> clippedSpans;
+  PoolVector<PDIBandSide> bandSides;
 };
 
 class PDIClipRegion {

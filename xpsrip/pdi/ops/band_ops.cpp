@@ -1,4 +1,5 @@
-// A band goes to the scan of few sides when it can, and otherwise through the current path like any other polygon.
+// A band or a ring goes to the scan of few sides when it can. Otherwise each goes through the current path like any
+// other shape, and so do rectangles, which have a rounding of their own.
 #include "xpsrip/pdi/ops/band_ops.h"
 
 #include <algorithm>
@@ -13,23 +14,71 @@
 namespace inkcount {
 namespace {
 
-enum class BandFill { kDone, kAsPath };
+bool CanPaint(const PDIContext& context) {
+  return !context.clip.empty() && !Failed(PDIcheckmatrix(context)) && context.device.mode != PDIDeviceMode::kNone;
+}
 
-// Rectangles have a rounding of their own, which the general fill knows.
-BandFill FillFewSides(PDIContext& context, PDIWorkspace& work, std::span<const PDIPoint> points, PDIError& status) {
-  PDIVertexList& polygon = work.polygon;
-  status = polygon.Assign(points);
-  if (Failed(status) || polygon.empty() || !polygon.box().As<double>().Meets(context.clip.Surroundings())) {
-    return BandFill::kDone;
+// Most rows of a band are one span each, which a single trapezoid can follow without the merger's search for the
+// span above. From the first row of any other kind on, the merger takes over.
+class BandSink {
+ public:
+  BandSink(PDISpanMerger& merger, DLRenderer& target, BasicPoint<int32_t> origin)
+      : merger_(merger), target_(target), origin_(origin) {
+    merger_.Begin(target, origin);
   }
-  if (polygon.IsPixelRect() || !PDIHasFewSides(polygon)) return BandFill::kAsPath;
-  status = PDIBeginPage(context);
-  if (Failed(status)) return BandFill::kDone;
-  work.merger.Begin(*context.device.target, context.device.origin);
-  status = PDIScanFewSides(context.clip, polygon, context.pool.work(), work.scan.clippedSpans,
-                           [&](const PDIRows& rows) { return work.merger.Add(rows); });
-  if (!Failed(status)) status = work.merger.Flush();
-  return BandFill::kDone;
+
+  PDIError Add(const PDIRows& rows) {
+    if (merging_ || rows.y0 != rows.y1 || rows.spans.size() != 1) {
+      RETURN_IF_FAILED(Close());
+      merging_ = true;
+      return merger_.Add(rows);
+    }
+    const int32_t y = rows.y0 - origin_.y;
+    const PDISpan span{rows.spans[0].x0 - origin_.x, rows.spans[0].x1 - origin_.x};
+    if (open_ && y == lastRow_ + 1 && trapezoid_.Append(span)) {
+      lastRow_ = y;
+      return PDIError::kOk;
+    }
+    RETURN_IF_FAILED(Close());
+    trapezoid_.Start(y, span);
+    open_ = true;
+    lastRow_ = y;
+    return PDIError::kOk;
+  }
+
+  PDIError Flush() {
+    RETURN_IF_FAILED(Close());
+    return merger_.Flush();
+  }
+
+ private:
+  PDIError Close() {
+    if (!open_) return PDIError::kOk;
+    open_ = false;
+    return PDIMapTargetStatus(trapezoid_.Emit(target_));
+  }
+
+  PDISpanMerger& merger_;
+  DLRenderer& target_;
+  BasicPoint<int32_t> origin_;
+  PDITrapCandidate trapezoid_;
+  bool open_ = false;
+  bool merging_ = false;
+  int32_t lastRow_ = 0;
+};
+
+// Paints the figures of the polygons together, or sets `taken` to false and paints nothing.
+PDIError FillFewSides(PDIContext& context, PDIWorkspace& work, std::span<const PDIVertexList* const> polygons,
+                      bool& taken) {
+  RETURN_IF_FAILED(PDIBeginPage(context));
+  BandSink sink(work.merger, *context.device.target, context.device.origin);
+  RETURN_IF_FAILED(PDIScanFewSides(context.clip, polygons, work.scan, context.pool.work(),
+                                   [&](const PDIRows& rows) { return sink.Add(rows); }, taken));
+  return sink.Flush();
+}
+
+PDIError AddBorder(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& ellipse) {
+  return ellipse ? PDIRellipse(context, ellipse->centre, ellipse->radii) : PDIRrectds(context, box);
 }
 
 }  // namespace
@@ -38,23 +87,83 @@ PDIError PDIRfillband(PDIContext& context, std::span<const PDIPoint> points) {
   if (!std::all_of(points.begin(), points.end(), [](PDIPoint p) { return p.IsFinite(); })) {
     return PDIError::kOutOfRange;
   }
-  if (points.empty() || context.clip.empty() || Failed(PDIcheckmatrix(context)) ||
-      context.device.mode == PDIDeviceMode::kNone) {
-    return PDIError::kOk;
-  }
-  BandFill fill = BandFill::kAsPath;
+  if (points.empty() || !CanPaint(context)) return PDIError::kOk;
+  bool taken = false;
   if (context.graphics.pixelRule == PDIPixelRule::kCentre) {
     RETURN_IF_FAILED(PDIWithWorkspace(context, [&](PDIWorkspace& work) {
-      PDIError status = PDIError::kOk;
-      fill = FillFewSides(context, work, points, status);
-      return status;
+      PDIVertexList& polygon = work.polygon;
+      const PDIError status = polygon.Assign(points);
+      taken = Failed(status) || polygon.empty() ||
+              !polygon.box().As<double>().Meets(context.clip.Surroundings());
+      if (taken || polygon.IsPixelRect()) return status;
+      const PDIVertexList* const polygons[] = {&polygon};
+      return FillFewSides(context, work, polygons, taken);
     }));
   }
-  if (fill == BandFill::kDone) return PDIError::kOk;
+  if (taken) return PDIError::kOk;
   const PDIPathGuard path(context);
   PDIRnewpath(context);
   RETURN_IF_FAILED(PDIRpolygon(context, points));
   return PDIReofill(context);
+}
+
+PDIRingFill::PDIRingFill(PMPool& pool) : borders_{Border(pool), Border(pool)} {}
+
+PDIError PDIRingFill::PDIRfillring(PDIContext& context, const PDIBox& box, std::optional<PDIEllipse> outer,
+                                   std::optional<PDIEllipse> inner) {
+  // Without an inner border the path may be a rectangle.
+  if (inner && CanPaint(context) && context.graphics.pixelRule == PDIPixelRule::kCentre) {
+    Border* outerBorder = Lookup(box, outer);
+    Border* innerBorder = Lookup(box, inner);
+    if (!outerBorder) {
+      outerBorder = Other(innerBorder);
+      RETURN_IF_FAILED(Flatten(context, box, outer, *outerBorder));
+    }
+    if (!innerBorder) {
+      innerBorder = Other(outerBorder);
+      RETURN_IF_FAILED(Flatten(context, box, inner, *innerBorder));
+    }
+    // A polygon of two figures is no rectangle.
+    if (!outerBorder->polygon.empty() && !innerBorder->polygon.empty()) {
+      bool taken = false;
+      RETURN_IF_FAILED(PDIWithWorkspace(context, [&](PDIWorkspace& work) {
+        const PDIVertexList* const polygons[] = {&innerBorder->polygon, &outerBorder->polygon};
+        return FillFewSides(context, work, polygons, taken);
+      }));
+      if (taken) return PDIError::kOk;
+    }
+  }
+  const PDIPathGuard path(context);
+  PDIRnewpath(context);
+  if (!outer) RETURN_IF_FAILED(PDIRrectds(context, box));
+  for (const std::optional<PDIEllipse>& ellipse : {inner, outer}) {
+    if (ellipse) RETURN_IF_FAILED(PDIRellipse(context, ellipse->centre, ellipse->radii));
+  }
+  return PDIReofill(context);
+}
+
+PDIRingFill::Border* PDIRingFill::Lookup(const PDIBox& box, const std::optional<PDIEllipse>& ellipse) {
+  for (Border& border : borders_) {
+    if (border.known && border.ellipse == ellipse && (ellipse || border.box == box)) return &border;
+  }
+  return nullptr;
+}
+
+PDIRingFill::Border* PDIRingFill::Other(const Border* border) {
+  return border == &borders_[0] ? &borders_[1] : &borders_[0];
+}
+
+PDIError PDIRingFill::Flatten(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& ellipse,
+                              Border& border) {
+  border.known = false;
+  const PDIPathGuard path(context);
+  PDIRnewpath(context);
+  RETURN_IF_FAILED(AddBorder(context, box, ellipse));
+  RETURN_IF_FAILED(PDIGlueCurrentPath(context, border.polygon));
+  border.known = true;
+  border.ellipse = ellipse;
+  border.box = box;
+  return PDIError::kOk;
 }
 
 }  // namespace inkcount

@@ -1,0 +1,44 @@
+// One side of a polygon, stepped from row to row as the scan converter steps its edges, in exact integer arithmetic on
+// the same 24.8 coordinates, so that both find the same columns.
+#pragma once
+
+#include <cstdint>
+
+#include "xpsrip/base/matrix.h"
+
+namespace inkcount {
+
+// From the first row whose centre lies below the side's top to the last whose centre lies at or above its bottom. In
+// each row `column` is the first column whose centre lies right of the side at the row's centre.
+class PDIBandSide {
+ public:
+  using FixPoint = BasicPoint<int64_t>;
+
+  PDIBandSide() = default;
+  // Ends in 24.8; no rows above `firstRow`.
+  PDIBandSide(FixPoint from, FixPoint to, int32_t firstRow);
+
+  bool empty() const { return firstRow_ > lastRow_; }
+  int32_t firstRow() const { return firstRow_; }
+  int32_t lastRow() const { return lastRow_; }
+  int32_t column() const { return static_cast<int32_t>(column_); }
+
+  void StepDown() {
+    remainder_ += remainderStep_;
+    const bool carry = remainder_ >= denominator_;
+    remainder_ -= carry ? denominator_ : 0;
+    column_ += columnStep_ + carry;
+  }
+
+ private:
+  int32_t firstRow_ = 0;
+  int32_t lastRow_ = -1;
+  // column + remainder / denominator is the side's x at the row's centre, plus half a pixel.
+  int64_t column_ = 0;
+  int64_t columnStep_ = 0;
+  int64_t remainder_ = 0;
+  int64_t remainderStep_ = 0;
+  int64_t denominator_ = 1;
+};
+
+}  // namespace inkcount
