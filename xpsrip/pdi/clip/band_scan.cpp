@@ -156,6 +156,7 @@ PDIError PDIScanFewSides(const PDIClipRegion& clip, std::span<const PDIVertexLis
   const PDIPixelRegion* const pixels = clip.pixels();
   PoolVector<PDISpan>& clipped = buffers.clippedSpans;
   size_t cursor = 0;
+  PDIRows clipRows{INT32_MIN, INT32_MIN, {}};  // those of the clip's pixels that the current row lies in
   RowWalk walk(buffers.bandSides.span(), window);
   for (int32_t row; walk.NextRow(row);) {
     size_t crossings = 0;
@@ -166,7 +167,15 @@ PDIError PDIScanFewSides(const PDIClipRegion& clip, std::span<const PDIVertexLis
       RETURN_IF_FAILED(sink({row, row, spans}));
       continue;
     }
-    const std::span<const PDISpan> own = PDISpansFrom(pixels->SpansOfRow(row, cursor), spans.front().x0);
+    if (row > clipRows.y1) clipRows = pixels->RowsFrom(row, cursor);
+    const std::span<const PDISpan> own = PDISpansFrom(clipRows.spans, spans.front().x0);
+    if (own.empty()) continue;
+    if (own.size() == 1 && spans.size() == 1) {
+      work.Charge(cost::kClipSpan);
+      const PDISpan common{std::max(own[0].x0, spans[0].x0), std::min(own[0].x1, spans[0].x1)};
+      if (common.x0 <= common.x1) RETURN_IF_FAILED(sink({row, row, {&common, 1}}));
+      continue;
+    }
     clipped.clear();
     if (!clipped.ReserveMore(spans.size() + own.size())) return PDIError::kOutOfMemory;
     work.Charge(PDIAddCommonSpans(own, spans, clipped) * cost::kClipSpan);

@@ -48,10 +48,11 @@ void PDIPixelRegion::Seek(int32_t y, size_t& cursor) const {
   if (liesAbove()) cursor = FirstBandFrom(y) - bands_.begin();
 }
 
-std::span<const PDISpan> PDIPixelRegion::SpansOfRow(int32_t y, size_t& cursor) const {
+PDIRows PDIPixelRegion::RowsFrom(int32_t y, size_t& cursor) const {
   Seek(y, cursor);
-  if (cursor == bands_.size() || bands_[cursor].y0 > y) return {};
-  return SpansOf(bands_[cursor]);
+  if (cursor == bands_.size()) return {y, INT32_MAX, {}};
+  const Band& band = bands_[cursor];
+  return band.y0 > y ? PDIRows{y, band.y0 - 1, {}} : PDIRows{y, band.y1, SpansOf(band)};
 }
 
 PDIError PDIPixelRegion::Intersect(const PDIRows& rows, size_t& cursor, PoolVector<PDISpan>& scratch,

@@ -3,6 +3,8 @@
 #include "xpsrip/pdi/ops/band_ops.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "xpsrip/pdi/clip/band_scan.h"
 #include "xpsrip/pdi/ops/matrix_ops.h"
@@ -18,8 +20,8 @@ bool CanPaint(const PDIContext& context) {
   return !context.clip.empty() && !Failed(PDIcheckmatrix(context)) && context.device.mode != PDIDeviceMode::kNone;
 }
 
-// Most rows of a band are one span each, which a single trapezoid can follow without the merger's search for the
-// span above. From the first row of any other kind on, the merger takes over.
+// The rows of a band are one span each, and those of a ring one or two, which as many trapezoids can follow without the
+// merger's search for the spans above. From the first row of any other kind on, the merger takes over.
 class BandSink {
  public:
   BandSink(PDISpanMerger& merger, DLRenderer& target, BasicPoint<int32_t> origin)
@@ -28,20 +30,21 @@ class BandSink {
   }
 
   PDIError Add(const PDIRows& rows) {
-    if (merging_ || rows.y0 != rows.y1 || rows.spans.size() != 1) {
+    if (merging_ || rows.y0 != rows.y1 || rows.spans.size() > trapezoids_.size()) {
       RETURN_IF_FAILED(Close());
       merging_ = true;
       return merger_.Add(rows);
     }
     const int32_t y = rows.y0 - origin_.y;
-    const PDISpan span{rows.spans[0].x0 - origin_.x, rows.spans[0].x1 - origin_.x};
-    if (open_ && y == lastRow_ + 1 && trapezoid_.Append(span)) {
-      lastRow_ = y;
-      return PDIError::kOk;
+    const bool continues = y == lastRow_ + 1 && rows.spans.size() == open_;
+    if (!continues) RETURN_IF_FAILED(Close());
+    for (size_t i = 0; i < rows.spans.size(); ++i) {
+      const PDISpan span{rows.spans[i].x0 - origin_.x, rows.spans[i].x1 - origin_.x};
+      if (continues && trapezoids_[i].Append(span)) continue;
+      if (continues) RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
+      trapezoids_[i].Start(y, span);
     }
-    RETURN_IF_FAILED(Close());
-    trapezoid_.Start(y, span);
-    open_ = true;
+    open_ = rows.spans.size();
     lastRow_ = y;
     return PDIError::kOk;
   }
@@ -53,16 +56,16 @@ class BandSink {
 
  private:
   PDIError Close() {
-    if (!open_) return PDIError::kOk;
-    open_ = false;
-    return PDIMapTargetStatus(trapezoid_.Emit(target_));
+    const size_t count = std::exchange(open_, 0);
+    for (size_t i = 0; i < count; ++i) RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
+    return PDIError::kOk;
   }
 
   PDISpanMerger& merger_;
   DLRenderer& target_;
   BasicPoint<int32_t> origin_;
-  PDITrapCandidate trapezoid_;
-  bool open_ = false;
+  std::array<PDITrapCandidate, 2> trapezoids_;
+  size_t open_ = 0;
   bool merging_ = false;
   int32_t lastRow_ = 0;
 };
