@@ -69,9 +69,54 @@ class RowWalk {
     return row_ <= window_.y1;
   }
 
+  // Calls paint(row, spans) for every row that some side crosses, from the top down.
+  template <typename PaintFn>
+  PDIError ForEachRow(PMWorkMeter& work, PaintFn&& paint) {
+    for (int32_t row; NextRow(row);) {
+      while (next_ < sides_.size() && sides_[next_].firstRow() == row_) active_[activeCount_++] = &sides_[next_++];
+      if (activeCount_ == 2) {
+        RETURN_IF_FAILED(PaintPair(work, paint));
+        continue;
+      }
+      size_t crossings = 0;
+      const std::span<const PDISpan> spans = Spans(crossings);
+      if (!work.Spend((crossings + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
+      if (!spans.empty()) RETURN_IF_FAILED(paint(row, spans));
+    }
+    return PDIError::kOk;
+  }
+
+ private:
+  // The rows that two sides alone cross, up to where one of them ends or another begins, which is most of a band's.
+  template <typename PaintFn>
+  PDIError PaintPair(PMWorkMeter& work, PaintFn&& paint) {
+    int32_t last = std::min({window_.y1, active_[0]->lastRow(), active_[1]->lastRow()});
+    if (next_ < sides_.size()) last = std::min(last, sides_[next_].firstRow() - 1);
+    if (!work.Spend(4 * cost::kEdgeInRow * static_cast<uint64_t>(last - row_ + 1))) return PDIError::kOutOfMemory;
+    PDIBandSide a = *active_[0];
+    PDIBandSide b = *active_[1];
+    for (int32_t row = row_;; ++row) {
+      const int32_t left = std::min(a.column(), b.column());
+      const int32_t right = std::max(a.column(), b.column());
+      const PDISpan span{std::max(left, window_.x0), std::min(right - 1, window_.x1)};
+      if (span.x0 <= span.x1) RETURN_IF_FAILED(paint(row, std::span<const PDISpan>(&span, 1)));
+      if (row == last) break;
+      a.StepDown();
+      b.StepDown();
+    }
+    size_t kept = 0;
+    for (const PDIBandSide* side : {&a, &b}) {
+      if (side->lastRow() == last) continue;
+      *active_[kept] = *side;
+      active_[kept++]->StepDown();
+    }
+    activeCount_ = kept;
+    row_ = last + 1;
+    return PDIError::kOk;
+  }
+
   // The spans of the current row; then goes on to the next. `crossings` is set to the sides that cross it.
   std::span<const PDISpan> Spans(size_t& crossings) {
-    while (next_ < sides_.size() && sides_[next_].firstRow() == row_) active_[activeCount_++] = &sides_[next_++];
     const size_t count = activeCount_;
     std::array<int32_t, kPDIFewSides> columns;
     size_t kept = 0;
@@ -110,7 +155,6 @@ class RowWalk {
     return {spans_.data(), spanCount};
   }
 
- private:
   std::span<PDIBandSide> sides_;
   PixelBox window_;
   size_t next_ = 0;  // the first side not yet met
@@ -158,30 +202,21 @@ PDIError PDIScanFewSides(const PDIClipRegion& clip, std::span<const PDIVertexLis
   size_t cursor = 0;
   PDIRows clipRows{INT32_MIN, INT32_MIN, {}};  // those of the clip's pixels that the current row lies in
   RowWalk walk(buffers.bandSides.span(), window);
-  for (int32_t row; walk.NextRow(row);) {
-    size_t crossings = 0;
-    const std::span<const PDISpan> spans = walk.Spans(crossings);
-    if (!work.Spend((crossings + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
-    if (spans.empty()) continue;
-    if (!pixels) {
-      RETURN_IF_FAILED(sink({row, row, spans}));
-      continue;
-    }
+  return walk.ForEachRow(work, [&](int32_t row, std::span<const PDISpan> spans) {
+    if (!pixels) return sink({row, row, spans});
     if (row > clipRows.y1) clipRows = pixels->RowsFrom(row, cursor);
     const std::span<const PDISpan> own = PDISpansFrom(clipRows.spans, spans.front().x0);
-    if (own.empty()) continue;
+    if (own.empty()) return PDIError::kOk;
     if (own.size() == 1 && spans.size() == 1) {
       work.Charge(cost::kClipSpan);
       const PDISpan common{std::max(own[0].x0, spans[0].x0), std::min(own[0].x1, spans[0].x1)};
-      if (common.x0 <= common.x1) RETURN_IF_FAILED(sink({row, row, {&common, 1}}));
-      continue;
+      return common.x0 <= common.x1 ? sink({row, row, {&common, 1}}) : PDIError::kOk;
     }
     clipped.clear();
     if (!clipped.ReserveMore(spans.size() + own.size())) return PDIError::kOutOfMemory;
     work.Charge(PDIAddCommonSpans(own, spans, clipped) * cost::kClipSpan);
-    if (!clipped.empty()) RETURN_IF_FAILED(sink({row, row, clipped.span()}));
-  }
-  return PDIError::kOk;
+    return clipped.empty() ? PDIError::kOk : sink({row, row, clipped.span()});
+  });
 }
 
 }  // namespace inkcount
