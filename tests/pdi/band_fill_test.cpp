@@ -27,7 +27,7 @@ class BandFillTest : public testing::Test {
   EngineCanvas canvas{pool, 96, 96};
 };
 
-// Slanted bands as gradients make them, then any polygons of few sides, under clips of each kind: none, a rectangle
+// Slanted bands as gradients make them, then any polygons, huge ones too, under clips of each kind: none, a rectangle
 // with fractional borders, and shapes. Coordinates on a 256th of a pixel meet pixel centres exactly now and then.
 TEST_F(BandFillTest, PaintsWhatTheGeneralFillPaints) {
   std::mt19937 random(5);
@@ -46,9 +46,12 @@ TEST_F(BandFillTest, PaintsWhatTheGeneralFillPaints) {
       if (round % 4 == 2) {
         for (PDIPoint& p : polygon) p = {p.y, p.x};
       }
-    } else {
-      polygon.resize(3 + round % 6);
+    } else if (round % 5 != 3) {
+      // Past eight sides in a row the general fill takes over.
+      polygon.resize(3 + round % 30);
       for (PDIPoint& p : polygon) p = {coordinate(-30, 126), coordinate(-30, 126)};
+    } else {
+      polygon = {{coordinate(-30, 126), -1e9f}, {coordinate(-30, 126), coordinate(-30, 126)}, {1e9f, 50}};
     }
     ASSERT_EQ(AsBand(polygon), AsPath(polygon)) << "round " << round;
   }

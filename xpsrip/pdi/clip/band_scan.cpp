@@ -166,21 +166,6 @@ class RowWalk {
 
 }  // namespace
 
-PDIBandSide::PDIBandSide(FixPoint from, FixPoint to, int32_t firstRow) {
-  const auto [top, bottom] = from.y < to.y ? std::pair(from, to) : std::pair(to, from);
-  firstRow_ = std::max(PDIFixRound(static_cast<PDIFix>(top.y)), firstRow);
-  lastRow_ = PDIFixRound(static_cast<PDIFix>(bottom.y)) - 1;
-  if (empty()) return;
-  const int64_t dx = bottom.x - top.x;
-  const int64_t dy = bottom.y - top.y;
-  const int64_t x = (top.x + kFixHalf) * dy + dx * (int64_t{firstRow_} * kFixOne + kFixHalf - top.y);
-  denominator_ = dy * kFixOne;
-  column_ = FloorDiv(x, denominator_);
-  remainder_ = x - column_ * denominator_;
-  columnStep_ = FloorDiv(dx, dy);
-  remainderStep_ = (dx - columnStep_ * dy) * kFixOne;
-}
-
 PDIError PDIScanFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
                          PDIScanBuffers& buffers, PMWorkMeter& work, PDIRowSink sink, bool& taken) {
   taken = false;

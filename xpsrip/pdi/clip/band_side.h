@@ -1,10 +1,15 @@
 // One side of a polygon, stepped from row to row as the scan converter steps its edges, in exact integer arithmetic on
-// the same 24.8 coordinates, so that both find the same columns.
+// the same 24.8 coordinates, so that both find the same columns. The ends must lie within a few times the largest
+// device of the origin, for the products to fit in 64 bits.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
+#include "xpsrip/base/checked.h"
 #include "xpsrip/base/matrix.h"
+#include "xpsrip/pdi/path/fixed.h"
 
 namespace inkcount {
 
@@ -16,7 +21,20 @@ class PDIBandSide {
 
   PDIBandSide() = default;
   // Ends in 24.8; no rows above `firstRow`.
-  PDIBandSide(FixPoint from, FixPoint to, int32_t firstRow);
+  PDIBandSide(FixPoint from, FixPoint to, int32_t firstRow) {
+    const auto [top, bottom] = from.y < to.y ? std::pair(from, to) : std::pair(to, from);
+    firstRow_ = std::max(PDIFixRound(static_cast<PDIFix>(top.y)), firstRow);
+    lastRow_ = PDIFixRound(static_cast<PDIFix>(bottom.y)) - 1;
+    if (empty()) return;
+    const int64_t dx = bottom.x - top.x;
+    const int64_t dy = bottom.y - top.y;
+    const int64_t x = (top.x + kFixHalf) * dy + dx * (int64_t{firstRow_} * kFixOne + kFixHalf - top.y);
+    denominator_ = dy * kFixOne;
+    column_ = FloorDiv(x, denominator_);
+    remainder_ = x - column_ * denominator_;
+    columnStep_ = FloorDiv(dx, dy);
+    remainderStep_ = (dx - columnStep_ * dy) * kFixOne;
+  }
 
   bool empty() const { return firstRow_ > lastRow_; }
   int32_t firstRow() const { return firstRow_; }

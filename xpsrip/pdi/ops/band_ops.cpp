@@ -127,10 +127,17 @@ PDIError PDIRingFill::PDIRfillring(PDIContext& context, const PDIBox& box, std::
       RETURN_IF_FAILED(Flatten(context, box, inner, *innerBorder));
     }
     // A polygon of two figures is no rectangle.
-    if (!outerBorder->polygon.empty() && !innerBorder->polygon.empty()) {
+    const PDIVertexList& outside = outerBorder->polygon;
+    const PDIVertexList& inside = innerBorder->polygon;
+    if (!outside.empty() && !inside.empty()) {
+      // What cannot show through the clip is not painted, nor does it begin a page.
+      const PDIBoxD surroundings = context.clip.Surroundings();
+      if (!outside.box().As<double>().Meets(surroundings) && !inside.box().As<double>().Meets(surroundings)) {
+        return PDIError::kOk;
+      }
       bool taken = false;
       RETURN_IF_FAILED(PDIWithWorkspace(context, [&](PDIWorkspace& work) {
-        const PDIVertexList* const polygons[] = {&innerBorder->polygon, &outerBorder->polygon};
+        const PDIVertexList* const polygons[] = {&inside, &outside};
         return FillFewSides(context, work, polygons, taken);
       }));
       if (taken) return PDIError::kOk;
