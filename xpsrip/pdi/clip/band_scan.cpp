@@ -75,7 +75,11 @@ class RowWalk {
     for (int32_t row; NextRow(row);) {
       while (next_ < sides_.size() && sides_[next_].firstRow() == row_) active_[activeCount_++] = &sides_[next_++];
       if (activeCount_ == 2) {
-        RETURN_IF_FAILED(PaintPair(work, paint));
+        RETURN_IF_FAILED(PaintStretch<2>(work, paint));
+        continue;
+      }
+      if (activeCount_ == 4) {
+        RETURN_IF_FAILED(PaintStretch<4>(work, paint));
         continue;
       }
       size_t crossings = 0;
@@ -87,32 +91,62 @@ class RowWalk {
   }
 
  private:
-  // The rows that two sides alone cross, up to where one of them ends or another begins, which is most of a band's.
-  template <typename PaintFn>
-  PDIError PaintPair(PMWorkMeter& work, PaintFn&& paint) {
-    int32_t last = std::min({window_.y1, active_[0]->lastRow(), active_[1]->lastRow()});
+  // The rows that the same two or four sides cross, up to where one of them ends or another begins: most rows of a
+  // band, or of a ring.
+  template <size_t N, typename PaintFn>
+  PDIError PaintStretch(PMWorkMeter& work, PaintFn&& paint) {
+    int32_t last = window_.y1;
+    for (size_t i = 0; i < N; ++i) last = std::min(last, active_[i]->lastRow());
     if (next_ < sides_.size()) last = std::min(last, sides_[next_].firstRow() - 1);
-    if (!work.Spend(4 * cost::kEdgeInRow * static_cast<uint64_t>(last - row_ + 1))) return PDIError::kOutOfMemory;
-    PDIBandSide a = *active_[0];
-    PDIBandSide b = *active_[1];
+    if (!work.Spend((N + 2) * cost::kEdgeInRow * static_cast<uint64_t>(last - row_ + 1))) {
+      return PDIError::kOutOfMemory;
+    }
+    std::array<PDIBandSide, N> sides;
+    for (size_t i = 0; i < N; ++i) sides[i] = *active_[i];
     for (int32_t row = row_;; ++row) {
-      const int32_t left = std::min(a.column(), b.column());
-      const int32_t right = std::max(a.column(), b.column());
-      const PDISpan span{std::max(left, window_.x0), std::min(right - 1, window_.x1)};
-      if (span.x0 <= span.x1) RETURN_IF_FAILED(paint(row, std::span<const PDISpan>(&span, 1)));
+      std::array<int32_t, N> columns;
+      for (size_t i = 0; i < N; ++i) columns[i] = sides[i].column();
+      const auto order = [&](size_t a, size_t b) {
+        if (columns[a] > columns[b]) std::swap(columns[a], columns[b]);
+      };
+      order(0, 1);
+      if constexpr (N == 4) {
+        order(2, 3);
+        order(0, 2);
+        order(1, 3);
+        order(1, 2);
+      }
+      const std::span<const PDISpan> spans = SpansBetween(columns);
+      if (!spans.empty()) RETURN_IF_FAILED(paint(row, spans));
       if (row == last) break;
-      a.StepDown();
-      b.StepDown();
+      for (PDIBandSide& side : sides) side.StepDown();
     }
     size_t kept = 0;
-    for (const PDIBandSide* side : {&a, &b}) {
-      if (side->lastRow() == last) continue;
-      *active_[kept] = *side;
+    for (const PDIBandSide& side : sides) {
+      if (side.lastRow() == last) continue;
+      *active_[kept] = side;
       active_[kept++]->StepDown();
     }
     activeCount_ = kept;
     row_ = last + 1;
     return PDIError::kOk;
+  }
+
+  // The spans between the first and second of the sorted columns, the third and fourth, and so on. A side beyond the
+  // window leaves its span open.
+  std::span<const PDISpan> SpansBetween(std::span<const int32_t> columns) {
+    size_t spanCount = 0;
+    for (size_t i = 0; i < columns.size(); i += 2) {
+      const int32_t right = i + 1 < columns.size() ? columns[i + 1] - 1 : window_.x1;
+      const PDISpan span{std::max(columns[i], window_.x0), std::min(right, window_.x1)};
+      if (span.x0 > span.x1) continue;
+      if (spanCount > 0 && spans_[spanCount - 1].x1 + 1 >= span.x0) {
+        spans_[spanCount - 1].x1 = span.x1;
+      } else {
+        spans_[spanCount++] = span;
+      }
+    }
+    return {spans_.data(), spanCount};
   }
 
   // The spans of the current row; then goes on to the next. `crossings` is set to the sides that cross it.
@@ -127,32 +161,16 @@ class RowWalk {
       side.StepDown();
       active_[kept++] = &side;
     }
-    if (count == 2) {
-      if (columns[0] > columns[1]) std::swap(columns[0], columns[1]);
-    } else {
-      for (size_t i = 1; i < count; ++i) {
-        const int32_t column = columns[i];
-        size_t k = i;
-        for (; k > 0 && columns[k - 1] > column; --k) columns[k] = columns[k - 1];
-        columns[k] = column;
-      }
+    for (size_t i = 1; i < count; ++i) {
+      const int32_t column = columns[i];
+      size_t k = i;
+      for (; k > 0 && columns[k - 1] > column; --k) columns[k] = columns[k - 1];
+      columns[k] = column;
     }
     crossings = count;
-    size_t spanCount = 0;
-    for (size_t i = 0; i < count; i += 2) {
-      // A side beyond the window leaves its span open.
-      const int32_t right = i + 1 < count ? columns[i + 1] - 1 : window_.x1;
-      const PDISpan span{std::max(columns[i], window_.x0), std::min(right, window_.x1)};
-      if (span.x0 > span.x1) continue;
-      if (spanCount > 0 && spans_[spanCount - 1].x1 + 1 >= span.x0) {
-        spans_[spanCount - 1].x1 = span.x1;
-      } else {
-        spans_[spanCount++] = span;
-      }
-    }
     activeCount_ = kept;
     ++row_;
-    return {spans_.data(), spanCount};
+    return SpansBetween({columns.data(), count});
   }
 
   std::span<PDIBandSide> sides_;

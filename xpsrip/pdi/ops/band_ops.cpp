@@ -131,10 +131,10 @@ PDIError PDIRingFill::PDIRfillring(PDIContext& context, const PDIBox& box, std::
     const PDIVertexList& inside = innerBorder->polygon;
     if (!outside.empty() && !inside.empty()) {
       // What cannot show through the clip is not painted, nor does it begin a page.
-      const PDIBoxD surroundings = context.clip.Surroundings();
-      if (!outside.box().As<double>().Meets(surroundings) && !inside.box().As<double>().Meets(surroundings)) {
-        return PDIError::kOk;
-      }
+      PDIBoxD both = outside.box().As<double>();
+      both.Include({inside.box().x0, inside.box().y0});
+      both.Include({inside.box().x1, inside.box().y1});
+      if (!both.Meets(context.clip.Surroundings())) return PDIError::kOk;
       bool taken = false;
       RETURN_IF_FAILED(PDIWithWorkspace(context, [&](PDIWorkspace& work) {
         const PDIVertexList* const polygons[] = {&inside, &outside};
