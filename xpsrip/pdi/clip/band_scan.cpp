@@ -1,5 +1,6 @@
-// Few sides need no list of edges kept in order: every row asks each side that crosses it for its column and sorts the
-// handful of answers. A pixel lies inside when an odd number of sides have their column at or left of it.
+// Few sides need no list of edges kept in order: each row takes the columns of the sides that cross it and sorts the
+// handful. A pixel lies inside when an odd number of sides have their column at or left of it. Between the rows where
+// sides begin or end, the same two or four sides cross every row, and such a stretch is stepped in one loop.
 #include "xpsrip/pdi/clip/band_scan.h"
 
 #include <algorithm>
