@@ -4,6 +4,7 @@
 // fill/ (spans into primitives) and stroke/. state/ holds the context and its device, ops/ the operators on it.
 #pragma once
 
+#include "xpsrip/pdi/ops/band_ops.h"
 #include "xpsrip/pdi/ops/clip_ops.h"
 #include "xpsrip/pdi/ops/matrix_ops.h"
 #include "xpsrip/pdi/ops/paint_ops.h"

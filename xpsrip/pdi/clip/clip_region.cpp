@@ -13,8 +13,9 @@ namespace {
 // How far short of the next pixel a widened box ends.
 constexpr double kPixelSlack = 0.001;
 
-// The pixels of an upright box as the scan converter would find them.
-PixelBox ScannedPixels(const PDIBox& box, PDIPixelRule rule) {
+}  // namespace
+
+PixelBox PDIScannedPixels(const PDIBox& box, PDIPixelRule rule) {
   PixelBox pixels = PDIRectanglePixels(box, rule);
   if (rule == PDIPixelRule::kCentre) {
     pixels.x0 = PDIFixRound(PDIFloatToFix(box.x0));
@@ -22,8 +23,6 @@ PixelBox ScannedPixels(const PDIBox& box, PDIPixelRule rule) {
   }
   return pixels;
 }
-
-}  // namespace
 
 PixelBox PDIRectanglePixels(const PDIBox& rectangle, PDIPixelRule rule) {
   const auto first = [](float border) { return PDIFixFloor(PDIFloatToFix(border)); };
@@ -45,7 +44,7 @@ std::optional<PixelBox> PDIClipRegion::PDIClipIsRect() const {
 
 PixelBox PDIClipRegion::Window(PDIPixelRule rule) const {
   if (empty()) return {};
-  return ScannedPixels(outline_, rule).Intersect(pixels_ ? pixels_->bounds() : device_);
+  return PDIScannedPixels(outline_, rule).Intersect(pixels_ ? pixels_->bounds() : device_);
 }
 
 PixelBox PDIClipRegion::RectangleWindow(const PDIBox& rectangle, PDIPixelRule rule) const {
@@ -70,7 +69,7 @@ PDIClipRelation PDIClipRegion::PDIClipTestBox(const PDIBox& box) const {
 
 PDIError PDIClipRegion::Scan(const PDIVertexList& polygon, PDIFillRule fillRule, PDIPixelRule pixelRule,
                              PDIScanBuffers& buffers, PDIRowSink sink) const {
-  const PixelBox window = Window(pixelRule).Intersect(ScannedPixels(polygon.box(), pixelRule));
+  const PixelBox window = Window(pixelRule).Intersect(PDIScannedPixels(polygon.box(), pixelRule));
   if (!pixels_) return buffers.converter.Convert(polygon, fillRule, pixelRule, window, sink);
   size_t cursor = 0;
   return buffers.converter.Convert(polygon, fillRule, pixelRule, window, [&](const PDIRows& rows) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "xpsrip/base/matrix.h"
+#include "xpsrip/pdi/clip/band_side.h"
 #include "xpsrip/pdi/clip/pixel_region.h"
 #include "xpsrip/pdi/path/vertex_list.h"
 #include "xpsrip/pdi/scan/scan_converter.h"
@@ -19,10 +20,12 @@ enum class PDIClipShape : uint8_t { kEmpty, kWholeDevice, kRectangle, kGeneral }
 
 // The buffers of a scan under a clip, kept from one scan to the next.
 struct PDIScanBuffers {
-  explicit PDIScanBuffers(PMPool& pool) : converter(pool), clippedSpans(pool, PMFlag::kEngine) {}
+  explicit PDIScanBuffers(PMPool& pool)
+      : converter(pool), clippedSpans(pool, PMFlag::kEngine), bandSides(pool, PMFlag::kEngine) {}
 
   PDIScanConverter converter;
   PoolVector<PDISpan> clippedSpans;
+  PoolVector<PDIBandSide> bandSides;
 };
 
 class PDIClipRegion {
@@ -83,5 +86,9 @@ class PDIClipRegion {
 // The pixels that stand for an upright rectangle. Its left and top are truncated under either rule, so under the
 // pixel-centre rule it may be a pixel wider and taller than the same shape drawn as a polygon.
 PixelBox PDIRectanglePixels(const PDIBox& rectangle, PDIPixelRule rule);
+
+// The pixels of an upright box as the scan converter would find them: under the pixel-centre rule those whose centres
+// lie inside, the box's left and top borders excluded.
+PixelBox PDIScannedPixels(const PDIBox& box, PDIPixelRule rule);
 
 }  // namespace inkcount

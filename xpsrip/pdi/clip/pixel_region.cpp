@@ -42,11 +42,22 @@ PDIClipRelation PDIPixelRegion::Test(const PixelBox& box) const {
   return firstUncoveredRow > box.y1 ? PDIClipRelation::kInside : PDIClipRelation::kPartly;
 }
 
+void PDIPixelRegion::Seek(int32_t y, size_t& cursor) const {
+  const auto liesAbove = [&] { return cursor < bands_.size() && bands_[cursor].y1 < y; };
+  if (liesAbove()) ++cursor;
+  if (liesAbove()) cursor = FirstBandFrom(y) - bands_.begin();
+}
+
+PDIRows PDIPixelRegion::RowsFrom(int32_t y, size_t& cursor) const {
+  Seek(y, cursor);
+  if (cursor == bands_.size()) return {y, INT32_MAX, {}};
+  const Band& band = bands_[cursor];
+  return band.y0 > y ? PDIRows{y, band.y0 - 1, {}} : PDIRows{y, band.y1, SpansOf(band)};
+}
+
 PDIError PDIPixelRegion::Intersect(const PDIRows& rows, size_t& cursor, PoolVector<PDISpan>& scratch,
                                    PDIRowSink sink) const {
-  const auto liesAbove = [&] { return cursor < bands_.size() && bands_[cursor].y1 < rows.y0; };
-  if (liesAbove()) ++cursor;
-  if (liesAbove()) cursor = FirstBandFrom(rows.y0) - bands_.begin();
+  Seek(rows.y0, cursor);
 
   PMWorkMeter& work = scratch.pool().work();
   for (const Band* band = bands_.begin() + cursor; band != bands_.end() && band->y0 <= rows.y1; ++band) {
@@ -62,15 +73,20 @@ PDIError PDIPixelRegion::Intersect(const PDIRows& rows, size_t& cursor, PoolVect
 
     scratch.clear();
     if (!scratch.ReserveMore(rows.spans.size() + own.size())) return PDIError::kOutOfMemory;
-    for (auto a = own.begin(), b = rows.spans.begin(); a != own.end() && b != rows.spans.end();) {
-      const PDISpan common{std::max(a->x0, b->x0), std::min(a->x1, b->x1)};
-      if (common.x0 <= common.x1) scratch.pushReserved(common);
-      work.Charge(cost::kClipSpan);
-      ++(a->x1 < b->x1 ? a : b);
-    }
+    work.Charge(PDIAddCommonSpans(own, rows.spans, scratch) * cost::kClipSpan);
     if (!scratch.empty()) RETURN_IF_FAILED(sink({whole.y0, whole.y1, scratch.span()}));
   }
   return PDIError::kOk;
+}
+
+size_t PDIAddCommonSpans(std::span<const PDISpan> a, std::span<const PDISpan> b, PoolVector<PDISpan>& out) {
+  size_t steps = 0;
+  for (auto p = a.begin(), q = b.begin(); p != a.end() && q != b.end(); ++steps) {
+    const PDISpan common{std::max(p->x0, q->x0), std::min(p->x1, q->x1)};
+    if (common.x0 <= common.x1) out.pushReserved(common);
+    ++(p->x1 < q->x1 ? p : q);
+  }
+  return steps;
 }
 
 }  // namespace inkcount

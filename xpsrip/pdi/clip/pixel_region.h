@@ -29,6 +29,10 @@ class PDIPixelRegion final : public RefCounted {
   // 0 for the first rows of a shape, and spares those below them the search for their place in the region.
   PDIError Intersect(const PDIRows& rows, size_t& cursor, PoolVector<PDISpan>& scratch, PDIRowSink sink) const;
 
+  // The rows from y on that have the same spans as row y, none if it has none, as far as the region reaches. `cursor` is
+  // 0 for the first row asked for, and spares the rows below it the search for their place in the region.
+  PDIRows RowsFrom(int32_t y, size_t& cursor) const;
+
   // Calls `visit` with the region's rows from y0 to y1, top to bottom, until it answers false.
   template <typename Visit>
   void ForEachBand(int32_t y0, int32_t y1, Visit visit) const {
@@ -50,9 +54,16 @@ class PDIPixelRegion final : public RefCounted {
     return spans_.span().subspan(band.firstSpan, band.spanCount);
   }
 
+  // Moves the cursor to the first band that does not lie above row y.
+  void Seek(int32_t y, size_t& cursor) const;
+
   PoolVector<Band> bands_;
   PoolVector<PDISpan> spans_;
   PixelBox bounds_;
 };
+
+// Adds the columns that both rows of spans have to `out`, which has room for as many spans as the two rows together.
+// Gives the number of steps taken.
+size_t PDIAddCommonSpans(std::span<const PDISpan> a, std::span<const PDISpan> b, PoolVector<PDISpan>& out);
 
 }  // namespace inkcount

@@ -43,9 +43,7 @@ class Bands {
     const float to = origin_ + static_cast<float>(direction_ * end);
     const PDIPoint corners[] = {Transposed(PDIPoint{from, top_}), Transposed(PDIPoint{from + shift_, bottom_}),
                                 Transposed(PDIPoint{to + shift_, bottom_}), Transposed(PDIPoint{to, top_})};
-    PDIRnewpath(graphics);
-    RETURN_IF_FAILED(PDIRpolygon(graphics, corners));
-    return PDIReofill(graphics);
+    return PDIRfillband(graphics, corners);
   }
 
  private:

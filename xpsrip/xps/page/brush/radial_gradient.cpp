@@ -49,6 +49,7 @@ class RingPainter {
   const XPSGradientPaint& paint_;
   const Ellipses& ellipses_;
   const bool nested_;
+  PDIRingFill rings_;
   std::optional<RadialRange> range_;
   double leastRadius_ = 0;  // Of ring 1, in pixels like the next three.
   double growth_ = 0;       // The furthest that a point of a ring moves in one period.
@@ -58,7 +59,7 @@ class RingPainter {
 };
 
 RingPainter::RingPainter(const XPSGradientPaint& paint, const Ellipses& ellipses)
-    : paint_(paint), ellipses_(ellipses), nested_(ellipses.nested()) {
+    : paint_(paint), ellipses_(ellipses), nested_(ellipses.nested()), rings_(paint.graphics.pool) {
   const PDIMatrixD toDevice = PDIRcurrentmatrixd(paint.graphics);
   const std::optional<PDIMatrixD> toBrush = toDevice.Inverse();
   if (!toBrush || ellipses.flat()) return;
@@ -129,17 +130,13 @@ XPSErrorCode RingPainter::PaintRing(std::optional<double> outer, std::optional<d
     inner = kOpen;
     reachedMiddle_ = true;
   }
-  PDIContext& graphics = paint_.graphics;
   RETURN_IF_FAILED(paint_.SetColor(color));
-  PDIRnewpath(graphics);
-  if (!outer) RETURN_IF_FAILED(Check(PDIRrectds(graphics, paint_.box), "PDIRrectds"));
-  for (const std::optional<double> t : {inner, outer}) {
-    if (!t) continue;
+  const auto ellipse = [&](std::optional<double> t) -> std::optional<PDIEllipse> {
+    if (!t) return std::nullopt;
     const PDIPointD centre = ellipses_.origin + (ellipses_.centre - ellipses_.origin) * *t;
-    RETURN_IF_FAILED(
-        Check(PDIRellipse(graphics, centre.As<float>(), (ellipses_.radii * *t).As<float>()), "PDIRellipse"));
-  }
-  return Check(PDIReofill(graphics), "PDIReofill");
+    return PDIEllipse{centre.As<float>(), (ellipses_.radii * *t).As<float>()};
+  };
+  return Check(rings_.PDIRfillring(paint_.graphics, paint_.box, ellipse(outer), ellipse(inner)), "PDIRfillring");
 }
 
 XPSErrorCode RingPainter::Check(PDIError error, const char* call) const {

@@ -1,0 +1,107 @@
+// The fill of gradient bands against the general fill of the same polygons, pixel for pixel.
+#include <gmock/gmock.h>
+
+#include "tests/pdi/engine_canvas.h"
+
+namespace inkcount {
+namespace {
+
+class BandFillTest : public testing::Test {
+ protected:
+  BandFillTest() { PDIRsetpixelrule(canvas.context, PDIPixelRule::kCentre); }
+
+  std::vector<int> AsPath(const Polygon& polygon) {
+    canvas.target.Clear();
+    PDIRnewpath(canvas.context);
+    EXPECT_PDI_OK(PDIRpolygon(canvas.context, polygon));
+    EXPECT_PDI_OK(PDIReofill(canvas.context));
+    return canvas.target.allHits();
+  }
+  std::vector<int> AsBand(const Polygon& polygon) {
+    canvas.target.Clear();
+    EXPECT_PDI_OK(PDIRfillband(canvas.context, polygon));
+    return canvas.target.allHits();
+  }
+
+  TestPool pool;
+  EngineCanvas canvas{pool, 96, 96};
+};
+
+// Slanted bands as gradients make them, then any polygons, huge ones too, under clips of each kind: none, a rectangle
+// with fractional borders, and shapes. Coordinates on a 256th of a pixel meet pixel centres exactly now and then.
+TEST_F(BandFillTest, PaintsWhatTheGeneralFillPaints) {
+  std::mt19937 random(5);
+  const auto coordinate = [&](float low, float high) {
+    return low + std::round((high - low) * static_cast<float>(random() % 100000) / 100000 * 256) / 256;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const PDIPathGuard guard(canvas.context);
+    if (round % 3 == 1) canvas.Clip(Rectangle(coordinate(-5, 40), coordinate(-5, 40), coordinate(50, 100), 90.5f));
+    if (round % 3 == 2) canvas.Clip(RandomPolygon(random, 3 + round % 9, -20, 116), PDIFillRule::kEvenOdd);
+    Polygon polygon;
+    if (round % 2 == 0) {
+      const float from = coordinate(-20, 100), to = from + coordinate(1, 20), shift = coordinate(-60, 60);
+      const float top = coordinate(-10, 30), bottom = coordinate(60, 110);
+      polygon = {{from, top}, {from + shift, bottom}, {to + shift, bottom}, {to, top}};
+      if (round % 4 == 2) {
+        for (PDIPoint& p : polygon) p = {p.y, p.x};
+      }
+    } else if (round % 5 != 3) {
+      // Past eight sides in a row the general fill takes over.
+      polygon.resize(3 + round % 30);
+      for (PDIPoint& p : polygon) p = {coordinate(-30, 126), coordinate(-30, 126)};
+    } else {
+      polygon = {{coordinate(-30, 126), -1e9f}, {coordinate(-30, 126), coordinate(-30, 126)}, {1e9f, 50}};
+    }
+    ASSERT_EQ(AsBand(polygon), AsPath(polygon)) << "round " << round;
+  }
+}
+
+// Rings as radial gradients make them, from the outside in, each sharing its outer border with the ring before.
+TEST_F(BandFillTest, RingsPaintWhatTheGeneralFillPaints) {
+  std::mt19937 random(6);
+  const auto number = [&](float low, float high) { return low + (high - low) * (random() % 100000) / 100000.0f; };
+  const PDIBox box{-2, 3, 90, 97};
+  for (int round = 0; round < 40; ++round) {
+    const PDIPathGuard guard(canvas.context);
+    if (round % 3 == 1) canvas.Clip(Rectangle(number(-5, 40), number(-5, 40), number(50, 100), 90.5f));
+    if (round % 3 == 2) canvas.Clip(RandomPolygon(random, 3 + round % 9, -20, 116), PDIFillRule::kEvenOdd);
+    const PDIPoint origin{number(20, 70), number(20, 70)}, centre{number(30, 60), number(30, 60)};
+    const PDIPoint radii{number(20, 80), number(20, 80)};
+    const auto ellipse = [&](float t) { return PDIEllipse{origin + (centre - origin) * t, radii * t}; };
+    PDIRingFill rings(pool);
+    std::optional<PDIEllipse> outer;
+    for (float t = 1.2f; t > 0.05f; t -= number(0.01f, 0.2f)) {
+      const std::optional<PDIEllipse> inner = ellipse(t);
+      canvas.target.Clear();
+      EXPECT_PDI_OK(rings.PDIRfillring(canvas.context, box, outer, inner));
+      const std::vector<int> ring = canvas.target.allHits();
+      canvas.target.Clear();
+      PDIRnewpath(canvas.context);
+      if (!outer) {
+        EXPECT_PDI_OK(PDIRrectds(canvas.context, box));
+      }
+      for (const std::optional<PDIEllipse>& e : {inner, outer}) {
+        if (e) {
+          EXPECT_PDI_OK(PDIRellipse(canvas.context, e->centre, e->radii));
+        }
+      }
+      EXPECT_PDI_OK(PDIReofill(canvas.context));
+      ASSERT_EQ(ring, canvas.target.allHits()) << "round " << round << ", t " << t;
+      outer = inner;
+    }
+  }
+}
+
+TEST_F(BandFillTest, LeavesThePathAndRefusesPointsThatAreNotFinite) {
+  EXPECT_PDI_OK(PDIRmoveto(canvas.context, {1, 2}));
+  EXPECT_PDI_OK(PDIRlineto(canvas.context, {30, 2}));
+  EXPECT_PDI_OK(PDIRfillband(canvas.context, Rectangle(10, 10, 20.5f, 40)));
+  EXPECT_EQ(canvas.context.path.current().points.size(), 2u);
+  EXPECT_EQ(canvas.target.area(), 11 * 30);
+  const Polygon bad{{0, 0}, {NAN, 4}, {4, 4}};
+  EXPECT_EQ(PDIRfillband(canvas.context, bad), PDIError::kOutOfRange);
+}
+
+}  // namespace
+}  // namespace inkcount

@@ -1,0 +1,226 @@
+// Few sides need no list of edges kept in order: each row takes the columns of the sides that cross it and sorts the
+// handful. A pixel lies inside when an odd number of sides have their column at or left of it. Between the rows where
+// sides begin or end, the same two or four sides cross every row, and such a stretch is stepped in one loop.
+#include "xpsrip/pdi/clip/band_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <utility>
+
+#include "xpsrip/pdi/path/fixed.h"
+#include "xpsrip/pm/work_costs.h"
+
+namespace inkcount {
+namespace {
+
+// Within this range the products of stepping fit in 64 bits.
+constexpr double kReach = kPDIMaxDeviceSize + 2;
+constexpr PDIBoxD kExactRange{-kReach, -kReach, kReach, kReach};
+
+PDIBandSide::FixPoint ToFix(PDIPoint p) { return {PDIFloatToFix(p.x), PDIFloatToFix(p.y)}; }
+
+// Replaces `sides` by those of the polygons that cross rows of the window, by their first rows.
+PDIError CollectSides(std::span<const PDIVertexList* const> polygons, const PixelBox& window,
+                      PoolVector<PDIBandSide>& sides) {
+  sides.clear();
+  for (const PDIVertexList* polygon : polygons) {
+    if (!sides.ReserveMore(polygon->pointCount())) return PDIError::kOutOfMemory;
+    for (size_t i = 0; i < polygon->figureCount(); ++i) {
+      const std::span<const PDIPoint> figure = polygon->figure(i);
+      PDIBandSide::FixPoint from = ToFix(figure.back());
+      for (const PDIPoint point : figure) {
+        const PDIBandSide::FixPoint to = ToFix(point);
+        const PDIBandSide side(std::exchange(from, to), to, window.y0);
+        if (!side.empty() && side.firstRow() <= window.y1) sides.pushReserved(side);
+      }
+    }
+  }
+  std::sort(sides.begin(), sides.end(),
+            [](const PDIBandSide& a, const PDIBandSide& b) { return a.firstRow() < b.firstRow(); });
+  return PDIError::kOk;
+}
+
+// Whether no row is crossed by more than kPDIFewSides of the sides, which lie by their first rows.
+bool AreFew(std::span<const PDIBandSide> sides) {
+  std::array<int32_t, kPDIFewSides + 1> lastRows;  // a heap, the soonest on top
+  size_t count = 0;
+  const std::greater<int32_t> later;
+  for (const PDIBandSide& side : sides) {
+    while (count > 0 && lastRows[0] < side.firstRow()) std::pop_heap(lastRows.begin(), lastRows.begin() + count--, later);
+    if (count == kPDIFewSides) return false;
+    lastRows[count++] = side.lastRow();
+    std::push_heap(lastRows.begin(), lastRows.begin() + count, later);
+  }
+  return true;
+}
+
+// The spans of one row after another.
+class RowWalk {
+ public:
+  RowWalk(std::span<PDIBandSide> sides, const PixelBox& window) : sides_(sides), window_(window) {}
+
+  // The next row that some side crosses, or none beyond the window.
+  bool NextRow(int32_t& row) {
+    if (activeCount_ == 0) {
+      if (next_ == sides_.size()) return false;
+      row_ = std::max(row_, sides_[next_].firstRow());
+    }
+    row = row_;
+    return row_ <= window_.y1;
+  }
+
+  // Calls paint(row, spans) for every row that some side crosses, from the top down.
+  template <typename PaintFn>
+  PDIError ForEachRow(PMWorkMeter& work, PaintFn&& paint) {
+    for (int32_t row; NextRow(row);) {
+      while (next_ < sides_.size() && sides_[next_].firstRow() == row_) active_[activeCount_++] = &sides_[next_++];
+      if (activeCount_ == 2) {
+        RETURN_IF_FAILED(PaintStretch<2>(work, paint));
+        continue;
+      }
+      if (activeCount_ == 4) {
+        RETURN_IF_FAILED(PaintStretch<4>(work, paint));
+        continue;
+      }
+      size_t crossings = 0;
+      const std::span<const PDISpan> spans = Spans(crossings);
+      if (!work.Spend((crossings + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
+      if (!spans.empty()) RETURN_IF_FAILED(paint(row, spans));
+    }
+    return PDIError::kOk;
+  }
+
+ private:
+  // The rows that the same two or four sides cross, up to where one of them ends or another begins: most rows of a
+  // band, or of a ring.
+  template <size_t N, typename PaintFn>
+  PDIError PaintStretch(PMWorkMeter& work, PaintFn&& paint) {
+    int32_t last = window_.y1;
+    for (size_t i = 0; i < N; ++i) last = std::min(last, active_[i]->lastRow());
+    if (next_ < sides_.size()) last = std::min(last, sides_[next_].firstRow() - 1);
+    if (!work.Spend((N + 2) * cost::kEdgeInRow * static_cast<uint64_t>(last - row_ + 1))) {
+      return PDIError::kOutOfMemory;
+    }
+    std::array<PDIBandSide, N> sides;
+    for (size_t i = 0; i < N; ++i) sides[i] = *active_[i];
+    for (int32_t row = row_;; ++row) {
+      std::array<int32_t, N> columns;
+      for (size_t i = 0; i < N; ++i) columns[i] = sides[i].column();
+      const auto order = [&](size_t a, size_t b) {
+        if (columns[a] > columns[b]) std::swap(columns[a], columns[b]);
+      };
+      order(0, 1);
+      if constexpr (N == 4) {
+        order(2, 3);
+        order(0, 2);
+        order(1, 3);
+        order(1, 2);
+      }
+      const std::span<const PDISpan> spans = SpansBetween(columns);
+      if (!spans.empty()) RETURN_IF_FAILED(paint(row, spans));
+      if (row == last) break;
+      for (PDIBandSide& side : sides) side.StepDown();
+    }
+    size_t kept = 0;
+    for (const PDIBandSide& side : sides) {
+      if (side.lastRow() == last) continue;
+      *active_[kept] = side;
+      active_[kept++]->StepDown();
+    }
+    activeCount_ = kept;
+    row_ = last + 1;
+    return PDIError::kOk;
+  }
+
+  // The spans between the first and second of the sorted columns, the third and fourth, and so on. A side beyond the
+  // window leaves its span open.
+  std::span<const PDISpan> SpansBetween(std::span<const int32_t> columns) {
+    size_t spanCount = 0;
+    for (size_t i = 0; i < columns.size(); i += 2) {
+      const int32_t right = i + 1 < columns.size() ? columns[i + 1] - 1 : window_.x1;
+      const PDISpan span{std::max(columns[i], window_.x0), std::min(right, window_.x1)};
+      if (span.x0 > span.x1) continue;
+      if (spanCount > 0 && spans_[spanCount - 1].x1 + 1 >= span.x0) {
+        spans_[spanCount - 1].x1 = span.x1;
+      } else {
+        spans_[spanCount++] = span;
+      }
+    }
+    return {spans_.data(), spanCount};
+  }
+
+  // The spans of the current row; then goes on to the next. `crossings` is set to the sides that cross it.
+  std::span<const PDISpan> Spans(size_t& crossings) {
+    const size_t count = activeCount_;
+    std::array<int32_t, kPDIFewSides> columns;
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+      PDIBandSide& side = *active_[i];
+      columns[i] = side.column();
+      if (side.lastRow() == row_) continue;
+      side.StepDown();
+      active_[kept++] = &side;
+    }
+    for (size_t i = 1; i < count; ++i) {
+      const int32_t column = columns[i];
+      size_t k = i;
+      for (; k > 0 && columns[k - 1] > column; --k) columns[k] = columns[k - 1];
+      columns[k] = column;
+    }
+    crossings = count;
+    activeCount_ = kept;
+    ++row_;
+    return SpansBetween({columns.data(), count});
+  }
+
+  std::span<PDIBandSide> sides_;
+  PixelBox window_;
+  size_t next_ = 0;  // the first side not yet met
+  std::array<PDIBandSide*, kPDIFewSides> active_;
+  size_t activeCount_ = 0;
+  std::array<PDISpan, kPDIFewSides / 2 + 1> spans_;
+  int32_t row_ = INT32_MIN;
+};
+
+}  // namespace
+
+PDIError PDIScanFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
+                         PDIScanBuffers& buffers, PMWorkMeter& work, PDIRowSink sink, bool& taken) {
+  taken = false;
+  if (polygons.empty()) return PDIError::kOk;
+  PDIBox box = polygons.front()->box();
+  for (const PDIVertexList* polygon : polygons) {
+    const PDIBox& own = polygon->box();
+    if (!kExactRange.Contains(own.As<double>())) return PDIError::kOk;
+    box = {std::min(box.x0, own.x0), std::min(box.y0, own.y0), std::max(box.x1, own.x1), std::max(box.y1, own.y1)};
+  }
+  const PixelBox window = clip.Window(PDIPixelRule::kCentre).Intersect(PDIScannedPixels(box, PDIPixelRule::kCentre));
+  if (window.empty()) return taken = true, PDIError::kOk;
+  RETURN_IF_FAILED(CollectSides(polygons, window, buffers.bandSides));
+  if (!AreFew(buffers.bandSides.span())) return PDIError::kOk;
+  taken = true;
+
+  const PDIPixelRegion* const pixels = clip.pixels();
+  PoolVector<PDISpan>& clipped = buffers.clippedSpans;
+  size_t cursor = 0;
+  PDIRows clipRows{INT32_MIN, INT32_MIN, {}};  // those of the clip's pixels that the current row lies in
+  RowWalk walk(buffers.bandSides.span(), window);
+  return walk.ForEachRow(work, [&](int32_t row, std::span<const PDISpan> spans) {
+    if (!pixels) return sink({row, row, spans});
+    if (row > clipRows.y1) clipRows = pixels->RowsFrom(row, cursor);
+    const std::span<const PDISpan> own = PDISpansFrom(clipRows.spans, spans.front().x0);
+    if (own.empty()) return PDIError::kOk;
+    if (own.size() == 1 && spans.size() == 1) {
+      work.Charge(cost::kClipSpan);
+      const PDISpan common{std::max(own[0].x0, spans[0].x0), std::min(own[0].x1, spans[0].x1)};
+      return common.x0 <= common.x1 ? sink({row, row, {&common, 1}}) : PDIError::kOk;
+    }
+    clipped.clear();
+    if (!clipped.ReserveMore(spans.size() + own.size())) return PDIError::kOutOfMemory;
+    work.Charge(PDIAddCommonSpans(own, spans, clipped) * cost::kClipSpan);
+    return clipped.empty() ? PDIError::kOk : sink({row, row, clipped.span()});
+  });
+}
+
+}  // namespace inkcount

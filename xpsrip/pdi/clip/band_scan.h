@@ -1,0 +1,27 @@
+// The pixels of polygons whose rows are each crossed by a few sides only, under a clip, found without the general scan
+// converter: the bands and rings of a gradient are thousands of such polygons, each as tall as the gradient, and the
+// general scan costs several times as much for each of their rows as stepping their sides does.
+//
+// The pixels are exactly those of PDIClipRegion::Scan under the pixel-centre rule and the even-odd rule, since each
+// side is stepped as the scan converter steps it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "xpsrip/pdi/clip/clip_region.h"
+#include "xpsrip/pdi/path/vertex_list.h"
+#include "xpsrip/pm/work_meter.h"
+
+namespace inkcount {
+
+// The most sides that may cross one row.
+inline constexpr size_t kPDIFewSides = 8;
+
+// Hands the rows of the pixels of the figures of all the polygons, together and by the even-odd rule, that the clip
+// lets through to the sink, from the top down. `taken` is false, and nothing is done, when more sides cross a row or a
+// point lies far outside any device. kOutOfMemory also when the work meter runs out.
+PDIError PDIScanFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
+                         PDIScanBuffers& buffers, PMWorkMeter& work, PDIRowSink sink, bool& taken);
+
+}  // namespace inkcount

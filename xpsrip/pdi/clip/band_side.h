@@ -1,0 +1,62 @@
+// One side of a polygon, stepped from row to row as the scan converter steps its edges, in exact integer arithmetic on
+// the same 24.8 coordinates, so that both find the same columns. The ends must lie within a few times the largest
+// device of the origin, for the products to fit in 64 bits.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "xpsrip/base/checked.h"
+#include "xpsrip/base/matrix.h"
+#include "xpsrip/pdi/path/fixed.h"
+
+namespace inkcount {
+
+// From the first row whose centre lies below the side's top to the last whose centre lies at or above its bottom. In
+// each row `column` is the first column whose centre lies right of the side at the row's centre.
+class PDIBandSide {
+ public:
+  using FixPoint = BasicPoint<int64_t>;
+
+  PDIBandSide() = default;
+  // Ends in 24.8; no rows above `firstRow`.
+  PDIBandSide(FixPoint from, FixPoint to, int32_t firstRow) {
+    const auto [top, bottom] = from.y < to.y ? std::pair(from, to) : std::pair(to, from);
+    firstRow_ = std::max(PDIFixRound(static_cast<PDIFix>(top.y)), firstRow);
+    lastRow_ = PDIFixRound(static_cast<PDIFix>(bottom.y)) - 1;
+    if (empty()) return;
+    const int64_t dx = bottom.x - top.x;
+    const int64_t dy = bottom.y - top.y;
+    const int64_t x = (top.x + kFixHalf) * dy + dx * (int64_t{firstRow_} * kFixOne + kFixHalf - top.y);
+    denominator_ = dy * kFixOne;
+    column_ = FloorDiv(x, denominator_);
+    remainder_ = x - column_ * denominator_;
+    columnStep_ = FloorDiv(dx, dy);
+    remainderStep_ = (dx - columnStep_ * dy) * kFixOne;
+  }
+
+  bool empty() const { return firstRow_ > lastRow_; }
+  int32_t firstRow() const { return firstRow_; }
+  int32_t lastRow() const { return lastRow_; }
+  int32_t column() const { return static_cast<int32_t>(column_); }
+
+  void StepDown() {
+    remainder_ += remainderStep_;
+    const bool carry = remainder_ >= denominator_;
+    remainder_ -= carry ? denominator_ : 0;
+    column_ += columnStep_ + carry;
+  }
+
+ private:
+  int32_t firstRow_ = 0;
+  int32_t lastRow_ = -1;
+  // column + remainder / denominator is the side's x at the row's centre, plus half a pixel.
+  int64_t column_ = 0;
+  int64_t columnStep_ = 0;
+  int64_t remainder_ = 0;
+  int64_t remainderStep_ = 0;
+  int64_t denominator_ = 1;
+};
+
+}  // namespace inkcount

@@ -1,0 +1,179 @@
+// A band or a ring goes to the scan of few sides when it can. Otherwise each goes through the current path like any
+// other shape, and so do rectangles, which have a rounding of their own.
+#include "xpsrip/pdi/ops/band_ops.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "xpsrip/pdi/clip/band_scan.h"
+#include "xpsrip/pdi/ops/matrix_ops.h"
+#include "xpsrip/pdi/ops/paint_ops.h"
+#include "xpsrip/pdi/ops/path_ops.h"
+#include "xpsrip/pdi/state/device.h"
+#include "xpsrip/pdi/state/workspace.h"
+
+namespace inkcount {
+namespace {
+
+bool CanPaint(const PDIContext& context) {
+  return !context.clip.empty() && !Failed(PDIcheckmatrix(context)) && context.device.mode != PDIDeviceMode::kNone;
+}
+
+// The rows of a band are one span each, and those of a ring one or two, which as many trapezoids can follow without the
+// merger's search for the spans above. From the first row of any other kind on, the merger takes over.
+class BandSink {
+ public:
+  BandSink(PDISpanMerger& merger, DLRenderer& target, BasicPoint<int32_t> origin)
+      : merger_(merger), target_(target), origin_(origin) {
+    merger_.Begin(target, origin);
+  }
+
+  PDIError Add(const PDIRows& rows) {
+    if (merging_ || rows.y0 != rows.y1 || rows.spans.size() > trapezoids_.size()) {
+      RETURN_IF_FAILED(Close());
+      merging_ = true;
+      return merger_.Add(rows);
+    }
+    const int32_t y = rows.y0 - origin_.y;
+    const bool continues = y == lastRow_ + 1 && rows.spans.size() == open_;
+    if (!continues) RETURN_IF_FAILED(Close());
+    for (size_t i = 0; i < rows.spans.size(); ++i) {
+      const PDISpan span{rows.spans[i].x0 - origin_.x, rows.spans[i].x1 - origin_.x};
+      if (continues && trapezoids_[i].Append(span)) continue;
+      if (continues) RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
+      trapezoids_[i].Start(y, span);
+    }
+    open_ = rows.spans.size();
+    lastRow_ = y;
+    return PDIError::kOk;
+  }
+
+  PDIError Flush() {
+    RETURN_IF_FAILED(Close());
+    return merger_.Flush();
+  }
+
+ private:
+  PDIError Close() {
+    const size_t count = std::exchange(open_, 0);
+    for (size_t i = 0; i < count; ++i) RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
+    return PDIError::kOk;
+  }
+
+  PDISpanMerger& merger_;
+  DLRenderer& target_;
+  BasicPoint<int32_t> origin_;
+  std::array<PDITrapCandidate, 2> trapezoids_;
+  size_t open_ = 0;
+  bool merging_ = false;
+  int32_t lastRow_ = 0;
+};
+
+// Paints the figures of the polygons together, or sets `taken` to false and paints nothing.
+PDIError FillFewSides(PDIContext& context, PDIWorkspace& work, std::span<const PDIVertexList* const> polygons,
+                      bool& taken) {
+  RETURN_IF_FAILED(PDIBeginPage(context));
+  BandSink sink(work.merger, *context.device.target, context.device.origin);
+  RETURN_IF_FAILED(PDIScanFewSides(context.clip, polygons, work.scan, context.pool.work(),
+                                   [&](const PDIRows& rows) { return sink.Add(rows); }, taken));
+  return sink.Flush();
+}
+
+PDIError AddBorder(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& ellipse) {
+  return ellipse ? PDIRellipse(context, ellipse->centre, ellipse->radii) : PDIRrectds(context, box);
+}
+
+}  // namespace
+
+PDIError PDIRfillband(PDIContext& context, std::span<const PDIPoint> points) {
+  if (!std::all_of(points.begin(), points.end(), [](PDIPoint p) { return p.IsFinite(); })) {
+    return PDIError::kOutOfRange;
+  }
+  if (points.empty() || !CanPaint(context)) return PDIError::kOk;
+  bool taken = false;
+  if (context.graphics.pixelRule == PDIPixelRule::kCentre) {
+    RETURN_IF_FAILED(PDIWithWorkspace(context, [&](PDIWorkspace& work) {
+      PDIVertexList& polygon = work.polygon;
+      const PDIError status = polygon.Assign(points);
+      taken = Failed(status) || polygon.empty() ||
+              !polygon.box().As<double>().Meets(context.clip.Surroundings());
+      if (taken || polygon.IsPixelRect()) return status;
+      const PDIVertexList* const polygons[] = {&polygon};
+      return FillFewSides(context, work, polygons, taken);
+    }));
+  }
+  if (taken) return PDIError::kOk;
+  const PDIPathGuard path(context);
+  PDIRnewpath(context);
+  RETURN_IF_FAILED(PDIRpolygon(context, points));
+  return PDIReofill(context);
+}
+
+PDIRingFill::PDIRingFill(PMPool& pool) : borders_{Border(pool), Border(pool)} {}
+
+PDIError PDIRingFill::PDIRfillring(PDIContext& context, const PDIBox& box, std::optional<PDIEllipse> outer,
+                                   std::optional<PDIEllipse> inner) {
+  // Without an inner border the path may be a rectangle.
+  if (inner && CanPaint(context) && context.graphics.pixelRule == PDIPixelRule::kCentre) {
+    Border* outerBorder = Lookup(box, outer);
+    Border* innerBorder = Lookup(box, inner);
+    if (!outerBorder) {
+      outerBorder = Other(innerBorder);
+      RETURN_IF_FAILED(Flatten(context, box, outer, *outerBorder));
+    }
+    if (!innerBorder) {
+      innerBorder = Other(outerBorder);
+      RETURN_IF_FAILED(Flatten(context, box, inner, *innerBorder));
+    }
+    // A polygon of two figures is no rectangle.
+    const PDIVertexList& outside = outerBorder->polygon;
+    const PDIVertexList& inside = innerBorder->polygon;
+    if (!outside.empty() && !inside.empty()) {
+      // What cannot show through the clip is not painted, nor does it begin a page.
+      PDIBoxD both = outside.box().As<double>();
+      both.Include({inside.box().x0, inside.box().y0});
+      both.Include({inside.box().x1, inside.box().y1});
+      if (!both.Meets(context.clip.Surroundings())) return PDIError::kOk;
+      bool taken = false;
+      RETURN_IF_FAILED(PDIWithWorkspace(context, [&](PDIWorkspace& work) {
+        const PDIVertexList* const polygons[] = {&inside, &outside};
+        return FillFewSides(context, work, polygons, taken);
+      }));
+      if (taken) return PDIError::kOk;
+    }
+  }
+  const PDIPathGuard path(context);
+  PDIRnewpath(context);
+  if (!outer) RETURN_IF_FAILED(PDIRrectds(context, box));
+  for (const std::optional<PDIEllipse>& ellipse : {inner, outer}) {
+    if (ellipse) RETURN_IF_FAILED(PDIRellipse(context, ellipse->centre, ellipse->radii));
+  }
+  return PDIReofill(context);
+}
+
+PDIRingFill::Border* PDIRingFill::Lookup(const PDIBox& box, const std::optional<PDIEllipse>& ellipse) {
+  for (Border& border : borders_) {
+    if (border.known && border.ellipse == ellipse && (ellipse || border.box == box)) return &border;
+  }
+  return nullptr;
+}
+
+PDIRingFill::Border* PDIRingFill::Other(const Border* border) {
+  return border == &borders_[0] ? &borders_[1] : &borders_[0];
+}
+
+PDIError PDIRingFill::Flatten(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& ellipse,
+                              Border& border) {
+  border.known = false;
+  const PDIPathGuard path(context);
+  PDIRnewpath(context);
+  RETURN_IF_FAILED(AddBorder(context, box, ellipse));
+  RETURN_IF_FAILED(PDIGlueCurrentPath(context, border.polygon));
+  border.known = true;
+  border.ellipse = ellipse;
+  border.box = box;
+  return PDIError::kOk;
+}
+
+}  // namespace inkcount

@@ -1,0 +1,56 @@
+// Filling the bands of gradients: the parallelograms of linear ones, many polygons of a few sides each, and the rings
+// of radial ones, each of which shares its two ellipses with its neighbours.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+
+#include "xpsrip/pdi/path/vertex_list.h"
+#include "xpsrip/pdi/state/context.h"
+
+namespace inkcount {
+
+// Fills the polygon, given in device space, by the even-odd rule under the current clip: the pixels of PDIRpolygon
+// and PDIReofill, without the current path, which stays as it is. kOutOfRange for a point that is not finite.
+PDIError PDIRfillband(PDIContext& context, std::span<const PDIPoint> points);
+
+// As PDIRellipse takes it, in user space.
+struct PDIEllipse {
+  PDIPoint centre;
+  PDIPoint radii;
+
+  friend bool operator==(const PDIEllipse&, const PDIEllipse&) = default;
+};
+
+// Fills rings, each the pixels of a path of its two borders filled by the even-odd rule, and flattens each border once
+// although two rings share it. It serves one paint, during which matrix, clip and pixel rule stay as they are.
+class PDIRingFill {
+ public:
+  explicit PDIRingFill(PMPool& pool);
+
+  // Without an outer ellipse the ring reaches to the box, given in device space; without an inner one it is a disc.
+  // The current path stays as it is.
+  PDIError PDIRfillring(PDIContext& context, const PDIBox& box, std::optional<PDIEllipse> outer,
+                        std::optional<PDIEllipse> inner);
+
+ private:
+  // An ellipse, or the box without one, as a polygon.
+  struct Border {
+    explicit Border(PMPool& pool) : polygon(pool) {}
+
+    bool known = false;
+    std::optional<PDIEllipse> ellipse;
+    PDIBox box;
+    PDIVertexList polygon;
+  };
+
+  Border* Lookup(const PDIBox& box, const std::optional<PDIEllipse>& ellipse);
+  Border* Other(const Border* border);
+  // Replaces the border by another.
+  PDIError Flatten(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& ellipse, Border& border);
+
+  std::array<Border, 2> borders_;
+};
+
+}  // namespace inkcount
