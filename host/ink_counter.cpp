@@ -235,26 +235,20 @@ class RunScale {
     return misses;
   }
 
-  // Photographs hardly repeat a colour; the memo rests there, and costs next to nothing.
+  // Photographs hardly repeat a colour; the memo rests there, and costs next to nothing. The way without it is kept
+  // apart, whole, since mixing the two ways slows both.
   void WeighColor(size_t count) {
-    const bool asking = memo_.Asked();
-    Batch slots, missed, missedColors;
-    std::array<PackedWeights, kBatch> weights;
-    const size_t misses = asking ? LookUp(count, slots, missed, missedColors, weights) : count;
     Batch inks;
-    InterpolateTetrahedral(tables_, asking ? missedColors : colors_, misses, inks);
-    DotSums sums = sums_;  // A copy can stay in registers.
-    if (!asking) {
-      for (size_t i = 0; i < count; ++i) {
-        const uint64_t pixels = pixels_[i];
-        sums.cyan += pixels * DotWeightCyan[inks[i] & 0xFF];
-        sums.magenta += pixels * DotWeightMagenta[inks[i] >> 8 & 0xFF];
-        sums.yellow += pixels * DotWeightYellow[inks[i] >> 16 & 0xFF];
-        sums.black += pixels * BlackWeight(colors_[i], inks[i] >> 24);
-      }
-      sums_ = sums;
+    if (!memo_.Asked()) {
+      InterpolateTetrahedral(tables_, colors_, count, inks);
+      WeighInterpolated(count, inks);
       return;
     }
+    Batch slots, missed, missedColors;
+    std::array<PackedWeights, kBatch> weights;
+    const size_t misses = LookUp(count, slots, missed, missedColors, weights);
+    InterpolateTetrahedral(tables_, missedColors, misses, inks);
+    DotSums sums = sums_;  // A copy can stay in registers.
     for (size_t j = 0; j < misses; ++j) {
       const Pixel color = missedColors[j];
       const PackedWeights packed = PackedWeights{DotWeightCyan[inks[j] & 0xFF]} |
@@ -271,6 +265,18 @@ class RunScale {
       sums.magenta += pixels * (weights[i] >> 16 & 0xFFFF);
       sums.yellow += pixels * (weights[i] >> 32 & 0xFFFF);
       sums.black += pixels * (weights[i] >> 48);
+    }
+    sums_ = sums;
+  }
+
+  void WeighInterpolated(size_t count, const Batch& inks) {
+    DotSums sums = sums_;  // A copy can stay in registers.
+    for (size_t i = 0; i < count; ++i) {
+      const uint64_t pixels = pixels_[i];
+      sums.cyan += pixels * DotWeightCyan[inks[i] & 0xFF];
+      sums.magenta += pixels * DotWeightMagenta[inks[i] >> 8 & 0xFF];
+      sums.yellow += pixels * DotWeightYellow[inks[i] >> 16 & 0xFF];
+      sums.black += pixels * BlackWeight(colors_[i], inks[i] >> 24);
     }
     sums_ = sums;
   }
