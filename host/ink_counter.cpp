@@ -135,6 +135,7 @@ class WeightMemo {
     if (memo_.mode == mode) return;
     memo_.mode = mode;
     memo_.colors.fill(kUncounted);  // No counted pixel is that.
+    memo_.batchesToFill = kBatchesToFill;
     memo_.batchesToRest = 0;
     memo_.rest = kFirstRest;
   }
@@ -157,6 +158,10 @@ class WeightMemo {
   // It pays only where it holds nearly every colour.
   void Answered(size_t misses, size_t count) {
     constexpr uint32_t kLongestRest = 4096;
+    if (memo_.batchesToFill > 0) {
+      --memo_.batchesToFill;
+      return;
+    }
     if (4 * misses <= count) {
       memo_.rest = kFirstRest;
       return;
@@ -166,6 +171,7 @@ class WeightMemo {
   }
 
  private:
+  static constexpr uint32_t kBatchesToFill = 4;  // Of 256 runs, for the 1024 slots.
   static constexpr uint32_t kFirstRest = 16;  // Batches.
 
   InkWeightMemo& memo_;

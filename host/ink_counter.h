@@ -19,7 +19,9 @@ struct InkWeightMemo {
   CountMode mode = CountMode::kNone;  // Whose tables the weights come from; none yet.
   std::array<uint32_t, kSlots> colors{};  // Pixels with their tags.
   std::array<uint64_t, kSlots> weights{};  // Cyan, magenta, yellow and black, 16 bits each from the lowest.
-  // Where it fails, it is not asked for a while, and for twice as long each time it fails again.
+  // It is filled by the first batches whatever they hold. Where it fails after that, it is not asked for a while, and
+  // for twice as long each time it fails again.
+  uint32_t batchesToFill = 0;
   uint32_t batchesToRest = 0;
   uint32_t rest = 0;
 };
