@@ -39,6 +39,20 @@ Band Photo() {
   return band;
 }
 
+// A tiled picture: a few hundred colours, in runs of one to four pixels, that come back on every tile.
+Band Tiles() {
+  std::mt19937 random(1);
+  std::vector<uint32_t> palette(300);
+  for (uint32_t& color : palette) color = random() % 0x01000000;
+  Band tile;
+  while (tile.size() < 40 * 40) tile.insert(tile.end(), 1 + random() % 4, palette[random() % palette.size()]);
+  Band band;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) band.push_back(tile[y % 40 * 40 + x % 40]);
+  }
+  return band;
+}
+
 uint64_t PlainRead(CountMode, InkCounters&, const BitmapDesc& bitmap) {
   const auto* words = reinterpret_cast<const uint32_t*>(bitmap.pixels);
   return std::accumulate(words, words + bitmap.width * bitmap.height, 0u);
@@ -65,6 +79,9 @@ BENCHMARK(CountBand<Text, CountInkDots>);
 BENCHMARK(CountBand<Photo, PlainRead>);
 BENCHMARK(CountBand<Photo, PlainCount>);
 BENCHMARK(CountBand<Photo, CountInkDots>);
+BENCHMARK(CountBand<Tiles, PlainRead>);
+BENCHMARK(CountBand<Tiles, PlainCount>);
+BENCHMARK(CountBand<Tiles, CountInkDots>);
 
 }  // namespace
 }  // namespace inkcount

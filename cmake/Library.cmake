@@ -9,6 +9,9 @@ function(inkcount_library name map)
                                      PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
                                             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_options(${name} PRIVATE LINKER:--version-script=${PROJECT_SOURCE_DIR}/${map})
+  # Every symbol is bound when the library is loaded, not on its first call in the middle of a page, and the table of
+  # them is then made read-only.
+  target_link_options(${name} PRIVATE LINKER:-z,relro,-z,now)
   set_target_properties(${name} PROPERTIES
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}

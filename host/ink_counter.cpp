@@ -5,6 +5,9 @@
 //   2. Paper and text: it holds nothing but uncounted pixels and the colour seen last. Vector compares tally it.
 //   3. It is cut into runs of one colour. These are collected, and weighed many at a time.
 //
+// Patterns, tiles and enlarged images bring the same few colours back run after run, so the weights of the colours
+// weighed lately are kept, and only the others are interpolated.
+//
 // Carrying each row's remainder into the next is the same as dropping the fraction once, from the sum of all rows.
 #include "host/ink_counter.h"
 
@@ -117,10 +120,70 @@ struct DotSums {
   uint64_t inked = 0;
 };
 
+// The four dot weights of a colour, cyan in the lowest 16 bits.
+using PackedWeights = uint64_t;
+
+// The memo's slots: a colour has one, which it shares with others.
+class WeightMemo {
+ public:
+  explicit WeightMemo(InkWeightMemo& memo) : memo_(memo) {}
+
+  static uint32_t SlotOf(Pixel color) { return color * 0x9E3779B1u >> (32 - InkWeightMemo::kSlotBits); }
+
+  // Forgets what was weighed with other tables.
+  void Serve(CountMode mode) {
+    if (memo_.mode == mode) return;
+    memo_.mode = mode;
+    memo_.colors.fill(kUncounted);  // No counted pixel is that.
+    memo_.batchesToFill = kBatchesToFill;
+    memo_.batchesToRest = 0;
+    memo_.rest = kFirstRest;
+  }
+
+  bool Holds(uint32_t slot, Pixel color) const { return memo_.colors[slot] == color; }
+  PackedWeights weights(uint32_t slot) const { return memo_.weights[slot]; }
+
+  void Keep(uint32_t slot, Pixel color, PackedWeights weights) {
+    memo_.colors[slot] = color;
+    memo_.weights[slot] = weights;
+  }
+
+  // Whether to ask this time.
+  bool Asked() {
+    if (memo_.batchesToRest == 0) return true;
+    --memo_.batchesToRest;
+    return false;
+  }
+
+  // It pays only where it holds nearly every colour.
+  void Answered(size_t misses, size_t count) {
+    constexpr uint32_t kLongestRest = 4096;
+    if (memo_.batchesToFill > 0) {
+      --memo_.batchesToFill;
+      return;
+    }
+    if (4 * misses <= count) {
+      memo_.rest = kFirstRest;
+      return;
+    }
+    memo_.batchesToRest = memo_.rest;
+    memo_.rest = std::min(2 * memo_.rest, kLongestRest);
+  }
+
+ private:
+  static constexpr uint32_t kBatchesToFill = 4;  // Of 256 runs, for the 1024 slots.
+  static constexpr uint32_t kFirstRest = 16;  // Batches.
+
+  InkWeightMemo& memo_;
+};
+
 // Collects so many pixels of this colour and so many of that, and adds up their dot weights.
 class RunScale {
  public:
-  RunScale(CountMode mode, DotSums& sums) : tables_(SelectTables(mode)), mono_(IsMono(mode)), sums_(sums) {}
+  RunScale(CountMode mode, DotSums& sums, InkWeightMemo& memo)
+      : tables_(SelectTables(mode)), mono_(IsMono(mode)), sums_(sums), memo_(memo) {
+    if (!mono_) memo_.Serve(mode);
+  }
 
   void Reserve(size_t runs) {
     if (count_ + runs > kBatch) Weigh();
@@ -164,9 +227,55 @@ class RunScale {
     }
   }
 
+  // Finds the colours that the memo holds, and lists the others in `missed`. Returns how many were missed.
+  size_t LookUp(size_t count, Batch& slots, Batch& missed, Batch& missedColors,
+                std::array<PackedWeights, kBatch>& weights) const {
+    size_t misses = 0;
+    for (size_t i = 0; i < count; ++i) {
+      slots[i] = WeightMemo::SlotOf(colors_[i]);
+      weights[i] = memo_.weights(slots[i]);
+      missed[misses] = static_cast<uint32_t>(i);
+      misses += !memo_.Holds(slots[i], colors_[i]);
+    }
+    for (size_t j = 0; j < misses; ++j) missedColors[j] = colors_[missed[j]];
+    return misses;
+  }
+
+  // Photographs hardly repeat a colour; the memo rests there, and costs next to nothing. The way without it is kept
+  // apart, whole, since mixing the two ways slows both.
   void WeighColor(size_t count) {
     Batch inks;
-    InterpolateTetrahedral(tables_, colors_, count, inks);
+    if (!memo_.Asked()) {
+      InterpolateTetrahedral(tables_, colors_, count, inks);
+      WeighInterpolated(count, inks);
+      return;
+    }
+    Batch slots, missed, missedColors;
+    std::array<PackedWeights, kBatch> weights;
+    const size_t misses = LookUp(count, slots, missed, missedColors, weights);
+    InterpolateTetrahedral(tables_, missedColors, misses, inks);
+    DotSums sums = sums_;  // A copy can stay in registers.
+    for (size_t j = 0; j < misses; ++j) {
+      const Pixel color = missedColors[j];
+      const PackedWeights packed = PackedWeights{DotWeightCyan[inks[j] & 0xFF]} |
+                                   PackedWeights{DotWeightMagenta[inks[j] >> 8 & 0xFF]} << 16 |
+                                   PackedWeights{DotWeightYellow[inks[j] >> 16 & 0xFF]} << 32 |
+                                   BlackWeight(color, inks[j] >> 24) << 48;
+      weights[missed[j]] = packed;
+      memo_.Keep(slots[missed[j]], color, packed);
+    }
+    memo_.Answered(misses, count);
+    for (size_t i = 0; i < count; ++i) {
+      const uint64_t pixels = pixels_[i];
+      sums.cyan += pixels * (weights[i] & 0xFFFF);
+      sums.magenta += pixels * (weights[i] >> 16 & 0xFFFF);
+      sums.yellow += pixels * (weights[i] >> 32 & 0xFFFF);
+      sums.black += pixels * (weights[i] >> 48);
+    }
+    sums_ = sums;
+  }
+
+  void WeighInterpolated(size_t count, const Batch& inks) {
     DotSums sums = sums_;  // A copy can stay in registers.
     for (size_t i = 0; i < count; ++i) {
       const uint64_t pixels = pixels_[i];
@@ -184,12 +293,13 @@ class RunScale {
   size_t count_ = 0;
   Batch colors_;
   Batch pixels_;
+  WeightMemo memo_;
 };
 
 // Counts blocks that hold fewer than 2^32 pixels together. Pixels may lie at any alignment.
 class BlockCounter {
  public:
-  BlockCounter(CountMode mode, DotSums& sums) : scale_(mode, sums) {}
+  BlockCounter(CountMode mode, DotSums& sums, InkWeightMemo& memo) : scale_(mode, sums, memo) {}
 
   void Add(const uint8_t* block, uint32_t times) {
     if (!TallyIfPlain(block, times)) AddRuns(block, times);
@@ -308,11 +418,11 @@ const uint8_t* AsBlock(Stretch stretch, Block& room) {
 constexpr size_t kPanelSide = 1 << 14;
 
 INKCOUNT_VECTOR_CLONES void CountPanel(CountMode mode, const BitmapDesc& bitmap, size_t left, size_t top,
-                                       DotSums& sums) {
+                                       DotSums& sums, InkWeightMemo& memo) {
   const size_t width = std::min(bitmap.width - left, kPanelSide);
   const size_t bottom = std::min<size_t>(bitmap.height, top + kPanelSide);
   const auto rowAt = [&](size_t y) { return Stretch::OfRow(bitmap, y).Part(left, width); };
-  BlockCounter counter(mode, sums);
+  BlockCounter counter(mode, sums, memo);
   std::array<uint32_t, kPanelSide / kBlockPixels> standsFor = {};  // How many blocks, in each column.
   for (size_t y = top, next; y < bottom; y = next) {
     const Stretch row = rowAt(y);
@@ -341,7 +451,9 @@ uint64_t CountInkDots(CountMode mode, InkCounters& counters, const BitmapDesc& b
   if (!bitmap.pixels || bitmap.width < 1 || bitmap.height < 1) return 0;
   DotSums sums;
   for (size_t top = 0; top < ToSize(bitmap.height); top += kPanelSide) {
-    for (size_t left = 0; left < ToSize(bitmap.width); left += kPanelSide) CountPanel(mode, bitmap, left, top, sums);
+    for (size_t left = 0; left < ToSize(bitmap.width); left += kPanelSide) {
+      CountPanel(mode, bitmap, left, top, sums, counters.memo);
+    }
   }
   counters.cyan += sums.cyan >> counters.fractionBits;
   counters.magenta += sums.magenta >> counters.fractionBits;

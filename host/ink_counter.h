@@ -1,12 +1,30 @@
 // Turns pixels into printed dots.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "host/count_mode.h"
 #include "host/raster.h"
 
 namespace inkcount {
+
+// The dot weights of the colours weighed lately, kept from band to band because patterns, tiles and enlarged images
+// bring the same colours back. Only the counter reads it, and it changes no count.
+struct InkWeightMemo {
+  static constexpr int kSlotBits = 10;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
+
+  CountMode mode = CountMode::kNone;  // Whose tables the weights come from; none yet.
+  std::array<uint32_t, kSlots> colors{};  // Pixels with their tags.
+  std::array<uint64_t, kSlots> weights{};  // Cyan, magenta, yellow and black, 16 bits each from the lowest.
+  // It is filled by the first batches whatever they hold. Where it fails after that, it is not asked for a while, and
+  // for twice as long each time it fails again.
+  uint32_t batchesToFill = 0;
+  uint32_t batchesToRest = 0;
+  uint32_t rest = 0;
+};
 
 struct InkCounters {
   // A dot weight has 16 fraction bits; where a pixel stands for 4, 16 or 64 dots, fewer of them are dropped.
@@ -16,6 +34,8 @@ struct InkCounters {
   uint64_t magenta = 0;
   uint64_t yellow = 0;
   uint64_t black = 0;
+
+  InkWeightMemo memo;
 };
 
 // Adds the bitmap's dots to the counters, dropping less than one dot of each ink, and returns how many of its pixels

@@ -60,6 +60,32 @@ TEST(InkCounter, EqualsThePlainCountInEveryMode) {
   }
 }
 
+// A page's counters see one band after another, and remember the weights of the colours that recur: these must follow
+// the tables of the mode in which they are counted, and collisions in the memo must not mix colours up.
+TEST(InkCounter, RemembersWeightsOnlyForTheTablesThatMadeThem) {
+  std::mt19937 random(3);
+  std::vector<uint32_t> palette(3000);
+  for (uint32_t& color : palette) color = random() % 0x03000000;
+  std::vector<uint32_t> pixels;
+  // Colours that the memo holds; then so many that some share a slot; then more than it has slots for.
+  for (const size_t used : {30, 400, 3000}) {
+    const size_t end = pixels.size() + 40000;
+    while (pixels.size() < end) pixels.insert(pixels.end(), 1 + random() % 3, palette[random() % used]);
+  }
+  pixels.resize(pixels.size() / 400 * 400);
+  const BitmapDesc bitmap = Describe(pixels, 400);
+
+  InkCounters reused{12};
+  for (const int number : {13, 14, 15, 16, 17, 18, 19, 20, 21, 1, 13, 19, 19}) {
+    const auto mode = static_cast<CountMode>(number);
+    const InkCounters before = reused;
+    const uint64_t inked = CountInkDots(mode, reused, bitmap);
+    const std::array<uint64_t, 5> added = {reused.cyan - before.cyan, reused.magenta - before.magenta,
+                                           reused.yellow - before.yellow, reused.black - before.black, inked};
+    EXPECT_EQ(added, Count(PlainCount, mode, bitmap, 12)) << "mode " << number;
+  }
+}
+
 TEST(InkCounter, ATagPlaneCountsLikeMergedTags) {
   std::mt19937 random(2);
   for (const int width : {5, 64, 100, 333}) {

@@ -38,10 +38,24 @@ void IMG88tConvert(const IMGConvertState&, const PDIImage& image, const IMGCell&
   const IMGPlane color = planes.colors[0];
   const IMGPlane alpha = planes.alpha;
   const int size = image.samplesPerPixel();
-  ForEachRun(image, cell, planes.mask, [&](const IMGRun& run) {
-    if (color) IMGSampleOrRepeat(run, rows, color, IMGCopyWriter<Components>(color.row(run.row), run.begin, size));
-    if (alpha) IMGSampleOrRepeat(run, alphaRows, alpha, IMGCopyWriter<1>(alpha.row(run.row), run.begin));
-  });
+  const auto colorWriter = [&](const IMGRun& run) {
+    return IMGCopyWriter<Components>(color.row(run.row), run.begin, size);
+  };
+  const auto alphaWriter = [&](const IMGRun& run) { return IMGCopyWriter<1>(alpha.row(run.row), run.begin); };
+  if (color && alpha) {
+    const IMGRowsPair both{rows, alphaRows};
+    ForEachRun(image, cell, planes.mask, [&](const IMGRun& run) {
+      IMGSampleOrRepeat(run, both, IMGWriterPair(colorWriter(run), alphaWriter(run)), color, alpha);
+    });
+  } else if (color) {
+    ForEachRun(image, cell, planes.mask,
+               [&](const IMGRun& run) { IMGSampleOrRepeat(run, rows, colorWriter(run), color); });
+  } else if (alpha) {
+    ForEachRun(image, cell, planes.mask,
+               [&](const IMGRun& run) { IMGSampleOrRepeat(run, alphaRows, alphaWriter(run), alpha); });
+  } else {
+    ForEachRun(image, cell, planes.mask, [](const IMGRun&) {});  // A flat cell's mask still ends at the image.
+  }
   if (alpha && planes.mask) FoldMaskIntoAlpha(cell.device, planes);
 }
 
@@ -50,7 +64,7 @@ void IMG8c8iConvert(const IMGConvertState&, const PDIImage& image, const IMGCell
   const uint8_t* const* rows = image.pixarray.window(cell.source.y0);
   const IMGPlane plane = planes.colors[0];
   ForEachRun(image, cell, planes.mask, [&](const IMGRun& run) {
-    IMGSampleOrRepeat(run, rows, plane, IMGWordWriter(plane.words(run.row), run.begin, image.samplesPerPixel()));
+    IMGSampleOrRepeat(run, rows, IMGWordWriter(plane.words(run.row), run.begin, image.samplesPerPixel()), plane);
   });
 }
 
@@ -61,7 +75,7 @@ void IMG8c8pConvert(const IMGConvertState&, const PDIImage& image, const IMGCell
   ForEachRun(image, cell, planes.mask, [&](const IMGRun& run) {
     for (int k = components - 1; k >= 0; --k) {
       const IMGPlane plane = planes.colors[image.colorantMap[k]];
-      IMGSampleOrRepeat(run, rows, plane, IMGComponentWriter(plane.row(run.row), run.begin, k, components));
+      IMGSampleOrRepeat(run, rows, IMGComponentWriter(plane.row(run.row), run.begin, k, components), plane);
     }
   });
 }
@@ -87,7 +101,7 @@ void IMG1k1Convert(const IMGConvertState&, const PDIImage& image, const IMGCell&
   const IMGPlane plane = planes.colors[0];
   const auto isClear = [](const uint8_t* row, size_t x) { return !IMGSourceBit(row, x); };
   ForEachRun(image, cell, planes.mask, [&](const IMGRun& run) {
-    IMGSampleOrRepeat(run, rows, plane, IMGBitWriter(plane.words(run.row), run.begin, isClear));
+    IMGSampleOrRepeat(run, rows, IMGBitWriter(plane.words(run.row), run.begin, isClear), plane);
   });
 }
 

@@ -50,7 +50,7 @@ class DeferredColors final : public RefCounted {
   void SampleInto(IMGPlane colors) const {
     const IMGPlane rows{pixels_.data(), rowBytes()};
     IMGForEachRun(sampling_, device_, source_, {}, [&](const IMGRun& run) {
-      IMGSampleOrRepeat(run, rows, colors, IMGCopyWriter<Size>(colors.row(run.row), run.begin, pixelBytes_));
+      IMGSampleOrRepeat(run, rows, IMGCopyWriter<Size>(colors.row(run.row), run.begin, pixelBytes_), colors);
     });
   }
 

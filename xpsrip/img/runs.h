@@ -105,7 +105,7 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write) {
     --count;
   }
   if (step.y == 0) {
-    const uint8_t* row = rows[IMGFixWhole(at.y)];
+    const auto row = rows[IMGFixWhole(at.y)];
 #pragma GCC unroll 4
     for (int32_t left = count; left > 0; --left) {
       write(row, at.x >> kIMGFractionBits);
@@ -119,14 +119,46 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write) {
   write.Finish();
 }
 
-// For a plane whose pixels depend on nothing but the source.
-template <typename Rows, typename Writer>
-void IMGSampleOrRepeat(const IMGRun& run, Rows rows, IMGPlane plane, Writer write) {
+// For planes whose pixels depend on nothing but the source.
+template <typename Rows, typename Writer, typename... Planes>
+void IMGSampleOrRepeat(const IMGRun& run, Rows rows, Writer write, Planes... planes) {
   if (run.repeatsRowAbove) {
-    std::memcpy(plane.row(run.row), plane.row(run.row - 1), plane.rowBytes);
+    (std::memcpy(planes.row(run.row), planes.row(run.row - 1), planes.rowBytes), ...);
   } else {
     IMGSample(run, rows, write);
   }
 }
+
+// Two windows of source rows that are sampled at the same positions, as an image's colours and its alpha are. Walking
+// them together computes each position once.
+struct IMGRowsPair {
+  struct Rows {
+    const uint8_t* first;
+    const uint8_t* second;
+  };
+  const uint8_t* const* first;
+  const uint8_t* const* second;
+
+  Rows operator[](int32_t k) const { return {first[k], second[k]}; }
+};
+
+template <typename First, typename Second>
+class IMGWriterPair {
+ public:
+  IMGWriterPair(First first, Second second) : first_(first), second_(second) {}
+
+  void operator()(IMGRowsPair::Rows rows, size_t x) {
+    first_(rows.first, x);
+    second_(rows.second, x);
+  }
+  void Finish() {
+    first_.Finish();
+    second_.Finish();
+  }
+
+ private:
+  First first_;
+  Second second_;
+};
 
 }  // namespace inkcount
