@@ -77,7 +77,8 @@ struct DLWordRow {
     return v * (~0u >> (32 - Bits));
   }
 
-  static void Fill(uint32_t* row, DLRun run, uint32_t word) {
+  // Inlined wherever it is used: most runs are short, and the call would cost as much as the stores.
+  [[gnu::always_inline]] static void Fill(uint32_t* row, DLRun run, uint32_t word) {
     if constexpr (Bits == 32) {
       FillWords(row + run.x0, run.length(), word);
     } else {
