@@ -32,9 +32,10 @@ struct DLTrapezoid {
   // The box between the left edge's leftmost and the right edge's rightmost column.
   PixelBox Bounds() const;
 
-  // Calls span(y, x0, x1) for every row that has pixels within `bounds`, cut to them, from the top down.
+  // Calls span(y, x0, x1) for every row that has pixels within `bounds`, cut to them, from the top down. Inlined, so
+  // that what the span's store needs stays in registers however its rows may alias it.
   template <class SpanFn>
-  void ForEachSpan(const PixelBox& bounds, SpanFn&& span) const;
+  [[gnu::always_inline]] inline void ForEachSpan(const PixelBox& bounds, SpanFn&& span) const;
 };
 
 // Reads a step stream from a row's bit on, a byte at a time, and no byte before one of its bits is asked for: the
