@@ -88,8 +88,8 @@ PDIError PDIScanConverter::ActivateEdges(int32_t row) {
   const size_t oldCount = active_.size();
   const bool keepOrder = !IsCrowded();
   spans_.clear();
-  if (!active_.Append({first, fresh}) || !spans_.ReserveMore(active_.size() + 1)) return PDIError::kOutOfMemory;
   for (const PDIFillEdge* edge = first; edge != fresh; ++edge) firstLastRow_ = std::min(firstLastRow_, edge->lastRow);
+  if (!active_.Append({first, fresh}) || !spans_.ReserveMore(active_.size() + 1)) return PDIError::kOutOfMemory;
   if (!keepOrder) return PDIError::kOk;
 
   PDIFillEdge* old = active_.begin() + oldCount;
