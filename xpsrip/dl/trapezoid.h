@@ -32,24 +32,59 @@ struct DLTrapezoid {
   // The box between the left edge's leftmost and the right edge's rightmost column.
   PixelBox Bounds() const;
 
-  // Calls span(y, x0, x1) for every row that has pixels within `bounds`, cut to them, from the top down.
+  // Calls span(y, x0, x1) for every row that has pixels within `bounds`, cut to them, from the top down. Inlined, so
+  // that what the span's store needs stays in registers however its rows may alias it.
   template <class SpanFn>
-  void ForEachSpan(const PixelBox& bounds, SpanFn&& span) const;
+  [[gnu::always_inline]] inline void ForEachSpan(const PixelBox& bounds, SpanFn&& span) const;
+};
+
+// Reads a step stream from a row's bit on, a byte at a time, and no byte before one of its bits is asked for: the
+// stream of a one-row slice may point past the end. A null stream reads as zeros.
+class DLStepReader {
+ public:
+  DLStepReader(const uint8_t* steps, int32_t y)
+      : next_(steps ? steps : &kNoSteps), stride_(steps ? 1 : 0), skipped_(static_cast<uint32_t>(y & 7)) {}
+
+  // The bit of the next step.
+  uint32_t Next() {
+    if (left_ == 0) {
+      bits_ = *next_ >> skipped_;
+      left_ = 8 - skipped_;
+      skipped_ = 0;
+      next_ += stride_;
+    }
+    const uint32_t bit = bits_ & 1;
+    bits_ >>= 1;
+    --left_;
+    return bit;
+  }
+
+ private:
+  static constexpr uint8_t kNoSteps = 0;
+
+  const uint8_t* next_;
+  ptrdiff_t stride_;
+  uint32_t skipped_;
+  uint32_t bits_ = 0;
+  uint32_t left_ = 0;
 };
 
 template <class SpanFn>
 void DLTrapezoid::ForEachSpan(const PixelBox& bounds, SpanFn&& span) const {
   const DLTrapezoid part = y >= bounds.y0 && lastRow() <= bounds.y1 ? *this : Slice(bounds.y0, bounds.y1);
+  if (part.rows < 1) return;
+  const int32_t last = part.lastRow();
+  DLStepReader leftBits(part.leftSteps, part.y);
+  DLStepReader rightBits(part.rightSteps, part.y);
   int64_t left = part.xl;
   int64_t right = part.xr;
-  uint32_t bit = part.y & 7;
-  for (int32_t i = 0; i < part.rows; ++i, ++bit) {
+  for (int32_t row = part.y;; ++row) {
     const int64_t x0 = std::max<int64_t>(left, bounds.x0);
     const int64_t x1 = std::min<int64_t>(right, bounds.x1);
-    if (x0 <= x1) span(part.y + i, static_cast<int32_t>(x0), static_cast<int32_t>(x1));
-    if (part.y + i == part.lastRow()) break;
-    left += int64_t{dxl} + (leftSteps ? (part.leftSteps[bit >> 3] >> (bit & 7)) & 1 : 0);
-    right += int64_t{dxr} + (rightSteps ? (part.rightSteps[bit >> 3] >> (bit & 7)) & 1 : 0);
+    if (x0 <= x1) span(row, static_cast<int32_t>(x0), static_cast<int32_t>(x1));
+    if (row == last) break;
+    left += int64_t{dxl} + leftBits.Next();
+    right += int64_t{dxr} + rightBits.Next();
   }
 }
 

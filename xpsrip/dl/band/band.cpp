@@ -76,6 +76,8 @@ void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun) {
         return DLWordRow<Bits>::Fill(RowOf(plane, y), run, *word, mask);
       }
       steps += rows * cost::StoredRun(run.length(), Bits);
+      // Spans and the rows of trapezoids come one by one.
+      if (rows == 1) return DLWordRow<Bits>::Fill(RowOf(plane, y), run, *word);
       DLWordRow<Bits>::FillRows(RowOf(plane, y), plane.rowBytes / 4, rows, run, *word);
     });
     pool().work().Charge(steps);

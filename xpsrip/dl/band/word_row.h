@@ -77,7 +77,8 @@ struct DLWordRow {
     return v * (~0u >> (32 - Bits));
   }
 
-  static void Fill(uint32_t* row, DLRun run, uint32_t word) {
+  // Both are inlined wherever they are used: most runs are short, and a call would cost as much as the stores.
+  [[gnu::always_inline]] static void Fill(uint32_t* row, DLRun run, uint32_t word) {
     if constexpr (Bits == 32) {
       FillWords(row + run.x0, run.length(), word);
     } else {
@@ -117,7 +118,7 @@ struct DLWordRow {
     }
   }
 
-  static void Fill(uint32_t* row, DLRun run, uint32_t word, DLBitRow gate) {
+  [[gnu::always_inline]] static void Fill(uint32_t* row, DLRun run, uint32_t word, DLBitRow gate) {
     if (!gate) {
       Fill(row, run, word);
     } else if constexpr (Bits < 8) {

@@ -21,21 +21,33 @@ void PDITrapCandidate::Side::Start(int32_t column) {
   firstStep = otherStep = 0;
 }
 
-bool PDITrapCandidate::Side::CanStepTo(int32_t column, bool isFirstStep) const {
+bool PDITrapCandidate::Side::CanTakeFirstStepTo(int32_t column) const {
   const int32_t step = column - x;
-  if (isFirstStep) return step >= kLeastFirstStep && step <= kGreatestFirstStep;
-  return IsKnownStep(step) || (firstStep == otherStep && std::abs(step - firstStep) == 1);
+  return step >= kLeastFirstStep && step <= kGreatestFirstStep;
 }
 
-void PDITrapCandidate::Side::StepTo(int32_t column, bool isFirstStep, uint32_t bit) {
-  const int32_t step = column - x;
+void PDITrapCandidate::Side::TakeFirstStepTo(int32_t column) {
+  firstStep = otherStep = column - x;
   x = column;
-  if (isFirstStep) firstStep = otherStep = step;
-  if (!IsKnownStep(step)) {
-    otherStep = step;
+}
+
+// With d the step's difference from the first and o that of the other step, both lie in -1..1 and must not differ
+// in sign; one test for all cases, since no predictor can guess which step comes next.
+bool PDITrapCandidate::Side::CanStepTo(int32_t column) const {
+  const int32_t d = column - x - firstStep;
+  return static_cast<uint32_t>(d + 1) <= 2 && d * (otherStep - firstStep) >= 0;
+}
+
+// Until a side has taken its other step its bits are left as they were and never read; a step like the first only
+// adds a zero bit to them.
+void PDITrapCandidate::Side::StepTo(int32_t column, uint32_t bit) {
+  const int32_t d = column - x - firstStep;
+  x = column;
+  if (d != 0 && otherStep == firstStep) {
+    otherStep = firstStep + d;
     tookOther = {};
   }
-  if (firstStep != otherStep) tookOther[bit / 8] |= static_cast<uint8_t>((step != firstStep) << bit % 8);
+  tookOther[bit / 8] |= static_cast<uint8_t>((d != 0) << bit % 8);
 }
 
 const uint8_t* PDITrapCandidate::Side::FinishSteps(uint32_t firstBit, size_t bytes) {
@@ -55,12 +67,22 @@ void PDITrapCandidate::Start(int32_t y, PDISpan span) {
 }
 
 bool PDITrapCandidate::Append(PDISpan span) {
-  const bool isFirstStep = rows_ == 1;
-  if (rows_ >= kMaxSlantedRows && !(isUpright() && span == lastSpan())) return false;
-  if (!left_.CanStepTo(span.x0, isFirstStep) || !right_.CanStepTo(span.x1, isFirstStep)) return false;
+  if (rows_ == 1) {
+    if (!left_.CanTakeFirstStepTo(span.x0) || !right_.CanTakeFirstStepTo(span.x1)) return false;
+    left_.TakeFirstStepTo(span.x0);
+    right_.TakeFirstStepTo(span.x1);
+    rows_ = 2;
+    return true;
+  }
+  if (rows_ >= kMaxSlantedRows) {
+    if (!isUpright() || span != lastSpan()) return false;
+    ++rows_;
+    return true;
+  }
+  if (!left_.CanStepTo(span.x0) || !right_.CanStepTo(span.x1)) return false;
   const auto bit = static_cast<uint32_t>((y_ & 7) + rows_++ - 1);
-  left_.StepTo(span.x0, isFirstStep, bit);
-  right_.StepTo(span.x1, isFirstStep, bit);
+  left_.StepTo(span.x0, bit);
+  right_.StepTo(span.x1, bit);
   return true;
 }
 

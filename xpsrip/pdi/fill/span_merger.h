@@ -41,10 +41,11 @@ class PDITrapCandidate {
 
     void Start(int32_t column);
     bool IsUpright() const { return firstStep == 0 && otherStep == 0; }
-    // One test for both, since no predictor can guess which of them comes next.
-    bool IsKnownStep(int32_t step) const { return int64_t{step - firstStep} * (step - otherStep) == 0; }
-    bool CanStepTo(int32_t column, bool isFirstStep) const;
-    void StepTo(int32_t column, bool isFirstStep, uint32_t bit);
+    bool CanTakeFirstStepTo(int32_t column) const;
+    void TakeFirstStepTo(int32_t column);
+    // After the first step: the step to `column` is one of the two, or the first of the other two that may join it.
+    bool CanStepTo(int32_t column) const;
+    void StepTo(int32_t column, uint32_t bit);
     // Rewrites the bits so that a set one means a step of one more than the smaller. Null when all steps are alike.
     const uint8_t* FinishSteps(uint32_t firstBit, size_t bytes);
   };

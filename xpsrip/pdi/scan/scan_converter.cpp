@@ -47,6 +47,7 @@ PDIError PDIScanConverter::Convert(const PDIVertexList& polygon, PDIFillRule fil
   });
   nextEdge_ = 0;
   active_.clear();
+  firstLastRow_ = INT32_MAX;
   window_ = window;
   windingMask_ = WindingMask(fillRule);
   return pixelRule == PDIPixelRule::kCentre ? Scan<PDIPixelRule::kCentre>(sink) : Scan<PDIPixelRule::kTouched>(sink);
@@ -87,6 +88,7 @@ PDIError PDIScanConverter::ActivateEdges(int32_t row) {
   const size_t oldCount = active_.size();
   const bool keepOrder = !IsCrowded();
   spans_.clear();
+  for (const PDIFillEdge* edge = first; edge != fresh; ++edge) firstLastRow_ = std::min(firstLastRow_, edge->lastRow);
   if (!active_.Append({first, fresh}) || !spans_.ReserveMore(active_.size() + 1)) return PDIError::kOutOfMemory;
   if (!keepOrder) return PDIError::kOk;
 
@@ -116,18 +118,26 @@ int32_t PDIScanConverter::LastRowLike(int32_t row) const {
 
 template <PDIPixelRule kRule>
 void PDIScanConverter::StepActiveEdges(int32_t row) {
-  PDIFillEdge* kept = active_.begin();
+  if (row > firstLastRow_) DropEdgesEndingBefore(row);
   bool ordered = true;
   int32_t previous = INT32_MIN;
   for (PDIFillEdge& edge : active_) {
+    edge.StepTo<kRule>(row);
+    ordered &= previous <= edge.left;
+    previous = edge.left;
+  }
+  if (!ordered && !IsCrowded()) SortActiveEdges();
+}
+
+void PDIScanConverter::DropEdgesEndingBefore(int32_t row) {
+  PDIFillEdge* kept = active_.begin();
+  firstLastRow_ = INT32_MAX;
+  for (PDIFillEdge& edge : active_) {
     if (edge.lastRow < row) continue;
     if (kept != &edge) *kept = edge;
-    kept->StepTo<kRule>(row);
-    ordered &= previous <= kept->left;
-    previous = (kept++)->left;
+    firstLastRow_ = std::min(firstLastRow_, (kept++)->lastRow);
   }
   active_.erase(kept, active_.end());
-  if (!ordered && !IsCrowded()) SortActiveEdges();
 }
 
 // Insertion is fastest while few edges have crossed; it gives up before it can turn quadratic.

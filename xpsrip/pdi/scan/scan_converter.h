@@ -36,6 +36,7 @@ class PDIScanConverter {
   int32_t LastRowLike(int32_t row) const;
   template <PDIPixelRule kRule>
   void StepActiveEdges(int32_t row);
+  void DropEdgesEndingBefore(int32_t row);
 
   PDIError ActivateEdges(int32_t row);
   bool IsCrowded() const;
@@ -48,6 +49,7 @@ class PDIScanConverter {
   PoolVector<PDIFillEdge> edges_;  // by first row, then from left to right
   size_t nextEdge_ = 0;
   PoolVector<PDIFillEdge> active_;
+  int32_t firstLastRow_ = INT32_MAX;  // the last row of the active edge that ends first
   PoolVector<PDISpan> spans_;
   PoolVector<ColumnTally> tallies_;
   PixelBox window_;
