@@ -66,6 +66,8 @@ class Scene {
     if (!clip) return DLStatus::kOutOfMemory;
     if (clip->hasMask()) Randomize(clip->maskPixmap().plane[0].data, clip->maskPixmap().plane[0].size());
     RETURN_IF_FAILED(target_->DLPushClip(clip));
+    // Some colours erase beyond the clip, and the tags only within it.
+    if (options_.overwrites && OneIn(3)) RETURN_IF_FAILED(target_->DLErase());
     RETURN_IF_FAILED(Steps(Between(0, 8), box.Intersect(outer), depth));
     return target_->DLPopClip();
   }
@@ -101,7 +103,11 @@ class Scene {
     if (options_.overwrites && !OneIn(6)) {
       if (OneIn(8)) return target_->DLErase();
       RETURN_IF_FAILED(target_->DLSetROP(OneIn(2) ? kRopPaint : kRopCopyPaint));
-      return target_->DLSetPaintMode(OneIn(3) ? static_cast<DLPaintMode>(Between(0, 4)) : DLPaintMode::kCovering);
+      // An opaque mode paints the clear bits of a mask, or tags them and leaves them alone.
+      const int mode = Between(0, 3);
+      return target_->DLSetPaintMode(mode == 0   ? static_cast<DLPaintMode>(Between(0, 4))
+                                     : mode == 1 ? DLPaintMode::kOpaque
+                                                 : DLPaintMode::kCovering);
     }
     switch (Between(0, 9)) {
       case 0: return target_->DLSetROP(static_cast<uint8_t>(Between(0, 255)));

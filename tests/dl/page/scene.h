@@ -17,11 +17,11 @@ struct SceneOptions {
   // With a space, the scene has alpha, groups and images in that space, and keeps to the codes of an XPS page.
   Ref<DLColorSpace> blendSpace;
   bool softMasks = false;
+  // Device records to set now and then, each bringing its object kind and, on a screened page, its screens.
+  const DLClassTransforms* transforms = nullptr;
   // Keeps mostly to solid fills and masks that paint over all that lies beneath, so that many bands hold nothing else,
   // with now and then a code, a paint mode, an erase or an image that reads or keeps what lies beneath.
   bool overwrites = false;
-  // Device records to set now and then, each bringing its object kind and, on a screened page, its screens.
-  const DLClassTransforms* transforms = nullptr;
 };
 
 // Gives the first failure, lack of memory for the scene's own objects included. It does not finish the target.
