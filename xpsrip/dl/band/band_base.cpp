@@ -128,7 +128,9 @@ DLStatus DLRenderBandBase::DLErase() {
   if (!plan_.erases) return DLStatus::kOk;
   const DLPlaneState state = paintState().planeState;
   if (state != DLPlaneState::kMixed) {
-    if (std::exchange(bandState_, state) != state) Flood(state == DLPlaneState::kOnes ? 0xFF : 0);
+    if (bandState_ != state) Flood(state == DLPlaneState::kOnes ? 0xFF : 0);
+    // A reach that needs no erase leaves the planes as they were, and a fill in the erase's colour must then paint.
+    bandState_ = reach_ && reach_->overwritten() ? DLPlaneState::kMixed : state;
   } else if (!clipBox_.empty()) {
     bandState_ = DLPlaneState::kMixed;
     ForEachErased(clipBox_, [&](const PixelBox& box) {
