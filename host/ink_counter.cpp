@@ -172,7 +172,7 @@ class WeightMemo {
 
  private:
   static constexpr uint32_t kBatchesToFill = 4;  // Of 256 runs, for the 1024 slots.
-  static constexpr uint32_t kFirstRest = 16;  // Batches.
+  static constexpr uint32_t kFirstRest = 16;     // Batches.
 
   InkWeightMemo& memo_;
 };
@@ -257,10 +257,9 @@ class RunScale {
     DotSums sums = sums_;  // A copy can stay in registers.
     for (size_t j = 0; j < misses; ++j) {
       const Pixel color = missedColors[j];
-      const PackedWeights packed = PackedWeights{DotWeightCyan[inks[j] & 0xFF]} |
-                                   PackedWeights{DotWeightMagenta[inks[j] >> 8 & 0xFF]} << 16 |
-                                   PackedWeights{DotWeightYellow[inks[j] >> 16 & 0xFF]} << 32 |
-                                   BlackWeight(color, inks[j] >> 24) << 48;
+      const PackedWeights packed =
+          PackedWeights{DotWeightCyan[inks[j] & 0xFF]} | PackedWeights{DotWeightMagenta[inks[j] >> 8 & 0xFF]} << 16 |
+          PackedWeights{DotWeightYellow[inks[j] >> 16 & 0xFF]} << 32 | BlackWeight(color, inks[j] >> 24) << 48;
       weights[missed[j]] = packed;
       memo_.Keep(slots[missed[j]], color, packed);
     }
@@ -417,8 +416,8 @@ const uint8_t* AsBlock(Stretch stretch, Block& room) {
 // Bitmaps are counted in panels of at most this many pixels each way, so that 32 bits hold any number of pixels.
 constexpr size_t kPanelSide = 1 << 14;
 
-INKCOUNT_VECTOR_CLONES void CountPanel(CountMode mode, const BitmapDesc& bitmap, size_t left, size_t top,
-                                       DotSums& sums, InkWeightMemo& memo) {
+INKCOUNT_VECTOR_CLONES void CountPanel(CountMode mode, const BitmapDesc& bitmap, size_t left, size_t top, DotSums& sums,
+                                       InkWeightMemo& memo) {
   const size_t width = std::min(bitmap.width - left, kPanelSide);
   const size_t bottom = std::min<size_t>(bitmap.height, top + kPanelSide);
   const auto rowAt = [&](size_t y) { return Stretch::OfRow(bitmap, y).Part(left, width); };

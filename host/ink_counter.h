@@ -16,8 +16,8 @@ struct InkWeightMemo {
   static constexpr int kSlotBits = 10;
   static constexpr size_t kSlots = size_t{1} << kSlotBits;
 
-  CountMode mode = CountMode::kNone;  // Whose tables the weights come from; none yet.
-  std::array<uint32_t, kSlots> colors{};  // Pixels with their tags.
+  CountMode mode = CountMode::kNone;       // Whose tables the weights come from; none yet.
+  std::array<uint32_t, kSlots> colors{};   // Pixels with their tags.
   std::array<uint64_t, kSlots> weights{};  // Cyan, magenta, yellow and black, 16 bits each from the lowest.
   // It is filled by the first batches whatever they hold. Where it fails after that, it is not asked for a while, and
   // for twice as long each time it fails again.

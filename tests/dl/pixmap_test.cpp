@@ -180,8 +180,8 @@ TEST_F(DLRecords, ImagesAreSteppedInFourOrientations) {
   }
 }
 
-// Every pixel of every mark lies in one box, whose columns are whole words; on a wide band most of what the marks miss is
-// in none.
+// Every pixel of every mark lies in one box, whose columns are whole words; on a wide band most of what the marks miss
+// is in none.
 TEST_F(DLRecords, AReachHoldsItsMarksInWholeWords) {
   std::mt19937 random(5);
   for (const PixelBox band : {PixelBox{0, 128, 5099, 255}, {0, 0, 40000, 0}, {64, 7, 100, 2000}}) {

@@ -160,10 +160,10 @@ DLPixmap DLPixmapWindow(const DLPixmap& pixmap, const PixelBox& box) {
   DLPixmap window = pixmap;
   window.SetBox(box);
   for (DLPixmapPlane& plane : window.planes()) {
-    const int bits = plane.id == DLPlaneId::kMask  ? 1
+    const int bits = plane.id == DLPlaneId::kMask   ? 1
                      : plane.id == DLPlaneId::kTags ? 2
-                     : DLIsCoveragePlane(plane.id) ? 8
-                                                   : DLSampleBits(pixmap.colorFormat);
+                     : DLIsCoveragePlane(plane.id)  ? 8
+                                                    : DLSampleBits(pixmap.colorFormat);
     plane.data = plane.row(box.y0 - pixmap.y) + (ptrdiff_t{box.x0} - pixmap.x) * bits / 8;
     plane.width = window.width;
     plane.height = window.height;

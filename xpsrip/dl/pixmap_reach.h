@@ -55,7 +55,7 @@ class DLReach {
   int32_t cellHeight_;
   bool reached_ = false;
   bool overwritten_ = true;
-  std::array<uint64_t, kMaxRows * kRowWords> cells_ = {};  // Rows of cells, a bit each.
+  std::array<uint64_t, kMaxRows* kRowWords> cells_ = {};  // Rows of cells, a bit each.
 };
 
 template <class Visit>

@@ -47,7 +47,8 @@ bool AreFew(std::span<const PDIBandSide> sides) {
   size_t count = 0;
   const std::greater<int32_t> later;
   for (const PDIBandSide& side : sides) {
-    while (count > 0 && lastRows[0] < side.firstRow()) std::pop_heap(lastRows.begin(), lastRows.begin() + count--, later);
+    while (count > 0 && lastRows[0] < side.firstRow())
+      std::pop_heap(lastRows.begin(), lastRows.begin() + count--, later);
     if (count == kPDIFewSides) return false;
     lastRows[count++] = side.lastRow();
     std::push_heap(lastRows.begin(), lastRows.begin() + count, later);

@@ -29,8 +29,8 @@ class PDIPixelRegion final : public RefCounted {
   // 0 for the first rows of a shape, and spares those below them the search for their place in the region.
   PDIError Intersect(const PDIRows& rows, size_t& cursor, PoolVector<PDISpan>& scratch, PDIRowSink sink) const;
 
-  // The rows from y on that have the same spans as row y, none if it has none, as far as the region reaches. `cursor` is
-  // 0 for the first row asked for, and spares the rows below it the search for their place in the region.
+  // The rows from y on that have the same spans as row y, none if it has none, as far as the region reaches. `cursor`
+  // is 0 for the first row asked for, and spares the rows below it the search for their place in the region.
   PDIRows RowsFrom(int32_t y, size_t& cursor) const;
 
   // Calls `visit` with the region's rows from y0 to y1, top to bottom, until it answers false.

@@ -75,8 +75,9 @@ PDIError FillFewSides(PDIContext& context, PDIWorkspace& work, std::span<const P
                       bool& taken) {
   RETURN_IF_FAILED(PDIBeginPage(context));
   BandSink sink(work.merger, *context.device.target, context.device.origin);
-  RETURN_IF_FAILED(PDIScanFewSides(context.clip, polygons, work.scan, context.pool.work(),
-                                   [&](const PDIRows& rows) { return sink.Add(rows); }, taken));
+  RETURN_IF_FAILED(PDIScanFewSides(
+      context.clip, polygons, work.scan, context.pool.work(), [&](const PDIRows& rows) { return sink.Add(rows); },
+      taken));
   return sink.Flush();
 }
 
@@ -96,8 +97,7 @@ PDIError PDIRfillband(PDIContext& context, std::span<const PDIPoint> points) {
     RETURN_IF_FAILED(PDIWithWorkspace(context, [&](PDIWorkspace& work) {
       PDIVertexList& polygon = work.polygon;
       const PDIError status = polygon.Assign(points);
-      taken = Failed(status) || polygon.empty() ||
-              !polygon.box().As<double>().Meets(context.clip.Surroundings());
+      taken = Failed(status) || polygon.empty() || !polygon.box().As<double>().Meets(context.clip.Surroundings());
       if (taken || polygon.IsPixelRect()) return status;
       const PDIVertexList* const polygons[] = {&polygon};
       return FillFewSides(context, work, polygons, taken);
