@@ -190,7 +190,7 @@ TEST_F(DLRecords, AReachHoldsItsMarksInWholeWords) {
     for (int i = 0; i < 12; ++i) {
       const int32_t x = band.x0 + random() % band.width(), y = band.y0 + random() % band.height();
       marks.push_back(PixelBox{x, y, x + static_cast<int32_t>(random() % 90), y + static_cast<int32_t>(random() % 40)});
-      reach.Add(marks.back(), false);
+      reach.Add(marks.back());
     }
     const PixelBox area{band.x0 + 32, band.y0 + std::min(3, band.height() - 1), band.x1, band.y1};
     std::vector<PixelBox> boxes;
@@ -214,25 +214,6 @@ TEST_F(DLRecords, AReachHoldsItsMarksInWholeWords) {
       EXPECT_LT(visited, int64_t{area.width()} * area.height() / 2);
     }
   }
-}
-
-// Marks that all overwrite leave nothing to erase, until one does not.
-TEST_F(DLRecords, AReachOfOverwritingMarksNeedsNoErase) {
-  const PixelBox band{0, 0, 255, 63};
-  DLReach reach(band);
-  const auto erased = [&] {
-    int64_t pixels = 0;
-    reach.ForEachBox(band, [&](const PixelBox& box) { pixels += int64_t{box.width()} * box.height(); });
-    return pixels;
-  };
-  reach.Add(band, true);
-  reach.Add({10, 10, 20, 20}, true);
-  reach.Add({300, 0, 310, 5}, false);  // Outside the band.
-  EXPECT_TRUE(reach.overwritten());
-  EXPECT_EQ(erased(), 0);
-  reach.Add({40, 0, 41, 0}, false);
-  EXPECT_FALSE(reach.overwritten());
-  EXPECT_EQ(erased(), int64_t{band.width()} * band.height());
 }
 
 TEST_F(DLRecords, SoftMaskPiecesAreFoundByBand) {

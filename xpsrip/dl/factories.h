@@ -11,7 +11,7 @@ class DLReach;
 
 // The band renderer, or the tag renderer, of the map's format. It copies the description and paints the planes in
 // place; they must outlive it. Creating it changes no pixel. Given a reach, which must outlive it too, it erases only
-// what the reach says needs it, and leaves pixels that nothing reads as they are.
+// there, and leaves pixels that nothing reads as they are.
 Ref<DLRenderer> DLRenderCreate(DLContext& context, const DLPixmap& pixmap, const DLReach* reach = nullptr);
 
 // A 1-bit renderer over the caller's bitmap, whose rows are whole words. The bitmap is cleared, and every pixel

@@ -32,11 +32,10 @@ bool DLReach::Covers(int32_t firstRow, int32_t lastRow, int32_t firstColumn, int
   return true;
 }
 
-void DLReach::Add(const PixelBox& mark, bool overwrites) {
+void DLReach::Add(const PixelBox& mark) {
   const PixelBox box = mark.Intersect(band_);
   if (box.empty()) return;
   reached_ = true;
-  overwritten_ = overwritten_ && overwrites;
   const int32_t firstColumn = ColumnOf(box.x0), lastColumn = ColumnOf(box.x1);
   const std::array<uint64_t, kRowWords> columns = ColumnBits(firstColumn, lastColumn);
   for (int32_t row = RowOf(box.y0); row <= RowOf(box.y1); ++row) {

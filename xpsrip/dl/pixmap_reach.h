@@ -4,10 +4,6 @@
 // a page of text most of a band is paper that no mark comes near, and erasing it was half of all the work of the page;
 // so a band renderer given a reach erases only the cells. One box around the marks would not do: a line of text spans
 // the band from margin to margin.
-//
-// Nor need an erase set any pixel when every mark paints each pixel that it tags with a colour of its own and reads
-// none of what lies beneath: then no pixel from before the marks can be read. A page of text on a page-sized white fill
-// is such a list.
 #pragma once
 
 #include <array>
@@ -23,15 +19,10 @@ class DLReach {
   // high, or as much larger as a band needs to have at most kMaxColumns by kMaxRows of them.
   explicit DLReach(const PixelBox& band);
 
-  // `overwrites` says that the mark paints every pixel that it tags and reads none. A mark outside the band counts for
-  // nothing.
-  void Add(const PixelBox& mark, bool overwrites);
+  void Add(const PixelBox& mark);
 
-  // Every mark overwrites, so that no cell needs erasing.
-  bool overwritten() const { return overwritten_; }
-
-  // Calls visit(PixelBox) for the cells within `area` that need erasing, cut to it, a run of cells along a row of
-  // cells at a time.
+  // Calls visit(PixelBox) for the reached cells within `area`, cut to it, a run of cells along a row of cells at a
+  // time.
   template <class Visit>
   void ForEachBox(const PixelBox& area, Visit visit) const;
 
@@ -54,14 +45,13 @@ class DLReach {
   int32_t cellWidth_;
   int32_t cellHeight_;
   bool reached_ = false;
-  bool overwritten_ = true;
   std::array<uint64_t, kMaxRows* kRowWords> cells_ = {};  // Rows of cells, a bit each.
 };
 
 template <class Visit>
 void DLReach::ForEachBox(const PixelBox& area, Visit visit) const {
   const PixelBox within = area.Intersect(band_);
-  if (within.empty() || !reached_ || overwritten_) return;
+  if (within.empty() || !reached_) return;
   const int32_t firstColumn = ColumnOf(within.x0), lastColumn = ColumnOf(within.x1);
   if (Covers(RowOf(within.y0), RowOf(within.y1), firstColumn, lastColumn)) return visit(within);  // In one piece.
   for (int32_t row = RowOf(within.y0); row <= RowOf(within.y1); ++row) {

@@ -66,8 +66,6 @@ class Scene {
     if (!clip) return DLStatus::kOutOfMemory;
     if (clip->hasMask()) Randomize(clip->maskPixmap().plane[0].data, clip->maskPixmap().plane[0].size());
     RETURN_IF_FAILED(target_->DLPushClip(clip));
-    // Some colours erase beyond the clip, and the tags only within it.
-    if (options_.overwrites && OneIn(3)) RETURN_IF_FAILED(target_->DLErase());
     RETURN_IF_FAILED(Steps(Between(0, 8), box.Intersect(outer), depth));
     return target_->DLPopClip();
   }
@@ -85,9 +83,7 @@ class Scene {
 
   DLStatus ChangeState() {
     switch (Between(0, 11)) {
-      case 0:
-        if (options_.overwrites && !OneIn(6)) return target_->DLSetColor(Color());
-        return OneIn(2) ? SetPattern() : SetShading();
+      case 0: return OneIn(2) ? SetPattern() : SetShading();
       case 1:
         if (options_.transforms && OneIn(2)) return SetTransform();
         [[fallthrough]];
@@ -100,15 +96,6 @@ class Scene {
   }
 
   DLStatus ChangeCode() {
-    if (options_.overwrites && !OneIn(6)) {
-      if (OneIn(8)) return target_->DLErase();
-      RETURN_IF_FAILED(target_->DLSetROP(OneIn(2) ? kRopPaint : kRopCopyPaint));
-      // An opaque mode paints the clear bits of a mask, or tags them and leaves them alone.
-      const int mode = Between(0, 3);
-      return target_->DLSetPaintMode(mode == 0   ? static_cast<DLPaintMode>(Between(0, 4))
-                                     : mode == 1 ? DLPaintMode::kOpaque
-                                                 : DLPaintMode::kCovering);
-    }
     switch (Between(0, 9)) {
       case 0: return target_->DLSetROP(static_cast<uint8_t>(Between(0, 255)));
       case 1: return target_->DLSetPaintMode(static_cast<DLPaintMode>(Between(0, 4)));
@@ -187,7 +174,7 @@ class Scene {
         return FillTrapezoid({box.y0, box.x0, box.x1, box.height(), Between(-2, 1), Between(-2, 1)}, OneIn(2),
                              OneIn(2));
       case 3: return FillMask(box);
-      case 4: return options_.overwrites && !OneIn(6) ? FillMask(box) : DrawImage(box);
+      case 4: return DrawImage(box);
       default: return OneIn(6) ? Strips(box) : target_->DLFillRect(Box(8));
     }
   }
@@ -254,8 +241,6 @@ class Scene {
       std::generate_n(alpha.data, alpha.size(), [&] { return 255 * (form < 2 ? form : Between(0, 1)); });
     }
 
-    // Under the page's code, an image's samples may choose what lies beneath.
-    if (options_.overwrites && OneIn(2)) return target_->DLDrawImage(std::move(image));
     const uint8_t code = target_->rop();
     RETURN_IF_FAILED(target_->DLSetROP(kRopCopySource));
     RETURN_IF_FAILED(target_->DLDrawImage(std::move(image)));

@@ -19,9 +19,6 @@ struct SceneOptions {
   bool softMasks = false;
   // Device records to set now and then, each bringing its object kind and, on a screened page, its screens.
   const DLClassTransforms* transforms = nullptr;
-  // Keeps mostly to solid fills and masks that paint over all that lies beneath, so that many bands hold nothing else,
-  // with now and then a code, a paint mode, an erase or an image that reads or keeps what lies beneath.
-  bool overwrites = false;
 };
 
 // Gives the first failure, lack of memory for the scene's own objects included. It does not finish the target.

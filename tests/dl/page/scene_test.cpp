@@ -157,19 +157,6 @@ TEST_F(DLScenes, OpaquePagesEqualOneRenderer) {
   }
 }
 
-// Bands whose marks all overwrite are not erased, and the rest are.
-TEST_F(DLScenes, PagesOfOverwritingMarksEqualOneRenderer) {
-  constexpr ColorFormat kFormats[] = {ColorFormat::kRGB8i32, ColorFormat::kCMYK2, ColorFormat::kRGB8};
-  for (uint32_t seed = 0; seed < 300 && !HasFailure(); ++seed) {
-    const ColorFormat format = kFormats[seed % std::size(kFormats)];
-    const PageColors colors(context, format);
-    SceneOptions scene{seed, format, kWidth, kHeight, seed % 4 ? 40 : 10, nullptr, false, &colors.transforms};
-    scene.overwrites = true;
-    DrawStraight(scene);
-    CheckPage(scene, kBandHeights[seed % std::size(kBandHeights)], seed % 2);
-  }
-}
-
 TEST_F(DLScenes, BlendedPagesEqualOneGroup) {
   for (uint32_t seed = 0; seed < 400 && !HasFailure(); ++seed) {
     const SceneOptions scene{

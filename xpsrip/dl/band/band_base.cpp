@@ -128,9 +128,7 @@ DLStatus DLRenderBandBase::DLErase() {
   if (!plan_.erases) return DLStatus::kOk;
   const DLPlaneState state = paintState().planeState;
   if (state != DLPlaneState::kMixed) {
-    if (bandState_ != state) Flood(state == DLPlaneState::kOnes ? 0xFF : 0);
-    // A reach that needs no erase leaves the planes as they were, and a fill in the erase's colour must then paint.
-    bandState_ = reach_ && reach_->overwritten() ? DLPlaneState::kMixed : state;
+    if (std::exchange(bandState_, state) != state) Flood(state == DLPlaneState::kOnes ? 0xFF : 0);
   } else if (!clipBox_.empty()) {
     bandState_ = DLPlaneState::kMixed;
     ForEachErased(clipBox_, [&](const PixelBox& box) {

@@ -33,8 +33,8 @@ class DLRenderBandBase : public DLRenderer {
  public:
   // The second half of construction. False without memory, or when a plane cannot hold the map's rectangle.
   [[nodiscard]] bool Attach(const DLPixmap& pixmap);
-  // From then on erases only the cells of the reach that need it, which the caller keeps alive. Its cells are whole
-  // words of a band that begins on a word, and so is the renderer's.
+  // From then on erases only within the reach, which the caller keeps alive. Its cells are whole words of a band that
+  // begins on a word, and so is the renderer's.
   void LimitErase(const DLReach& reach) {
     if (band_.x0 % kDLWordBits == 0) reach_ = &reach;
   }
@@ -126,8 +126,7 @@ class DLRenderBandBase : public DLRenderer {
   std::optional<DLPixmapPlane> coverage_;  // The map's 1-bit mask plane: set wherever a mark has been.
   DLPaintPlan plan_;
   Scratch scratch_;
-  // What the last erase flooded the planes with, while they are known to hold nothing else within the reach, where
-  // every mark lies.
+  // What the last erase flooded the planes with, while they are known to hold nothing else.
   DLPlaneState bandState_ = DLPlaneState::kMixed;
 
  private:

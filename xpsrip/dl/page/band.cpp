@@ -23,7 +23,7 @@ DLStatus DLBand::FillRect(const DLPageState& state, const PixelBox& bounds, cons
     if (merge == DLMergeResult::kRedundant) return DLStatus::kOk;
     if (merge == DLMergeResult::kRecolor) return CatchUp(state);
   }
-  return Draw(state, bounds, state.FillsReplace(), [&](DLRenderer& target) { return target.DLFillRect(rect); });
+  return Draw(state, bounds, [&](DLRenderer& target) { return target.DLFillRect(rect); });
 }
 
 DLStatus DLBand::FillTrapezoid(const DLPageState& state, const PixelBox& bounds, const DLTrapezoid& trapezoid) {
@@ -32,13 +32,11 @@ DLStatus DLBand::FillTrapezoid(const DLPageState& state, const PixelBox& bounds,
   const PixelBox sliceBounds = whole ? bounds : bounds.Intersect(slice.Bounds());
   if (sliceBounds.empty()) return DLStatus::kOk;
   if (CanMerge(state)) list_->DLBuildMergeTrapezoid(slice);
-  return Draw(state, sliceBounds, state.FillsReplace(),
-              [&](DLRenderer& target) { return target.DLFillTrapezoid(slice); });
+  return Draw(state, sliceBounds, [&](DLRenderer& target) { return target.DLFillTrapezoid(slice); });
 }
 
 DLStatus DLBand::DrawImage(const DLPageState& state, const PixelBox& bounds, const Ref<DLImage>& image, bool hasAlpha) {
-  // The tags of an image may be its own, and its samples may meet the band under the code.
-  RETURN_IF_FAILED(Draw(state, bounds, false, [&](DLRenderer& target) { return target.DLDrawImage(image); }));
+  RETURN_IF_FAILED(Draw(state, bounds, [&](DLRenderer& target) { return target.DLDrawImage(image); }));
   if (hasAlpha) NoteTranslucent();
   colors_.Forget(image->neutral);
   return DLStatus::kOk;
@@ -46,13 +44,12 @@ DLStatus DLBand::DrawImage(const DLPageState& state, const PixelBox& bounds, con
 
 DLStatus DLBand::Erase(const DLPageState& state) {
   const auto erase = [](DLRenderer& target) { return target.DLErase(); };
-  // An erase among the marks clears tags that its pixels need not match.
-  if (!state.FillsReplace() || state.clip || state.depth > 0) return Draw(state, box_, false, erase);
+  if (!state.FillsReplace() || state.clip || state.depth > 0) return Draw(state, box_, erase);
 
   // Nothing survives this erase, so the band starts afresh.
   target_.reset();
   *this = DLBand(*context_, box_, limit_);
-  RETURN_IF_FAILED(Draw(state, {}, false, erase));
+  RETURN_IF_FAILED(Draw(state, {}, erase));
   erased_ = true;
   if (!state.composites) colors_.Reset(state.paint.color, state.colorFormat);
   return DLStatus::kOk;

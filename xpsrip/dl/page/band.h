@@ -30,7 +30,7 @@ class DLBand {
   const PixelBox& box() const { return box_; }
   // Around all marks since the erase.
   const PixelBox& marks() const { return marks_; }
-  // The cells of those marks, and whether they all overwrite, while the band is neither translucent nor a raster.
+  // The cells of those marks, while the band is neither translucent nor a raster.
   const DLReach& reach() const { return reach_; }
   // Null before the first mark and after an early render.
   const DLRecorder* list() const { return list_.get(); }
@@ -42,10 +42,9 @@ class DLBand {
   const DLColorSummary& colors() const { return colors_; }
   uint64_t GetInfo(DLInfoKind kind) const { return target_ ? target_->DLGetInfo(kind) : 0; }
 
-  // Brings the band up to date and lets paint(DLRenderer&) draw a mark that shows within `bounds`. `overwrites` says
-  // that the mark paints every pixel that it tags with a colour of its own and reads none of the band.
+  // Brings the band up to date and lets paint(DLRenderer&) draw a mark that shows within `bounds`.
   template <class Paint>
-  DLStatus Draw(const DLPageState& state, const PixelBox& bounds, bool overwrites, Paint paint);
+  DLStatus Draw(const DLPageState& state, const PixelBox& bounds, Paint paint);
   DLStatus FillRect(const DLPageState& state, const PixelBox& bounds, const PixelBox& rect);
   DLStatus FillTrapezoid(const DLPageState& state, const PixelBox& bounds, const DLTrapezoid& trapezoid);
   DLStatus DrawImage(const DLPageState& state, const PixelBox& bounds, const Ref<DLImage>& image, bool hasAlpha);
@@ -113,11 +112,11 @@ class DLBand {
 };
 
 template <class Paint>
-DLStatus DLBand::Draw(const DLPageState& state, const PixelBox& bounds, bool overwrites, Paint paint) {
+DLStatus DLBand::Draw(const DLPageState& state, const PixelBox& bounds, Paint paint) {
   if (revision_ != state.revision) RETURN_IF_FAILED(CatchUp(state));
   const PixelBox mark = bounds.Intersect(box_);
   marks_ = marks_.Union(mark);
-  if (!translucent_ && !raster_) reach_.Add(mark, overwrites);  // Only a plain list is played with a reach.
+  if (!translucent_ && !raster_) reach_.Add(mark);  // Only a plain list is played with a reach.
   groupMarks_ = groupMarks_.Union(mark);
   RETURN_IF_FAILED(Accept(paint(*target_)));
   if (full_ && !renderFailed_) RenderEarly();

@@ -74,8 +74,7 @@ DLStatus DLBandOutput::Deliver(const DLBand& band, const DLPixmap& part) {
   return part.colorFormat == pageFormat_ ? DeliverPixels(band, part) : DeliverExpanded(band, part);
 }
 
-// A list is played once into both, and the pixels are erased only where its marks reach, and not at all where they
-// all overwrite.
+// A list is played once into both, and the pixels are erased only where its marks reach.
 DLStatus DLBandOutput::DeliverWithTags(const DLBand& band, const DLPixmap& part) {
   DLPixmap pixels = part;
   DLPixmap tags = part;

@@ -60,8 +60,7 @@ DLStatus DLPage::Dispatch(Primitive primitive, const PixelBox& bounds, DrawInBan
 
 DLStatus DLPage::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) {
   return Dispatch(Primitive::kMask, mask->BoxAt(x, y), [&](DLBand& band, const PixelBox& visible) {
-    return band.Draw(state_, visible, state_.MasksReplace(),
-                     [&](DLRenderer& target) { return target.DLFillMask(mask, x, y); });
+    return band.Draw(state_, visible, [&](DLRenderer& target) { return target.DLFillMask(mask, x, y); });
   });
 }
 
@@ -78,8 +77,7 @@ DLStatus DLPage::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
 
 DLStatus DLPage::DLFillSpan(int32_t y, int32_t x0, int32_t x1) {
   return Dispatch(Primitive::kSpan, {x0, y, x1, y}, [&](DLBand& band, const PixelBox& visible) {
-    return band.Draw(state_, visible, state_.FillsReplace(),
-                     [&](DLRenderer& target) { return target.DLFillSpan(y, x0, x1); });
+    return band.Draw(state_, visible, [&](DLRenderer& target) { return target.DLFillSpan(y, x0, x1); });
   });
 }
 

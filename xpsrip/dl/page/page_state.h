@@ -111,9 +111,6 @@ struct DLPageState {
     return paint.kind == DLPagePaint::Kind::kSolid && fillRop() == kRopCopyPaint &&
            paintMode != DLPaintMode::kTransparent && paintMode != DLPaintMode::kOpaqueSource;
   }
-  // So does a mask on its set bits, and it leaves its clear ones as they were. A paint mode that paints the clear bits
-  // too may do so with a code that reads what lies beneath, or tag them and leave them alone.
-  bool MasksReplace() const { return FillsReplace() && !DLPaintModeIncludes(paintMode, DLPaintMode::kOpaqueSource); }
 };
 
 }  // namespace inkcount
