@@ -135,7 +135,9 @@ class DLScenes : public DLTest {
     DLPixmap request = part;
     request.AddPlane(partTags.plane[0]);
     ASSERT_OK(page.DLCopyOut(request));
-    if (!scene.softMasks) ASSERT_TRUE(SamePixels(partTags, tags));
+    if (!scene.softMasks) {
+      ASSERT_TRUE(SamePixels(partTags, tags));
+    }
     ASSERT_TRUE(SamePixels(part, expected, &partTags));
   }
 
