@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <tuple>
 
 #include "host/xps_settings.h"
 #include "xpsrip/base/scope_guard.h"
@@ -11,6 +10,14 @@
 namespace inkcount {
 
 using enum XPSErrorCode;
+
+namespace {
+
+MutableBytes WordsAsBytes(PoolBuffer<uint32_t>& buffer) {
+  return {reinterpret_cast<uint8_t*>(buffer.data()), buffer.size() * sizeof(uint32_t)};
+}
+
+}  // namespace
 
 CTrimelFilterXpsRender::CTrimelFilterXpsRender(PMPool& pool)
     : pool_(pool), job_(pool, *this, errorLog_, severityTable_) {
@@ -97,21 +104,14 @@ XPSErrorCode CTrimelFilterXpsRender::HostBandOutput(const XPSPageHandle& page) {
 XPSErrorCode CTrimelFilterXpsRender::CopyPlane(const XPSPageHandle& page, const PixelBox& box, ColorFormat format,
                                                DLPlaneId id, PoolBuffer<uint32_t>& buffer) {
   RETURN_IF_FAILED(Reserve(page, format, buffer));
-  return XPSRenderBandPlane(page, box, format, id,
-                            {reinterpret_cast<uint8_t*>(buffer.data()), buffer.size() * sizeof(uint32_t)});
+  return XPSRenderBandPlane(page, box, format, id, WordsAsBytes(buffer));
 }
 
 // The pixels come only where a mark may have painted; the counter reads none whose tag is 0.
 XPSErrorCode CTrimelFilterXpsRender::CopyWithTags(const XPSPageHandle& page, const PixelBox& box) {
-  DLPixmap pixmap{.colorFormat = ColorFormat::kRGB8i32};
-  pixmap.SetBox(box);
-  for (auto [format, id, buffer] : {std::tuple{ColorFormat::kRGB8i32, DLPlaneId::kRgb, &bandBuffer_},
-                                    std::tuple{ColorFormat::kTags, DLPlaneId::kTags, &tagBuffer_}}) {
-    RETURN_IF_FAILED(Reserve(page, format, *buffer));
-    pixmap.AddPlane({pixmap.width, pixmap.height, DLRowBytes(format, pixmap.width), id,
-                     reinterpret_cast<uint8_t*>(buffer->data())});
-  }
-  return Failed(page.renderer->DLCopyOut(pixmap)) ? kPdiError : kOk;
+  RETURN_IF_FAILED(Reserve(page, ColorFormat::kRGB8i32, bandBuffer_));
+  RETURN_IF_FAILED(Reserve(page, ColorFormat::kTags, tagBuffer_));
+  return XPSRenderBandWithTags(page, box, WordsAsBytes(bandBuffer_), WordsAsBytes(tagBuffer_));
 }
 
 // Room for the widest band at once: growing step by step would touch fresh memory at every step. The memory starts

@@ -29,21 +29,40 @@ PixelBox XPSMarkedPartOfBand(const XPSPageHandle& page) {
   return box;
 }
 
+namespace {
+
+// Adds a plane of `format` over `buffer` to the pixmap of the rectangle; false where the buffer is too small.
+bool AddPlane(DLPixmap& pixmap, ColorFormat format, DLPlaneId planeId, MutableBytes buffer) {
+  return pixmap.AddPlane({pixmap.width, pixmap.height, DLRowBytes(format, pixmap.width), planeId, buffer.data()})
+             .size() <= buffer.size();
+}
+
+}  // namespace
+
 XPSErrorCode XPSRenderBandPlane(const XPSPageHandle& page, const PixelBox& box, ColorFormat format, DLPlaneId planeId,
                                 MutableBytes buffer) {
   DLPixmap pixmap{.colorFormat = format};
   pixmap.SetBox(box);
-  const size_t size =
-      pixmap.AddPlane({pixmap.width, pixmap.height, DLRowBytes(format, pixmap.width), planeId, buffer.data()}).size();
-  if (size > buffer.size()) return XPSErrorCode::kInvalidParameter;
+  if (!AddPlane(pixmap, format, planeId, buffer)) return XPSErrorCode::kInvalidParameter;
 
   const DLStatus status = page.renderer->DLCopyOut(pixmap);
   if (status == DLStatus::kAllZero || status == DLStatus::kAllOnes) {
-    std::memset(buffer.data(), status == DLStatus::kAllZero ? 0 : 0xFF, size);
+    std::memset(buffer.data(), status == DLStatus::kAllZero ? 0 : 0xFF, pixmap.plane[0].size());
   } else if (Failed(status)) {
     return XPSErrorCode::kPdiError;
   }
   return XPSErrorCode::kOk;
+}
+
+XPSErrorCode XPSRenderBandWithTags(const XPSPageHandle& page, const PixelBox& box, MutableBytes pixels,
+                                   MutableBytes tags) {
+  DLPixmap pixmap{.colorFormat = ColorFormat::kRGB8i32};
+  pixmap.SetBox(box);
+  if (!AddPlane(pixmap, ColorFormat::kRGB8i32, DLPlaneId::kRgb, pixels) ||
+      !AddPlane(pixmap, ColorFormat::kTags, DLPlaneId::kTags, tags)) {
+    return XPSErrorCode::kInvalidParameter;
+  }
+  return Failed(page.renderer->DLCopyOut(pixmap)) ? XPSErrorCode::kPdiError : XPSErrorCode::kOk;
 }
 
 }  // namespace inkcount

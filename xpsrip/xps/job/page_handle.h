@@ -50,4 +50,9 @@ PixelBox XPSMarkedPartOfBand(const XPSPageHandle& page);
 XPSErrorCode XPSRenderBandPlane(const XPSPageHandle& page, const PixelBox& box, ColorFormat format, DLPlaneId planeId,
                                 MutableBytes buffer);
 
+// The same for the 32-bit pixels and the tags together, from one replay of the band. The pixels are set only where the
+// tags are not 0; elsewhere they stay as they were.
+XPSErrorCode XPSRenderBandWithTags(const XPSPageHandle& page, const PixelBox& box, MutableBytes pixels,
+                                   MutableBytes tags);
+
 }  // namespace inkcount
