@@ -132,12 +132,17 @@ DLStatus DLXRenderBase::DLFinish() {
     Run run = RunAt({box.y0, x, count});
     for (int32_t y = box.y0;;) {
       int rows = 1;
-      while (y + rows <= box.y1 && RowRepeats(run.alpha, group_.alpha.rowBytes * rows, count) &&
-             RowRepeats(run.color, group_.color.rowBytes * rows, colorBytes)) {
-        ++rows;
+      // Nothing shows through an opaque stretch, which is left as it is.
+      if (run.alpha[0] != kDLXFull || DLXEqualRun(run.alpha, count) != count) {
+        while (y + rows <= box.y1 && RowRepeats(run.alpha, group_.alpha.rowBytes * rows, count) &&
+               RowRepeats(run.color, group_.color.rowBytes * rows, colorBytes)) {
+          ++rows;
+        }
+        Flatten(run, background + (x - box.x0) * pixelBytes_);
+        for (int row = 1; row < rows; ++row) {
+          std::memcpy(run.color + group_.color.rowBytes * row, run.color, colorBytes);
+        }
       }
-      Flatten(run, background + (x - box.x0) * pixelBytes_);
-      for (int row = 1; row < rows; ++row) std::memcpy(run.color + group_.color.rowBytes * row, run.color, colorBytes);
       y += rows;
       if (y > box.y1) break;
       run = rows == 1 ? Below(run) : RunAt({y, x, count});
