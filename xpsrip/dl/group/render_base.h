@@ -115,7 +115,8 @@ class DLXRenderBase : public DLRenderer {
   bool paintsPlainColor() const { return !blends_ && painter_.isUniform() && colors_.isPlainColor(); }
   void FillPlain(const PixelBox& box);
   void FillPlainRun(const Run& run);
-  void StorePlain(const Run& run, const uint8_t* color, uint8_t alpha) const;
+  // Stores the colour in `count` pixels of the run from its pixel `first` on.
+  void StorePlain(const Run& run, int first, int count, const uint8_t* color, uint8_t alpha) const;
   // `bits` is the mask's top visible row.
   void FillPlainMask(DLBitRow bits, size_t rowWords, const PixelBox& visible);
   int RowsPaintedAlike(const Run& top, int rows) const;

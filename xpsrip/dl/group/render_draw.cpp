@@ -67,13 +67,13 @@ void DLXRenderBase::FillPlainRun(const Run& run) {
     pool().work().Charge(cost::CompositedRun(run.count, pixelBytes_) / 4);  // One colour at one alpha.
     return Composite(run, color, {{nullptr, alpha}, {}});
   }
-  StorePlain(run, color, alpha);
+  StorePlain(run, 0, run.count, color, alpha);
 }
 
-void DLXRenderBase::StorePlain(const Run& run, const uint8_t* color, uint8_t alpha) const {
-  if (run.color) std::memcpy(run.color, color, run.count * pixelBytes_);
-  std::memset(run.alpha, alpha, run.count);
-  if (run.shape) std::memset(run.shape, kDLXFull, run.count);
+void DLXRenderBase::StorePlain(const Run& run, int first, int count, const uint8_t* color, uint8_t alpha) const {
+  if (run.color) std::memcpy(run.color + first * pixelBytes_, color, count * pixelBytes_);
+  std::memset(run.alpha + first, alpha, count);
+  if (run.shape) std::memset(run.shape + first, kDLXFull, count);
 }
 
 // A glyph's rows break into runs of a few pixels each, which would spend more on finding their pixels than on painting
@@ -81,18 +81,20 @@ void DLXRenderBase::StorePlain(const Run& run, const uint8_t* color, uint8_t alp
 void DLXRenderBase::FillPlainMask(DLBitRow bits, size_t rowWords, const PixelBox& visible) {
   const uint8_t alpha = painter_.constAlpha();
   const uint8_t* color = colors_.ConstantRow(visible.width());
+  uint64_t steps = 0;
   Run row = RunAt({visible.y0, visible.x0, visible.width()});
   for (int32_t y = visible.y0;; ++y) {
     ForEachSetRun(bits, {visible.x0, visible.x1}, [&](DLRun columns) {
-      const Run run = PartOf(row, columns.x0 - visible.x0, columns.length());
-      if (alpha != kDLXFull) return FillPlainRun(run);
-      pool().work().Charge(cost::StoredRun(run.count, 8 * (pixelBytes_ + 1)));
-      StorePlain(run, color, alpha);
+      const int first = columns.x0 - visible.x0;
+      if (alpha != kDLXFull) return FillPlainRun(PartOf(row, first, columns.length()));
+      steps += cost::StoredRun(columns.length(), 8 * (pixelBytes_ + 1));
+      StorePlain(row, first, columns.length(), color, alpha);
     });
-    if (y == visible.y1) return;
+    if (y == visible.y1) break;
     bits.words += rowWords;
     row = Below(row);
   }
+  pool().work().Charge(steps);
 }
 
 // How many of the rows from `top` down are sure to come out alike under the plain colour.
