@@ -3,6 +3,7 @@
 
 #include "tests/dl/fixture.h"
 #include "xpsrip/dl/image_mask.h"
+#include "xpsrip/dl/pixel_row.h"
 #include "xpsrip/dl/pixmap_reach.h"
 
 namespace inkcount {
@@ -310,6 +311,26 @@ TEST_F(DLRecords, AlphaBecomesAClipAndTags) {
   ASSERT_OK(
       DLTagPlaneFromAlpha(context, AlphaImage({}, 35, alpha)->pixmap.plane[0], tags, DLObjectKind::kBlendedImage));
   EXPECT_EQ(Digits(tags, 9, 32, 66), "33113133333333331333313333133331331");
+}
+
+// Packed pixels are reversed eight and four at a time, the rest one by one; every length comes out as the plain loop has
+// it, and nothing past the last pixel is written.
+TEST_F(DLRecords, RgbIsReversedIntoPaddedPixelsAtEveryLength) {
+  std::mt19937 random(7);
+  for (int count = 0; count <= 40; ++count) {
+    std::vector<uint8_t> source(3 * count);
+    for (uint8_t& byte : source) byte = static_cast<uint8_t>(random());
+    std::vector<uint8_t> reversed(4 * count + 4, 0xA5);
+    DLReverseRgb(source.data(), 3, reversed.data(), 4, count);
+    std::vector<uint8_t> expected(4 * count + 4, 0xA5);
+    for (int x = 0; x < count; ++x) {
+      expected[4 * x] = source[3 * x + 2];
+      expected[4 * x + 1] = source[3 * x + 1];
+      expected[4 * x + 2] = source[3 * x];
+      expected[4 * x + 3] = 0;
+    }
+    EXPECT_EQ(reversed, expected) << count;
+  }
 }
 
 }  // namespace

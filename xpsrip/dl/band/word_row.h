@@ -48,6 +48,18 @@ template <int Bits>
 struct DLWordRow {
   static constexpr int kPixelsPerWord = 32 / Bits;
 
+  // Each bit of a byte made a 2-bit pixel.
+  static constexpr std::array<uint16_t, 256> kWidenedBytes = [] {
+    std::array<uint16_t, 256> widened{};
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+      uint32_t v = (byte | byte << 4) & 0x0F0F;
+      v = (v | v << 2) & 0x3333;
+      v = (v | v << 1) & 0x5555;
+      widened[byte] = static_cast<uint16_t>(v * 3);
+    }
+    return widened;
+  }();
+
   static constexpr int WordOf(int x) { return static_cast<int>(static_cast<unsigned>(x) / kPixelsPerWord); }
   static constexpr int PlaceOf(int x) { return static_cast<int>(static_cast<unsigned>(x) % kPixelsPerWord); }
   static constexpr int WordCount(DLRun run) { return WordOf(run.x1) - WordOf(run.x0) + 1; }
@@ -63,10 +75,8 @@ struct DLWordRow {
   static constexpr uint32_t Widen(uint32_t bits) {
     uint32_t v = bits >> (32 - kPixelsPerWord);
     if constexpr (Bits == 2) {
-      v = (v | v << 8) & 0x00FF00FF;
-      v = (v | v << 4) & 0x0F0F0F0F;
-      v = (v | v << 2) & 0x33333333;
-      v = (v | v << 1) & 0x55555555;
+      // The tags of every glyph pass through here, a byte of the gate at a time.
+      return uint32_t{kWidenedBytes[v >> 8]} << 16 | kWidenedBytes[v & 0xFF];
     } else if constexpr (Bits == 4) {
       v = (v | v << 12) & 0x000F000F;
       v = (v | v << 6) & 0x03030303;

@@ -1,6 +1,7 @@
 // State and life cycle of a group, and the way a nested group gets into its parent.
 #include "xpsrip/dl/group/render_base.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -15,6 +16,18 @@ namespace {
 // The scratch bytes hold a row of colours and then the painter's two rows.
 uint8_t* PainterRow(const DLXGroupSetup& group, int index) {
   return group.storage->bytes.data() + SizeProduct(group.box.width(), group.pixelBytes() + index);
+}
+
+// The bytes `down` bytes below equal those at `row`. Most rows that differ do so from their first pixels on.
+bool RowRepeats(const uint8_t* row, size_t down, size_t bytes) {
+  if (bytes >= 8) {
+    uint64_t first;
+    uint64_t below;
+    std::memcpy(&first, row, sizeof first);
+    std::memcpy(&below, row + down, sizeof below);
+    if (first != below) return false;
+  }
+  return std::memcmp(row + down, row, bytes) == 0;
 }
 
 void Clear(const DLPixmapPlane& plane) {
@@ -105,10 +118,37 @@ DLStatus DLXRenderBase::DLErase() {
   return DLStatus::kOk;
 }
 
+// A pixel's flattened colour depends on its colour and alpha alone. Rows that repeat the one above, as they do down each
+// step of a gradient that fills a page, are flattened once and copied; a stretch of columns at a time, so that a line of
+// text breaks the repeat only where it lies. Colours under alpha 0 mean nothing, and may be anything, but comparing them
+// too can only find fewer repeats.
 DLStatus DLXRenderBase::DLFinish() {
   if (!group_.color.data) return DLStatus::kOk;
-  const uint8_t* background = colors_.BackgroundRow(group_.box.width());
-  for (int32_t y = group_.box.y0; y <= group_.box.y1; ++y) Flatten(WholeRow(y), background);
+  constexpr int kStretch = 128;  // Columns; a narrower stretch repeats more often, but costs more to compare.
+  const PixelBox& box = group_.box;
+  const uint8_t* background = colors_.BackgroundRow(box.width());
+  for (int32_t x = box.x0; x <= box.x1; x += kStretch) {
+    const int count = std::min(kStretch, box.x1 - x + 1);
+    const size_t colorBytes = count * pixelBytes_;
+    Run run = RunAt({box.y0, x, count});
+    for (int32_t y = box.y0;;) {
+      int rows = 1;
+      // Nothing shows through an opaque stretch, which is left as it is.
+      if (run.alpha[0] != kDLXFull || DLXEqualRun(run.alpha, count) != count) {
+        while (y + rows <= box.y1 && RowRepeats(run.alpha, group_.alpha.rowBytes * rows, count) &&
+               RowRepeats(run.color, group_.color.rowBytes * rows, colorBytes)) {
+          ++rows;
+        }
+        Flatten(run, background + (x - box.x0) * pixelBytes_);
+        for (int row = 1; row < rows; ++row) {
+          std::memcpy(run.color + group_.color.rowBytes * row, run.color, colorBytes);
+        }
+      }
+      y += rows;
+      if (y > box.y1) break;
+      run = rows == 1 ? Below(run) : RunAt({y, x, count});
+    }
+  }
   return DLStatus::kOk;
 }
 

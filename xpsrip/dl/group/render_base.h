@@ -106,11 +106,19 @@ class DLXRenderBase : public DLRenderer {
 
   Run RunAt(const DLXSpan& span) const;
   Run WholeRow(int32_t y) const { return RunAt({y, group_.box.x0, group_.box.width()}); }
+  // The `count` pixels of `run` from its pixel `first` on.
+  Run PartOf(const Run& run, int first, int count) const;
+  // The same columns a row further down.
+  Run Below(const Run& run) const;
   void ClipChanged();
 
   bool paintsPlainColor() const { return !blends_ && painter_.isUniform() && colors_.isPlainColor(); }
   void FillPlain(const PixelBox& box);
   void FillPlainRun(const Run& run);
+  // Stores the colour in `count` pixels of the run from its pixel `first` on.
+  void StorePlain(const Run& run, int first, int count, const uint8_t* color, uint8_t alpha) const;
+  // `bits` is the mask's top visible row.
+  void FillPlainMask(DLBitRow bits, size_t rowWords, const PixelBox& visible);
   int RowsPaintedAlike(const Run& top, int rows) const;
   // The columns lie within the bounds. A failure is kept for TakeFailure, since the walkers cannot pass it up.
   void PaintRow(int32_t y, DLRun columns, const ImageRow& image);

@@ -41,6 +41,23 @@ DLXRenderBase::Run DLXRenderBase::RunAt(const DLXSpan& span) const {
   return run;
 }
 
+DLXRenderBase::Run DLXRenderBase::PartOf(const Run& run, int first, int count) const {
+  const auto skip = [first](auto* pixels, size_t pixelBytes) { return pixels ? pixels + first * pixelBytes : nullptr; };
+  return {skip(run.color, pixelBytes_),         skip(run.alpha, 1), skip(run.shape, 1),
+          skip(run.backdropColor, pixelBytes_), skip(run.backdropAlpha, 1), count};
+}
+
+DLXRenderBase::Run DLXRenderBase::Below(const Run& run) const {
+  const auto down = [](auto* pixels, const DLPixmapPlane& plane) { return pixels ? pixels + plane.rowBytes : nullptr; };
+  Run below{down(run.color, group_.color), down(run.alpha, group_.alpha), down(run.shape, group_.shape)};
+  if (!group_.isolated) {
+    below.backdropColor = down(run.backdropColor, group_.parent->group_.color);
+    below.backdropAlpha = down(run.backdropAlpha, group_.parent->group_.alpha);
+  }
+  below.count = run.count;
+  return below;
+}
+
 // Most marks of a page end here. A colour that is opaque, or that has nothing under it, is simply stored.
 void DLXRenderBase::FillPlainRun(const Run& run) {
   const uint8_t alpha = painter_.constAlpha();
@@ -50,9 +67,34 @@ void DLXRenderBase::FillPlainRun(const Run& run) {
     pool().work().Charge(cost::CompositedRun(run.count, pixelBytes_) / 4);  // One colour at one alpha.
     return Composite(run, color, {{nullptr, alpha}, {}});
   }
-  if (run.color) std::memcpy(run.color, color, run.count * pixelBytes_);
-  std::memset(run.alpha, alpha, run.count);
-  if (run.shape) std::memset(run.shape, kDLXFull, run.count);
+  StorePlain(run, 0, run.count, color, alpha);
+}
+
+void DLXRenderBase::StorePlain(const Run& run, int first, int count, const uint8_t* color, uint8_t alpha) const {
+  if (run.color) std::memcpy(run.color + first * pixelBytes_, color, count * pixelBytes_);
+  std::memset(run.alpha + first, alpha, count);
+  if (run.shape) std::memset(run.shape + first, kDLXFull, count);
+}
+
+// A glyph's rows break into runs of a few pixels each, which would spend more on finding their pixels than on painting
+// them: so each row is found from the one above, and the runs of an opaque colour are stored from one constant row.
+void DLXRenderBase::FillPlainMask(DLBitRow bits, size_t rowWords, const PixelBox& visible) {
+  const uint8_t alpha = painter_.constAlpha();
+  const uint8_t* color = colors_.ConstantRow(visible.width());
+  uint64_t steps = 0;
+  Run row = RunAt({visible.y0, visible.x0, visible.width()});
+  for (int32_t y = visible.y0;; ++y) {
+    ForEachSetRun(bits, {visible.x0, visible.x1}, [&](DLRun columns) {
+      const int first = columns.x0 - visible.x0;
+      if (alpha != kDLXFull) return FillPlainRun(PartOf(row, first, columns.length()));
+      steps += cost::StoredRun(columns.length(), 8 * (pixelBytes_ + 1));
+      StorePlain(row, first, columns.length(), color, alpha);
+    });
+    if (y == visible.y1) break;
+    bits.words += rowWords;
+    row = Below(row);
+  }
+  pool().work().Charge(steps);
 }
 
 // How many of the rows from `top` down are sure to come out alike under the plain colour.
@@ -134,6 +176,10 @@ DLStatus DLXRenderBase::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) {
   PoolBuffer<uint32_t> produced;
   const uint32_t* bits = nullptr;
   RETURN_IF_FAILED(mask->GetBits(pool(), produced, bits));
+  if (!clipMask_ && paintsPlainColor()) {
+    FillPlainMask({bits + (visible.y0 - y) * mask->rowWords(), -x}, mask->rowWords(), visible);
+    return DLStatus::kOk;
+  }
   for (int32_t row = visible.y0; row <= visible.y1; ++row) {
     ForEachSetRun({bits + (row - y) * mask->rowWords(), -x}, {visible.x0, visible.x1},
                   [&](DLRun run) { PaintRow(row, run, {}); });
