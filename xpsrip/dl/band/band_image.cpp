@@ -68,8 +68,9 @@ DLStatus DLRenderBandBase::DrawSamples(DLRenderPlane& plane, DLPixmapPlane sampl
       PaintBits(plane, y, window.run, rop, rows.NextBits(), gate);
     } else if (inPlace) {
       uint32_t* place = RowOf(plane.plane, y) + window.run.x0;
-      if (const uint32_t* words = rows.NextWords(y, place); words != place)
+      if (const uint32_t* words = rows.NextWords(y, place); words != place) {
         PaintRun(plane, y, window.run, rop, words, gate);
+      }
     } else {
       PaintRun(plane, y, window.run, rop, rows.NextWords(y), gate);
     }
