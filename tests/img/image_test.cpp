@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>
@@ -70,10 +71,19 @@ class Scene final : public IMGClient {
     for (IMGRowRing* ring : {&image.pixarray, &image.SMpixarray}) {
       if (!ring->AllocateTable(image.rowsPerBatch) || !ring->AllocateRows(rowBytes)) return IMGStatus::kOutOfMemory;
     }
+    kept.assign(image.height, {});
     for (int32_t y = 0; image.pendingCell(); ++y) {
+      const bool lent = lendEvery != 0 && y % lendEvery == 0;
+      if (lent) kept[y].resize(2 * rowBytes);
+      uint8_t* colors = lent ? kept[y].data() : image.pixarray.row(y);
+      uint8_t* alphas = lent ? kept[y].data() + rowBytes : image.SMpixarray.row(y);
       for (size_t i = 0; i < rowBytes && image.NeedsRow(y); ++i) {
-        image.pixarray.row(y)[i] = source(i / image.components, y, i % image.components);
-        image.SMpixarray.row(y)[i] = alpha(i, y);
+        colors[i] = source(i / image.components, y, i % image.components);
+        alphas[i] = alpha(i, y);
+      }
+      if (lent) {
+        image.pixarray.Lend(y, colors);
+        image.SMpixarray.Lend(y, alphas);
       }
       RETURN_IF_FAILED(IMGConvertBand(state, image, y));
     }
@@ -101,7 +111,9 @@ class Scene final : public IMGClient {
   std::function<uint8_t(int, int)> alpha = AlphaOf;
   std::function<bool(int, int)> clip = [](int, int) { return true; };
   std::vector<Pixel> canvas = std::vector<Pixel>(kPage.width() * kPage.height());
-  std::vector<DLPixmap> cells;  // Their planes are gone.
+  int lendEvery = 0;  // Rows whose number this divides are lent to the rings, the others copied into them.
+  std::vector<std::vector<uint8_t>> kept;  // The lent rows, colours then alpha.
+  std::vector<DLPixmap> cells;             // Their planes are gone.
   size_t residentBytes = 0;
 
  private:
@@ -229,6 +241,40 @@ TEST(Image, ShowsTheNearestSampleUnderAnyMatrixOnBothPaths) {
     direct += scene.direct();
   }
   EXPECT_GT(direct, 80);
+}
+
+TEST(Image, ReadsLentRowsAsItReadsItsOwn) {
+  const PDIMatrixD matrices[] = {
+      Upright(0, 3.125, 2),                                                  // enlarged: deferred cells
+      Upright(3, 0.3, 0.4),                                                  // reduced: rows skipped
+      Upright(5, 1, 1),                                                      // turned
+      Upright(0, 2, 2).Then(PDIMatrixD::Rotation(30)).Then({1, 0, 0.2, 1}),  // sampled along both axes
+  };
+  for (const PDIMatrixD& matrix : matrices) {
+    for (const bool alpha : {false, true}) {
+      std::vector<Pixel> copied;
+      for (const int lendEvery : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message() << "alpha " << alpha << ", lend every " << lendEvery);
+        TestPool pool;
+        Scene scene(pool, 90, 70, CentredAt(matrix, {45, 35}, {190, 150}), ColorFormat::kRGB8i32,
+                    IMGSourceKind::kTransparent);
+        scene.image.hasAlpha = alpha;
+        scene.lendEvery = lendEvery;
+        ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
+        if (lendEvery == 0) {
+          copied = scene.canvas;
+          EXPECT_GT(std::count_if(copied.begin(), copied.end(), [](const Pixel& p) { return p.timesPainted > 0; }),
+                    500);
+          continue;
+        }
+        for (size_t i = 0; i < copied.size(); ++i) {
+          ASSERT_EQ(scene.canvas[i].timesPainted, copied[i].timesPainted) << i;
+          ASSERT_EQ(scene.canvas[i].alpha, copied[i].alpha) << i;
+          ASSERT_EQ(scene.canvas[i].samples(), copied[i].samples()) << i;
+        }
+      }
+    }
+  }
 }
 
 TEST(Image, FlatAndEnlargedCellsShowTheSamePixelsInLessRoom) {

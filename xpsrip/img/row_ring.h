@@ -20,12 +20,19 @@ class IMGRowRing {
   }
   [[nodiscard]] bool AllocateRows(size_t rowBytes) {
     if (!rows_.ResizeUninitialized(SizeProduct(rowCount_, rowBytes))) return false;
+    rowBytes_ = rowBytes;
     for (size_t i = 0; i < table_.size(); ++i) table_[i] = rows_.data() + i % rowCount_ * rowBytes;
     return true;
   }
 
   // Where source row `y` is kept; it takes the place of the row one ring's length before it.
-  uint8_t* row(int32_t y) { return table_[y % rowCount_]; }
+  uint8_t* row(int32_t y) {
+    uint8_t* own = rows_.data() + y % rowCount_ * rowBytes_;
+    Show(y, own);
+    return own;
+  }
+  // Shows source row `y` from memory that stays unchanged until the image has been converted, in place of a copy.
+  void Lend(int32_t y, const uint8_t* row) { Show(y, row); }
 
   // Entry k is source row `firstRow` + k.
   const uint8_t* const* window(int32_t firstRow) const { return &table_[firstRow % rowCount_]; }
@@ -33,8 +40,11 @@ class IMGRowRing {
   const uint8_t* corner(const PixelBox& box, size_t pixelBytes) const { return *window(box.y0) + box.x0 * pixelBytes; }
 
  private:
+  void Show(int32_t y, const uint8_t* row) { table_[y % rowCount_] = table_[y % rowCount_ + rowCount_] = row; }
+
   int32_t rowCount_ = 0;
-  PoolVector<uint8_t*> table_;
+  size_t rowBytes_ = 0;
+  PoolVector<const uint8_t*> table_;
   PoolVector<uint8_t> rows_;
 };
 

@@ -10,13 +10,18 @@
 namespace inkcount {
 namespace {
 
-// Gray rows of a mebibyte, filled with their number.
+// Gray rows of a mebibyte, or as wide as asked, filled with their number.
 class Rows final : public XPSImageDecoder {
  public:
-  explicit Rows(uint32_t count) { info_ = {.width = 1 << 20, .height = count, .components = 1}; }
+  explicit Rows(uint32_t count, uint32_t width = 1 << 20) {
+    info_ = {.width = width, .height = count, .components = 1};
+  }
+
+  int decoded = 0;
 
  private:
   XPSErrorCode DecodeRow(uint32_t y, XPSImageRow& row) override {
+    ++decoded;
     samples_.assign(info_.width, y);
     row = {samples_.data()};
     return XPSErrorCode::kOk;
@@ -31,6 +36,42 @@ PoolPtr<XPSImageCache> Kept(PMPool& pool, uint32_t mebibytes) {
   EXPECT_TRUE(cache->Allocate(pool, source));
   EXPECT_EQ(cache->Finish(), XPSErrorCode::kOk);
   return cache;
+}
+
+// A reader that passes over rows still leaves the cache with all of them, and once it has them it reads none again.
+TEST(ImageCache, KeepsTheRowsThatAreSkippedAndLeavesThemWhereTheyAre) {
+  TestPool pool;
+  Rows source(6, 16);
+  XPSImageCache cache;
+  ASSERT_TRUE(cache.Allocate(pool, source));
+  EXPECT_TRUE(cache.keepsRows());
+  EXPECT_FALSE(source.keepsRows());
+  std::vector<const uint8_t*> seen;
+  XPSImageRow row;
+  for (int y = 0; y < 6; ++y) {
+    if (y % 3 == 1) {
+      ASSERT_EQ(cache.SkipRow(), XPSErrorCode::kOk);
+    } else {
+      ASSERT_EQ(cache.ReadRow(row), XPSErrorCode::kOk);
+      seen.push_back(row.colors);
+    }
+  }
+  EXPECT_TRUE(cache.complete());
+  EXPECT_EQ(cache.SkipRow(), XPSErrorCode::kEndOfData);
+
+  cache.Rewind();
+  for (int y = 0; y < 6; ++y) {
+    if (y % 2 == 0) {
+      ASSERT_EQ(cache.SkipRow(), XPSErrorCode::kOk);
+      continue;
+    }
+    ASSERT_EQ(cache.ReadRow(row), XPSErrorCode::kOk);
+    EXPECT_EQ(row.colors[15], y);
+    if (y == 3) {
+      EXPECT_EQ(row.colors, seen[2]);
+    }
+  }
+  EXPECT_EQ(source.decoded, 6);
 }
 
 TEST(ImageStore, DropsTheRowsThatWereUsedLongestAgo) {

@@ -58,10 +58,19 @@ DLStatus DLRenderBandBase::DrawSamples(DLRenderPlane& plane, DLPixmapPlane sampl
   // A set bit of a black plane is ink, even among planes of light.
   const Rop3 rop = rows.oneBit() && samples.id == DLPlaneId::kBlack ? plan_.maskRop : plan_.sampleRop;
   const DLMaskUse use = plan_.imageMaskUse;
+  // Samples that are copied whole into 32-bit pixels are gathered straight into the band: a later row that shows the
+  // same samples copies them from there.
+  const bool inPlace = format_.bits() == 32 && !rows.oneBit() && rop == kRop3Source && !masks.present() &&
+                       !plan_.clipMasked && !plan_.stencilled;
   ForEachRow(window.area, [&](int32_t y) {
     const DLBitRow gate = Gate(y, window.run, masks.Row(y, use == DLMaskUse::kInverted), use);
     if (rows.oneBit()) {
       PaintBits(plane, y, window.run, rop, rows.NextBits(), gate);
+    } else if (inPlace) {
+      uint32_t* place = RowOf(plane.plane, y) + window.run.x0;
+      if (const uint32_t* words = rows.NextWords(y, place); words != place) {
+        PaintRun(plane, y, window.run, rop, words, gate);
+      }
     } else {
       PaintRun(plane, y, window.run, rop, rows.NextWords(y), gate);
     }

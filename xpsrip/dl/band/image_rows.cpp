@@ -60,13 +60,13 @@ DLBitRow DLImageSampleRows::NextBits() {
   return {buffers_.bits};
 }
 
-const uint32_t* DLImageSampleRows::NextWords(int32_t y) {
+const uint32_t* DLImageSampleRows::NextWords(int32_t y, uint32_t* into) {
   const DLRun run = window_.run;
   const int bits = halftoner_.bits();
   const int pixelsPerWord = halftoner_.pixelsPerWord();
   const int lead = run.x0 % pixelsPerWord;
   const bool fresh = steps_.NextRow();
-  if (bits == 32) return fresh ? pixels_ = MakePixels() : pixels_;
+  if (bits == 32) return fresh ? pixels_ = MakePixels(into ? into : buffers_.words) : pixels_;
 
   if (bits == 8) {
     if (fresh) GatherValues(reinterpret_cast<uint8_t*>(buffers_.words) + lead);
@@ -93,23 +93,23 @@ void DLImageSampleRows::GatherValues(uint8_t* to) const {
   }
 }
 
-const uint32_t* DLImageSampleRows::MakePixels() {
+const uint32_t* DLImageSampleRows::MakePixels(uint32_t* into) {
   const uint8_t* samples = plane_.data + steps_.offset;
   const int32_t* offsets = buffers_.offsets;
   const int count = window_.run.length();
   if (plane_.id != DLPlaneId::kRgb) {
-    std::transform(offsets, offsets + count, buffers_.words,
+    std::transform(offsets, offsets + count, into,
                    [samples](int32_t at) { return DLRgbWord(samples[at], samples[at], samples[at]); });
   } else if (steps_.x.step == 4 && steps_.x.oneToOne() && reinterpret_cast<uintptr_t>(samples) % 4 == 0) {
     return reinterpret_cast<const uint32_t*>(samples);
   } else {
-    std::transform(offsets, offsets + count, buffers_.words, [samples](int32_t at) {
+    std::transform(offsets, offsets + count, into, [samples](int32_t at) {
       uint32_t pixel;
       std::memcpy(&pixel, samples + at, sizeof pixel);
       return pixel;
     });
   }
-  return buffers_.words;
+  return into;
 }
 
 }  // namespace inkcount

@@ -62,12 +62,13 @@ class DLImageSampleRows {
 
   bool oneBit() const { return sampleBits_ == 1; }
 
-  // Either is called once for each row, as oneBit() says. The words start at the run's first.
+  // Either is called once for each row, as oneBit() says. The words start at the run's first. A band of 32-bit pixels
+  // may offer the run's place in its row as `into`, where a row that has to be gathered is then gathered.
   DLBitRow NextBits();
-  const uint32_t* NextWords(int32_t y);
+  const uint32_t* NextWords(int32_t y, uint32_t* into = nullptr);
 
  private:
-  const uint32_t* MakePixels();
+  const uint32_t* MakePixels(uint32_t* into);
   void GatherValues(uint8_t* to) const;
 
   const DLImageWindow& window_;

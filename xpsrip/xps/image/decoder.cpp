@@ -12,6 +12,13 @@ XPSErrorCode XPSImageDecoder::ReadRow(XPSImageRow& row) {
   return status_;
 }
 
+XPSErrorCode XPSImageDecoder::SkipRow() {
+  RETURN_IF_FAILED(status_);
+  if (nextRow_ >= info_.height) return XPSErrorCode::kEndOfData;
+  status_ = PassRow(nextRow_++);
+  return status_;
+}
+
 bool XPSImageDecoder::KeepProfile(PMPool& pool, Bytes profile) {
   if (profile.empty()) return true;
   if (!iccProfile_.Allocate(pool, profile.size())) return false;

@@ -56,9 +56,19 @@ class XPSImageDecoder {
 
   // The next row from the top; kEndOfData after the last. Once a row has failed, all further ones fail alike.
   XPSErrorCode ReadRow(XPSImageRow& row);
+  // Passes over the next row as ReadRow does, for a reader that has no use for it.
+  XPSErrorCode SkipRow();
+
+  // The rows handed out stay where they are, unchanged, for as long as the decoder lives.
+  virtual bool keepsRows() const { return false; }
 
  protected:
   virtual XPSErrorCode DecodeRow(uint32_t y, XPSImageRow& row) = 0;
+  // Where a decoder can pass over a row without decoding it.
+  virtual XPSErrorCode PassRow(uint32_t y) {
+    XPSImageRow row;
+    return DecodeRow(y, row);
+  }
 
   [[nodiscard]] bool KeepProfile(PMPool& pool, Bytes profile);
 

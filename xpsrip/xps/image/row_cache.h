@@ -24,10 +24,17 @@ class XPSImageCache final : public XPSImageDecoder {
   size_t bytes() const { return rows_.size() + iccProfile_.size(); }
   void Rewind() { nextRow_ = 0; }
 
+  bool keepsRows() const override { return true; }
+
  private:
   static size_t Pitch(const XPSImageInfo& info) { return info.rowBytes() + (info.hasAlpha ? info.width : 0); }
 
   XPSErrorCode DecodeRow(uint32_t y, XPSImageRow& row) override;
+  // A row that is already kept costs nothing to pass over; one still to be read is read and kept.
+  XPSErrorCode PassRow(uint32_t y) override {
+    XPSImageRow row;
+    return source_ ? DecodeRow(y, row) : XPSErrorCode::kOk;
+  }
 
   XPSImageDecoder* source_ = nullptr;
   PoolBuffer<uint8_t> rows_;  // each followed by its alpha

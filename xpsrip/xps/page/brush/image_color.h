@@ -24,6 +24,8 @@ class XPSImageColor {
 
   // Turns a decoded row into one of 8-bit samples in the target's space.
   XPSErrorCode ConvertRow(const uint8_t* decoded, uint8_t* out);
+  // After SetUp: ConvertRow copies each row as it is.
+  bool copiesRows() const { return !converts_ && !isPacked() && sourceComponents_ == info_.components; }
 
  private:
   XPSErrorCode BindSourceSpace(const char* profileURI);

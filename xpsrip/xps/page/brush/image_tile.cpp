@@ -113,21 +113,36 @@ XPSErrorCode XPSImageTile::AllocateRows(IMGRowRing& ring, size_t rowBytes, const
 }
 
 XPSErrorCode XPSImageTile::Draw(XPSImageDecoder& rows) {
+  // Rows that the decoder keeps, and that need no conversion, are read where they are.
+  const bool lends =
+      rows.keepsRows() && color_.copiesRows() && info_.rowBytes() == SizeProduct(image_.width, image_.components);
   for (int32_t y = 0; image_.pendingCell(); ++y) {
     // A row that no cell samples is only passed over. Decoders and colour conversions charge for their own work.
     const bool needed = image_.NeedsRow(y);
     if (!job_.pool.work().Spend(cost::kImageRow + (needed ? cost::CopiedBytes(info_.rowBytes()) : 0)))
       return XPSErrorCode::kLimitExceeded;
-    XPSImageRow row;
-    RETURN_IF_FAILED(rows.ReadRow(row));
-    if (needed) {
-      RETURN_IF_FAILED(color_.ConvertRow(row.colors, image_.pixarray.row(y)));
-      if (image_.hasAlpha) std::copy_n(row.alphas, image_.width, image_.SMpixarray.row(y));
+    if (!needed) {
+      RETURN_IF_FAILED(rows.SkipRow());
+    } else {
+      XPSImageRow row;
+      RETURN_IF_FAILED(rows.ReadRow(row));
+      RETURN_IF_FAILED(KeepRow(row, y, lends));
     }
-    if (Failed(IMGConvertBand(engine_.imageState, image_, y))) {
+    if (image_.pendingCell()->source.y1 <= y && Failed(IMGConvertBand(engine_.imageState, image_, y))) {
       return XPSReportError(job_, XPSErrorCode::kImgError, "IMGConvertBand returned error");
     }
   }
+  return XPSErrorCode::kOk;
+}
+
+XPSErrorCode XPSImageTile::KeepRow(const XPSImageRow& row, int32_t y, bool lends) {
+  if (lends) {
+    image_.pixarray.Lend(y, row.colors);
+    if (image_.hasAlpha) image_.SMpixarray.Lend(y, row.alphas);
+    return XPSErrorCode::kOk;
+  }
+  RETURN_IF_FAILED(color_.ConvertRow(row.colors, image_.pixarray.row(y)));
+  if (image_.hasAlpha) std::copy_n(row.alphas, image_.width, image_.SMpixarray.row(y));
   return XPSErrorCode::kOk;
 }
 

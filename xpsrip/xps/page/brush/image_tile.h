@@ -29,6 +29,8 @@ class XPSImageTile final : private IMGClient {
  private:
   XPSErrorCode Place(const XPSImageView& view);
   XPSErrorCode AllocateRows(IMGRowRing& ring, size_t rowBytes, const char* tableName, const char* rowsName);
+  // Puts source row `y` in the rings, where the converters find it.
+  XPSErrorCode KeepRow(const XPSImageRow& row, int32_t y, bool lends);
 
   IMGVisibility ClipTest(const PixelBox& box) override;
   bool ClipCell(const PixelBox& cell, const PixelBox& covered, IMGPlane mask) override;
