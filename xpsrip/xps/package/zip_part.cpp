@@ -185,9 +185,11 @@ XPSErrorCode XPSZipPart::Open(Ref<XPSInputStream>& stream) {
   return stream ? kOk : XPSReportError(log_, kOutOfMemory, "Error allocating deflated input stream");
 }
 
+// Only for a size that the data can have, since the reader may well believe it.
 XPSErrorCode XPSZipPart::OpenInflatingInSteps(Ref<XPSInputStream>& stream, size_t step) {
   stream = nullptr;
-  return method_ == XPSZipMethod::kDeflated ? OpenDeflated(stream, std::max<size_t>(step, 1)) : kOk;
+  if (method_ != XPSZipMethod::kDeflated || size_ == 0 || size_ > kPlausibleRatio * data_.size()) return kOk;
+  return OpenDeflated(stream, std::max<size_t>(step, 1));
 }
 
 XPSErrorCode XPSZipPart::OpenDeflated(Ref<XPSInputStream>& stream, size_t step) {

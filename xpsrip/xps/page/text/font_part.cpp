@@ -171,22 +171,25 @@ bool XPSFontData::StartGradually(XPSInputPart& part, std::string_view name, bool
 }
 
 Bytes XPSFontData::UnpackTo(uint64_t end) {
-  const size_t had = bytes_.size();
   const size_t wanted = std::min<uint64_t>(end, claimed_);
-  if (had >= wanted || !part_ || ended_ || !Resume()) return bytes_.span();
-  // Heading for the claimed size in a few large steps, as a whole part is read.
-  if (wanted > bytes_.capacity() && !bytes_.Reserve(std::min<size_t>(claimed_, std::max(wanted, 4 * had)))) {
-    return bytes_.span();
-  }
-  if (!bytes_.ResizeUninitialized(wanted)) return bytes_.span();
-  size_t count = 0;
-  const XPSErrorCode status = rest_->Read(bytes_.span().subspan(had), count);
-  bytes_.truncate(had + count);
-  if (status == XPSErrorCode::kOutOfMemory) {
-    rest_ = nullptr;
-  } else if (Failed(status) || had + count < wanted) {
-    ended_ = true;
-    rest_ = nullptr;
+  while (bytes_.size() < wanted && part_ && !ended_ && Resume()) {
+    // Memory is taken as the bytes come, at most twice what has come, since the offsets that are read come from the
+    // font itself.
+    const size_t had = bytes_.size();
+    const size_t next = std::min(wanted, std::max(2 * had, had + kInflationStep));
+    if (next > bytes_.capacity() && !bytes_.Reserve(std::min<size_t>(claimed_, std::max(next, 2 * had)))) break;
+    if (!bytes_.ResizeUninitialized(next)) break;
+    size_t count = 0;
+    const XPSErrorCode status = rest_->Read(bytes_.span().subspan(had), count);
+    bytes_.truncate(had + count);
+    if (status == XPSErrorCode::kOutOfMemory) {
+      rest_ = nullptr;
+      break;
+    }
+    if (Failed(status) || had + count < next) {
+      ended_ = true;
+      rest_ = nullptr;
+    }
   }
   return bytes_.span();
 }
