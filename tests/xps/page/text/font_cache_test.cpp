@@ -13,7 +13,8 @@
 namespace inkcount {
 namespace {
 
-// The font with a table of `length` zeros added at its end, under a tag that the font engine never reads.
+// The font with a table of `length` bytes that hardly compress added at its end, under a tag that the font engine
+// never reads.
 std::string WithTrailingTable(const std::string& font, std::string_view tag, size_t length) {
   const auto at = [&](size_t offset) { return reinterpret_cast<const uint8_t*>(font.data()) + offset; };
   const auto put = [](std::string& out, size_t offset, uint32_t value, size_t bytes) {
@@ -29,7 +30,11 @@ std::string WithTrailingTable(const std::string& font, std::string_view tag, siz
   std::memcpy(&out[directoryEnd], tag.data(), 4);
   put(out, directoryEnd + 8, static_cast<uint32_t>(tableAt), 4);
   put(out, directoryEnd + 12, static_cast<uint32_t>(length), 4);
-  out.resize(tableAt + length, '\0');
+  out.resize(tableAt, '\0');
+  for (uint32_t state = 1; out.size() < tableAt + length;) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    out += static_cast<char>(state);
+  }
   return out;
 }
 
@@ -171,6 +176,30 @@ TEST_F(FontCache, InflatesAFontOnlyAsFarAsItIsRead) {
         EXPECT_LT(use.font->data.unpacked().size(), padded.size() / 3) << name;
       }
     }
+  }
+}
+
+// A refusal while a gradually read font is loaded or read fails that call alone, and cleanly: the next call reads on.
+// The long family name makes the engine read on over several steps of inflation when it opens the font.
+TEST_F(FontCache, AGradualFontReadsOnAfterMemoryRanOut) {
+  const std::string font = WithTrailingTable(TestFont{.family = std::string(24 << 10, 'F')}.Build(), "GPOS", 256 << 10);
+  Open(XpsBuilder().AddPart("/f.ttf", kFontContentType, font));
+  const Use expected = Find("f.ttf");
+  ASSERT_EQ(expected.status, XPSErrorCode::kOk);
+  ASSERT_LT(expected.font->data.unpacked().size(), font.size() / 4);
+  for (uint64_t n = 0;; ++n) {
+    SCOPED_TRACE("refusing request " + std::to_string(n));
+    const std::string uri = "f.ttf#x" + std::to_string(n);
+    const uint64_t before = pool.attempts();
+    pool.FailRequest(n);
+    const XPSErrorCode status = Find(uri).status;
+    const bool refused = pool.attempts() - before > n;
+    pool.StopFailing();
+    EXPECT_TRUE(status == XPSErrorCode::kOk || status == XPSErrorCode::kOutOfMemory) << ToNumber(status);
+    const Use again = Find(uri);
+    ASSERT_EQ(again.status, XPSErrorCode::kOk);
+    ExpectSameGlyph(*again.glyph, *expected.glyph);
+    if (!refused) break;
   }
 }
 

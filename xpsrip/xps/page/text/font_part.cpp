@@ -150,10 +150,14 @@ XPSErrorCode XPSFontData::Load(XPSJob& job, XPSInputPart& part, std::string_view
     }
     if (obfuscated) XPSDeobfuscateFont(name, bytes_.span());
   }
+  // A gradual read that finds no memory would make the font seem to end early.
+  const uint64_t failures = job.pool.failures();
   const auto reach = [this](uint64_t end) { return UnpackTo(end); };
   isSymbol = HasEncoding(EncodingRecords(reach), kXPSSymbolCmap);
   onlyCmap = OnlyEncoding(EncodingRecords(reach));
-  return XPSErrorCode::kOk;
+  if (job.pool.failures() == failures) return XPSErrorCode::kOk;
+  return XPSReportError(job, XPSErrorCode::kOutOfMemory, "Error requesting data for font part \"%.*s\"",
+                        SaturateCast<int>(name.size()), name.data());
 }
 
 bool XPSFontData::StartGradually(XPSInputPart& part, std::string_view name, bool obfuscated) {
@@ -170,9 +174,11 @@ bool XPSFontData::StartGradually(XPSInputPart& part, std::string_view name, bool
   return gradual_;
 }
 
+// A stream may run out of memory well before its bytes are read, and say so only then: it is given a second chance at
+// once, so that whoever watches for lack of memory sees any refusal that stands.
 Bytes XPSFontData::UnpackTo(uint64_t end) {
   const size_t wanted = std::min<uint64_t>(end, claimed_);
-  while (bytes_.size() < wanted && part_ && !ended_ && Resume()) {
+  for (int chances = 2; bytes_.size() < wanted && part_ && !ended_ && chances > 0 && Resume();) {
     // Memory is taken as the bytes come, at most twice what has come, since the offsets that are read come from the
     // font itself.
     const size_t had = bytes_.size();
@@ -184,7 +190,8 @@ Bytes XPSFontData::UnpackTo(uint64_t end) {
     bytes_.truncate(had + count);
     if (status == XPSErrorCode::kOutOfMemory) {
       rest_ = nullptr;
-      break;
+      --chances;
+      continue;
     }
     if (Failed(status) || had + count < next) {
       ended_ = true;
