@@ -79,11 +79,21 @@ class FT2XPSFont final : public FRSFont {
   FRSStatus Open(FT_Library library) {
     if (face_) return FRSStatus::kOk;
     // The upper half of FreeType's face index would choose an instance of a variable font.
-    if (!HasSfntSignature(data_.bytes) || data_.faceIndex > UINT16_MAX) return FRSStatus::kFailed;
+    if (!HasSfntSignature(Signature()) || data_.faceIndex > UINT16_MAX) return FRSStatus::kFailed;
     FT_Open_Args source{};
-    source.flags = FT_OPEN_MEMORY | FT_OPEN_DRIVER;
-    source.memory_base = data_.bytes.data();
-    source.memory_size = SaturateCast<FT_Long>(data_.bytes.size());
+    source.flags = FT_OPEN_DRIVER;
+    if (data_.source) {
+      source.flags |= FT_OPEN_STREAM;
+      stream_ = {};
+      stream_.size = SaturateCast<unsigned long>(data_.source->size());
+      stream_.descriptor.pointer = data_.source;
+      stream_.read = ReadSource;
+      source.stream = &stream_;
+    } else {
+      source.flags |= FT_OPEN_MEMORY;
+      source.memory_base = data_.bytes.data();
+      source.memory_size = SaturateCast<FT_Long>(data_.bytes.size());
+    }
     FT_Error error = FT_Err_Unknown_File_Format;
     for (const char* driver : {"truetype", "cff"}) {
       source.driver = FT_Get_Module(library, driver);
@@ -134,7 +144,24 @@ class FT2XPSFont final : public FRSFont {
     std::optional<FaceScale> scale;
   };
 
+  Bytes Signature() {
+    if (!data_.source) return data_.bytes;
+    if (!data_.source->Read(0, signature_)) return {};
+    return signature_;
+  }
+
+  // A count of 0 asks for a seek alone, and is answered with 0 for success.
+  static unsigned long ReadSource(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    auto& source = *static_cast<FRSFontSource*>(stream->descriptor.pointer);
+    if (count == 0) return offset <= stream->size ? 0 : 1;
+    if (offset > stream->size) return 0;
+    count = std::min(count, stream->size - offset);
+    return source.Read(offset, {buffer, count}) ? count : 0;
+  }
+
   FRSFontData data_;
+  FT_StreamRec stream_{};  // The face reads a source through it.
+  std::array<uint8_t, 4> signature_{};
   FT2XPSFont*& current_;  // The socket's.
   FT_Face face_ = nullptr;
   FT_CharMap charmap_ = nullptr;

@@ -24,10 +24,22 @@ enum class FRSSocketId : uint32_t { kFreeType = 11 };
 
 enum class FRSFontType : uint32_t { kOpenType = 9 };
 
-// The bytes must outlive every font that is opened on them.
+// A font whose bytes are fetched as the engine reads them, so that what it never reads need not be unpacked.
+class FRSFontSource {
+ public:
+  virtual ~FRSFontSource() = default;
+
+  // As the container claims it.
+  virtual uint64_t size() const = 0;
+  // Fills the whole buffer from `offset`, or fails.
+  virtual bool Read(uint64_t offset, MutableBytes buffer) = 0;
+};
+
+// A font is given either by its bytes or by a source. Either must outlive every font that is opened on it.
 struct FRSFontData {
   Bytes bytes;
-  uint32_t faceIndex = 0;  // Within a font collection.
+  FRSFontSource* source = nullptr;  // Where the bytes are empty.
+  uint32_t faceIndex = 0;           // Within a font collection.
 };
 
 // Everything besides the font that decides how a glyph comes out.

@@ -46,6 +46,14 @@ class XPSInputPart : public RefCounted {
   // Replaces the content of `bytes` by that of the part. Memory is taken as the data warrants, whatever Size says.
   virtual XPSErrorCode ReadAll(PoolVector<uint8_t>& bytes);
 
+  // For a reader that may want only the start of the part: a stream that inflates about `step` bytes at a time, of a
+  // part whose Size is plausible. Null, with success, when the part is not deflated, since then reading it whole costs
+  // no more, or when its Size is out of all proportion to its data.
+  virtual XPSErrorCode OpenInflatingInSteps(Ref<XPSInputStream>& stream, size_t /*step*/) {
+    stream = nullptr;
+    return XPSErrorCode::kOk;
+  }
+
   // Moves the part's data to lower addresses, unless somebody may be looking at it.
   virtual void Compact() = 0;
 

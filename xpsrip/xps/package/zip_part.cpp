@@ -72,7 +72,7 @@ class XPSZipPart::WholeStream final : public Stream {
 
 class XPSZipPart::DeflatedStream final : public Stream {
  public:
-  explicit DeflatedStream(XPSZipPart& part) : Stream(part), blocks_(part.data_.pool()) {}
+  DeflatedStream(XPSZipPart& part, size_t step) : Stream(part), step_(step), blocks_(part.data_.pool()) {}
   ~DeflatedStream() override { inflateEnd(&inflater_); }
 
   XPSErrorCode Init() {
@@ -96,7 +96,7 @@ class XPSZipPart::DeflatedStream final : public Stream {
       ended_ = Failed(error_) || produced_ == part_->size_ || ended_;
     }
     if (requested_ < produced_) {
-      bytes = blocks_[requested_ / kBlockSize - firstBlock_].span().subspan(requested_ % kBlockSize);
+      bytes = blocks_[requested_ / step_ - firstBlock_].span().subspan(requested_ % step_);
       requested_ += bytes.size();
     }
     return requested_ == produced_ ? error_ : kOk;
@@ -105,7 +105,7 @@ class XPSZipPart::DeflatedStream final : public Stream {
  private:
   XPSErrorCode InflateBlock() {
     PoolVector<uint8_t> block = DropConsumedBlocks();
-    if (!block.ResizeUninitialized(std::min<size_t>(kBlockSize, part_->size_ - produced_)) || !blocks_.ReserveMore(1)) {
+    if (!block.ResizeUninitialized(std::min<size_t>(step_, part_->size_ - produced_)) || !blocks_.ReserveMore(1)) {
       return XPSReportError(part_->log_, kOutOfMemory, "Error allocating deflated input stream data buffer");
     }
     if (!blocks_.pool().work().Spend(block.size() * cost::kInflatedByte)) return kLimitExceeded;
@@ -126,7 +126,7 @@ class XPSZipPart::DeflatedStream final : public Stream {
 
   // Returns one of them for use as the next block, if there was any.
   PoolVector<uint8_t> DropConsumedBlocks() {
-    const size_t count = consumed_ / kBlockSize - firstBlock_;
+    const size_t count = consumed_ / step_ - firstBlock_;
     if (count == 0) return PoolVector<uint8_t>(blocks_.pool());
     PoolVector<uint8_t> spare = std::move(blocks_.front());
     blocks_.erase(blocks_.begin(), blocks_.begin() + count);
@@ -160,6 +160,7 @@ class XPSZipPart::DeflatedStream final : public Stream {
   }
 
   z_stream inflater_ = {};
+  const size_t step_;                       // The size of a block.
   PoolVector<PoolVector<uint8_t>> blocks_;  // Output not dropped yet; all but the last are full.
   size_t firstBlock_ = 0;                   // How many blocks have been dropped.
   size_t produced_ = 0;
@@ -179,13 +180,24 @@ XPSErrorCode XPSZipPart::Open(Ref<XPSInputStream>& stream) {
   stream = nullptr;
   PoolVector<uint8_t> inflated(data_.pool());
   if (size_ <= kBlockSize) RETURN_IF_FAILED(TryInflateAtOnce(inflated));
-  if (!inflated.empty()) {
-    stream = MakeRef<WholeStream>(data_.pool(), *this, std::move(inflated));
-  } else if (Ref<DeflatedStream> deflated = MakeRef<DeflatedStream>(data_.pool(), *this)) {
-    RETURN_IF_FAILED(deflated->Init());
-    stream = std::move(deflated);
-  }
+  if (inflated.empty()) return OpenDeflated(stream, kBlockSize);
+  stream = MakeRef<WholeStream>(data_.pool(), *this, std::move(inflated));
   return stream ? kOk : XPSReportError(log_, kOutOfMemory, "Error allocating deflated input stream");
+}
+
+// Only for a size that the data can have, since the reader may well believe it.
+XPSErrorCode XPSZipPart::OpenInflatingInSteps(Ref<XPSInputStream>& stream, size_t step) {
+  stream = nullptr;
+  if (method_ != XPSZipMethod::kDeflated || size_ == 0 || size_ > kPlausibleRatio * data_.size()) return kOk;
+  return OpenDeflated(stream, std::max<size_t>(step, 1));
+}
+
+XPSErrorCode XPSZipPart::OpenDeflated(Ref<XPSInputStream>& stream, size_t step) {
+  Ref<DeflatedStream> deflated = MakeRef<DeflatedStream>(data_.pool(), *this, step);
+  if (!deflated) return XPSReportError(log_, kOutOfMemory, "Error allocating deflated input stream");
+  RETURN_IF_FAILED(deflated->Init());
+  stream = std::move(deflated);
+  return kOk;
 }
 
 XPSErrorCode XPSZipPart::ReadAll(PoolVector<uint8_t>& bytes) {

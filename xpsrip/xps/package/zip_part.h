@@ -20,6 +20,7 @@ class XPSZipPart final : public XPSInputPart {
   uint32_t Size() override { return size_; }
   XPSErrorCode Open(Ref<XPSInputStream>& stream) override;
   XPSErrorCode ReadAll(PoolVector<uint8_t>& bytes) override;
+  XPSErrorCode OpenInflatingInSteps(Ref<XPSInputStream>& stream, size_t step) override;
   void Compact() override;
 
  private:
@@ -28,6 +29,7 @@ class XPSZipPart final : public XPSInputPart {
   class DeflatedStream;
 
   XPSErrorCode TryInflateAtOnce(PoolVector<uint8_t>& bytes);
+  XPSErrorCode OpenDeflated(Ref<XPSInputStream>& stream, size_t step);
   XPSErrorCode ReportOversize() const;
 
   XPSZipMethod method_;  // Any number; one that is not supported fails only when the part is opened.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 
 #include "tests/support/test_fonts.h"
@@ -11,6 +12,43 @@
 
 namespace inkcount {
 namespace {
+
+// The font with a table of `length` bytes that hardly compress added at its end, under a tag that the font engine
+// never reads.
+std::string WithTrailingTable(const std::string& font, std::string_view tag, size_t length) {
+  const auto at = [&](size_t offset) { return reinterpret_cast<const uint8_t*>(font.data()) + offset; };
+  const auto put = [](std::string& out, size_t offset, uint32_t value, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) out[offset + i] = static_cast<char>(value >> (8 * (bytes - 1 - i)));
+  };
+  const size_t count = LoadBigEndian<uint16_t>(at(4)), directoryEnd = 12 + 16 * count;
+  const size_t tableAt = (font.size() + 16 + 3) / 4 * 4;
+  std::string out = font.substr(0, directoryEnd) + std::string(16, '\0') + font.substr(directoryEnd);
+  put(out, 4, static_cast<uint32_t>(count + 1), 2);
+  for (size_t record = 12; record < directoryEnd; record += 16) {
+    put(out, record + 8, LoadBigEndian<uint32_t>(at(record + 8)) + 16, 4);
+  }
+  std::memcpy(&out[directoryEnd], tag.data(), 4);
+  put(out, directoryEnd + 8, static_cast<uint32_t>(tableAt), 4);
+  put(out, directoryEnd + 12, static_cast<uint32_t>(length), 4);
+  out.resize(tableAt, '\0');
+  for (uint32_t state = 1; out.size() < tableAt + length;) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    out += static_cast<char>(state);
+  }
+  return out;
+}
+
+void ExpectSameGlyph(const FRSGlyph& glyph, const FRSGlyph& expected) {
+  EXPECT_EQ(glyph.kind, expected.kind);
+  EXPECT_EQ(std::tie(glyph.xOffset, glyph.yOffset, glyph.width, glyph.rows),
+            std::tie(expected.xOffset, expected.yOffset, expected.width, expected.rows));
+  EXPECT_EQ(glyph.advance, expected.advance);
+  ASSERT_EQ(glyph.bitmap != nullptr, expected.bitmap != nullptr);
+  if (glyph.bitmap) {
+    EXPECT_EQ(std::vector(glyph.bitmap->data, glyph.bitmap->data + glyph.bitmap->size() / 4),
+              std::vector(expected.bitmap->data, expected.bitmap->data + expected.bitmap->size() / 4));
+  }
+}
 
 class FontCache : public testing::Test, protected TestJob {
  protected:
@@ -115,6 +153,54 @@ TEST_F(FontCache, SaysWhatIsWrongWithAPart) {
   EXPECT_EQ(Find("no-guid.odttf").status, XPSErrorCode::kOk);
   EXPECT_EQ(Find("no-guid.odttf#1").status, XPSErrorCode::kPdiError);
   EXPECT_EQ(Find(kObfuscatedFontName + 1).status, XPSErrorCode::kPdiError);
+}
+
+// A large font whose engine reads all lie in its first half is inflated no further than they go, and its glyphs come
+// out as they do from the whole font. The real font has hinting programs, and reads to its end when alone.
+TEST_F(FontCache, InflatesAFontOnlyAsFarAsItIsRead) {
+  const std::string whole = ReadFontFile(kTrueTypeFontPath);
+  const std::string padded = WithTrailingTable(whole, "JSTF", size_t{3} << 20);
+  Open(XpsBuilder()
+           .AddPart("/whole.ttf", kFontContentType, whole)
+           .AddPart("/padded.ttf", kFontContentType, padded)
+           .AddPart(kObfuscatedFontName, kObfuscatedFontContentType, ObfuscateFont(padded)));
+  EXPECT_EQ(Find("whole.ttf").font->data.unpacked().size(), whole.size());
+  for (const PDIMatrix matrix : {PDIMatrix{100, 0, 0, -100}, PDIMatrix{23, 0, 0, -23}, PDIMatrix{60, 45, 45, -60}}) {
+    for (const char32_t character : {U'A', U'g', U'@', U'\u00e9'}) {
+      const Use expected = Find("whole.ttf", character, matrix);
+      ASSERT_NE(expected.glyph, nullptr);
+      for (const std::string_view name : {"padded.ttf", kObfuscatedFontName + 1}) {
+        const Use use = Find(name, character, matrix);
+        ASSERT_EQ(use.status, XPSErrorCode::kOk) << name;
+        ExpectSameGlyph(*use.glyph, *expected.glyph);
+        EXPECT_LT(use.font->data.unpacked().size(), padded.size() / 3) << name;
+      }
+    }
+  }
+}
+
+// A refusal while a gradually read font is loaded or read fails that call alone, and cleanly: the next call reads on.
+// The long family name makes the engine read on over several steps of inflation when it opens the font.
+TEST_F(FontCache, AGradualFontReadsOnAfterMemoryRanOut) {
+  const std::string font = WithTrailingTable(TestFont{.family = std::string(24 << 10, 'F')}.Build(), "GPOS", 256 << 10);
+  Open(XpsBuilder().AddPart("/f.ttf", kFontContentType, font));
+  const Use expected = Find("f.ttf");
+  ASSERT_EQ(expected.status, XPSErrorCode::kOk);
+  ASSERT_LT(expected.font->data.unpacked().size(), font.size() / 4);
+  for (uint64_t n = 0;; ++n) {
+    SCOPED_TRACE("refusing request " + std::to_string(n));
+    const std::string uri = "f.ttf#x" + std::to_string(n);
+    const uint64_t before = pool.attempts();
+    pool.FailRequest(n);
+    const XPSErrorCode status = Find(uri).status;
+    const bool refused = pool.attempts() - before > n;
+    pool.StopFailing();
+    EXPECT_TRUE(status == XPSErrorCode::kOk || status == XPSErrorCode::kOutOfMemory) << ToNumber(status);
+    const Use again = Find(uri);
+    ASSERT_EQ(again.status, XPSErrorCode::kOk);
+    ExpectSameGlyph(*again.glyph, *expected.glyph);
+    if (!refused) break;
+  }
 }
 
 TEST(FontPart, TheCmapScanStaysInsideTheFont) {

@@ -58,7 +58,7 @@ XPSErrorCode XPSFontCache::XPSStartUpFonts() {
 void XPSFontCache::BeginPage() {
   size_t bytes = 0;
   for (const Ref<XPSFontCacheEntry>& font : fonts_) {
-    bytes += font->data.bytes.size();
+    bytes += font->data.unpacked().size();
     for (const Ref<XPSFontInstance>& instance : font->instances) bytes += instance->glyphBytes;
   }
   if (bytes > kBytesKeptBetweenPages) DropUnusedBefore(page_);
@@ -90,7 +90,7 @@ XPSErrorCode XPSFontCache::XPSFontCacheFindFont(std::string_view uri, Ref<XPSFon
 
 XPSErrorCode XPSFontCache::OpenFont(std::string_view uri, XPSFontCacheEntry& font) {
   RETURN_IF_FAILED(XPSLoadFontPart(job_, uri, font.data));
-  const FRSFontData data = {font.data.bytes.span(), font.data.faceIndex};
+  const FRSFontData data = font.data.EngineData();
   RETURN_IF_FAILED(
       ReportIfFailed(registry_.FRSsetdlfont(data, uri, FRSFontType::kOpenType), "Glyph FRSsetdlfont", font));
   return ReportIfFailed(registry_.FRSpclfindfont(data, font.handle), "Glyph FRSpclfindfont", font);

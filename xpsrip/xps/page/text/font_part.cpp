@@ -4,6 +4,7 @@
 #include <array>
 
 #include "xpsrip/base/ascii.h"
+#include "xpsrip/base/checked.h"
 #include "xpsrip/freetype2/wansung.h"
 #include "xpsrip/xps/markup/value_parsers.h"
 #include "xpsrip/xps/opc/content_types.h"
@@ -14,6 +15,8 @@ namespace {
 
 using Guid = std::array<uint8_t, 16>;
 constexpr size_t kObfuscatedBytes = 32;
+// Of inflating a font part that is read gradually: about what comes before its first large table.
+constexpr size_t kInflationStep = 4096;
 
 // The layout of an SFNT file's table directory, and of its cmap table.
 constexpr uint16_t kTrueTypeMajorVersion = 1;
@@ -39,25 +42,69 @@ std::optional<Guid> GuidOfPart(std::string_view partName) {
   return guid;
 }
 
-// The encoding records of the cmap table; none when anything on the way there lies outside the font.
-Bytes EncodingRecords(Bytes font) {
+XPSCmapEncoding EncodingAt(const uint8_t* record) {
+  return {LoadBigEndian<uint16_t>(record), LoadBigEndian<uint16_t>(record + sizeof(uint16_t))};
+}
+
+// The encoding records of the cmap table; none when anything on the way there lies outside the font. `reach(end)` gives
+// the font's bytes up to `end`, or all of them if there are fewer; what it gave before may be gone after the next call.
+template <typename Reach>
+Bytes EncodingRecords(Reach reach) {
+  Bytes font = reach(kDirectoryHeaderBytes);
   if (font.size() < kDirectoryHeaderBytes || LoadBigEndian<uint16_t>(font.data()) != kTrueTypeMajorVersion) return {};
   const size_t tableCount = LoadBigEndian<uint16_t>(&font[kTableCountAt]);
+  font = reach(kDirectoryHeaderBytes + tableCount * kTableRecordBytes);
   for (size_t i = 0; i < tableCount; ++i) {
     const std::optional<Bytes> record = Slice(font, kDirectoryHeaderBytes + i * kTableRecordBytes, kTableRecordBytes);
     if (!record) return {};
     if (!AsText(*record).starts_with("cmap")) continue;
     const uint64_t table = LoadBigEndian<uint32_t>(record->data() + kTableOffsetAt);
+    font = reach(table + kCmapHeaderBytes);
     const std::optional<Bytes> header = Slice(font, table, kCmapHeaderBytes);
     if (!header) return {};
     const size_t count = LoadBigEndian<uint16_t>(header->data() + kSubtableCountAt);
+    font = reach(table + kCmapHeaderBytes + count * kEncodingRecordBytes);
     return Slice(font, table + kCmapHeaderBytes, count * kEncodingRecordBytes).value_or(Bytes());
   }
   return {};
 }
 
-XPSCmapEncoding EncodingAt(const uint8_t* record) {
-  return {LoadBigEndian<uint16_t>(record), LoadBigEndian<uint16_t>(record + sizeof(uint16_t))};
+Bytes EncodingRecords(Bytes font) {
+  return EncodingRecords([font](uint64_t) { return font; });
+}
+
+std::optional<XPSCmapEncoding> OnlyEncoding(Bytes records) {
+  if (records.size() != kEncodingRecordBytes) return std::nullopt;
+  return EncodingAt(records.data());
+}
+
+bool HasEncoding(Bytes records, XPSCmapEncoding encoding) {
+  for (size_t at = 0; at < records.size(); at += kEncodingRecordBytes) {
+    if (EncodingAt(&records[at]) == encoding) return true;
+  }
+  return false;
+}
+
+// Where the last table ends that the font engine may read: it never reads those for shaping and justification, nor the
+// signature, nor the bitmaps, since glyphs are always drawn from outlines. Nothing unless this is a single font whose
+// table directory lies within `font`.
+std::optional<uint64_t> EndOfTablesRead(Bytes font) {
+  constexpr std::string_view kUnread[] = {"GPOS", "GSUB", "GDEF", "JSTF", "BASE", "MATH", "DSIG", "meta", "EBDT"};
+  constexpr size_t kTableLengthAt = 12;
+  if (font.size() < kDirectoryHeaderBytes || LoadBigEndian<uint16_t>(font.data()) != kTrueTypeMajorVersion) {
+    return std::nullopt;
+  }
+  const size_t tableCount = LoadBigEndian<uint16_t>(&font[kTableCountAt]);
+  const std::optional<Bytes> records = Slice(font, kDirectoryHeaderBytes, tableCount * kTableRecordBytes);
+  if (!records) return std::nullopt;
+  uint64_t end = kDirectoryHeaderBytes + records->size();
+  for (size_t at = 0; at < records->size(); at += kTableRecordBytes) {
+    const std::string_view tag = AsText(records->subspan(at, 4));
+    if (std::find(std::begin(kUnread), std::end(kUnread), tag) != std::end(kUnread)) continue;
+    const uint64_t offset = LoadBigEndian<uint32_t>(&(*records)[at + kTableOffsetAt]);
+    end = std::max(end, offset + LoadBigEndian<uint32_t>(&(*records)[at + kTableLengthAt]));
+  }
+  return end;
 }
 
 XPSErrorCode CheckContentType(XPSJob& job, const char* name, bool& obfuscated) {
@@ -88,14 +135,95 @@ XPSErrorCode XPSLoadFontPart(XPSJob& job, std::string_view uri, XPSFontData& dat
   }
   bool obfuscated = false;
   RETURN_IF_FAILED(CheckContentType(job, name.c_str(), obfuscated));
-  XPSErrorCode status = part->ReadAll(data.bytes);
-  if (!Failed(status) && data.bytes.empty()) status = XPSErrorCode::kOutOfMemory;
-  if (Failed(status)) return XPSReportError(job, status, "Error requesting data for font part \"%s\"", name.c_str());
+  return data.Load(job, *part, name, obfuscated);
+}
 
-  if (obfuscated) XPSDeobfuscateFont(name, data.bytes.span());
-  data.isSymbol = XPSFontHasCmap(data.bytes.span(), kXPSSymbolCmap);
-  data.onlyCmap = XPSFontCmapEncoding(data.bytes.span());
-  return XPSErrorCode::kOk;
+XPSErrorCode XPSFontData::Load(XPSJob& job, XPSInputPart& part, std::string_view name, bool obfuscated) {
+  if (!StartGradually(part, name, obfuscated)) {
+    part_ = nullptr;
+    rest_ = nullptr;
+    XPSErrorCode status = part.ReadAll(bytes_);
+    if (!Failed(status) && bytes_.empty()) status = XPSErrorCode::kOutOfMemory;
+    if (Failed(status)) {
+      return XPSReportError(job, status, "Error requesting data for font part \"%.*s\"", SaturateCast<int>(name.size()),
+                            name.data());
+    }
+    if (obfuscated) XPSDeobfuscateFont(name, bytes_.span());
+  }
+  // A gradual read that finds no memory would make the font seem to end early.
+  const uint64_t failures = job.pool.failures();
+  const auto reach = [this](uint64_t end) { return UnpackTo(end); };
+  isSymbol = HasEncoding(EncodingRecords(reach), kXPSSymbolCmap);
+  onlyCmap = OnlyEncoding(EncodingRecords(reach));
+  if (job.pool.failures() == failures) return XPSErrorCode::kOk;
+  return XPSReportError(job, XPSErrorCode::kOutOfMemory, "Error requesting data for font part \"%.*s\"",
+                        SaturateCast<int>(name.size()), name.data());
+}
+
+bool XPSFontData::StartGradually(XPSInputPart& part, std::string_view name, bool obfuscated) {
+  // Smaller fonts are inflated whole at once.
+  constexpr uint32_t kLeastGradualBytes = 64 * 1024;
+  claimed_ = part.Size();
+  if (claimed_ < kLeastGradualBytes || Failed(part.OpenInflatingInSteps(rest_, kInflationStep)) || !rest_) return false;
+  part_ = Ref<XPSInputPart>(&part);
+  if (UnpackTo(kObfuscatedBytes).size() < kObfuscatedBytes) return false;
+  if (obfuscated) XPSDeobfuscateFont(name, bytes_.span());
+  const size_t tableCount = LoadBigEndian<uint16_t>(&bytes_[kTableCountAt]);
+  const std::optional<uint64_t> end = EndOfTablesRead(UnpackTo(kDirectoryHeaderBytes + tableCount * kTableRecordBytes));
+  gradual_ = end && *end <= claimed_ / 2;
+  return gradual_;
+}
+
+// A stream may run out of memory well before its bytes are read, and say so only then: it is given a second chance at
+// once, so that whoever watches for lack of memory sees any refusal that stands.
+Bytes XPSFontData::UnpackTo(uint64_t end) {
+  const size_t wanted = std::min<uint64_t>(end, claimed_);
+  for (int chances = 2; bytes_.size() < wanted && part_ && !ended_ && chances > 0 && Resume();) {
+    // Memory is taken as the bytes come, at most twice what has come, since the offsets that are read come from the
+    // font itself.
+    const size_t had = bytes_.size();
+    const size_t next = std::min(wanted, std::max(2 * had, had + kInflationStep));
+    if (next > bytes_.capacity() && !bytes_.Reserve(std::min<size_t>(claimed_, std::max(next, 2 * had)))) break;
+    if (!bytes_.ResizeUninitialized(next)) break;
+    size_t count = 0;
+    const XPSErrorCode status = rest_->Read(bytes_.span().subspan(had), count);
+    bytes_.truncate(had + count);
+    if (status == XPSErrorCode::kOutOfMemory) {
+      rest_ = nullptr;
+      --chances;
+      continue;
+    }
+    if (Failed(status) || had + count < next) {
+      ended_ = true;
+      rest_ = nullptr;
+    }
+  }
+  return bytes_.span();
+}
+
+// A stream that has run out of memory cannot go on, so a new one inflates again what has come before.
+bool XPSFontData::Resume() {
+  if (rest_) return true;
+  if (Failed(part_->OpenInflatingInSteps(rest_, kInflationStep)) || !rest_) return false;
+  for (size_t skipped = 0; skipped < bytes_.size();) {
+    rest_->Rewind();
+    Bytes chunk;
+    const XPSErrorCode status = rest_->Request(chunk);
+    const size_t taken = std::min(chunk.size(), bytes_.size() - skipped);
+    if (Failed(status) || taken == 0 || Failed(rest_->Consume(taken))) {
+      rest_ = nullptr;
+      return false;
+    }
+    skipped += taken;
+  }
+  return true;
+}
+
+bool XPSFontData::Read(uint64_t offset, MutableBytes buffer) {
+  const Bytes font = UnpackTo(offset + buffer.size());
+  if (offset + buffer.size() > font.size()) return false;
+  std::copy_n(font.data() + offset, buffer.size(), buffer.data());
+  return true;
 }
 
 void XPSDeobfuscateFont(std::string_view partName, MutableBytes font) {
@@ -104,19 +232,9 @@ void XPSDeobfuscateFont(std::string_view partName, MutableBytes font) {
   for (size_t i = 0; i < std::min(font.size(), kObfuscatedBytes); ++i) font[i] ^= key->rbegin()[i % key->size()];
 }
 
-std::optional<XPSCmapEncoding> XPSFontCmapEncoding(Bytes font) {
-  const Bytes records = EncodingRecords(font);
-  if (records.size() != kEncodingRecordBytes) return std::nullopt;
-  return EncodingAt(records.data());
-}
+std::optional<XPSCmapEncoding> XPSFontCmapEncoding(Bytes font) { return OnlyEncoding(EncodingRecords(font)); }
 
-bool XPSFontHasCmap(Bytes font, XPSCmapEncoding encoding) {
-  const Bytes records = EncodingRecords(font);
-  for (size_t at = 0; at < records.size(); at += kEncodingRecordBytes) {
-    if (EncodingAt(&records[at]) == encoding) return true;
-  }
-  return false;
-}
+bool XPSFontHasCmap(Bytes font, XPSCmapEncoding encoding) { return HasEncoding(EncodingRecords(font), encoding); }
 
 char32_t XPSMapCharForFont(const XPSFontData& font, char32_t character) {
   return font.onlyCmap == kXPSWansungCmap ? UnicodeToWansung(character) : character;

@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "xpsrip/base/bytes.h"
+#include "xpsrip/pdi/font/socket.h"
 #include "xpsrip/pm/vector.h"
 #include "xpsrip/xps/core/job.h"
+#include "xpsrip/xps/package/part.h"
 
 namespace inkcount {
 
@@ -22,13 +24,45 @@ struct XPSCmapEncoding {
 inline constexpr XPSCmapEncoding kXPSSymbolCmap = {3, 0};
 inline constexpr XPSCmapEncoding kXPSWansungCmap = {3, 5};
 
-struct XPSFontData {
-  explicit XPSFontData(PMPool& pool) : bytes(pool) {}
+// The bytes of a font part. A large deflated part whose engine reads all lie in its first half is inflated only as far
+// as it is read. Producers commonly put the layout tables, which only shaping reads, after all the others; and zlib,
+// which can stop anywhere, takes about twice as long per byte as libdeflate, which can only inflate a part whole.
+class XPSFontData final : public FRSFontSource {
+ public:
+  explicit XPSFontData(PMPool& pool) : bytes_(pool) {}
 
-  PoolVector<uint8_t> bytes;
+  // Reports its own failures. The name is the one that the part was asked for by.
+  XPSErrorCode Load(XPSJob& job, XPSInputPart& part, std::string_view name, bool obfuscated);
+
+  // What the font engine is to read. It holds on to this record.
+  FRSFontData EngineData() {
+    return gradual_ ? FRSFontData{{}, this, faceIndex} : FRSFontData{bytes_.span(), nullptr, faceIndex};
+  }
+
+  // Those inflated so far: all of them unless the rest come as they are read.
+  Bytes unpacked() const { return bytes_.span(); }
+  // The bytes up to `end`, or all that there are if there are fewer.
+  Bytes UnpackTo(uint64_t end);
+
+  uint64_t size() const override { return gradual_ ? claimed_ : bytes_.size(); }
+  bool Read(uint64_t offset, MutableBytes buffer) override;
+
   uint32_t faceIndex = 0;
   bool isSymbol = false;
   std::optional<XPSCmapEncoding> onlyCmap;
+
+ private:
+  // Leaves `gradual_` false unless the engine is expected to read no more than the first half.
+  bool StartGradually(XPSInputPart& part, std::string_view name, bool obfuscated);
+
+  bool Resume();
+
+  PoolVector<uint8_t> bytes_;
+  Ref<XPSInputPart> part_;    // Set while the bytes come gradually.
+  Ref<XPSInputStream> rest_;  // Brings the bytes after those inflated, unless it has been given up.
+  uint32_t claimed_ = 0;
+  bool gradual_ = false;
+  bool ended_ = false;  // Nothing more can come: the data has ended or is damaged.
 };
 
 // A FontUri is a part name, and for a face of a collection "#" and its index.
