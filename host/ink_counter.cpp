@@ -202,7 +202,8 @@ class RunScale {
   }
 
   // Empties the scale into the sums.
-  void Weigh() {
+  // Its own copy for each instruction set, so that how it is compiled does not depend on the loops around it.
+  [[gnu::noinline]] INKCOUNT_VECTOR_CLONES void Weigh() {
     const size_t count = std::exchange(count_, 0);
     uint32_t inked = 0;
     for (size_t i = 0; i < count; ++i) {
