@@ -143,9 +143,12 @@ class WeightMemo {
   bool Holds(uint32_t slot, Pixel color) const { return memo_.colors[slot] == color; }
   PackedWeights weights(uint32_t slot) const { return memo_.weights[slot]; }
 
-  void Keep(uint32_t slot, Pixel color, PackedWeights weights) {
+  // Returns whether the slot held another colour.
+  bool Keep(uint32_t slot, Pixel color, PackedWeights weights) {
+    const bool fresh = !Holds(slot, color);
     memo_.colors[slot] = color;
     memo_.weights[slot] = weights;
+    return fresh;
   }
 
   // Whether to ask this time.
@@ -155,7 +158,8 @@ class WeightMemo {
     return false;
   }
 
-  // It pays only where it holds nearly every colour.
+  // It pays only where it holds nearly every colour. A colour that a batch brings many times is missed each time, and
+  // found by the next batch: `misses` counts it once.
   void Answered(size_t misses, size_t count) {
     constexpr uint32_t kLongestRest = 4096;
     if (memo_.batchesToFill > 0) {
@@ -256,15 +260,16 @@ class RunScale {
     const size_t misses = LookUp(count, slots, missed, missedColors, weights);
     InterpolateTetrahedral(tables_, missedColors, misses, inks);
     DotSums sums = sums_;  // A copy can stay in registers.
+    size_t colorsMissed = 0;
     for (size_t j = 0; j < misses; ++j) {
       const Pixel color = missedColors[j];
       const PackedWeights packed =
           PackedWeights{DotWeightCyan[inks[j] & 0xFF]} | PackedWeights{DotWeightMagenta[inks[j] >> 8 & 0xFF]} << 16 |
           PackedWeights{DotWeightYellow[inks[j] >> 16 & 0xFF]} << 32 | BlackWeight(color, inks[j] >> 24) << 48;
       weights[missed[j]] = packed;
-      memo_.Keep(slots[missed[j]], color, packed);
+      colorsMissed += memo_.Keep(slots[missed[j]], color, packed);
     }
-    memo_.Answered(misses, count);
+    memo_.Answered(colorsMissed, count);
     for (size_t i = 0; i < count; ++i) {
       const uint64_t pixels = pixels_[i];
       sums.cyan += pixels * (weights[i] & 0xFFFF);
