@@ -205,8 +205,8 @@ class RunScale {
     return colors_[i];
   }
 
-  // Empties the scale into the sums.
-  // Its own copy for each instruction set, so that how it is compiled does not depend on the loops around it.
+  // Empties the scale into the sums. It is compiled apart, for each instruction set, since inlined into the block loops
+  // it would be left fewer registers.
   [[gnu::noinline]] INKCOUNT_VECTOR_CLONES void Weigh() {
     const size_t count = std::exchange(count_, 0);
     uint32_t inked = 0;
@@ -307,7 +307,16 @@ class BlockCounter {
   BlockCounter(CountMode mode, DotSums& sums, InkWeightMemo& memo) : scale_(mode, sums, memo) {}
 
   void Add(const uint8_t* block, uint32_t times) {
-    if (!TallyIfPlain(block, times)) AddRuns(block, times);
+    if (!TallyIfPlain<false>(block, 0, times)) AddRuns(block, times);
+  }
+
+  // Takes a whole block whose every pixel has this tag, shifted into place, whatever its fourth bytes hold. Paper and
+  // fills are tallied where they lie; only a block cut into runs is copied with its tag.
+  void AddRetagged(const uint8_t* block, Pixel tag, uint32_t times) {
+    if (TallyIfPlain<true>(block, tag, times)) return;
+    Block room;
+    for (int x = 0; x < kBlockPixels; ++x) room[x] = (PixelAt(block, x) & kColorBits) | tag;
+    AddRuns(reinterpret_cast<const uint8_t*>(room.data()), times);
   }
 
   void Finish() {
@@ -317,12 +326,13 @@ class BlockCounter {
   }
 
  private:
-  bool TallyIfPlain(const uint8_t* block, uint32_t times) {
+  template <bool kRetagged>
+  bool TallyIfPlain(const uint8_t* block, Pixel tag, uint32_t times) {
     // One sum for both counts halves the work of adding up the vector's lanes.
     constexpr uint32_t kStranger = 1 << 16;
     uint32_t tally = 0;
     for (int x = 0; x < kBlockPixels; ++x) {
-      const Pixel pixel = PixelAt(block, x);
+      const Pixel pixel = kRetagged ? (PixelAt(block, x) & kColorBits) | tag : PixelAt(block, x);
       tally += pixel == color_ ? 1 : IsCounted(pixel) * kStranger;
     }
     if (tally < kStranger) colorCount_ += tally * times;
@@ -396,6 +406,18 @@ bool IsUntagged(const Stretch& stretch) {
   return stretch.tags && std::memcmp(stretch.tags, kNone, stretch.tagBytes()) == 0;
 }
 
+// The tag of every pixel of a whole block whose tags are in a plane and all the same, shifted into place; otherwise
+// kUncounted.
+Pixel CommonTag(const Stretch& block) {
+  constexpr uint32_t kEveryPixel = 0x55555555;  // The tag plane's 1 for each pixel of a word.
+  if (!block.tags || block.count < kBlockPixels) return kUncounted;
+  std::array<uint32_t, kBlockPixels / kTagsPerWord> tags;
+  std::memcpy(tags.data(), block.tags, sizeof tags);
+  const uint32_t word = tags[0], tag = word & 3;
+  const bool common = ((tags[1] ^ word) | (tags[2] ^ word) | (tags[3] ^ word)) == 0 && word == tag * kEveryPixel;
+  return common && tag != 0 ? (tag - 1) << kTagShift : kUncounted;
+}
+
 // A whole block with the tags in its pixels, which is made in `room` unless the stretch is that already.
 const uint8_t* AsBlock(Stretch stretch, Block& room) {
   std::array<uint32_t, kBlockPixels / kTagsPerWord> tags = {};
@@ -439,6 +461,10 @@ INKCOUNT_VECTOR_CLONES void CountPanel(CountMode mode, const BitmapDesc& bitmap,
       uint32_t& times = standsFor[x / kBlockPixels];
       times += static_cast<uint32_t>(next - y);
       if (next < bottom && EqualBlocks(block, below.Part(x, count))) return;
+      if (const Pixel tag = CommonTag(block); tag != kUncounted) {
+        counter.AddRetagged(block.pixels, tag, std::exchange(times, 0));
+        return;
+      }
       Block room;
       counter.Add(AsBlock(block, room), std::exchange(times, 0));
     };
