@@ -411,10 +411,13 @@ bool IsUntagged(const Stretch& stretch) {
 Pixel CommonTag(const Stretch& block) {
   constexpr uint32_t kEveryPixel = 0x55555555;  // The tag plane's 1 for each pixel of a word.
   if (!block.tags || block.count < kBlockPixels) return kUncounted;
-  std::array<uint32_t, kBlockPixels / kTagsPerWord> tags;
-  std::memcpy(tags.data(), block.tags, sizeof tags);
-  const uint32_t word = tags[0], tag = word & 3;
-  const bool common = ((tags[1] ^ word) | (tags[2] ^ word) | (tags[3] ^ word)) == 0 && word == tag * kEveryPixel;
+  // Text and the edges of shapes mix tags; most such blocks differ in their halves, so that is seen first.
+  uint64_t halves[2];
+  static_assert(sizeof halves == kBlockPixels / kTagsPerWord * sizeof *block.tags);
+  std::memcpy(halves, block.tags, sizeof halves);
+  if (halves[0] != halves[1]) return kUncounted;
+  const uint32_t word = static_cast<uint32_t>(halves[0]), tag = word & 3;
+  const bool common = halves[0] >> 32 == word && word == tag * kEveryPixel;
   return common && tag != 0 ? (tag - 1) << kTagShift : kUncounted;
 }
 
