@@ -1,4 +1,5 @@
-// The counter on one band of a Letter page at 600 dpi, beside a plain read of the same bytes and the plain count.
+// The counter on one band of a Letter page at 600 dpi, beside a plain read of the same bytes and the plain count; and
+// the same bands with their tags in a plane of their own, as rendered pages deliver them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -58,10 +59,27 @@ uint64_t PlainRead(CountMode, InkCounters&, const BitmapDesc& bitmap) {
   return std::accumulate(words, words + bitmap.width * bitmap.height, 0u);
 }
 
-template <Band (*MakeBand)(), uint64_t (*Count)(CountMode, InkCounters&, const BitmapDesc&)>
+// Moves the band's tags into two bits a pixel, leaving zero in the pixels' fourth bytes.
+std::vector<uint32_t> SplitTags(Band& band, BitmapDesc& bitmap) {
+  bitmap.tagRowWords = (kWidth + 15) / 16;
+  std::vector<uint32_t> tags(bitmap.tagRowWords * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      uint32_t& pixel = band[y * kWidth + x];
+      const uint32_t tag = (std::min(pixel >> 24, 3u) + 1) & 3;
+      tags[y * bitmap.tagRowWords + x / 16] |= tag << (30 - 2 * (x % 16));
+      pixel &= 0xFFFFFF;
+    }
+  }
+  bitmap.tagPlane = tags.data();
+  return tags;
+}
+
+template <Band (*MakeBand)(), uint64_t (*Count)(CountMode, InkCounters&, const BitmapDesc&), bool kTagPlane = false>
 void CountBand(benchmark::State& state) {
-  const Band band = MakeBand();
-  const BitmapDesc bitmap{kWidth, kHeight, kWidth * sizeof(uint32_t), reinterpret_cast<const uint8_t*>(band.data())};
+  Band band = MakeBand();
+  BitmapDesc bitmap{kWidth, kHeight, kWidth * sizeof(uint32_t), reinterpret_cast<const uint8_t*>(band.data())};
+  const std::vector<uint32_t> tags = kTagPlane ? SplitTags(band, bitmap) : std::vector<uint32_t>();
   for (auto _ : state) {
     InkCounters counters;
     benchmark::DoNotOptimize(Count(CountMode::kColorTagged, counters, bitmap));
@@ -82,6 +100,9 @@ BENCHMARK(CountBand<Photo, CountInkDots>);
 BENCHMARK(CountBand<Tiles, PlainRead>);
 BENCHMARK(CountBand<Tiles, PlainCount>);
 BENCHMARK(CountBand<Tiles, CountInkDots>);
+BENCHMARK(CountBand<Text, CountInkDots, true>);
+BENCHMARK(CountBand<Photo, CountInkDots, true>);
+BENCHMARK(CountBand<Tiles, CountInkDots, true>);
 
 }  // namespace
 }  // namespace inkcount

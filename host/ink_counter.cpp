@@ -143,9 +143,12 @@ class WeightMemo {
   bool Holds(uint32_t slot, Pixel color) const { return memo_.colors[slot] == color; }
   PackedWeights weights(uint32_t slot) const { return memo_.weights[slot]; }
 
-  void Keep(uint32_t slot, Pixel color, PackedWeights weights) {
+  // Returns whether the slot held another colour.
+  bool Keep(uint32_t slot, Pixel color, PackedWeights weights) {
+    const bool fresh = !Holds(slot, color);
     memo_.colors[slot] = color;
     memo_.weights[slot] = weights;
+    return fresh;
   }
 
   // Whether to ask this time.
@@ -155,7 +158,8 @@ class WeightMemo {
     return false;
   }
 
-  // It pays only where it holds nearly every colour.
+  // It pays only where it holds nearly every colour. A colour that a batch brings many times is missed each time, and
+  // found by the next batch: `misses` counts it once.
   void Answered(size_t misses, size_t count) {
     constexpr uint32_t kLongestRest = 4096;
     if (memo_.batchesToFill > 0) {
@@ -201,8 +205,9 @@ class RunScale {
     return colors_[i];
   }
 
-  // Empties the scale into the sums.
-  void Weigh() {
+  // Empties the scale into the sums. It is compiled apart, for each instruction set, since inlined into the block loops
+  // it would be left fewer registers.
+  [[gnu::noinline]] INKCOUNT_VECTOR_CLONES void Weigh() {
     const size_t count = std::exchange(count_, 0);
     uint32_t inked = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -255,15 +260,16 @@ class RunScale {
     const size_t misses = LookUp(count, slots, missed, missedColors, weights);
     InterpolateTetrahedral(tables_, missedColors, misses, inks);
     DotSums sums = sums_;  // A copy can stay in registers.
+    size_t colorsMissed = 0;
     for (size_t j = 0; j < misses; ++j) {
       const Pixel color = missedColors[j];
       const PackedWeights packed =
           PackedWeights{DotWeightCyan[inks[j] & 0xFF]} | PackedWeights{DotWeightMagenta[inks[j] >> 8 & 0xFF]} << 16 |
           PackedWeights{DotWeightYellow[inks[j] >> 16 & 0xFF]} << 32 | BlackWeight(color, inks[j] >> 24) << 48;
       weights[missed[j]] = packed;
-      memo_.Keep(slots[missed[j]], color, packed);
+      colorsMissed += memo_.Keep(slots[missed[j]], color, packed);
     }
-    memo_.Answered(misses, count);
+    memo_.Answered(colorsMissed, count);
     for (size_t i = 0; i < count; ++i) {
       const uint64_t pixels = pixels_[i];
       sums.cyan += pixels * (weights[i] & 0xFFFF);
@@ -301,7 +307,16 @@ class BlockCounter {
   BlockCounter(CountMode mode, DotSums& sums, InkWeightMemo& memo) : scale_(mode, sums, memo) {}
 
   void Add(const uint8_t* block, uint32_t times) {
-    if (!TallyIfPlain(block, times)) AddRuns(block, times);
+    if (!TallyIfPlain<false>(block, 0, times)) AddRuns(block, times);
+  }
+
+  // Takes a whole block whose every pixel has this tag, shifted into place, whatever its fourth bytes hold. Paper and
+  // fills are tallied where they lie; only a block cut into runs is copied with its tag.
+  void AddRetagged(const uint8_t* block, Pixel tag, uint32_t times) {
+    if (TallyIfPlain<true>(block, tag, times)) return;
+    Block room;
+    for (int x = 0; x < kBlockPixels; ++x) room[x] = (PixelAt(block, x) & kColorBits) | tag;
+    AddRuns(reinterpret_cast<const uint8_t*>(room.data()), times);
   }
 
   void Finish() {
@@ -311,12 +326,13 @@ class BlockCounter {
   }
 
  private:
-  bool TallyIfPlain(const uint8_t* block, uint32_t times) {
+  template <bool kRetagged>
+  bool TallyIfPlain(const uint8_t* block, Pixel tag, uint32_t times) {
     // One sum for both counts halves the work of adding up the vector's lanes.
     constexpr uint32_t kStranger = 1 << 16;
     uint32_t tally = 0;
     for (int x = 0; x < kBlockPixels; ++x) {
-      const Pixel pixel = PixelAt(block, x);
+      const Pixel pixel = kRetagged ? (PixelAt(block, x) & kColorBits) | tag : PixelAt(block, x);
       tally += pixel == color_ ? 1 : IsCounted(pixel) * kStranger;
     }
     if (tally < kStranger) colorCount_ += tally * times;
@@ -390,6 +406,21 @@ bool IsUntagged(const Stretch& stretch) {
   return stretch.tags && std::memcmp(stretch.tags, kNone, stretch.tagBytes()) == 0;
 }
 
+// The tag of every pixel of a whole block whose tags are in a plane and all the same, shifted into place; otherwise
+// kUncounted.
+Pixel CommonTag(const Stretch& block) {
+  constexpr uint32_t kEveryPixel = 0x55555555;  // The tag plane's 1 for each pixel of a word.
+  if (!block.tags || block.count < kBlockPixels) return kUncounted;
+  // Text and the edges of shapes mix tags; most such blocks differ in their halves, so that is seen first.
+  uint64_t halves[2];
+  static_assert(sizeof halves == kBlockPixels / kTagsPerWord * sizeof *block.tags);
+  std::memcpy(halves, block.tags, sizeof halves);
+  if (halves[0] != halves[1]) return kUncounted;
+  const uint32_t word = static_cast<uint32_t>(halves[0]), tag = word & 3;
+  const bool common = halves[0] >> 32 == word && word == tag * kEveryPixel;
+  return common && tag != 0 ? (tag - 1) << kTagShift : kUncounted;
+}
+
 // A whole block with the tags in its pixels, which is made in `room` unless the stretch is that already.
 const uint8_t* AsBlock(Stretch stretch, Block& room) {
   std::array<uint32_t, kBlockPixels / kTagsPerWord> tags = {};
@@ -433,6 +464,10 @@ INKCOUNT_VECTOR_CLONES void CountPanel(CountMode mode, const BitmapDesc& bitmap,
       uint32_t& times = standsFor[x / kBlockPixels];
       times += static_cast<uint32_t>(next - y);
       if (next < bottom && EqualBlocks(block, below.Part(x, count))) return;
+      if (const Pixel tag = CommonTag(block); tag != kUncounted) {
+        counter.AddRetagged(block.pixels, tag, std::exchange(times, 0));
+        return;
+      }
       Block room;
       counter.Add(AsBlock(block, room), std::exchange(times, 0));
     };

@@ -86,23 +86,48 @@ TEST(InkCounter, RemembersWeightsOnlyForTheTablesThatMadeThem) {
   }
 }
 
+// Rendered pages bring their tags in a plane, and leave in the pixels' fourth bytes whatever was there. Blocks without
+// tags are skipped, blocks of one tag are read where they lie, and the others are rebuilt: all must count as the same
+// pixels with their tags merged in, in every mode.
 TEST(InkCounter, ATagPlaneCountsLikeMergedTags) {
+  enum class Layout { kMixed, kOneTagPerRow, kOneTagPerBlock };
   std::mt19937 random(2);
-  for (const int width : {5, 64, 100, 333}) {
-    const std::vector<uint32_t> pixels = RandomPixels(random, width, 30);
-    BitmapDesc bitmap = Describe(pixels, width);
-    bitmap.tagRowWords = (width + 15) / 16;
-    std::vector<uint32_t> tags(bitmap.tagRowWords * bitmap.height);
-    for (size_t i = 0; i < tags.size(); ++i) {
-      const bool likeAbove = i >= bitmap.tagRowWords && random() % 16 != 0;
-      tags[i] = likeAbove ? tags[i - bitmap.tagRowWords] : i % 23 < 9 ? 0 : random();
-    }
-    bitmap.tagPlane = tags.data();
+  for (const Layout layout : {Layout::kMixed, Layout::kOneTagPerRow, Layout::kOneTagPerBlock}) {
+    for (const int width : {5, 64, 100, 333}) {
+      std::vector<uint32_t> pixels = RandomPixels(random, width, 30);
+      // Long stretches of paper and of one colour, which are tallied without being cut into runs.
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        if (i / width % 5 == 1) pixels[i] = i % width < 70 ? 0xFFFFFF : 0x123456;
+      }
+      for (uint32_t& pixel : pixels) pixel ^= (random() % 5) << 24;  // Not tags.
+      BitmapDesc bitmap = Describe(pixels, width);
+      bitmap.tagRowWords = (width + 15) / 16;
+      std::vector<uint32_t> tags(bitmap.tagRowWords * bitmap.height);
+      for (size_t i = 0; i < tags.size(); ++i) {
+        const bool likeAbove = i >= bitmap.tagRowWords && random() % 16 != 0;
+        const uint32_t everyPixel = 0x55555555 * (random() % 4);
+        const size_t word = i % bitmap.tagRowWords;
+        if (likeAbove) {
+          tags[i] = tags[i - bitmap.tagRowWords];
+        } else if (layout == Layout::kMixed) {
+          tags[i] = i % 23 < 9 ? 0 : random();
+        } else if (word == 0 || (layout == Layout::kOneTagPerBlock && word % 4 == 0)) {
+          tags[i] = everyPixel;
+        } else {
+          tags[i] = tags[i - 1];
+        }
+      }
+      bitmap.tagPlane = tags.data();
 
-    PageRaster merged;
-    merged.BeginPage(width, bitmap.height);
-    merged.Take(0, 0, bitmap);
-    EXPECT_EQ(Count(CountInkDots, CountMode::kColor, bitmap), Count(PlainCount, CountMode::kColor, merged.bitmap()));
+      PageRaster merged;
+      merged.BeginPage(width, bitmap.height);
+      merged.Take(0, 0, bitmap);
+      for (int number = 1; number <= 21; ++number) {
+        const auto mode = static_cast<CountMode>(number);
+        ASSERT_EQ(Count(CountInkDots, mode, bitmap), Count(PlainCount, mode, merged.bitmap()))
+            << "layout " << static_cast<int>(layout) << ", width " << width << ", mode " << number;
+      }
+    }
   }
 }
 
