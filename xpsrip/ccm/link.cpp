@@ -15,8 +15,8 @@ constexpr size_t kLeastCharge = 16 << 10;  // for one link, which also bounds th
 uint16_t GridPoints(int channels, int bits) {
   switch (channels) {
     case 1: return bits == 8 ? 256 : 4097;  // a node for every byte, so that a gray converts exactly
-    case 3: return 17;
-    case 4: return 9;
+    case 3: return kLinkPoints3;
+    case 4: return kLinkPoints4;
     default: return 5;
   }
 }
@@ -43,7 +43,9 @@ RMStatus RMSampleLink(PMPool& pool, const RMEndpoint& input, const RMEndpoint& o
                       PoolPtr<RMColorLink>& link) {
   if (key.bits != 8 && key.bits != 16) return RMStatus::kBadArgument;
   const uint16_t points = GridPoints(input.channels(), key.bits);
-  Clut clut{input.channels(), output.channels(), key.bits / 8};
+  // Entries of a byte would add their own rounding to the interpolation's, except where every byte has its node.
+  const int entryBytes = points == 256 ? 1 : 2;
+  Clut clut{input.channels(), output.channels(), entryBytes};
   clut.gridPoints.fill(points);
 
   auto sampled = MakePooled<RMColorLink>({pool, PMFlag::kEngine}, pool, key);

@@ -66,7 +66,7 @@ void ExpectReferenceResults(int inputs, int outputs, uint16_t points, int entryB
 }
 
 TEST(Clut, EveryKernelGivesThePlainResult) {
-  for (auto [inputs, points] : {std::pair{1, 256}, {1, 257}, {1, 4097}, {2, 5}, {3, 17}, {3, 6}, {4, 9}, {8, 3}}) {
+  for (auto [inputs, points] : {std::pair{1, 256}, {1, 257}, {1, 4097}, {2, 5}, {3, 33}, {3, 17}, {4, 17}, {4, 9}, {8, 3}}) {
     for (int outputs : {1, 3, 4, 7}) {
       ExpectReferenceResults<uint8_t, uint8_t>(inputs, outputs, points, 1);
     }
@@ -80,7 +80,7 @@ TEST(Clut, EveryKernelGivesThePlainResult) {
 // Node k of an axis stands for k / (points - 1) of full scale: through a table of the map v -> 240 v / 255, whose nodes
 // fall on whole numbers or lie at every byte, every byte comes out as its image rounded, on and between the nodes.
 TEST(Clut, BytesLieWhereTheirValuesWereSampled) {
-  for (auto [inputs, points] : {std::pair{1, 256}, {2, 5}, {3, 17}, {3, 6}, {4, 9}}) {
+  for (auto [inputs, points] : {std::pair{1, 256}, {2, 5}, {3, 17}, {3, 6}, {4, 17}, {4, 9}}) {
     for (int entryBytes : {1, 2}) {
       SCOPED_TRACE(testing::Message() << inputs << " inputs of " << points << " points, entries of " << entryBytes);
       Clut clut{inputs, inputs, entryBytes};

@@ -131,14 +131,15 @@ template <size_t N>
   order(1, 2);
 }
 
-// Where each byte lies on each axis of a table of `Points` nodes a side: how far the node below it is from the
-// table's start, in entries, and the step on from there, with its fraction in the high half and the axis's stride in
-// the low half. The top byte lies at the far end of the last cell rather than on the last node, so that every axis can
-// take its step: a step of a whole cell gives what starting one node further would.
-template <int Inputs, int Outputs, uint32_t Points>
+// Where each byte lies on each axis of a table of `Points` nodes a side, in bytes of a table of `EntryBytes` bytes an
+// entry: how far the node below it is from the table's start, and the step on from there, with its fraction in the
+// high half and the axis's stride in the low half. The top byte lies at the far end of the last cell rather than on
+// the last node, so that every axis can take its step: a step of a whole cell gives what starting one node further
+// would.
+template <int Inputs, int Outputs, uint32_t Points, uint32_t EntryBytes>
 struct BytePositions {
   constexpr BytePositions() {
-    uint32_t stride = Outputs;
+    uint32_t stride = Outputs * EntryBytes;
     for (int d = Inputs - 1; d >= 0; --d, stride *= Points) {
       for (uint32_t x = 0; x < 256; ++x) {
         const uint32_t position = GridPosition(static_cast<uint8_t>(x), Points - 1);
@@ -148,23 +149,32 @@ struct BytePositions {
       }
     }
   }
+  static constexpr uint32_t Largest() {
+    uint32_t stride = Outputs * EntryBytes;
+    for (int d = 1; d < Inputs; ++d) stride *= Points;
+    return stride;
+  }
+  static_assert(Largest() <= 0xFFFF, "a stride must fit the low half");
 
   uint32_t offsets[Inputs][256]{};
   uint32_t steps[Inputs][256]{};
 };
 
-template <int Inputs, int Outputs, uint32_t Points>
-constexpr BytePositions<Inputs, Outputs, Points> kBytePositions;
+template <int Inputs, int Outputs, uint32_t Points, typename Entry>
+constexpr BytePositions<Inputs, Outputs, Points, sizeof(Entry)> kBytePositions;
 
-// 8-bit pixels of three or four components through an 8-bit table of `Points` nodes a side, with the results of
+// 8-bit pixels of three or four components through a table of `Points` nodes a side, with the results of
 // InterpolateRun.
-template <int Inputs, int Outputs, uint32_t Points>
+template <int Inputs, int Outputs, uint32_t Points, typename Entry>
 void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
   constexpr uint32_t kAllMaximum = 0xFFFFFFFF >> (32 - 8 * Inputs);
+  constexpr const BytePositions<Inputs, Outputs, Points, sizeof(Entry)>& kPositions =
+      kBytePositions<Inputs, Outputs, Points, Entry>;
   const uint8_t* const table = clut.table;
 
-  std::array<uint32_t, Outputs> result;
-  std::copy_n(table + Strides(clut).lastNode, Outputs, result.begin());
+  std::array<uint8_t, Outputs> result;
+  const uint8_t* last = table + Strides(clut).lastNode * sizeof(Entry);
+  for (int c = 0; c < Outputs; ++c) result[c] = ChangeDepth<uint8_t>(LoadBigEndian<Entry>(last + c * sizeof(Entry)));
   uint32_t previous = kAllMaximum;
 
   for (; count > 0; --count, source += Inputs, target += Outputs) {
@@ -175,28 +185,29 @@ void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, 
 #pragma GCC unroll 4
     for (int d = Inputs - 1; d >= 0; --d) {
       pixel = pixel << 8 | source[d];
-      node += kBytePositions<Inputs, Outputs, Points>.offsets[d][source[d]];
-      steps[d] = kBytePositions<Inputs, Outputs, Points>.steps[d][source[d]];
+      node += kPositions.offsets[d][source[d]];
+      steps[d] = kPositions.steps[d][source[d]];
     }
 
     if (pixel != previous) {
       SortDescending(steps);
-      result.fill(kOne / 2);  // to round
+      std::array<uint32_t, Outputs> sums;
+      sums.fill(kOne / 2);  // to round
       uint32_t remaining = kOne;
 #pragma GCC unroll 5
       for (int k = 0; k <= Inputs; ++k) {
         const uint32_t step = k < Inputs ? steps[k] : 0, weight = remaining - (step >> 16);
 #pragma GCC unroll 4
-        for (int c = 0; c < Outputs; ++c) result[c] += weight * node[c];
+        for (int c = 0; c < Outputs; ++c) sums[c] += weight * LoadBigEndian<Entry>(node + c * sizeof(Entry));
         remaining -= weight;
         node += step & 0xFFFF;
       }
 #pragma GCC unroll 4
-      for (int c = 0; c < Outputs; ++c) result[c] >>= kFractionBits;
+      for (int c = 0; c < Outputs; ++c) result[c] = ChangeDepth<uint8_t>(static_cast<Entry>(sums[c] >> kFractionBits));
     }
     previous = pixel;
 #pragma GCC unroll 4
-    for (int c = 0; c < Outputs; ++c) target[c] = static_cast<uint8_t>(result[c]);
+    for (int c = 0; c < Outputs; ++c) target[c] = result[c];
   }
 }
 
@@ -234,28 +245,35 @@ Kernel GeneralKernel(const Clut& clut) {
   return clut.inputs == 1 ? InterpolateLine<In, Out, Entry> : InterpolateRun<In, Out, Entry>;
 }
 
-// The shapes that images meet, with bytes throughout.
-template <int Outputs>
+// The shapes that links have, with bytes in and out.
+template <int Outputs, typename Entry>
 Kernel ByteKernel(const Clut& clut) {
   auto isCube = [&](int inputs, int points) {
     return clut.inputs == inputs &&
            std::count(clut.gridPoints.begin(), clut.gridPoints.begin() + inputs, points) == inputs;
   };
-  if (isCube(1, 256)) return LookUpNodes<Outputs>;
-  if (isCube(3, 17)) return InterpolateBytes<3, Outputs, 17>;
-  if (isCube(4, 9)) return InterpolateBytes<4, Outputs, 9>;
-  return GeneralKernel<uint8_t, uint8_t, uint8_t>(clut);
+  if constexpr (sizeof(Entry) == 1) {
+    if (isCube(1, 256)) return LookUpNodes<Outputs>;
+  }
+  if (isCube(3, kLinkPoints3)) return InterpolateBytes<3, Outputs, kLinkPoints3, Entry>;
+  if (isCube(4, kLinkPoints4)) return InterpolateBytes<4, Outputs, kLinkPoints4, Entry>;
+  return GeneralKernel<uint8_t, uint8_t, Entry>(clut);
+}
+
+template <typename Entry>
+Kernel ByteKernel(const Clut& clut) {
+  if (clut.outputs == 1) return ByteKernel<1, Entry>(clut);
+  if (clut.outputs == 3) return ByteKernel<3, Entry>(clut);
+  if (clut.outputs == 4) return ByteKernel<4, Entry>(clut);
+  return GeneralKernel<uint8_t, uint8_t, Entry>(clut);
 }
 
 template <typename In, typename Out>
 Kernel IntegerKernel(const Clut& clut) {
-  if (clut.entryBytes == 2) return GeneralKernel<In, Out, uint16_t>(clut);
   if constexpr (sizeof(In) == 1 && sizeof(Out) == 1) {
-    if (clut.outputs == 1) return ByteKernel<1>(clut);
-    if (clut.outputs == 3) return ByteKernel<3>(clut);
-    if (clut.outputs == 4) return ByteKernel<4>(clut);
+    return clut.entryBytes == 2 ? ByteKernel<uint16_t>(clut) : ByteKernel<uint8_t>(clut);
   }
-  return GeneralKernel<In, Out, uint8_t>(clut);
+  return clut.entryBytes == 2 ? GeneralKernel<In, Out, uint16_t>(clut) : GeneralKernel<In, Out, uint8_t>(clut);
 }
 
 void InterpolateFloats(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
