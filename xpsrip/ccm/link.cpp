@@ -29,10 +29,13 @@ void NextNode(std::array<int, kMaxColorChannels>& node, int channels, int points
 uint8_t* StoreEntry(uint8_t* at, float value, int bytes) {
   if (bytes == 1) {
     *at++ = QuantizeUnit<uint8_t>(value);
-  } else {
+  } else if (bytes == 2) {
     const uint16_t entry = QuantizeUnit<uint16_t>(value);
     *at++ = static_cast<uint8_t>(entry >> 8);
     *at++ = static_cast<uint8_t>(entry);
+  } else {
+    StoreUnaligned(at, static_cast<uint32_t>(ClampUnit(value) * 65280.0 + 0.5));
+    at += 4;
   }
   return at;
 }
@@ -44,7 +47,7 @@ RMStatus RMSampleLink(PMPool& pool, const RMEndpoint& input, const RMEndpoint& o
   if (key.bits != 8 && key.bits != 16) return RMStatus::kBadArgument;
   const uint16_t points = GridPoints(input.channels(), key.bits);
   // Entries of a byte would add their own rounding to the interpolation's, except where every byte has its node.
-  const int entryBytes = points == 256 ? 1 : 2;
+  const int entryBytes = points == 256 ? 1 : key.bits == 8 ? 4 : 2;
   Clut clut{input.channels(), output.channels(), entryBytes};
   clut.gridPoints.fill(points);
 
