@@ -18,9 +18,9 @@ RMStatus RMConvColor(const RMColorSpec& input, RMColorSpec& output, RMInfo& cont
 // have the component count of its space. Between equal spaces the samples are copied. Otherwise samples of up to 16
 // bits go through a table that is sampled once for each pair of spaces and then cached, a single pixel as well as a
 // run, so that a colour has one answer however many pixels it comes with. The table of a one-component space has a
-// node for every byte, so a gray comes out exact. One of three or four components interpolates 16-bit entries: most
-// colours come out exact or within a level, a few further where the conversion bends sharply, as where it clips to the
-// output's gamut. Floats are converted one by one, exactly.
+// node for every byte, so a gray comes out exact. One of three or four components interpolates entries of 1/256 of a
+// level: most colours come out exact or within a level, a few further where the conversion bends sharply, as where it
+// clips to the output's gamut. Floats are converted one by one, exactly.
 RMStatus RMConvPixels(const RMData& device, const RMColorSpace& inputSpace, const RMColorSpace& outputSpace,
                       const RMInputRun& input, const RMPixelRun& output);
 

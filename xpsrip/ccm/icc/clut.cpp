@@ -220,9 +220,13 @@ struct NodeSums {
 
   // Output c as a byte.
   uint32_t Byte(int c) const {
-    if constexpr (!kPaired)
-      return kFine ? words[c] >> (kFractionBits + 8) : ToSample<uint8_t, Entry>(words[c] >> kFractionBits);
-    return static_cast<uint32_t>(words[c / 2] >> 32 * ((c % 2) ^ kLow)) >> (kFractionBits + 8);
+    if constexpr (kPaired) {
+      return static_cast<uint32_t>(words[c / 2] >> 32 * ((c % 2) ^ kLow)) >> (kFractionBits + 8);
+    } else if constexpr (kFine) {
+      return words[c] >> (kFractionBits + 8);
+    } else {
+      return ToSample<uint8_t, Entry>(words[c] >> kFractionBits);
+    }
   }
 
   std::array<Word, kWords> words;
