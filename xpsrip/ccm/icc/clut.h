@@ -29,7 +29,7 @@ struct Clut {
 
 // The grids of sampled links of three and four inputs, which have kernels of their own.
 inline constexpr uint16_t kLinkPoints3 = 17;
-inline constexpr uint16_t kLinkPoints4 = 17;
+inline constexpr uint16_t kLinkPoints4 = 9;
 
 // One pixel; `input` and `output` may be the same array. Inputs are limited to 0..1.
 void ClutEvaluate(const Clut& clut, const float* input, float* output);
