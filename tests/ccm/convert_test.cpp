@@ -116,12 +116,13 @@ ByteVector Ramps(int components) {
 }
 
 // Converted in runs of `length` pixels; a single pixel left over joins the run before it.
-ByteVector ConvertedInRuns(RMInfo& context, const ByteVector& pixels, int components, size_t length) {
+template <typename Sample>
+ByteVector ConvertedInRuns(RMInfo& context, const std::vector<Sample>& samples, int components, size_t length) {
   ByteVector result;
-  for (auto first = pixels.begin(); first != pixels.end();) {
-    const size_t remaining = (pixels.end() - first) / components;
+  for (auto first = samples.begin(); first != samples.end();) {
+    const size_t remaining = (samples.end() - first) / components;
     const size_t taken = length > 1 && remaining == length + 1 ? remaining : std::min(length, remaining);
-    const ByteVector run = Converted(context, ByteVector(first, first + taken * components));
+    const ByteVector run = Converted(context, std::vector<Sample>(first, first + taken * components));
     result.insert(result.end(), run.begin(), run.end());
     first += taken * components;
   }
@@ -132,14 +133,15 @@ TEST(Convert, RunsGiveWhatSinglePixelsGive) {
   const struct {
     const char* name;
     Id id;
-    std::vector<uint8_t> profile;  // a document's, or none for the built-in space
+    ByteVector profile;  // a document's, or none for the built-in space
   } sources[] = {
       {"gray", Id::kDeviceGray, {}},
       {"gray profile", Id::kDeviceGray, LoadSystemProfile("Gray-CIE_L.icc")},
       {"sRGB", Id::kSRGB, {}},
-      {"RGB profile", Id::kSRGB, MakeMatrixProfile(3, {2.2, 1.05, -0.05, 0.04})},
+      {"scRGB", Id::kScRGB, {}},
+      {"RGB profile", Id::kSRGB, LoadSystemProfile("compatibleWithAdobeRGB1998.icc")},
       {"CMYK", Id::kDeviceCMYK, {}},
-      {"CMYK profile", Id::kDeviceCMYK, MakeTableProfile(ICCSpace::kCMYK, ICCSpace::kLab, TableType::kLut16, 9)},
+      {"CMYK profile", Id::kDeviceCMYK, ByteVector(kSWOPPureBlackProfile.begin(), kSWOPPureBlackProfile.end())},
   };
   TestPool pool;
   for (ColorFormat format : {ColorFormat::kRGB8i32, ColorFormat::kK8, ColorFormat::kK1}) {
@@ -151,17 +153,11 @@ TEST(Convert, RunsGiveWhatSinglePixelsGive) {
       }
       const int components = RMSpaceComponentCount(source.id);
       const ByteVector pixels = Ramps(components), alone = ConvertedInRuns(*context, pixels, components, 1);
-      const ByteVector inPairs = ConvertedInRuns(*context, pixels, components, 2);
-      EXPECT_EQ(ConvertedInRuns(*context, pixels, components, 3), inPairs);
-      EXPECT_EQ(ConvertedInRuns(*context, pixels, components, 257), inPairs);
-      if (components == 1) {
-        EXPECT_EQ(inPairs, alone) << "a gray table has a node for every level";
-        continue;
+      for (size_t length : {2, 3, 257}) {
+        EXPECT_EQ(ConvertedInRuns(*context, pixels, components, length), alone) << "in runs of " << length;
       }
-      // A table of a few nodes a side cannot follow every curve exactly, but it must not lean one way.
-      const double lean = std::transform_reduce(inPairs.begin(), inPairs.end(), alone.begin(), 0.0, std::plus<>(),
-                                                [](int run, int single) { return run - single; });
-      EXPECT_LT(std::abs(lean) / static_cast<double>(alone.size()), 0.15);
+      const std::vector<uint16_t> deep(pixels.begin(), pixels.end());
+      EXPECT_EQ(ConvertedInRuns(*context, deep, components, 1), ConvertedInRuns(*context, deep, components, 257));
     }
   }
 }
@@ -170,7 +166,7 @@ TEST(Convert, GrayPageTakesInvertedLightness) {
   TestPool pool;
   const Ref<RMInfo> context = Context(pool, ColorFormat::kK8, Id::kSRGB);
   EXPECT_THAT(ConvertColor(*context, {0.5f, 0.5f, 0.5f}), Near({1 - 0.5339f}, 1e-3f));
-  EXPECT_THAT(Converted(*context, ByteVector{0, 0, 0, 128, 128, 128, 255, 0, 0}), ElementsAre(255, 119, 117));
+  EXPECT_THAT(Converted(*context, ByteVector{0, 0, 0, 128, 128, 128, 255, 0, 0}), ElementsAre(255, 118, 117));
 }
 
 TEST(Convert, PressProfilesMatchTheMeasurementsAndInvertThem) {
@@ -201,14 +197,15 @@ TEST(Convert, PressProfilesMatchTheMeasurementsAndInvertThem) {
 TEST(Convert, LinksAreKeptPerDepthOutliveTheirSourceAndCanBeReclaimed) {
   TestPool pool;
   const Ref<RMInfo> context = Context(pool, ColorFormat::kRGB8i32, Id::kSRGB);
-  const ByteVector profile = MakeMatrixProfile(0, {1.0}), pixels = {128, 128, 128, 0, 0, 0};
+  const ByteVector profile = LoadSystemProfile("compatibleWithAdobeRGB1998.icc"), pixels = {128, 128, 128, 0, 0, 0};
   ASSERT_EQ(InstallProfile(*context, kSource, profile), kOk);
   Converted(*context, ByteVector{1, 2, 3});
-  EXPECT_FALSE(context->Reclaim()) << "one pixel needs no link";
+  EXPECT_TRUE(context->Reclaim()) << "a single pixel takes the link that a run takes";
+  EXPECT_FALSE(context->Reclaim());
 
-  EXPECT_THAT(Converted(*context, pixels), ElementsAre(188, 188, 188, 0, 0, 0));
+  EXPECT_THAT(Converted(*context, pixels), ElementsAre(129, 129, 129, 0, 0, 0));
   const size_t oneLink = pool.inUse();
-  EXPECT_THAT(Converted<uint16_t>(*context, {0x8000, 0x8000, 0x8000, 0, 0, 0}), ElementsAre(188, 188, 188, 0, 0, 0));
+  EXPECT_THAT(Converted<uint16_t>(*context, {0x8000, 0x8000, 0x8000, 0, 0, 0}), ElementsAre(129, 129, 129, 0, 0, 0));
   EXPECT_GT(pool.inUse(), oneLink);
 
   for (Id id : {Id::kScRGB, Id::kDeviceGray, Id::kDeviceCMYK, Id::kSRGB}) {  // until the profile is forgotten
@@ -217,7 +214,7 @@ TEST(Convert, LinksAreKeptPerDepthOutliveTheirSourceAndCanBeReclaimed) {
   }
   ASSERT_EQ(InstallProfile(*context, kSource, profile), kOk);
   const uint64_t allocations = pool.attempts();
-  EXPECT_THAT(Converted(*context, pixels), ElementsAre(188, 188, 188, 0, 0, 0));
+  EXPECT_THAT(Converted(*context, pixels), ElementsAre(129, 129, 129, 0, 0, 0));
   EXPECT_EQ(pool.attempts(), allocations);
 
   EXPECT_TRUE(context->Reclaim());

@@ -151,8 +151,9 @@ RMStatus RMConvPixels(const RMData& device, const RMColorSpace& inputSpace, cons
       outputBits > 32) {
     return RMStatus::kUnsupportedPixels;
   }
-  // Without the memory for a link the call fails: exact colours differ a little from interpolated ones.
-  if (input.count >= 2 && inputBits <= 16 && outputBits <= 16) {
+  // A single pixel takes the link as a run does, so that a colour has one answer however many pixels it comes with.
+  // Without the memory for a link the call fails for the same reason.
+  if (input.count > 0 && inputBits <= 16 && outputBits <= 16) {
     return ConvertByLink(device.pool(), inputSpace, outputSpace, input, output);
   }
   RMEndpoint from, to;

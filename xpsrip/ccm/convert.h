@@ -15,11 +15,12 @@ namespace inkcount {
 RMStatus RMConvColor(const RMColorSpec& input, RMColorSpec& output, RMInfo& context);
 
 // Converts all pixels of `input` into `output`, which has room for as many and does not overlap it. Each run must
-// have the component count of its space. Runs of two or more pixels go through a table that is sampled once for each
-// pair of spaces and then cached; between equal spaces they are copied. The table of a one-component space has a node
-// for every byte, so a gray comes out of a run as it does alone. A colour of three or four components between the
-// nodes comes out interpolated: most often within a level of the colour alone, further where the conversion bends
-// sharply, as near black, and leaning neither way.
+// have the component count of its space. Between equal spaces the samples are copied. Otherwise samples of up to 16
+// bits go through a table that is sampled once for each pair of spaces and then cached, a single pixel as well as a
+// run, so that a colour has one answer however many pixels it comes with. The table of a one-component space has a
+// node for every byte, so a gray comes out exact. One of three or four components interpolates entries of 1/256 of a
+// level: most colours come out exact or within a level, a few further where the conversion bends sharply, as where it
+// clips to the output's gamut. Floats are converted one by one, exactly.
 RMStatus RMConvPixels(const RMData& device, const RMColorSpace& inputSpace, const RMColorSpace& outputSpace,
                       const RMInputRun& input, const RMPixelRun& output);
 

@@ -15,8 +15,8 @@ constexpr size_t kLeastCharge = 16 << 10;  // for one link, which also bounds th
 uint16_t GridPoints(int channels, int bits) {
   switch (channels) {
     case 1: return bits == 8 ? 256 : 4097;  // a node for every byte, so that a gray converts exactly
-    case 3: return 17;
-    case 4: return 9;
+    case 3: return kLinkPoints3;
+    case 4: return kLinkPoints4;
     default: return 5;
   }
 }
@@ -29,10 +29,13 @@ void NextNode(std::array<int, kMaxColorChannels>& node, int channels, int points
 uint8_t* StoreEntry(uint8_t* at, float value, int bytes) {
   if (bytes == 1) {
     *at++ = QuantizeUnit<uint8_t>(value);
-  } else {
+  } else if (bytes == 2) {
     const uint16_t entry = QuantizeUnit<uint16_t>(value);
     *at++ = static_cast<uint8_t>(entry >> 8);
     *at++ = static_cast<uint8_t>(entry);
+  } else {
+    StoreUnaligned(at, static_cast<uint32_t>(ClampUnit(value) * 65280.0 + 0.5));
+    at += 4;
   }
   return at;
 }
@@ -43,7 +46,9 @@ RMStatus RMSampleLink(PMPool& pool, const RMEndpoint& input, const RMEndpoint& o
                       PoolPtr<RMColorLink>& link) {
   if (key.bits != 8 && key.bits != 16) return RMStatus::kBadArgument;
   const uint16_t points = GridPoints(input.channels(), key.bits);
-  Clut clut{input.channels(), output.channels(), key.bits / 8};
+  // Entries of a byte would add their own rounding to the interpolation's, except where every byte has its node.
+  const int entryBytes = points == 256 ? 1 : key.bits == 8 ? 4 : 2;
+  Clut clut{input.channels(), output.channels(), entryBytes};
   clut.gridPoints.fill(points);
 
   auto sampled = MakePooled<RMColorLink>({pool, PMFlag::kEngine}, pool, key);

@@ -28,7 +28,7 @@ struct RMColorLink {
     RMContentId source;
     RMIntent inputIntent;
     RMIntent outputIntent;
-    int bits;  // of the pixels and of the table's entries: 8 or 16
+    int bits;  // of the pixels: 8 or 16
 
     bool operator==(const Key&) const = default;
   };

@@ -12,9 +12,10 @@ namespace inkcount {
 namespace {
 
 // The interpolation written down plainly, one output at a time: node k of an axis stands for k / (points - 1) of the
-// input's full scale, positions are in 1/2048 of a cell, and the result is rounded.
+// input's full scale, positions are in 1/2048 of a cell, and the result is in 1/2048 of an entry.
 int Reference(const Clut& clut, const std::vector<int>& pixel, int inputBits, int output) {
-  auto entry = [&](size_t index) {
+  auto entry = [&](size_t index) -> int {
+    if (clut.entryBytes == 4) return LoadUnaligned<uint32_t>(clut.table + 4 * index);
     return clut.entryBytes == 1 ? clut.table[index] : LoadBigEndian<uint16_t>(clut.table + 2 * index);
   };
   const int64_t full = (int64_t{1} << inputBits) - 1;
@@ -32,7 +33,7 @@ int Reference(const Clut& clut, const std::vector<int>& pixel, int inputBits, in
     sum += (entry(at + step) - entry(at)) * fraction;
     at += step;
   }
-  return (sum + 1024) / 2048;
+  return sum;
 }
 
 template <typename In, typename Out>
@@ -42,6 +43,11 @@ void ExpectReferenceResults(int inputs, int outputs, uint16_t points, int entryB
   clut.gridPoints.fill(points);
   ByteVector table(clut.tableBytes());
   for (uint8_t& byte : table) byte = static_cast<uint8_t>(random());
+  if (entryBytes == 4) {  // in 1/256 of a level
+    for (size_t at = 0; at < table.size(); at += 4) {
+      StoreUnaligned(&table[at], LoadUnaligned<uint16_t>(&table[at]) % 65281u);
+    }
+  }
   clut.table = table.data();
 
   // Rich in the ends of the range and in repeats, where the short cuts lie.
@@ -59,19 +65,28 @@ void ExpectReferenceResults(int inputs, int outputs, uint16_t points, int entryB
 
   for (size_t i = 0; i < target.size(); ++i) {
     const auto first = source.begin() + i / outputs * inputs;
-    int expected = Reference(clut, {first, first + inputs}, 8 * sizeof(In), i % outputs);
-    if (entryBytes != sizeof(Out)) expected = entryBytes == 1 ? expected * 257 : (expected + 128) / 257;
+    const int sum = Reference(clut, {first, first + inputs}, 8 * sizeof(In), i % outputs);
+    int expected = (sum + 1024) / 2048;
+    if (entryBytes == 4) {  // entries of 1/256 of a level
+      expected = sizeof(Out) == 1 ? (sum + 128 * 2048) / (256 * 2048) : (expected * 257 + 128) >> 8;
+    } else if (entryBytes != sizeof(Out)) {
+      expected = entryBytes == 1 ? expected * 257 : (expected + 128) / 257;
+    }
     ASSERT_EQ(target[i], expected) << inputs << " to " << outputs << ", sample " << i;
   }
 }
 
 TEST(Clut, EveryKernelGivesThePlainResult) {
-  for (auto [inputs, points] : {std::pair{1, 256}, {1, 257}, {1, 4097}, {2, 5}, {3, 17}, {3, 6}, {4, 9}, {8, 3}}) {
+  for (auto [inputs, points] :
+       {std::pair{1, 256}, {1, 257}, {1, 4097}, {2, 5}, {3, 33}, {3, 17}, {4, 17}, {4, 9}, {8, 3}}) {
     for (int outputs : {1, 3, 4, 7}) {
       ExpectReferenceResults<uint8_t, uint8_t>(inputs, outputs, points, 1);
+      ExpectReferenceResults<uint8_t, uint8_t>(inputs, outputs, points, 4);
     }
     ExpectReferenceResults<uint8_t, uint8_t>(inputs, 3, points, 2);
+    ExpectReferenceResults<uint16_t, uint8_t>(inputs, 3, points, 4);
     ExpectReferenceResults<uint8_t, uint16_t>(inputs, 3, points, 1);
+    ExpectReferenceResults<uint8_t, uint16_t>(inputs, 3, points, 4);
     ExpectReferenceResults<uint16_t, uint8_t>(inputs, 3, points, 2);
     ExpectReferenceResults<uint16_t, uint16_t>(inputs, 3, points, 2);
   }
@@ -80,8 +95,8 @@ TEST(Clut, EveryKernelGivesThePlainResult) {
 // Node k of an axis stands for k / (points - 1) of full scale: through a table of the map v -> 240 v / 255, whose nodes
 // fall on whole numbers or lie at every byte, every byte comes out as its image rounded, on and between the nodes.
 TEST(Clut, BytesLieWhereTheirValuesWereSampled) {
-  for (auto [inputs, points] : {std::pair{1, 256}, {2, 5}, {3, 17}, {3, 6}, {4, 9}}) {
-    for (int entryBytes : {1, 2}) {
+  for (auto [inputs, points] : {std::pair{1, 256}, {2, 5}, {3, 17}, {3, 6}, {4, 17}, {4, 9}}) {
+    for (int entryBytes : {1, 2, 4}) {
       SCOPED_TRACE(testing::Message() << inputs << " inputs of " << points << " points, entries of " << entryBytes);
       Clut clut{inputs, inputs, entryBytes};
       clut.gridPoints.fill(static_cast<uint16_t>(points));
@@ -90,7 +105,15 @@ TEST(Clut, BytesLieWhereTheirValuesWereSampled) {
       for (size_t i = 0; i < clut.tableBytes() / (inputs * entryBytes); ++i) {
         for (int d = inputs - 1, rest = static_cast<int>(i); d >= 0; rest /= points) node[d--] = rest % points;
         for (int c = 0; c < inputs; ++c) {
-          const int entry = (240 * node[c] + (points - 1) / 2) / (points - 1) * (entryBytes == 1 ? 1 : 257);
+          const int entry = (240 * node[c] + (points - 1) / 2) / (points - 1) *
+                            (entryBytes == 1   ? 1
+                             : entryBytes == 2 ? 257
+                                               : 256);
+          if (entryBytes == 4) {
+            table.resize(table.size() + 4);
+            StoreUnaligned(&table[table.size() - 4], static_cast<uint32_t>(entry));
+            continue;
+          }
           if (entryBytes == 2) table.push_back(static_cast<uint8_t>(entry >> 8));
           table.push_back(static_cast<uint8_t>(entry));
         }

@@ -1,6 +1,7 @@
 #include "xpsrip/ccm/icc/clut.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -14,6 +15,13 @@ namespace {
 
 constexpr int kFractionBits = 11;
 constexpr uint32_t kOne = 1 << kFractionBits;
+
+// An entry: a byte, two big-endian bytes, or four bytes of the machine's order.
+template <typename Entry>
+uint32_t LoadEntry(const uint8_t* at) {
+  if constexpr (sizeof(Entry) == 4) return LoadUnaligned<uint32_t>(at);
+  return LoadBigEndian<Entry>(at);
+}
 
 // Distances between neighbouring nodes, in entries.
 struct Strides {
@@ -51,11 +59,11 @@ struct Walk {
   template <typename Entry>
   Fraction Interpolate(const uint8_t* table, int output, Fraction one) const {
     const uint8_t* at = table + (base + output) * sizeof(Entry);
-    Fraction previous = LoadBigEndian<Entry>(at);
+    Fraction previous = LoadEntry<Entry>(at);
     Fraction sum = previous * one;
     for (int k = 0; k < count; ++k) {
       at += steps[k].stride * sizeof(Entry);
-      const Fraction entry = LoadBigEndian<Entry>(at);
+      const Fraction entry = LoadEntry<Entry>(at);
       sum += (entry - previous) * steps[k].fraction;
       previous = entry;
     }
@@ -76,6 +84,14 @@ To ChangeDepth(From value) {
   return static_cast<To>(value);
 }
 
+// An entry's value as a sample. Entries of four bytes count 1/256 of an 8-bit level.
+template <typename Out, typename Entry>
+Out ToSample(uint32_t entry) {
+  if constexpr (sizeof(Entry) < 4) return ChangeDepth<Out>(static_cast<Entry>(entry));
+  if constexpr (sizeof(Out) == 1) return static_cast<Out>((entry + 128) >> 8);
+  return static_cast<Out>((entry * 257 + 128) >> 8);
+}
+
 // Node k of an axis of `cells` cells was sampled at the value k / cells, so the sample x of a depth whose maximum is M
 // lies x * cells / M cells along the axis. In units of 1/2048 of a cell, rounded: a sample that falls on a node stays
 // exactly on it, and the maximum lies on the last node.
@@ -88,6 +104,15 @@ constexpr uint32_t GridPosition(In value, uint32_t cells) {
 
 // A sum of weights of kOne in all, rounded to an entry.
 constexpr uint32_t RoundToEntry(uint32_t sum) { return (sum + kOne / 2) >> kFractionBits; }
+
+// The same sum as a sample; a byte from entries in 1/256 of a level is rounded once.
+template <typename Out, typename Entry>
+Out SumToSample(uint32_t sum) {
+  if constexpr (sizeof(Entry) == 4 && sizeof(Out) == 1) {
+    return static_cast<Out>((sum + (128 << kFractionBits)) >> (kFractionBits + 8));
+  }
+  return ToSample<Out, Entry>(RoundToEntry(sum));
+}
 
 template <typename In, typename Out, typename Entry>
 void InterpolateRun(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
@@ -109,8 +134,7 @@ void InterpolateRun(const Clut& clut, const uint8_t* source, uint8_t* target, si
     }
     for (int c = 0; c < outputs; ++c) {
       const auto sum = static_cast<uint32_t>(walk.Interpolate<Entry>(table, c, int32_t{kOne}));  // never negative
-      const auto value = static_cast<Entry>(RoundToEntry(sum));
-      StoreUnaligned(target + c * sizeof(Out), ChangeDepth<Out>(value));
+      StoreUnaligned(target + c * sizeof(Out), SumToSample<Out, Entry>(sum));
     }
   }
 }
@@ -131,40 +155,97 @@ template <size_t N>
   order(1, 2);
 }
 
-// Where each byte lies on each axis of a table of `Points` nodes a side: how far the node below it is from the
-// table's start, in entries, and the step on from there, with its fraction in the high half and the axis's stride in
-// the low half. The top byte lies at the far end of the last cell rather than on the last node, so that every axis can
-// take its step: a step of a whole cell gives what starting one node further would.
-template <int Inputs, int Outputs, uint32_t Points>
+// Where each byte lies on each axis of a table of `Points` nodes a side, in bytes of a table of `EntryBytes` bytes an
+// entry: how far the node below it is from the table's start, and the step on from there, with its fraction above
+// the axis's stride, which takes the low kStrideBits. The top byte lies at the far end of the last cell rather than on
+// the last node, so that every axis can take its step: a step of a whole cell gives what starting one node further
+// would.
+constexpr int kStrideBits = 31 - kFractionBits;  // a fraction reaches kOne at the top byte
+
+template <int Inputs, int Outputs, uint32_t Points, uint32_t EntryBytes>
 struct BytePositions {
   constexpr BytePositions() {
-    uint32_t stride = Outputs;
+    uint32_t stride = Outputs * EntryBytes;
     for (int d = Inputs - 1; d >= 0; --d, stride *= Points) {
       for (uint32_t x = 0; x < 256; ++x) {
         const uint32_t position = GridPosition(static_cast<uint8_t>(x), Points - 1);
         const uint32_t index = std::min(position >> kFractionBits, Points - 2);
         offsets[d][x] = index * stride;
-        steps[d][x] = (position - (index << kFractionBits)) << 16 | stride;
+        steps[d][x] = (position - (index << kFractionBits)) << kStrideBits | stride;
       }
     }
   }
+  static constexpr uint32_t Largest() {
+    uint32_t stride = Outputs * EntryBytes;
+    for (int d = 1; d < Inputs; ++d) stride *= Points;
+    return stride;
+  }
+  static_assert(Largest() < 1 << kStrideBits);
 
   uint32_t offsets[Inputs][256]{};
   uint32_t steps[Inputs][256]{};
 };
 
-template <int Inputs, int Outputs, uint32_t Points>
-constexpr BytePositions<Inputs, Outputs, Points> kBytePositions;
+template <int Inputs, int Outputs, uint32_t Points, typename Entry>
+constexpr BytePositions<Inputs, Outputs, Points, sizeof(Entry)> kBytePositions;
 
-// 8-bit pixels of three or four components through an 8-bit table of `Points` nodes a side, with the results of
+// The weighted sums of the nodes' outputs, started so that they round to a byte. Entries of four bytes are taken two
+// at a time, in one 64-bit word: a weight of at most kOne times an entry of 16 bits leaves the upper half untouched.
+template <int Outputs, typename Entry>
+struct NodeSums {
+  static constexpr bool kFine = sizeof(Entry) == 4;  // in 1/256 of a level
+  static constexpr bool kPaired = kFine && Outputs > 1;
+  static constexpr int kWords = kPaired ? (Outputs + 1) / 2 : Outputs;
+  using Word = std::conditional_t<kPaired, uint64_t, uint32_t>;
+  static constexpr int kLow = std::endian::native == std::endian::little ? 0 : 1;  // the first of a word's outputs
+
+  NodeSums() {
+    // With entries of four bytes, half an 8-bit level is 128 of them; otherwise half an entry, and ToSample rounds.
+    constexpr uint32_t kHalf = kFine ? 128 << kFractionBits : kOne / 2;
+    words.fill(kPaired ? uint64_t{kHalf} << 32 | kHalf : kHalf);
+  }
+
+  [[gnu::always_inline]] void Add(uint32_t weight, const uint8_t* node) {
+#pragma GCC unroll 4
+    for (int w = 0; w < kWords; ++w) {
+      if constexpr (!kPaired) {
+        words[w] += weight * LoadEntry<Entry>(node + w * sizeof(Entry));
+      } else if (2 * w + 1 < Outputs) {
+        words[w] += weight * LoadUnaligned<uint64_t>(node + 8 * w);
+      } else {
+        words[w] += weight * uint64_t{LoadUnaligned<uint32_t>(node + 8 * w)} << 32 * kLow;
+      }
+    }
+  }
+
+  // Output c as a byte.
+  uint32_t Byte(int c) const {
+    if constexpr (kPaired) {
+      return static_cast<uint32_t>(words[c / 2] >> 32 * ((c % 2) ^ kLow)) >> (kFractionBits + 8);
+    } else if constexpr (kFine) {
+      return words[c] >> (kFractionBits + 8);
+    } else {
+      return ToSample<uint8_t, Entry>(words[c] >> kFractionBits);
+    }
+  }
+
+  std::array<Word, kWords> words;
+};
+
+// 8-bit pixels of three or four components through a table of `Points` nodes a side, with the results of
 // InterpolateRun.
-template <int Inputs, int Outputs, uint32_t Points>
+template <int Inputs, int Outputs, uint32_t Points, typename Entry>
 void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
   constexpr uint32_t kAllMaximum = 0xFFFFFFFF >> (32 - 8 * Inputs);
+  constexpr const BytePositions<Inputs, Outputs, Points, sizeof(Entry)>& kPositions =
+      kBytePositions<Inputs, Outputs, Points, Entry>;
   const uint8_t* const table = clut.table;
 
-  std::array<uint32_t, Outputs> result;
-  std::copy_n(table + Strides(clut).lastNode, Outputs, result.begin());
+  std::array<uint8_t, Outputs> result;
+  const uint8_t* last = table + Strides(clut).lastNode * sizeof(Entry);
+  for (int c = 0; c < Outputs; ++c) {
+    result[c] = ToSample<uint8_t, Entry>(LoadEntry<Entry>(last + c * sizeof(Entry)));
+  }
   uint32_t previous = kAllMaximum;
 
   for (; count > 0; --count, source += Inputs, target += Outputs) {
@@ -175,28 +256,27 @@ void InterpolateBytes(const Clut& clut, const uint8_t* source, uint8_t* target, 
 #pragma GCC unroll 4
     for (int d = Inputs - 1; d >= 0; --d) {
       pixel = pixel << 8 | source[d];
-      node += kBytePositions<Inputs, Outputs, Points>.offsets[d][source[d]];
-      steps[d] = kBytePositions<Inputs, Outputs, Points>.steps[d][source[d]];
+      node += kPositions.offsets[d][source[d]];
+      steps[d] = kPositions.steps[d][source[d]];
     }
 
     if (pixel != previous) {
       SortDescending(steps);
-      result.fill(kOne / 2);  // to round
+      NodeSums<Outputs, Entry> sums;
       uint32_t remaining = kOne;
 #pragma GCC unroll 5
       for (int k = 0; k <= Inputs; ++k) {
-        const uint32_t step = k < Inputs ? steps[k] : 0, weight = remaining - (step >> 16);
-#pragma GCC unroll 4
-        for (int c = 0; c < Outputs; ++c) result[c] += weight * node[c];
+        const uint32_t step = k < Inputs ? steps[k] : 0, weight = remaining - (step >> kStrideBits);
+        sums.Add(weight, node);
         remaining -= weight;
-        node += step & 0xFFFF;
+        node += step & ((1 << kStrideBits) - 1);
       }
 #pragma GCC unroll 4
-      for (int c = 0; c < Outputs; ++c) result[c] >>= kFractionBits;
+      for (int c = 0; c < Outputs; ++c) result[c] = static_cast<uint8_t>(sums.Byte(c));
     }
     previous = pixel;
 #pragma GCC unroll 4
-    for (int c = 0; c < Outputs; ++c) target[c] = static_cast<uint8_t>(result[c]);
+    for (int c = 0; c < Outputs; ++c) target[c] = result[c];
   }
 }
 
@@ -220,9 +300,9 @@ void InterpolateLine(const Clut& clut, const uint8_t* source, uint8_t* target, s
     const uint32_t fraction = position - (index << kFractionBits);
     const uint8_t* below = clut.table + index * nodeSize;
     for (int c = 0; c < outputs; ++c, below += sizeof(Entry)) {
-      const uint32_t low = LoadBigEndian<Entry>(below), high = LoadBigEndian<Entry>(below + nodeSize);
-      const auto value = static_cast<Entry>(RoundToEntry(low * kOne + (high - low) * fraction));  // modulo 2^32
-      StoreUnaligned(target + c * sizeof(Out), ChangeDepth<Out>(value));
+      const uint32_t low = LoadEntry<Entry>(below), high = LoadEntry<Entry>(below + nodeSize);
+      const uint32_t sum = low * kOne + (high - low) * fraction;  // modulo 2^32
+      StoreUnaligned(target + c * sizeof(Out), SumToSample<Out, Entry>(sum));
     }
   }
 }
@@ -234,28 +314,37 @@ Kernel GeneralKernel(const Clut& clut) {
   return clut.inputs == 1 ? InterpolateLine<In, Out, Entry> : InterpolateRun<In, Out, Entry>;
 }
 
-// The shapes that images meet, with bytes throughout.
-template <int Outputs>
+// The shapes that links have, with bytes in and out.
+template <int Outputs, typename Entry>
 Kernel ByteKernel(const Clut& clut) {
   auto isCube = [&](int inputs, int points) {
     return clut.inputs == inputs &&
            std::count(clut.gridPoints.begin(), clut.gridPoints.begin() + inputs, points) == inputs;
   };
-  if (isCube(1, 256)) return LookUpNodes<Outputs>;
-  if (isCube(3, 17)) return InterpolateBytes<3, Outputs, 17>;
-  if (isCube(4, 9)) return InterpolateBytes<4, Outputs, 9>;
-  return GeneralKernel<uint8_t, uint8_t, uint8_t>(clut);
+  if constexpr (sizeof(Entry) == 1) {
+    if (isCube(1, 256)) return LookUpNodes<Outputs>;
+  }
+  if (isCube(3, kLinkPoints3)) return InterpolateBytes<3, Outputs, kLinkPoints3, Entry>;
+  if (isCube(4, kLinkPoints4)) return InterpolateBytes<4, Outputs, kLinkPoints4, Entry>;
+  return GeneralKernel<uint8_t, uint8_t, Entry>(clut);
+}
+
+template <typename Entry>
+Kernel ByteKernel(const Clut& clut) {
+  if (clut.outputs == 1) return ByteKernel<1, Entry>(clut);
+  if (clut.outputs == 3) return ByteKernel<3, Entry>(clut);
+  if (clut.outputs == 4) return ByteKernel<4, Entry>(clut);
+  return GeneralKernel<uint8_t, uint8_t, Entry>(clut);
 }
 
 template <typename In, typename Out>
 Kernel IntegerKernel(const Clut& clut) {
-  if (clut.entryBytes == 2) return GeneralKernel<In, Out, uint16_t>(clut);
   if constexpr (sizeof(In) == 1 && sizeof(Out) == 1) {
-    if (clut.outputs == 1) return ByteKernel<1>(clut);
-    if (clut.outputs == 3) return ByteKernel<3>(clut);
-    if (clut.outputs == 4) return ByteKernel<4>(clut);
+    if (clut.entryBytes == 4) return ByteKernel<uint32_t>(clut);
+    return clut.entryBytes == 2 ? ByteKernel<uint16_t>(clut) : ByteKernel<uint8_t>(clut);
   }
-  return GeneralKernel<In, Out, uint8_t>(clut);
+  if (clut.entryBytes == 4) return GeneralKernel<In, Out, uint32_t>(clut);
+  return clut.entryBytes == 2 ? GeneralKernel<In, Out, uint16_t>(clut) : GeneralKernel<In, Out, uint8_t>(clut);
 }
 
 void InterpolateFloats(const Clut& clut, const uint8_t* source, uint8_t* target, size_t count) {
@@ -294,8 +383,10 @@ void ClutEvaluate(const Clut& clut, const float* input, float* output) {
     walk.AddAxis(index, position - static_cast<float>(index), strides.of[d]);
   }
   for (int c = 0; c < clut.outputs; ++c) {
-    output[c] = ClampUnit(clut.entryBytes == 1 ? walk.Interpolate<uint8_t>(clut.table, c, 1) / 255
-                                               : walk.Interpolate<uint16_t>(clut.table, c, 1) / 65535);
+    const float sum = clut.entryBytes == 1   ? walk.Interpolate<uint8_t>(clut.table, c, 1) / 255
+                      : clut.entryBytes == 2 ? walk.Interpolate<uint16_t>(clut.table, c, 1) / 65535
+                                             : walk.Interpolate<uint32_t>(clut.table, c, 1) / 65280;
+    output[c] = ClampUnit(sum);
   }
 }
 

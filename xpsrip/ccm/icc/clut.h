@@ -16,13 +16,20 @@ namespace inkcount {
 struct Clut {
   int inputs = 0;  // 1 to kMaxColorChannels, like the outputs
   int outputs = 0;
-  int entryBytes = 1;                                    // 1, or 2 for big-endian entries, as a profile has them
+  // 1; 2 for big-endian entries, as a profile has them; or 4 for entries in the machine's order that count 1/256 of an
+  // 8-bit level, up to 65280, as links keep them: one multiplication then weighs two outputs, and a byte needs no
+  // division.
+  int entryBytes = 1;
   std::array<uint16_t, kMaxColorChannels> gridPoints{};  // at least 2 each
   const uint8_t* table = nullptr;
 
   // kSizeOverflow when the grid is absurd.
   size_t tableBytes() const;
 };
+
+// The grids of sampled links of three and four inputs, which have kernels of their own.
+inline constexpr uint16_t kLinkPoints3 = 17;
+inline constexpr uint16_t kLinkPoints4 = 9;
 
 // One pixel; `input` and `output` may be the same array. Inputs are limited to 0..1.
 void ClutEvaluate(const Clut& clut, const float* input, float* output);

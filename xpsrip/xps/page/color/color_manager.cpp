@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "xpsrip/ccm/convert.h"
+#include "xpsrip/ccm/icc/pcs.h"
 #include "xpsrip/pdi/state/device.h"
 #include "xpsrip/pdi/state/transparency.h"
 #include "xpsrip/pm/work_costs.h"
@@ -89,9 +90,9 @@ XPSErrorCode ConvertBound(XPSJob& job, RMInfo& context, const RMColorSpec& input
 }
 
 XPSErrorCode SetEngineColor(XPSJob& job, const RMColorSpec& color) {
+  // Rounded as converted pixels are, so that a colour filled and the same colour in an image give one byte.
   std::array<uint8_t, kMaxColorChannels> bytes;
-  std::transform(color.components.begin(), color.components.end(), bytes.begin(),
-                 [](float value) { return SaturateCast<uint8_t>(value * 255 + 0.5f); });
+  std::transform(color.components.begin(), color.components.end(), bytes.begin(), QuantizeUnit<uint8_t>);
   return Check(job, PDIRsetColor(*job.pdiState, std::span(bytes).first(color.count)), kUnsupportedColorSpace,
                "Error from PDIRsetColor in XPSSetColor.\n");
 }
