@@ -39,6 +39,8 @@ class DLReach {
   // The reach for a reader of `area` that is told of uniform cells: it holds the reached cells less those of each fill
   // but one, which ForEachUniform lists. Each fill keeps the top left cell that shows within the area.
   DLReach Spared(const PixelBox& area) const;
+  // It has uniform cells that are not written.
+  bool spares() const { return fillsInUse_ != 0; }
 
   // Calls visit(PixelBox) for the reached cells within `area`, cut to it, a run of cells along a row of cells at a
   // time.

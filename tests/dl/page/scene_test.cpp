@@ -130,11 +130,9 @@ class DLScenes : public DLTest {
 
   // As the counter asks: it reads only the cells that were written, and learns each of the others from its sample.
   void PullCells(DLRenderer& page, const SceneOptions& scene, const PixelBox& box) {
-    const DLPixmap& expected = expanded.planeCount > 0 ? expanded : pixels;
-    DLOwnedPixmap part = Raster(expected.colorFormat, box, 0x5A);
-    DLOwnedPixmap partTags = Raster(ColorFormat::kTags, box, 0x5A);
-    DLPixmap request = part;
-    request.AddPlane(partTags.plane[0]);
+    const DLPixmap& expected = Expected();
+    DLOwnedPixmap part, partTags;
+    DLPixmap request = Request(box, part, partTags);
     DLReach cells(box);
     ASSERT_OK(page.DLCopyOutCells(request, cells));
 
@@ -167,13 +165,22 @@ class DLScenes : public DLTest {
     }
   }
 
-  // As the host asks: pixels and tags at once, the pixels only where a tag is set.
-  void PullWithTags(DLRenderer& page, const SceneOptions& scene, const PixelBox& box) {
-    const DLPixmap& expected = expanded.planeCount > 0 ? expanded : pixels;
-    DLOwnedPixmap part = Raster(expected.colorFormat, box, 0x5A);
-    DLOwnedPixmap partTags = Raster(ColorFormat::kTags, box, 0x5A);
+  const DLPixmap& Expected() const { return expanded.planeCount > 0 ? expanded : pixels; }
+
+  // Pixels and tags at once, over buffers of noise.
+  DLPixmap Request(const PixelBox& box, DLOwnedPixmap& part, DLOwnedPixmap& partTags) {
+    part = Raster(Expected().colorFormat, box, 0x5A);
+    partTags = Raster(ColorFormat::kTags, box, 0x5A);
     DLPixmap request = part;
     request.AddPlane(partTags.plane[0]);
+    return request;
+  }
+
+  // As the host asks: pixels and tags at once, the pixels only where a tag is set.
+  void PullWithTags(DLRenderer& page, const SceneOptions& scene, const PixelBox& box) {
+    const DLPixmap& expected = Expected();
+    DLOwnedPixmap part, partTags;
+    DLPixmap request = Request(box, part, partTags);
     ASSERT_OK(page.DLCopyOut(request));
     if (!scene.softMasks) {
       ASSERT_TRUE(SamePixels(partTags, tags));

@@ -25,7 +25,8 @@ DLStatus DLBand::FillRect(const DLPageState& state, const PixelBox& bounds, cons
   }
   // Under a clip with a mask, the rectangle is no longer painted whole.
   const bool covers = state.FillsReplace() && !(state.clip && state.clip->hasMask());
-  return Draw(state, bounds, [&](DLRenderer& target) { return target.DLFillRect(rect); }, covers);
+  const auto fill = [&](DLRenderer& target) { return target.DLFillRect(rect); };
+  return Draw(state, bounds, fill, covers);
 }
 
 DLStatus DLBand::FillTrapezoid(const DLPageState& state, const PixelBox& bounds, const DLTrapezoid& trapezoid) {

@@ -78,12 +78,13 @@ DLStatus DLBandOutput::DeliverCells(const DLBand& band, const DLPixmap& part, DL
   // Where a pixel is one word, a solid fill gives every pixel of a cell that it covers whole the same.
   const bool plain =
       !band.raster() && !band.translucent() && part.colorFormat == pageFormat_ && DLSampleBits(pageFormat_) == 32;
-  if (!plain || band.marks().Intersect(part.box()).empty()) {
-    cells = DLReach::Whole(part.box());
-    return Deliver(band, part);
+  if (plain && !band.marks().Intersect(part.box()).empty()) {
+    cells = band.reach().Spared(part.box());
+    // Without such cells, the reader does best with one rectangle.
+    if (cells.spares()) return DeliverWithTags(band, part, &cells);
   }
-  cells = band.reach().Spared(part.box());
-  return DeliverWithTags(band, part, &cells);
+  cells = DLReach::Whole(part.box());
+  return Deliver(band, part);
 }
 
 // A list is played once into both, and the pixels are erased only where its marks reach.
