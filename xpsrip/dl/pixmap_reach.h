@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "xpsrip/base/box.h"
@@ -67,10 +68,9 @@ class DLReach {
 
   int32_t ColumnOf(int32_t x) const { return (x - band_.x0) / cellWidth_; }
   int32_t RowOf(int32_t y) const { return (y - band_.y0) / cellHeight_; }
-  static bool Test(const Cells& cells, int32_t row, int32_t column) {
-    return cells[row * kRowWords + column / kWordCells] >> (column % kWordCells) & 1;
-  }
-  bool Test(int32_t row, int32_t column) const { return Test(cells_, row, column); }
+  // Calls visit(first, last) for each run of cells of the row that are set among the columns.
+  template <class Visit>
+  static void ForEachRun(const Cells& cells, int32_t row, const std::array<uint64_t, kRowWords>& columns, Visit visit);
   PixelBox CellBox(int32_t row, int32_t firstColumn, int32_t lastColumn) const;
   static std::array<uint64_t, kRowWords> ColumnBits(int32_t firstColumn, int32_t lastColumn);
   // Every cell of those rows and columns is reached.
@@ -94,18 +94,34 @@ class DLReach {
 };
 
 template <class Visit>
+void DLReach::ForEachRun(const Cells& cells, int32_t row, const std::array<uint64_t, kRowWords>& columns, Visit visit) {
+  int32_t first = -1, last = -2;
+  for (int word = 0; word < kRowWords; ++word) {
+    for (uint64_t bits = cells[row * kRowWords + word] & columns[word]; bits != 0;) {
+      const int start = std::countr_zero(bits);
+      const int length = std::countr_one(bits >> start);
+      const int32_t from = word * kWordCells + start;
+      if (from != last + 1) {
+        if (first >= 0) visit(first, last);
+        first = from;
+      }
+      last = from + length - 1;
+      bits = start + length == kWordCells ? 0 : bits & ~uint64_t{0} << (start + length);
+    }
+  }
+  if (first >= 0) visit(first, last);
+}
+
+template <class Visit>
 void DLReach::ForEachBox(const PixelBox& area, Visit visit) const {
   const PixelBox within = area.Intersect(band_);
   if (within.empty() || !reached_) return;
   const int32_t firstColumn = ColumnOf(within.x0), lastColumn = ColumnOf(within.x1);
   if (Covers(RowOf(within.y0), RowOf(within.y1), firstColumn, lastColumn)) return visit(within);  // In one piece.
+  const std::array<uint64_t, kRowWords> columns = ColumnBits(firstColumn, lastColumn);
   for (int32_t row = RowOf(within.y0); row <= RowOf(within.y1); ++row) {
-    for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-      if (!Test(row, column)) continue;
-      const int32_t first = column;
-      while (column < lastColumn && Test(row, column + 1)) ++column;
-      visit(CellBox(row, first, column).Intersect(within));
-    }
+    ForEachRun(cells_, row, columns,
+               [&](int32_t first, int32_t last) { visit(CellBox(row, first, last).Intersect(within)); });
   }
 }
 
@@ -113,16 +129,13 @@ template <class Visit>
 void DLReach::ForEachUniform(const PixelBox& area, Visit visit) const {
   const PixelBox within = area.Intersect(band_);
   if (within.empty() || fillsInUse_ == 0) return;
-  const int32_t firstColumn = ColumnOf(within.x0), lastColumn = ColumnOf(within.x1);
+  const std::array<uint64_t, kRowWords> columns = ColumnBits(ColumnOf(within.x0), ColumnOf(within.x1));
   for (int fill = 0; fill < kFills; ++fill) {
     if (!(fillsInUse_ >> fill & 1)) continue;
     for (int32_t row = RowOf(within.y0); row <= RowOf(within.y1); ++row) {
-      for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-        if (!Test(fills_[fill], row, column)) continue;
-        const int32_t first = column;
-        while (column < lastColumn && Test(fills_[fill], row, column + 1)) ++column;
-        visit(CellBox(row, first, column).Intersect(within), sampleX_[fill], sampleY_[fill]);
-      }
+      ForEachRun(fills_[fill], row, columns, [&](int32_t first, int32_t last) {
+        visit(CellBox(row, first, last).Intersect(within), sampleX_[fill], sampleY_[fill]);
+      });
     }
   }
 }
