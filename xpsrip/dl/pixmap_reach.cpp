@@ -45,6 +45,51 @@ bool DLReach::Covers(int32_t firstRow, int32_t lastRow, int32_t firstColumn, int
   return true;
 }
 
+template <class Visit>
+void DLReach::ForEachRun(const Cells& cells, int32_t row, const std::array<uint64_t, kRowWords>& columns, Visit visit) {
+  int32_t first = -1, last = -2;
+  for (int word = 0; word < kRowWords; ++word) {
+    for (uint64_t bits = cells[row * kRowWords + word] & columns[word]; bits != 0;) {
+      const int start = std::countr_zero(bits);
+      const int length = std::countr_one(bits >> start);
+      const int32_t from = word * kWordCells + start;
+      if (from != last + 1) {
+        if (first >= 0) visit(first, last);
+        first = from;
+      }
+      last = from + length - 1;
+      bits = start + length == kWordCells ? 0 : bits & ~uint64_t{0} << (start + length);
+    }
+  }
+  if (first >= 0) visit(first, last);
+}
+
+void DLReach::ForEachBox(const PixelBox& area, FunctionRef<void(const PixelBox&)> visit) const {
+  const PixelBox within = area.Intersect(band_);
+  if (within.empty() || !reached_) return;
+  const int32_t firstColumn = ColumnOf(within.x0), lastColumn = ColumnOf(within.x1);
+  if (Covers(RowOf(within.y0), RowOf(within.y1), firstColumn, lastColumn)) return visit(within);  // In one piece.
+  const std::array<uint64_t, kRowWords> columns = ColumnBits(firstColumn, lastColumn);
+  for (int32_t row = RowOf(within.y0); row <= RowOf(within.y1); ++row) {
+    ForEachRun(cells_, row, columns,
+               [&](int32_t first, int32_t last) { visit(CellBox(row, first, last).Intersect(within)); });
+  }
+}
+
+void DLReach::ForEachUniform(const PixelBox& area, FunctionRef<void(const PixelBox&, int32_t, int32_t)> visit) const {
+  const PixelBox within = area.Intersect(band_);
+  if (within.empty() || fillsInUse_ == 0) return;
+  const std::array<uint64_t, kRowWords> columns = ColumnBits(ColumnOf(within.x0), ColumnOf(within.x1));
+  for (int fill = 0; fill < kFills; ++fill) {
+    if (!(fillsInUse_ >> fill & 1)) continue;
+    for (int32_t row = RowOf(within.y0); row <= RowOf(within.y1); ++row) {
+      ForEachRun(fills_[fill], row, columns, [&](int32_t first, int32_t last) {
+        visit(CellBox(row, first, last).Intersect(within), sampleX_[fill], sampleY_[fill]);
+      });
+    }
+  }
+}
+
 DLReach::CellSpan DLReach::Touched(const PixelBox& box) const {
   return {RowOf(box.y0), RowOf(box.y1), ColumnOf(box.x0), ColumnOf(box.x1)};
 }

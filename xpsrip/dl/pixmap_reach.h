@@ -12,10 +12,10 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 
 #include "xpsrip/base/box.h"
+#include "xpsrip/base/function_ref.h"
 
 namespace inkcount {
 
@@ -45,12 +45,10 @@ class DLReach {
 
   // Calls visit(PixelBox) for the reached cells within `area`, cut to it, a run of cells along a row of cells at a
   // time.
-  template <class Visit>
-  void ForEachBox(const PixelBox& area, Visit visit) const;
+  void ForEachBox(const PixelBox& area, FunctionRef<void(const PixelBox&)> visit) const;
   // Calls visit(PixelBox, int32_t x, int32_t y) for the runs of spared cells within `area`, cut to it: each of their
   // pixels equals pixel (x, y), which is reached. Only a reach made by Spared has such cells.
-  template <class Visit>
-  void ForEachUniform(const PixelBox& area, Visit visit) const;
+  void ForEachUniform(const PixelBox& area, FunctionRef<void(const PixelBox&, int32_t, int32_t)> visit) const;
 
  private:
   static constexpr int kWordCells = 64;
@@ -92,52 +90,5 @@ class DLReach {
   std::array<int32_t, kFills> sampleY_ = {};
   uint8_t fillsInUse_ = 0;  // A bit for each fill.
 };
-
-template <class Visit>
-void DLReach::ForEachRun(const Cells& cells, int32_t row, const std::array<uint64_t, kRowWords>& columns, Visit visit) {
-  int32_t first = -1, last = -2;
-  for (int word = 0; word < kRowWords; ++word) {
-    for (uint64_t bits = cells[row * kRowWords + word] & columns[word]; bits != 0;) {
-      const int start = std::countr_zero(bits);
-      const int length = std::countr_one(bits >> start);
-      const int32_t from = word * kWordCells + start;
-      if (from != last + 1) {
-        if (first >= 0) visit(first, last);
-        first = from;
-      }
-      last = from + length - 1;
-      bits = start + length == kWordCells ? 0 : bits & ~uint64_t{0} << (start + length);
-    }
-  }
-  if (first >= 0) visit(first, last);
-}
-
-template <class Visit>
-void DLReach::ForEachBox(const PixelBox& area, Visit visit) const {
-  const PixelBox within = area.Intersect(band_);
-  if (within.empty() || !reached_) return;
-  const int32_t firstColumn = ColumnOf(within.x0), lastColumn = ColumnOf(within.x1);
-  if (Covers(RowOf(within.y0), RowOf(within.y1), firstColumn, lastColumn)) return visit(within);  // In one piece.
-  const std::array<uint64_t, kRowWords> columns = ColumnBits(firstColumn, lastColumn);
-  for (int32_t row = RowOf(within.y0); row <= RowOf(within.y1); ++row) {
-    ForEachRun(cells_, row, columns,
-               [&](int32_t first, int32_t last) { visit(CellBox(row, first, last).Intersect(within)); });
-  }
-}
-
-template <class Visit>
-void DLReach::ForEachUniform(const PixelBox& area, Visit visit) const {
-  const PixelBox within = area.Intersect(band_);
-  if (within.empty() || fillsInUse_ == 0) return;
-  const std::array<uint64_t, kRowWords> columns = ColumnBits(ColumnOf(within.x0), ColumnOf(within.x1));
-  for (int fill = 0; fill < kFills; ++fill) {
-    if (!(fillsInUse_ >> fill & 1)) continue;
-    for (int32_t row = RowOf(within.y0); row <= RowOf(within.y1); ++row) {
-      ForEachRun(fills_[fill], row, columns, [&](int32_t first, int32_t last) {
-        visit(CellBox(row, first, last).Intersect(within), sampleX_[fill], sampleY_[fill]);
-      });
-    }
-  }
-}
 
 }  // namespace inkcount

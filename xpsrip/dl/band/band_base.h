@@ -118,12 +118,10 @@ class DLRenderBandBase : public DLRenderer {
     if (!area.empty()) visit(area);
   }
 
-  // Calls visit(PixelBox) for the parts of `area`, which is not empty, that a rectangle must paint. What it paints
-  // outside the reach is only wasted, so a small one is painted whole rather than looked up cell by cell.
+  // Calls visit(PixelBox) for the parts of `area`, which is not empty, that a rectangle must paint.
   template <class Visit>
   void ForEachFilled(const PixelBox& area, Visit visit) const {
-    constexpr int64_t kLookedUp = 4096;  // Pixels, the area of a few cells.
-    if (rectsInReach_ && int64_t{area.width()} * area.height() >= kLookedUp) return reach_->ForEachBox(area, visit);
+    if (rectsInReach_) return reach_->ForEachBox(area, visit);
     visit(area);
   }
 
