@@ -496,6 +496,31 @@ uint64_t CountInkDots(CountMode mode, InkCounters& counters, const BitmapDesc& b
   return sums.inked;
 }
 
+void InkTally::Add(const BitmapDesc& piece, uint64_t times) {
+  if (!Counts(mode_) || piece.bitsPerPixel != BitmapDesc::kBitsPerPixel) return;
+  if (!piece.pixels || piece.width < 1 || piece.height < 1) return;
+  DotSums sums;
+  for (size_t top = 0; top < ToSize(piece.height); top += kPanelSide) {
+    for (size_t left = 0; left < ToSize(piece.width); left += kPanelSide) {
+      CountPanel(mode_, piece, left, top, sums, counters_.memo);
+    }
+  }
+  // Each sum is one of dot weights, pixel by pixel.
+  cyan_ += sums.cyan * times;
+  magenta_ += sums.magenta * times;
+  yellow_ += sums.yellow * times;
+  black_ += sums.black * times;
+  inked_ += sums.inked * times;
+}
+
+uint64_t InkTally::Finish() {
+  counters_.cyan += std::exchange(cyan_, 0) >> counters_.fractionBits;
+  counters_.magenta += std::exchange(magenta_, 0) >> counters_.fractionBits;
+  counters_.yellow += std::exchange(yellow_, 0) >> counters_.fractionBits;
+  counters_.black += std::exchange(black_, 0) >> counters_.fractionBits;
+  return std::exchange(inked_, 0);
+}
+
 // Hosts compare coverages with stored ones, so the divisor keeps its truncation: it loses four bits for every four by
 // which the pixel count exceeds 16 bits.
 int32_t Coverage(uint64_t inked, uint64_t pixels) {

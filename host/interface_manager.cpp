@@ -12,12 +12,26 @@ static_assert(sizeof(InkCountResult) == 88);
 
 constexpr int32_t kPageRefused = -1;
 
-class PageCounter final : public RasterSink {
+class PageCounter final : public CellSink {
  public:
   PageCounter(CountMode mode, int reduceShift) : mode_(mode) { counters_.fractionBits -= 2 * reduceShift; }
 
   void BeginPage(int32_t width, int32_t height) override { pixels_ = SizeProduct(width, height); }
   void Take(int32_t, int32_t, const BitmapDesc& rows) override { inked_ += CountInkDots(mode_, counters_, rows); }
+
+  // Each run of spared cells is weighed as its sample times its area.
+  void TakeCells(int32_t x, int32_t y, const BitmapDesc& rows, const DLReach& cells) override {
+    InkTally tally(mode_, counters_);
+    const PixelBox box = PixelBox::FromSize(x, y, rows.width, rows.height);
+    const auto window = [&](const PixelBox& part) {
+      return rows.Window(part.x0 - x, part.y0 - y, part.width(), part.height());
+    };
+    cells.ForEachBox(box, [&](const PixelBox& part) { tally.Add(window(part)); });
+    cells.ForEachUniform(box, [&](const PixelBox& part, int32_t sampleX, int32_t sampleY) {
+      tally.Add(window({sampleX, sampleY, sampleX, sampleY}), SizeProduct(part.width(), part.height()));
+    });
+    inked_ += tally.Finish();
+  }
 
   int32_t coverage() const { return Coverage(inked_, pixels_); }
   InkCountDots dots() const {

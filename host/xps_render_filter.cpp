@@ -89,14 +89,23 @@ XPSErrorCode CTrimelFilterXpsRender::HostBandOutput(const XPSPageHandle& page) {
 
   if (page.colorFormat == ColorFormat::kK8) {
     RETURN_IF_FAILED(CopyPlane(page, box, ColorFormat::kRGB8i32, DLPlaneId::kRgb, bandBuffer_));
-  } else {
-    RETURN_IF_FAILED(CopyWithTags(page, box));
-    bitmap.tagPlane = tagBuffer_.data();
-    bitmap.tagRowWords = DLRowBytes(ColorFormat::kTags, box.width()) / sizeof(uint32_t);
-    const std::span tags(bitmap.tagPlane, bitmap.tagRowWords * bitmap.height);
-    if (std::all_of(tags.begin(), tags.end(), [](uint32_t word) { return word == 0; })) return kOk;
+    bitmap.pixels = reinterpret_cast<const uint8_t*>(bandBuffer_.data());
+    sink_->Take(box.x0, box.y0, bitmap);
+    return kOk;
   }
+
+  CellSink* cellSink = sink_->AsCellSink();
+  DLReach cells(box);
+  RETURN_IF_FAILED(cellSink ? CopyCells(page, box, cells) : CopyWithTags(page, box));
   bitmap.pixels = reinterpret_cast<const uint8_t*>(bandBuffer_.data());
+  bitmap.tagPlane = tagBuffer_.data();
+  bitmap.tagRowWords = DLRowBytes(ColorFormat::kTags, box.width()) / sizeof(uint32_t);
+  if (cellSink) {
+    cellSink->TakeCells(box.x0, box.y0, bitmap, cells);
+    return kOk;
+  }
+  const std::span tags(bitmap.tagPlane, bitmap.tagRowWords * bitmap.height);
+  if (std::all_of(tags.begin(), tags.end(), [](uint32_t word) { return word == 0; })) return kOk;
   sink_->Take(box.x0, box.y0, bitmap);
   return kOk;
 }
@@ -112,6 +121,13 @@ XPSErrorCode CTrimelFilterXpsRender::CopyWithTags(const XPSPageHandle& page, con
   RETURN_IF_FAILED(Reserve(page, ColorFormat::kRGB8i32, bandBuffer_));
   RETURN_IF_FAILED(Reserve(page, ColorFormat::kTags, tagBuffer_));
   return XPSRenderBandWithTags(page, box, WordsAsBytes(bandBuffer_), WordsAsBytes(tagBuffer_));
+}
+
+// Cells that one fill covers whole are written only where the sink learns their colour.
+XPSErrorCode CTrimelFilterXpsRender::CopyCells(const XPSPageHandle& page, const PixelBox& box, DLReach& cells) {
+  RETURN_IF_FAILED(Reserve(page, ColorFormat::kRGB8i32, bandBuffer_));
+  RETURN_IF_FAILED(Reserve(page, ColorFormat::kTags, tagBuffer_));
+  return XPSRenderBandCells(page, box, WordsAsBytes(bandBuffer_), WordsAsBytes(tagBuffer_), cells);
 }
 
 // Room for the widest band at once: growing step by step would touch fresh memory at every step. The memory starts

@@ -37,6 +37,7 @@ class CTrimelFilterXpsRender final : private XPSHost {
   XPSErrorCode CopyPlane(const XPSPageHandle& page, const PixelBox& box, ColorFormat format, DLPlaneId id,
                          PoolBuffer<uint32_t>& buffer);
   XPSErrorCode CopyWithTags(const XPSPageHandle& page, const PixelBox& box);
+  XPSErrorCode CopyCells(const XPSPageHandle& page, const PixelBox& box, DLReach& cells);
   XPSErrorCode Reserve(const XPSPageHandle& page, ColorFormat format, PoolBuffer<uint32_t>& buffer);
 
   PMPool& pool_;

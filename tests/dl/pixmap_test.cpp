@@ -217,6 +217,41 @@ TEST_F(DLRecords, AReachHoldsItsMarksInWholeWords) {
   }
 }
 
+// Of the cells that fills cover whole and that nothing reaches afterwards, a reader is spared all but one of each fill.
+TEST_F(DLRecords, AReachSparesTheCellsOfAFillButOne) {
+  constexpr PixelBox kBand{0, 0, 199, 31};  // Seven columns of cells by four rows; the last column is cut.
+  struct Case {
+    std::vector<PixelBox> fills, marks;
+    PixelBox area;
+    int64_t written, spared;  // Pixels.
+  };
+  const Case cases[] = {
+      {{kBand}, {}, kBand, 256, 200 * 32 - 256},                         // Up to the band's edges.
+      {{{5, 0, 199, 31}}, {}, kBand, 5 * 256, 20 * 256 + 4 * 64 - 256},  // The first column is cut.
+      {{kBand}, {{40, 9, 40, 9}}, kBand, 2 * 256, 200 * 32 - 2 * 256},   // Text over the fill.
+      {{kBand}, {}, {32, 8, 199, 31}, 168 * 24, 0},                      // The sample lies outside.
+      // A fourth fill at once is reached as any mark.
+      {{{0, 0, 63, 7}, {64, 0, 127, 7}, {128, 0, 191, 7}, {0, 8, 63, 15}}, {}, kBand, 5 * 256, 3 * 256},
+  };
+  for (const Case& test : cases) {
+    DLReach reach(kBand);
+    for (const PixelBox& fill : test.fills) reach.AddFill(fill);
+    for (const PixelBox& mark : test.marks) reach.Add(mark);
+    const DLReach spared = reach.Spared(test.area);
+    int64_t written = 0, uniform = 0;
+    spared.ForEachBox(test.area, [&](const PixelBox& box) { written += int64_t{box.width()} * box.height(); });
+    spared.ForEachUniform(test.area, [&](const PixelBox& box, int32_t x, int32_t y) {
+      uniform += int64_t{box.width()} * box.height();
+      int visits = 0;
+      spared.ForEachBox(test.area, [&](const PixelBox& cells) { visits += cells.Contains(x, y); });
+      EXPECT_EQ(visits, 1);
+    });
+    EXPECT_EQ(written, test.written);
+    EXPECT_EQ(uniform, test.spared);
+    EXPECT_EQ(spared.spares(), test.spared > 0);
+  }
+}
+
 TEST_F(DLRecords, SoftMaskPiecesAreFoundByBand) {
   const Ref<DLImage> pieces[] = {AlphaImage({0, 100, 0, 127}, 1, {0}), AlphaImage({0, 128, 0, 200}, 1, {0})};
   EXPECT_EQ(DLMaskListFind(pieces, 0, 128), &pieces[0]);

@@ -3,16 +3,16 @@
 
 #include <cstdint>
 
+#include "xpsrip/dl/pixmap_reach.h"
 #include "xpsrip/dl/renderer.h"
 
 namespace inkcount {
 
-class DLReach;
-
 // The band renderer, or the tag renderer, of the map's format. It copies the description and paints the planes in
 // place; they must outlive it. Creating it changes no pixel. Given a reach, which must outlive it too, it erases only
-// there, and leaves pixels that nothing reads as they are.
-Ref<DLRenderer> DLRenderCreate(DLContext& context, const DLPixmap& pixmap, const DLReach* reach = nullptr);
+// there (and with kAll fills rectangles only there), and leaves pixels that nothing reads as they are.
+Ref<DLRenderer> DLRenderCreate(DLContext& context, const DLPixmap& pixmap, const DLReach* reach = nullptr,
+                               DLReachUse use = DLReachUse::kErase);
 
 // A 1-bit renderer over the caller's bitmap, whose rows are whole words. The bitmap is cleared, and every pixel
 // painted afterwards becomes 1.

@@ -1,6 +1,7 @@
 #include "xpsrip/dl/pixmap_reach.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "xpsrip/base/checked.h"
 
@@ -10,6 +11,18 @@ DLReach::DLReach(const PixelBox& band)
     : band_(band),
       cellWidth_(32 * std::max(1, CeilDiv(CeilDiv(band.width(), 32), kMaxColumns))),
       cellHeight_(std::max(8, CeilDiv(band.height(), kMaxRows))) {}
+
+DLReach DLReach::Whole(const PixelBox& band) {
+  DLReach reach(band);
+  reach.Add(band);
+  return reach;
+}
+
+PixelBox DLReach::CellBox(int32_t row, int32_t firstColumn, int32_t lastColumn) const {
+  const int32_t top = band_.y0 + row * cellHeight_;
+  return {band_.x0 + firstColumn * cellWidth_, top, band_.x0 + (lastColumn + 1) * cellWidth_ - 1,
+          top + cellHeight_ - 1};
+}
 
 // The bits from the first column to the last, word by word.
 std::array<uint64_t, DLReach::kRowWords> DLReach::ColumnBits(int32_t firstColumn, int32_t lastColumn) {
@@ -32,17 +45,135 @@ bool DLReach::Covers(int32_t firstRow, int32_t lastRow, int32_t firstColumn, int
   return true;
 }
 
+template <class Visit>
+void DLReach::ForEachRun(const Cells& cells, int32_t row, const std::array<uint64_t, kRowWords>& columns, Visit visit) {
+  int32_t first = -1, last = -2;
+  for (int word = 0; word < kRowWords; ++word) {
+    for (uint64_t bits = cells[row * kRowWords + word] & columns[word]; bits != 0;) {
+      const int start = std::countr_zero(bits);
+      const int length = std::countr_one(bits >> start);
+      const int32_t from = word * kWordCells + start;
+      if (from != last + 1) {
+        if (first >= 0) visit(first, last);
+        first = from;
+      }
+      last = from + length - 1;
+      bits = start + length == kWordCells ? 0 : bits & ~uint64_t{0} << (start + length);
+    }
+  }
+  if (first >= 0) visit(first, last);
+}
+
+void DLReach::ForEachBox(const PixelBox& area, FunctionRef<void(const PixelBox&)> visit) const {
+  const PixelBox within = area.Intersect(band_);
+  if (within.empty() || !reached_) return;
+  const int32_t firstColumn = ColumnOf(within.x0), lastColumn = ColumnOf(within.x1);
+  if (Covers(RowOf(within.y0), RowOf(within.y1), firstColumn, lastColumn)) return visit(within);  // In one piece.
+  const std::array<uint64_t, kRowWords> columns = ColumnBits(firstColumn, lastColumn);
+  for (int32_t row = RowOf(within.y0); row <= RowOf(within.y1); ++row) {
+    ForEachRun(cells_, row, columns,
+               [&](int32_t first, int32_t last) { visit(CellBox(row, first, last).Intersect(within)); });
+  }
+}
+
+void DLReach::ForEachUniform(const PixelBox& area, FunctionRef<void(const PixelBox&, int32_t, int32_t)> visit) const {
+  const PixelBox within = area.Intersect(band_);
+  if (within.empty() || fillsInUse_ == 0) return;
+  const std::array<uint64_t, kRowWords> columns = ColumnBits(ColumnOf(within.x0), ColumnOf(within.x1));
+  for (int fill = 0; fill < kFills; ++fill) {
+    if (!(fillsInUse_ >> fill & 1)) continue;
+    for (int32_t row = RowOf(within.y0); row <= RowOf(within.y1); ++row) {
+      ForEachRun(fills_[fill], row, columns, [&](int32_t first, int32_t last) {
+        visit(CellBox(row, first, last).Intersect(within), sampleX_[fill], sampleY_[fill]);
+      });
+    }
+  }
+}
+
+DLReach::CellSpan DLReach::Touched(const PixelBox& box) const {
+  return {RowOf(box.y0), RowOf(box.y1), ColumnOf(box.x0), ColumnOf(box.x1)};
+}
+
+// A cell cut by the band's edge is whole where the box reaches that edge.
+DLReach::CellSpan DLReach::Within(const PixelBox& box) const {
+  const auto last = [](int32_t end, int32_t bandEnd, int32_t origin, int32_t size) {
+    return end == bandEnd ? (end - origin) / size : (end - origin + 1) / size - 1;
+  };
+  return {CeilDiv(box.y0 - band_.y0, cellHeight_), last(box.y1, band_.y1, band_.y0, cellHeight_),
+          CeilDiv(box.x0 - band_.x0, cellWidth_), last(box.x1, band_.x1, band_.x0, cellWidth_)};
+}
+
+void DLReach::Set(Cells& cells, const CellSpan& span) {
+  const std::array<uint64_t, kRowWords> columns = ColumnBits(span.firstColumn, span.lastColumn);
+  for (int32_t row = span.firstRow; row <= span.lastRow; ++row) {
+    for (int word = span.firstColumn / kWordCells; word <= span.lastColumn / kWordCells; ++word) {
+      cells[row * kRowWords + word] |= columns[word];
+    }
+  }
+}
+
 void DLReach::Add(const PixelBox& mark) {
   const PixelBox box = mark.Intersect(band_);
   if (box.empty()) return;
   reached_ = true;
-  const int32_t firstColumn = ColumnOf(box.x0), lastColumn = ColumnOf(box.x1);
-  const std::array<uint64_t, kRowWords> columns = ColumnBits(firstColumn, lastColumn);
-  for (int32_t row = RowOf(box.y0); row <= RowOf(box.y1); ++row) {
-    for (int word = firstColumn / kWordCells; word <= lastColumn / kWordCells; ++word) {
-      cells_[row * kRowWords + word] |= columns[word];
+  const CellSpan span = Touched(box);
+  Set(cells_, span);
+  if (fillsInUse_ == 0) return;
+  // What the mark paints over is no longer one fill's alone.
+  const std::array<uint64_t, kRowWords> columns = ColumnBits(span.firstColumn, span.lastColumn);
+  for (Cells& fill : fills_) {
+    for (int32_t row = span.firstRow; row <= span.lastRow; ++row) {
+      for (int word = 0; word < kRowWords; ++word) fill[row * kRowWords + word] &= ~columns[word];
     }
   }
+}
+
+void DLReach::FreeEmptyFills() {
+  for (int fill = 0; fill < kFills; ++fill) {
+    const bool empty = std::all_of(fills_[fill].begin(), fills_[fill].end(), [](uint64_t word) { return word == 0; });
+    if (empty) fillsInUse_ &= ~(1 << fill);
+  }
+}
+
+void DLReach::AddFill(const PixelBox& rect) {
+  const PixelBox box = rect.Intersect(band_);
+  Add(box);
+  const CellSpan whole = box.empty() ? CellSpan{0, -1, 0, -1} : Within(box);
+  if (whole.empty()) return;
+  FreeEmptyFills();
+  const int fill = std::countr_one(fillsInUse_);
+  if (fill >= kFills) return;
+  Set(fills_[fill], whole);
+  fillsInUse_ |= 1 << fill;
+}
+
+DLReach DLReach::Spared(const PixelBox& area) const {
+  DLReach spared(band_);
+  spared.reached_ = reached_;
+  spared.cells_ = cells_;
+  const PixelBox within = area.Intersect(band_);
+  if (within.empty()) return spared;
+  for (int fill = 0; fill < kFills; ++fill) {
+    if (!(fillsInUse_ >> fill & 1)) continue;
+    const Cells& cells = fills_[fill];
+    const auto first = std::find_if(cells.begin(), cells.end(), [](uint64_t word) { return word != 0; });
+    if (first == cells.end()) continue;
+    const auto index = static_cast<int32_t>(first - cells.begin());
+    const int32_t row = index / kRowWords;
+    const int32_t column = index % kRowWords * kWordCells + std::countr_zero(*first);
+    const PixelBox sample = CellBox(row, column, column);
+    // The sample's colour must be delivered with the area.
+    if (!within.Contains(sample.x0, sample.y0)) continue;
+
+    Cells& others = spared.fills_[fill];
+    others = cells;
+    others[index] &= *first - 1;  // All but the sample.
+    for (size_t word = 0; word < others.size(); ++word) spared.cells_[word] &= ~others[word];
+    spared.sampleX_[fill] = sample.x0;
+    spared.sampleY_[fill] = sample.y0;
+    spared.fillsInUse_ |= 1 << fill;
+  }
+  return spared;
 }
 
 }  // namespace inkcount

@@ -4,67 +4,91 @@
 // a page of text most of a band is paper that no mark comes near, and erasing it was half of all the work of the page;
 // so a band renderer given a reach erases only the cells. One box around the marks would not do: a line of text spans
 // the band from margin to margin.
+//
+// Most pages also lay one opaque rectangle under all else, and many a band is that rectangle and a few lines of text.
+// So the reach also knows the cells that an opaque solid fill covers whole and that no later mark reaches: each holds
+// that fill's pixel alone. A reader told of them (see Spared) has one of them written, reads its colour, and spares
+// the memory of the others, which are neither written nor read.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "xpsrip/base/box.h"
+#include "xpsrip/base/function_ref.h"
 
 namespace inkcount {
+
+// What a band renderer keeps within a reach.
+enum class DLReachUse : uint8_t {
+  kErase,  // Its erases.
+  kAll,    // Its rectangles too, for a reader that reads nothing outside the reach.
+};
 
 class DLReach {
  public:
   // Nothing is reached yet within the band, whose left edge is a multiple of 32. Cells are 32 columns wide and 8 rows
   // high, or as much larger as a band needs to have at most kMaxColumns by kMaxRows of them.
   explicit DLReach(const PixelBox& band);
+  // Every cell of the band is reached.
+  static DLReach Whole(const PixelBox& band);
 
   void Add(const PixelBox& mark);
+  // The same for a rectangle that a fill paints with one opaque pixel throughout, replacing what lay beneath.
+  void AddFill(const PixelBox& rect);
+
+  // The reach for a reader of `area` that is told of uniform cells: it holds the reached cells less those of each fill
+  // but one, which ForEachUniform lists. Each fill keeps the top left cell that shows within the area.
+  DLReach Spared(const PixelBox& area) const;
+  // It has uniform cells that are not written.
+  bool spares() const { return fillsInUse_ != 0; }
 
   // Calls visit(PixelBox) for the reached cells within `area`, cut to it, a run of cells along a row of cells at a
   // time.
-  template <class Visit>
-  void ForEachBox(const PixelBox& area, Visit visit) const;
+  void ForEachBox(const PixelBox& area, FunctionRef<void(const PixelBox&)> visit) const;
+  // Calls visit(PixelBox, int32_t x, int32_t y) for the runs of spared cells within `area`, cut to it: each of their
+  // pixels equals pixel (x, y), which is reached. Only a reach made by Spared has such cells.
+  void ForEachUniform(const PixelBox& area, FunctionRef<void(const PixelBox&, int32_t, int32_t)> visit) const;
 
  private:
   static constexpr int kWordCells = 64;
   static constexpr int kRowWords = 4;
   static constexpr int32_t kMaxColumns = kWordCells * kRowWords;
   static constexpr int32_t kMaxRows = 16;
+  // Fills followed at once; a further one reaches its cells as any mark does.
+  static constexpr int kFills = 3;
+  using Cells = std::array<uint64_t, kMaxRows * kRowWords>;  // Rows of cells, a bit each.
+
+  struct CellSpan {
+    int32_t firstRow, lastRow, firstColumn, lastColumn;
+    bool empty() const { return firstRow > lastRow || firstColumn > lastColumn; }
+  };
 
   int32_t ColumnOf(int32_t x) const { return (x - band_.x0) / cellWidth_; }
   int32_t RowOf(int32_t y) const { return (y - band_.y0) / cellHeight_; }
-  bool Test(int32_t row, int32_t column) const {
-    return cells_[row * kRowWords + column / kWordCells] >> (column % kWordCells) & 1;
-  }
+  // Calls visit(first, last) for each run of cells of the row that are set among the columns.
+  template <class Visit>
+  static void ForEachRun(const Cells& cells, int32_t row, const std::array<uint64_t, kRowWords>& columns, Visit visit);
+  PixelBox CellBox(int32_t row, int32_t firstColumn, int32_t lastColumn) const;
   static std::array<uint64_t, kRowWords> ColumnBits(int32_t firstColumn, int32_t lastColumn);
   // Every cell of those rows and columns is reached.
   bool Covers(int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn) const;
+  // The cells that a box within the band touches, and those that it covers whole.
+  CellSpan Touched(const PixelBox& box) const;
+  CellSpan Within(const PixelBox& box) const;
+  static void Set(Cells& cells, const CellSpan& span);
+  void FreeEmptyFills();
 
   PixelBox band_;
   int32_t cellWidth_;
   int32_t cellHeight_;
   bool reached_ = false;
-  std::array<uint64_t, kMaxRows* kRowWords> cells_ = {};  // Rows of cells, a bit each.
+  Cells cells_ = {};
+  // The cells that each fill alone has painted. In a spared reach, those that are not written, and where to read them.
+  std::array<Cells, kFills> fills_ = {};
+  std::array<int32_t, kFills> sampleX_ = {};
+  std::array<int32_t, kFills> sampleY_ = {};
+  uint8_t fillsInUse_ = 0;  // A bit for each fill.
 };
-
-template <class Visit>
-void DLReach::ForEachBox(const PixelBox& area, Visit visit) const {
-  const PixelBox within = area.Intersect(band_);
-  if (within.empty() || !reached_) return;
-  const int32_t firstColumn = ColumnOf(within.x0), lastColumn = ColumnOf(within.x1);
-  if (Covers(RowOf(within.y0), RowOf(within.y1), firstColumn, lastColumn)) return visit(within);  // In one piece.
-  for (int32_t row = RowOf(within.y0); row <= RowOf(within.y1); ++row) {
-    const int32_t top = band_.y0 + row * cellHeight_;
-    for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-      if (!Test(row, column)) continue;
-      const int32_t first = column;
-      while (column < lastColumn && Test(row, column + 1)) ++column;
-      const PixelBox cells{band_.x0 + first * cellWidth_, top, band_.x0 + (column + 1) * cellWidth_ - 1,
-                           top + cellHeight_ - 1};
-      visit(cells.Intersect(within));
-    }
-  }
-}
 
 }  // namespace inkcount

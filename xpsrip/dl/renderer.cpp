@@ -35,6 +35,11 @@ DLStatus DLRenderer::DLSetBlendMode(DLBlendMode) { return DLStatus::kOk; }
 DLRenderer* DLRenderer::DLBeginGroup(const DLGroupParams&) { return this; }
 DLRenderer* DLRenderer::DLEndGroup() { return this; }
 DLStatus DLRenderer::DLCopyOut(DLPixmap&) { return DLStatus::kOk; }
+
+DLStatus DLRenderer::DLCopyOutCells(DLPixmap& pixmap, DLReach& cells) {
+  cells = DLReach::Whole(pixmap.box());
+  return DLCopyOut(pixmap);
+}
 uint32_t DLRenderer::DLHash() { return 0; }
 DLStatus DLRenderer::DLQuery(DLQueryRef query) { return DLQueryFormat(colorFormat_, query); }
 uint64_t DLRenderer::DLGetInfo(DLInfoKind) { return 0; }

@@ -18,6 +18,7 @@
 #include "xpsrip/dl/object_kind.h"
 #include "xpsrip/dl/pattern_cell.h"
 #include "xpsrip/dl/pixmap.h"
+#include "xpsrip/dl/pixmap_reach.h"
 #include "xpsrip/dl/query.h"
 #include "xpsrip/dl/screen.h"
 #include "xpsrip/dl/status.h"
@@ -135,6 +136,9 @@ class DLRenderer : public RefCounted {
 
   // Fills the planes of the caller's map; kNoRaster when the target holds no pixels.
   virtual DLStatus DLCopyOut(DLPixmap& pixmap);
+  // The same for a map of pixels with tags, whose box is not empty, for a reader that reads only the cells that
+  // `cells` gives and learns the others' pixels from it (see DLReach::Spared). By default every cell is written.
+  virtual DLStatus DLCopyOutCells(DLPixmap& pixmap, DLReach& cells);
   virtual uint32_t DLHash();
   virtual DLStatus DLQuery(DLQueryRef query);
   virtual uint64_t DLGetInfo(DLInfoKind kind);

@@ -124,16 +124,63 @@ class DLScenes : public DLTest {
         }
       }
       PullWithTags(*page, scene, box);
+      PullCells(*page, scene, box);
     }
+  }
+
+  // As the counter asks: it reads only the cells that were written, and learns each of the others from its sample.
+  void PullCells(DLRenderer& page, const SceneOptions& scene, const PixelBox& box) {
+    const DLPixmap& expected = Expected();
+    DLOwnedPixmap part, partTags;
+    DLPixmap request = Request(box, part, partTags);
+    DLReach cells(box);
+    ASSERT_OK(page.DLCopyOutCells(request, cells));
+
+    std::vector<int> seen(static_cast<size_t>(box.width()) * box.height());
+    const auto check = [&](const PixelBox& cut, int32_t sampleX, int32_t sampleY, bool written) {
+      for (int32_t y = cut.y0; y <= cut.y1; ++y) {
+        for (int32_t x = cut.x0; x <= cut.x1; ++x) {
+          ++seen[(y - box.y0) * box.width() + (x - box.x0)];
+          const uint32_t tag = SampleAt(partTags, written ? x : sampleX, written ? y : sampleY);
+          if (!scene.softMasks) {
+            ASSERT_EQ(tag, SampleAt(tags, x, y)) << x << ", " << y;
+          }
+          if (tag == 0) continue;
+          ASSERT_EQ(SampleAt(part, written ? x : sampleX, written ? y : sampleY), SampleAt(expected, x, y))
+              << x << ", " << y;
+        }
+      }
+    };
+    cells.ForEachBox(box, [&](const PixelBox& cut) { check(cut, 0, 0, true); });
+    cells.ForEachUniform(box, [&](const PixelBox& cut, int32_t x, int32_t y) {
+      ASSERT_TRUE(box.Contains(x, y));
+      check(cut, x, y, false);
+    });
+    // Each pixel is given once, or not at all where nothing reached it.
+    for (int32_t y = box.y0; y <= box.y1; ++y) {
+      for (int32_t x = box.x0; x <= box.x1; ++x) {
+        const int times = seen[(y - box.y0) * box.width() + (x - box.x0)];
+        ASSERT_TRUE(times == 1 || (times == 0 && (scene.softMasks || SampleAt(tags, x, y) == 0))) << x << ", " << y;
+      }
+    }
+  }
+
+  const DLPixmap& Expected() const { return expanded.planeCount > 0 ? expanded : pixels; }
+
+  // Pixels and tags at once, over buffers of noise.
+  DLPixmap Request(const PixelBox& box, DLOwnedPixmap& part, DLOwnedPixmap& partTags) {
+    part = Raster(Expected().colorFormat, box, 0x5A);
+    partTags = Raster(ColorFormat::kTags, box, 0x5A);
+    DLPixmap request = part;
+    request.AddPlane(partTags.plane[0]);
+    return request;
   }
 
   // As the host asks: pixels and tags at once, the pixels only where a tag is set.
   void PullWithTags(DLRenderer& page, const SceneOptions& scene, const PixelBox& box) {
-    const DLPixmap& expected = expanded.planeCount > 0 ? expanded : pixels;
-    DLOwnedPixmap part = Raster(expected.colorFormat, box, 0x5A);
-    DLOwnedPixmap partTags = Raster(ColorFormat::kTags, box, 0x5A);
-    DLPixmap request = part;
-    request.AddPlane(partTags.plane[0]);
+    const DLPixmap& expected = Expected();
+    DLOwnedPixmap part, partTags;
+    DLPixmap request = Request(box, part, partTags);
     ASSERT_OK(page.DLCopyOut(request));
     if (!scene.softMasks) {
       ASSERT_TRUE(SamePixels(partTags, tags));

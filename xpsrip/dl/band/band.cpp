@@ -97,7 +97,10 @@ template <int Bits>
 DLStatus DLRenderBand<Bits>::DLFillRect(const PixelBox& box) {
   const PixelBox area = box.Intersect(clipBox_);
   if (!plan_.paintsFills || area.empty()) return DLStatus::kOk;
-  FillRuns([&](auto fill) { fill(area.y0, area.height(), RunOf(area.x0, area.x1), DLBitRow{}); });
+  FillRuns([&](auto fill) {
+    ForEachFilled(area,
+                  [&](const PixelBox& part) { fill(part.y0, part.height(), RunOf(part.x0, part.x1), DLBitRow{}); });
+  });
   return DLStatus::kOk;
 }
 

@@ -33,10 +33,12 @@ class DLRenderBandBase : public DLRenderer {
  public:
   // The second half of construction. False without memory, or when a plane cannot hold the map's rectangle.
   [[nodiscard]] bool Attach(const DLPixmap& pixmap);
-  // From then on erases only within the reach, which the caller keeps alive. Its cells are whole words of a band that
-  // begins on a word, and so is the renderer's.
-  void LimitErase(const DLReach& reach) {
-    if (band_.x0 % kDLWordBits == 0) reach_ = &reach;
+  // From then on erases, and with kAll fills rectangles, only within the reach, which the caller keeps alive. Its cells
+  // are whole words of a band that begins on a word, and so is the renderer's.
+  void LimitTo(const DLReach& reach, DLReachUse use) {
+    if (band_.x0 % kDLWordBits != 0) return;
+    reach_ = &reach;
+    rectsInReach_ = use == DLReachUse::kAll;
   }
 
   DLStatus DLSetColor(const DLColor& color) override;
@@ -116,6 +118,13 @@ class DLRenderBandBase : public DLRenderer {
     if (!area.empty()) visit(area);
   }
 
+  // Calls visit(PixelBox) for the parts of `area`, which is not empty, that a rectangle must paint.
+  template <class Visit>
+  void ForEachFilled(const PixelBox& area, Visit visit) const {
+    if (rectsInReach_) return reach_->ForEachBox(area, visit);
+    visit(area);
+  }
+
   // Enters a run of a mark into the coverage plane.
   void Cover(int32_t y, DLRun run, DLBitRow mask = {});
 
@@ -143,6 +152,7 @@ class DLRenderBandBase : public DLRenderer {
   PoolBuffer<uint32_t> scratchWords_;
   const DLClip* clip_ = nullptr;
   const DLReach* reach_ = nullptr;
+  bool rectsInReach_ = false;
 
   // The last colour or shading, kept so that new screens can be applied to it.
   ColorKind colorKind_ = ColorKind::kColor;

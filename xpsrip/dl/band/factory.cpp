@@ -24,10 +24,10 @@ Ref<DLRenderBandBase> MakeRenderer(DLContext& context, ColorFormat colorFormat) 
 
 }  // namespace
 
-Ref<DLRenderer> DLRenderCreate(DLContext& context, const DLPixmap& pixmap, const DLReach* reach) {
+Ref<DLRenderer> DLRenderCreate(DLContext& context, const DLPixmap& pixmap, const DLReach* reach, DLReachUse use) {
   Ref<DLRenderBandBase> renderer = MakeRenderer(context, pixmap.colorFormat);
   if (!renderer || !renderer->Attach(pixmap)) return nullptr;
-  if (reach) renderer->LimitErase(*reach);
+  if (reach) renderer->LimitTo(*reach, use);
   return renderer;
 }
 

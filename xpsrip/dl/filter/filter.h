@@ -38,6 +38,7 @@ class DLFilter : public DLRenderer {
   DLRenderer* DLBeginGroup(const DLGroupParams& params) override;
   DLRenderer* DLEndGroup() override;
   DLStatus DLCopyOut(DLPixmap& pixmap) override { return target_->DLCopyOut(pixmap); }
+  DLStatus DLCopyOutCells(DLPixmap& pixmap, DLReach& cells) override { return target_->DLCopyOutCells(pixmap, cells); }
   uint32_t DLHash() override { return target_->DLHash(); }
   DLStatus DLQuery(DLQueryRef query) override { return target_->DLQuery(query); }
   uint64_t DLGetInfo(DLInfoKind kind) override { return target_->DLGetInfo(kind); }

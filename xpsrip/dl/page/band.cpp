@@ -23,7 +23,10 @@ DLStatus DLBand::FillRect(const DLPageState& state, const PixelBox& bounds, cons
     if (merge == DLMergeResult::kRedundant) return DLStatus::kOk;
     if (merge == DLMergeResult::kRecolor) return CatchUp(state);
   }
-  return Draw(state, bounds, [&](DLRenderer& target) { return target.DLFillRect(rect); });
+  // Under a clip with a mask, the rectangle is no longer painted whole.
+  const bool covers = state.FillsReplace() && !(state.clip && state.clip->hasMask());
+  const auto fill = [&](DLRenderer& target) { return target.DLFillRect(rect); };
+  return Draw(state, bounds, fill, covers);
 }
 
 DLStatus DLBand::FillTrapezoid(const DLPageState& state, const PixelBox& bounds, const DLTrapezoid& trapezoid) {

@@ -42,9 +42,10 @@ class DLBand {
   const DLColorSummary& colors() const { return colors_; }
   uint64_t GetInfo(DLInfoKind kind) const { return target_ ? target_->DLGetInfo(kind) : 0; }
 
-  // Brings the band up to date and lets paint(DLRenderer&) draw a mark that shows within `bounds`.
+  // Brings the band up to date and lets paint(DLRenderer&) draw a mark that shows within `bounds`. A mark that
+  // `covers` them paints one opaque pixel over all of them.
   template <class Paint>
-  DLStatus Draw(const DLPageState& state, const PixelBox& bounds, Paint paint);
+  DLStatus Draw(const DLPageState& state, const PixelBox& bounds, Paint paint, bool covers = false);
   DLStatus FillRect(const DLPageState& state, const PixelBox& bounds, const PixelBox& rect);
   DLStatus FillTrapezoid(const DLPageState& state, const PixelBox& bounds, const DLTrapezoid& trapezoid);
   DLStatus DrawImage(const DLPageState& state, const PixelBox& bounds, const Ref<DLImage>& image, bool hasAlpha);
@@ -112,11 +113,11 @@ class DLBand {
 };
 
 template <class Paint>
-DLStatus DLBand::Draw(const DLPageState& state, const PixelBox& bounds, Paint paint) {
+DLStatus DLBand::Draw(const DLPageState& state, const PixelBox& bounds, Paint paint, bool covers) {
   if (revision_ != state.revision) RETURN_IF_FAILED(CatchUp(state));
   const PixelBox mark = bounds.Intersect(box_);
   marks_ = marks_.Union(mark);
-  if (!translucent_ && !raster_) reach_.Add(mark);  // Only a plain list is played with a reach.
+  if (!translucent_ && !raster_) covers ? reach_.AddFill(mark) : reach_.Add(mark);  // Only a plain list has a reach.
   groupMarks_ = groupMarks_.Union(mark);
   RETURN_IF_FAILED(Accept(paint(*target_)));
   if (full_ && !renderFailed_) RenderEarly();

@@ -74,8 +74,21 @@ DLStatus DLBandOutput::Deliver(const DLBand& band, const DLPixmap& part) {
   return part.colorFormat == pageFormat_ ? DeliverPixels(band, part) : DeliverExpanded(band, part);
 }
 
+DLStatus DLBandOutput::DeliverCells(const DLBand& band, const DLPixmap& part, DLReach& cells) {
+  // Where a pixel is one word, a solid fill gives every pixel of a cell that it covers whole the same.
+  const bool plain =
+      !band.raster() && !band.translucent() && part.colorFormat == pageFormat_ && DLSampleBits(pageFormat_) == 32;
+  if (plain && !band.marks().Intersect(part.box()).empty()) {
+    cells = band.reach().Spared(part.box());
+    // Without such cells, the reader does best with one rectangle.
+    if (cells.spares()) return DeliverWithTags(band, part, &cells);
+  }
+  cells = DLReach::Whole(part.box());
+  return Deliver(band, part);
+}
+
 // A list is played once into both, and the pixels are erased only where its marks reach.
-DLStatus DLBandOutput::DeliverWithTags(const DLBand& band, const DLPixmap& part) {
+DLStatus DLBandOutput::DeliverWithTags(const DLBand& band, const DLPixmap& part, const DLReach* spared) {
   DLPixmap pixels = part;
   DLPixmap tags = part;
   tags.colorFormat = ColorFormat::kTags;
@@ -90,13 +103,25 @@ DLStatus DLBandOutput::DeliverWithTags(const DLBand& band, const DLPixmap& part)
     return Deliver(band, pixels);
   }
 
+  if (spared) {
+    if (!band.erased()) {
+      DLClearToPaper(tags, *spared);
+      DLClearToPaper(pixels, *spared);
+    }
+    return Replay(band, part, DLRenderCreate(context_, pixels, spared, DLReachUse::kAll),
+                  DLRenderCreate(context_, tags, spared, DLReachUse::kAll));
+  }
   if (!band.erased()) {
     DLClearToPaper(tags);
     DLClearToPaper(pixels, band.reach());
   }
-  Ref<DLRenderer> renderer = DLRenderCreate(context_, pixels, &band.reach());
+  return Replay(band, part, DLRenderCreate(context_, pixels, &band.reach()), DLRenderCreate(context_, tags));
+}
+
+DLStatus DLBandOutput::Replay(const DLBand& band, const DLPixmap& part, Ref<DLRenderer> pixels, Ref<DLRenderer> tags) {
+  Ref<DLRenderer> renderer = std::move(pixels);
   if (blendSpace_) renderer = DLColorConvertFilterCreate(std::move(renderer), deviceSpace_, blendSpace_, part.box());
-  renderer = DLTeeCreate(std::move(renderer), DLRenderCreate(context_, tags));
+  renderer = DLTeeCreate(std::move(renderer), std::move(tags));
   return renderer ? DLReplay(*band.list(), *renderer, DLStatusOkClip) : DLStatus::kOutOfMemory;
 }
 

@@ -32,9 +32,15 @@ class DLBandOutput {
   // whose last plane is a tag plane gets the tags too, and its pixels only where the tags are not 0: elsewhere they may
   // be left as they were.
   DLStatus Deliver(const DLBand& band, const DLPixmap& part);
+  // The same for a part in the page's format with its tags, for a reader that is told in `cells` which cells of it
+  // were written and which hold the pixel and tag of another (see DLReach::Spared). Nothing else is written.
+  DLStatus DeliverCells(const DLBand& band, const DLPixmap& part, DLReach& cells);
 
  private:
-  DLStatus DeliverWithTags(const DLBand& band, const DLPixmap& part);
+  // Only the cells of the reach are written when it is given.
+  DLStatus DeliverWithTags(const DLBand& band, const DLPixmap& part, const DLReach* spared = nullptr);
+  // Plays the list once into a band renderer of the pixels and one of the tags.
+  DLStatus Replay(const DLBand& band, const DLPixmap& part, Ref<DLRenderer> pixels, Ref<DLRenderer> tags);
   DLStatus DeliverPixels(const DLBand& band, const DLPixmap& part);
   DLStatus DeliverTags(const DLBand& band, const DLPixmap& part);
   DLStatus DeliverExpanded(const DLBand& band, const DLPixmap& part);

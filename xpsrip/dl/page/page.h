@@ -52,6 +52,8 @@ class DLPage final : public DLRenderer {
 
   // Results: page_output.cpp.
   DLStatus DLCopyOut(DLPixmap& pixmap) override;
+  // Spares cells only of a box within one band.
+  DLStatus DLCopyOutCells(DLPixmap& pixmap, DLReach& cells) override;
   uint32_t DLHash() override;
   DLStatus DLQuery(DLQueryRef query) override;
   uint64_t DLGetInfo(DLInfoKind kind) override;

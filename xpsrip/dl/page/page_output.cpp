@@ -86,6 +86,16 @@ DLStatus DLPage::DLCopyOut(DLPixmap& pixmap) {
   return DLStatus::kOk;
 }
 
+DLStatus DLPage::DLCopyOutCells(DLPixmap& pixmap, DLReach& cells) {
+  const std::span<const DLBand> bands = BandsOf(pixmap.box());
+  const bool withTags = pixmap.colorFormat != ColorFormat::kTags && pixmap.planeCount > 0 &&
+                        pixmap.plane[pixmap.planeCount - 1].id == DLPlaneId::kTags;
+  if (bands.size() != 1 || !withTags || Failed(firstFailure_) || !CanDeliver(pixmap)) {
+    return DLRenderer::DLCopyOutCells(pixmap, cells);
+  }
+  return output_.DeliverCells(bands.front(), pixmap, cells);
+}
+
 uint32_t DLPage::DLHash() {
   if (Failed(state_.composites ? DLFinish() : firstFailure_)) return kNoHash;
   if (IsAdditive(colorFormat()) && ComponentCount(colorFormat()) != 3) return 0;  // No band is painted in these.

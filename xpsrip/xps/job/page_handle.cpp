@@ -54,15 +54,30 @@ XPSErrorCode XPSRenderBandPlane(const XPSPageHandle& page, const PixelBox& box, 
   return XPSErrorCode::kOk;
 }
 
+namespace {
+
+// Pixels and tags over the buffers; false where they are too small.
+bool DescribeWithTags(DLPixmap& pixmap, const PixelBox& box, MutableBytes pixels, MutableBytes tags) {
+  pixmap.colorFormat = ColorFormat::kRGB8i32;
+  pixmap.SetBox(box);
+  return AddPlane(pixmap, ColorFormat::kRGB8i32, DLPlaneId::kRgb, pixels) &&
+         AddPlane(pixmap, ColorFormat::kTags, DLPlaneId::kTags, tags);
+}
+
+}  // namespace
+
 XPSErrorCode XPSRenderBandWithTags(const XPSPageHandle& page, const PixelBox& box, MutableBytes pixels,
                                    MutableBytes tags) {
-  DLPixmap pixmap{.colorFormat = ColorFormat::kRGB8i32};
-  pixmap.SetBox(box);
-  if (!AddPlane(pixmap, ColorFormat::kRGB8i32, DLPlaneId::kRgb, pixels) ||
-      !AddPlane(pixmap, ColorFormat::kTags, DLPlaneId::kTags, tags)) {
-    return XPSErrorCode::kInvalidParameter;
-  }
+  DLPixmap pixmap;
+  if (!DescribeWithTags(pixmap, box, pixels, tags)) return XPSErrorCode::kInvalidParameter;
   return Failed(page.renderer->DLCopyOut(pixmap)) ? XPSErrorCode::kPdiError : XPSErrorCode::kOk;
+}
+
+XPSErrorCode XPSRenderBandCells(const XPSPageHandle& page, const PixelBox& box, MutableBytes pixels, MutableBytes tags,
+                                DLReach& cells) {
+  DLPixmap pixmap;
+  if (!DescribeWithTags(pixmap, box, pixels, tags)) return XPSErrorCode::kInvalidParameter;
+  return Failed(page.renderer->DLCopyOutCells(pixmap, cells)) ? XPSErrorCode::kPdiError : XPSErrorCode::kOk;
 }
 
 }  // namespace inkcount

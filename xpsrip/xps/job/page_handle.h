@@ -54,5 +54,9 @@ XPSErrorCode XPSRenderBandPlane(const XPSPageHandle& page, const PixelBox& box, 
 // tags are not 0; elsewhere they stay as they were.
 XPSErrorCode XPSRenderBandWithTags(const XPSPageHandle& page, const PixelBox& box, MutableBytes pixels,
                                    MutableBytes tags);
+// The same for a reader that is told which cells of the box were written, and which hold one pixel and tag throughout
+// and were not (see DLReach::Spared).
+XPSErrorCode XPSRenderBandCells(const XPSPageHandle& page, const PixelBox& box, MutableBytes pixels, MutableBytes tags,
+                                DLReach& cells);
 
 }  // namespace inkcount
