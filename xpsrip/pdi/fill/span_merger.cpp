@@ -67,6 +67,15 @@ void PDITrapCandidate::Start(int32_t y, PDISpan span) {
 }
 
 bool PDITrapCandidate::Append(PDISpan span) {
+  // Most rows repeat the first step on both sides. That adds a zero bit to each stream, where its bit is zero already
+  // or never read.
+  if (rows_ > 1 && rows_ < kMaxSlantedRows && span.x0 - left_.x == left_.firstStep &&
+      span.x1 - right_.x == right_.firstStep) {
+    left_.x = span.x0;
+    right_.x = span.x1;
+    ++rows_;
+    return true;
+  }
   if (rows_ == 1) {
     if (!left_.CanTakeFirstStepTo(span.x0) || !right_.CanTakeFirstStepTo(span.x1)) return false;
     left_.TakeFirstStepTo(span.x0);
