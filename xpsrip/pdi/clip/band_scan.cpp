@@ -43,7 +43,7 @@ PDIError CollectSides(std::span<const PDIVertexList* const> polygons, const Pixe
 
 // Whether no row is crossed by more than kPDIFewSides of the sides, which lie by their first rows.
 bool AreFew(std::span<const PDIBandSide> sides) {
-  if (sides.size() <= kPDIFewSides) return true;  // the sides of a band
+  if (sides.size() <= kPDIFewSides) return true;   // the sides of a band
   std::array<int32_t, kPDIFewSides + 1> lastRows;  // a heap, the soonest on top
   size_t count = 0;
   const std::greater<int32_t> later;

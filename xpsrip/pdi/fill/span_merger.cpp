@@ -72,7 +72,8 @@ bool PDITrapCandidate::Append(PDISpan span) {
   if (rows_ > 1 && rows_ < kMaxSlantedRows) {
     const int32_t left = span.x0 - left_.x;
     const int32_t right = span.x1 - right_.x;
-    if ((left == left_.firstStep || left == left_.otherStep) && (right == right_.firstStep || right == right_.otherStep)) {
+    if ((left == left_.firstStep || left == left_.otherStep) &&
+        (right == right_.firstStep || right == right_.otherStep)) {
       const auto bit = static_cast<uint32_t>((y_ & 7) + rows_++ - 1);
       left_.tookOther[bit / 8] |= static_cast<uint8_t>((left != left_.firstStep) << bit % 8);
       right_.tookOther[bit / 8] |= static_cast<uint8_t>((right != right_.firstStep) << bit % 8);
