@@ -57,6 +57,24 @@ TEST_F(BandFillTest, PaintsWhatTheGeneralFillPaints) {
   }
 }
 
+// The bands of upright gradients are rectangles, thinner than a pixel too, and are rounded as rectangles are.
+TEST_F(BandFillTest, UprightBandsPaintWhatTheGeneralFillPaints) {
+  std::mt19937 random(7);
+  const auto number = [&](float low, float high) { return low + (high - low) * (random() % 100000) / 100000.0f; };
+  for (int round = 0; round < 60; ++round) {
+    const PDIPathGuard guard(canvas.context);
+    if (round % 3 == 1) canvas.Clip(Rectangle(number(-5, 40), number(-5, 40), number(50, 100), 90.5f));
+    if (round % 3 == 2) canvas.Clip(RandomPolygon(random, 3 + round % 9, -20, 116), PDIFillRule::kEvenOdd);
+    const float from = number(-20, 100), to = from + number(0.1f, round % 2 == 0 ? 1 : 30);
+    const float top = number(-10, 30), bottom = number(60, 110);
+    Polygon polygon{{from, top}, {from, bottom}, {to, bottom}, {to, top}};
+    if (round % 4 >= 2) {
+      for (PDIPoint& p : polygon) p = {p.y, p.x};
+    }
+    ASSERT_EQ(AsBand(polygon), AsPath(polygon)) << "round " << round;
+  }
+}
+
 // Rings as radial gradients make them, from the outside in, each sharing its outer border with the ring before.
 TEST_F(BandFillTest, RingsPaintWhatTheGeneralFillPaints) {
   std::mt19937 random(6);

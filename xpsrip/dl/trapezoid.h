@@ -47,15 +47,13 @@ class DLStepReader {
 
   // The bit of the next step.
   uint32_t Next() {
-    if (left_ == 0) {
-      bits_ = *next_ >> skipped_;
-      left_ = 8 - skipped_;
+    if (bits_ == 1) {
+      bits_ = (*next_ | 0x100u) >> skipped_;
       skipped_ = 0;
       next_ += stride_;
     }
     const uint32_t bit = bits_ & 1;
     bits_ >>= 1;
-    --left_;
     return bit;
   }
 
@@ -65,8 +63,7 @@ class DLStepReader {
   const uint8_t* next_;
   ptrdiff_t stride_;
   uint32_t skipped_;
-  uint32_t bits_ = 0;
-  uint32_t left_ = 0;
+  uint32_t bits_ = 1;  // those of the byte not yet read, below a one
 };
 
 template <class SpanFn>

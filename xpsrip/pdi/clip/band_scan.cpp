@@ -43,6 +43,7 @@ PDIError CollectSides(std::span<const PDIVertexList* const> polygons, const Pixe
 
 // Whether no row is crossed by more than kPDIFewSides of the sides, which lie by their first rows.
 bool AreFew(std::span<const PDIBandSide> sides) {
+  if (sides.size() <= kPDIFewSides) return true;   // the sides of a band
   std::array<int32_t, kPDIFewSides + 1> lastRows;  // a heap, the soonest on top
   size_t count = 0;
   const std::greater<int32_t> later;
@@ -103,11 +104,11 @@ class RowWalk {
     if (!work.Spend((N + 2) * cost::kEdgeInRow * static_cast<uint64_t>(last - row_ + 1))) {
       return PDIError::kOutOfMemory;
     }
-    std::array<PDIBandSide, N> sides;
-    for (size_t i = 0; i < N; ++i) sides[i] = *active_[i];
+    std::array<PDIBandSide*, N> sides;
+    std::copy_n(active_.begin(), N, sides.begin());
     for (int32_t row = row_;; ++row) {
       std::array<int32_t, N> columns;
-      for (size_t i = 0; i < N; ++i) columns[i] = sides[i].column();
+      for (size_t i = 0; i < N; ++i) columns[i] = sides[i]->column();
       const auto order = [&](size_t a, size_t b) {
         if (columns[a] > columns[b]) std::swap(columns[a], columns[b]);
       };
@@ -121,13 +122,13 @@ class RowWalk {
       const std::span<const PDISpan> spans = SpansBetween(columns);
       if (!spans.empty()) RETURN_IF_FAILED(paint(row, spans));
       if (row == last) break;
-      for (PDIBandSide& side : sides) side.StepDown();
+      for (PDIBandSide* side : sides) side->StepDown();
     }
     size_t kept = 0;
-    for (const PDIBandSide& side : sides) {
-      if (side.lastRow() == last) continue;
-      *active_[kept] = side;
-      active_[kept++]->StepDown();
+    for (PDIBandSide* side : sides) {
+      if (side->lastRow() == last) continue;
+      side->StepDown();
+      active_[kept++] = side;
     }
     activeCount_ = kept;
     row_ = last + 1;

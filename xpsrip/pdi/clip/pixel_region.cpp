@@ -42,19 +42,6 @@ PDIClipRelation PDIPixelRegion::Test(const PixelBox& box) const {
   return firstUncoveredRow > box.y1 ? PDIClipRelation::kInside : PDIClipRelation::kPartly;
 }
 
-void PDIPixelRegion::Seek(int32_t y, size_t& cursor) const {
-  const auto liesAbove = [&] { return cursor < bands_.size() && bands_[cursor].y1 < y; };
-  if (liesAbove()) ++cursor;
-  if (liesAbove()) cursor = FirstBandFrom(y) - bands_.begin();
-}
-
-PDIRows PDIPixelRegion::RowsFrom(int32_t y, size_t& cursor) const {
-  Seek(y, cursor);
-  if (cursor == bands_.size()) return {y, INT32_MAX, {}};
-  const Band& band = bands_[cursor];
-  return band.y0 > y ? PDIRows{y, band.y0 - 1, {}} : PDIRows{y, band.y1, SpansOf(band)};
-}
-
 PDIError PDIPixelRegion::Intersect(const PDIRows& rows, size_t& cursor, PoolVector<PDISpan>& scratch,
                                    PDIRowSink sink) const {
   Seek(rows.y0, cursor);

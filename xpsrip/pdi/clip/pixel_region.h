@@ -62,6 +62,20 @@ class PDIPixelRegion final : public RefCounted {
   PixelBox bounds_;
 };
 
+// Inlined, since a scan asks for each row of a clip that changes from row to row.
+inline void PDIPixelRegion::Seek(int32_t y, size_t& cursor) const {
+  const auto liesAbove = [&] { return cursor < bands_.size() && bands_[cursor].y1 < y; };
+  if (liesAbove()) ++cursor;
+  if (liesAbove()) cursor = FirstBandFrom(y) - bands_.begin();
+}
+
+inline PDIRows PDIPixelRegion::RowsFrom(int32_t y, size_t& cursor) const {
+  Seek(y, cursor);
+  if (cursor == bands_.size()) return {y, INT32_MAX, {}};
+  const Band& band = bands_[cursor];
+  return band.y0 > y ? PDIRows{y, band.y0 - 1, {}} : PDIRows{y, band.y1, SpansOf(band)};
+}
+
 // Adds the columns that both rows of spans have to `out`, which has room for as many spans as the two rows together.
 // Gives the number of steps taken.
 size_t PDIAddCommonSpans(std::span<const PDISpan> a, std::span<const PDISpan> b, PoolVector<PDISpan>& out);

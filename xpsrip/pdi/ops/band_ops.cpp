@@ -1,5 +1,5 @@
 // A band or a ring goes to the scan of few sides when it can. Otherwise each goes through the current path like any
-// other shape, and so do rectangles, which have a rounding of their own.
+// other shape. A band that is a rectangle keeps the rounding of rectangles, but skips the path.
 #include "xpsrip/pdi/ops/band_ops.h"
 
 #include <algorithm>
@@ -98,7 +98,12 @@ PDIError PDIRfillband(PDIContext& context, std::span<const PDIPoint> points) {
       PDIVertexList& polygon = work.polygon;
       const PDIError status = polygon.Assign(points);
       taken = Failed(status) || polygon.empty() || !polygon.box().As<double>().Meets(context.clip.Surroundings());
-      if (taken || polygon.IsPixelRect()) return status;
+      if (taken) return status;
+      // A rectangle is filled as the path of its corners would be, without the path.
+      if (polygon.IsPixelRect()) {
+        taken = true;
+        return PDIFillWorkPolygon(context, work, PDIFillRule::kEvenOdd, PDIPixelRule::kCentre);
+      }
       const PDIVertexList* const polygons[] = {&polygon};
       return FillFewSides(context, work, polygons, taken);
     }));

@@ -20,8 +20,9 @@ bool CanPaint(const PDIContext& context) {
   return !context.path.empty() && !Failed(PDIcheckmatrix(context)) && context.device.mode != PDIDeviceMode::kNone;
 }
 
-// Fills work.polygon under the current clip.
-PDIError PDIFillVertexList(PDIContext& context, PDIWorkspace& work, PDIFillRule fillRule, PDIPixelRule pixelRule) {
+}  // namespace
+
+PDIError PDIFillWorkPolygon(PDIContext& context, PDIWorkspace& work, PDIFillRule fillRule, PDIPixelRule pixelRule) {
   const PDIVertexList& polygon = work.polygon;
   const PDIClipRegion& clip = context.clip;
   if (polygon.empty() || !polygon.box().As<double>().Meets(clip.Surroundings())) return PDIError::kOk;
@@ -47,9 +48,11 @@ PDIError PDIFillVertexList(PDIContext& context, PDIWorkspace& work, PDIFillRule 
   return work.merger.Flush();
 }
 
+namespace {
+
 PDIError PDIFillPolygon(PDIContext& context, PDIWorkspace& work, std::span<const PDIPoint> points) {
   RETURN_IF_FAILED(work.polygon.Assign(points));
-  return PDIFillVertexList(context, work, PDIFillRule::kNonZero, context.graphics.pixelRule);
+  return PDIFillWorkPolygon(context, work, PDIFillRule::kNonZero, context.graphics.pixelRule);
 }
 
 // The rectangle of an upright stroke takes every pixel that it touches, unless that is only one.
@@ -76,7 +79,7 @@ PDIError FillPath(PDIContext& context, PDIWorkspace& work, PDIFillRule rule) {
     if (!Failed(status)) return status;
   }
   const bool centres = path.flags.has(PDIPathFlag::kPixelCentres);
-  return PDIFillVertexList(context, work, rule, centres ? PDIPixelRule::kCentre : context.graphics.pixelRule);
+  return PDIFillWorkPolygon(context, work, rule, centres ? PDIPixelRule::kCentre : context.graphics.pixelRule);
 }
 
 PDIStrokeSetup StrokeSetup(const PDIContext& context) {

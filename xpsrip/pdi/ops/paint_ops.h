@@ -8,6 +8,8 @@
 
 namespace inkcount {
 
+struct PDIWorkspace;
+
 PDIError PDIRfill(PDIContext& context, PDIFillRule rule = PDIFillRule::kNonZero);
 inline PDIError PDIReofill(PDIContext& context) { return PDIRfill(context, PDIFillRule::kEvenOdd); }
 
@@ -17,6 +19,10 @@ PDIError PDIRstroke(PDIContext& context);
 // Replaces the path by the outline of its stroke, to be filled by the nonzero rule. What cannot show through the
 // current clip may be left out. A failure leaves the path empty.
 PDIError PDIRstrokepath(PDIContext& context);
+
+// Fills the workspace's polygon, in device space, under the current clip, as PDIRfill fills a path that has become
+// that polygon. The path stays as it is.
+PDIError PDIFillWorkPolygon(PDIContext& context, PDIWorkspace& work, PDIFillRule fillRule, PDIPixelRule pixelRule);
 
 // Paints what the clip lets through of one row's pixels x0 to x1, given in either order.
 PDIError PDIRclipspanfill(PDIContext& context, int32_t x0, int32_t y, int32_t x1);
