@@ -66,6 +66,7 @@ BENCHMARK_CAPTURE(Row, srgb_copy, Id::kSRGB, ColorFormat::kRGB8i32)->Arg(0);
 BENCHMARK_CAPTURE(Row, gray_to_color, Id::kDeviceGray, ColorFormat::kRGB8i32)->Arg(0)->Arg(1);
 BENCHMARK_CAPTURE(Row, rgb_to_color, Id::kScRGB, ColorFormat::kRGB8i32)->Arg(0)->Arg(1);
 BENCHMARK_CAPTURE(Row, rgb_to_gray, Id::kSRGB, ColorFormat::kK8)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(Row, scrgb_to_gray, Id::kScRGB, ColorFormat::kK8)->Arg(0)->Arg(1);
 BENCHMARK_CAPTURE(Row, cmyk_to_color, Id::kDeviceCMYK, ColorFormat::kRGB8i32)->Arg(0)->Arg(1);
 BENCHMARK_CAPTURE(DeepRow, gray_to_color, Id::kDeviceGray, ColorFormat::kRGB8i32)->Arg(0);
 BENCHMARK_CAPTURE(DeepRow, rgb_to_gray, Id::kSRGB, ColorFormat::kK8)->Arg(0);

@@ -7,6 +7,7 @@
 #include "tests/support/test_profiles.h"
 #include "xpsrip/ccm/built_in_data.h"
 #include "xpsrip/ccm/endpoint.h"
+#include "xpsrip/ccm/icc/pcs.h"
 
 namespace inkcount {
 namespace {
@@ -129,12 +130,22 @@ ByteVector ConvertedInRuns(RMInfo& context, const std::vector<Sample>& samples, 
   return result;
 }
 
+struct Source {
+  const char* name;
+  Id id;
+  ByteVector profile;  // a document's, or none for the built-in space
+};
+
+Ref<RMInfo> SourceContext(PMPool& pool, ColorFormat format, const Source& source) {
+  const Ref<RMInfo> context = Context(pool, format, source.id);
+  if (!source.profile.empty()) {
+    EXPECT_EQ(InstallProfile(*context, kSource, source.profile), kOk);
+  }
+  return context;
+}
+
 TEST(Convert, RunsGiveWhatSinglePixelsGive) {
-  const struct {
-    const char* name;
-    Id id;
-    ByteVector profile;  // a document's, or none for the built-in space
-  } sources[] = {
+  const Source sources[] = {
       {"gray", Id::kDeviceGray, {}},
       {"gray profile", Id::kDeviceGray, LoadSystemProfile("Gray-CIE_L.icc")},
       {"sRGB", Id::kSRGB, {}},
@@ -147,10 +158,7 @@ TEST(Convert, RunsGiveWhatSinglePixelsGive) {
   for (ColorFormat format : {ColorFormat::kRGB8i32, ColorFormat::kK8, ColorFormat::kK1}) {
     for (const auto& source : sources) {
       SCOPED_TRACE(testing::Message() << source.name << " to " << std::hex << ToNumber(format));
-      const Ref<RMInfo> context = Context(pool, format, source.id);
-      if (!source.profile.empty()) {
-        ASSERT_EQ(InstallProfile(*context, kSource, source.profile), kOk);
-      }
+      const Ref<RMInfo> context = SourceContext(pool, format, source);
       const int components = RMSpaceComponentCount(source.id);
       const ByteVector pixels = Ramps(components), alone = ConvertedInRuns(*context, pixels, components, 1);
       for (size_t length : {2, 3, 257}) {
@@ -158,6 +166,40 @@ TEST(Convert, RunsGiveWhatSinglePixelsGive) {
       }
       const std::vector<uint16_t> deep(pixels.begin(), pixels.end());
       EXPECT_EQ(ConvertedInRuns(*context, deep, components, 1), ConvertedInRuns(*context, deep, components, 257));
+    }
+  }
+}
+
+// Where three channels reach a gray page through curves and a matrix, every byte is what the profile maths give.
+TEST(Convert, CurvesAndMatrixOntoGrayAreExact) {
+  const Source sources[] = {
+      {"scRGB", Id::kScRGB, {}},
+      {"RGB profile", Id::kSRGB, LoadSystemProfile("compatibleWithAdobeRGB1998.icc")},
+      {"L* RGB profile", Id::kSRGB, LoadSystemProfile("LStar-RGB.icc")},
+  };
+  // The ramps, a coarse cube and the darkest corner finely, where the curves bend most.
+  ByteVector pixels = Ramps(3);
+  for (int step : {17, 3}) {
+    for (int r = 0; r < 16; ++r) {
+      for (int g = 0; g < 16; ++g) {
+        for (int b = 0; b < 16; ++b) {
+          pixels.insert(pixels.end(), {uint8_t(r * step), uint8_t(g * step), uint8_t(b * step)});
+        }
+      }
+    }
+  }
+  TestPool pool;
+  for (ColorFormat format : {ColorFormat::kGray8, ColorFormat::kK8, ColorFormat::kK1}) {
+    for (const auto& source : sources) {
+      SCOPED_TRACE(testing::Message() << source.name << " to " << std::hex << ToNumber(format));
+      const Ref<RMInfo> context = SourceContext(pool, format, source);
+      ByteVector exact;
+      for (size_t i = 0; i < pixels.size(); i += 3) {
+        const std::vector<float> color = {pixels[i] / 255.0f, pixels[i + 1] / 255.0f, pixels[i + 2] / 255.0f};
+        exact.push_back(QuantizeUnit<uint8_t>(ConvertColor(*context, color)[0]));
+      }
+      EXPECT_EQ(Converted(*context, pixels), exact);
+      EXPECT_EQ(ConvertedInRuns(*context, pixels, 3, 1), exact);
     }
   }
 }

@@ -62,23 +62,6 @@ RMStatus PassThrough(const RMInputRun& input, const RMPixelRun& output) {
   return RMStatus::kOk;
 }
 
-RMStatus ConvertByLink(PMPool& pool, const RMColorSpace& inputSpace, const RMColorSpace& outputSpace,
-                       const RMInputRun& input, const RMPixelRun& output) {
-  const RMColorLink::Key key{inputSpace.definition()->contentId(), inputSpace.intent(), outputSpace.intent(),
-                             BitsPerComponent(input.format)};
-  RMLinkCache& cache = outputSpace.definition()->links();
-  const RMColorLink* link = cache.Find(key);
-  if (!link) {
-    RMEndpoint from, to;
-    RETURN_IF_FAILED(GetEndpoints(inputSpace, outputSpace, from, to));
-    PoolPtr<RMColorLink> sampled;
-    RETURN_IF_FAILED(RMSampleLink(pool, from, to, key, sampled));
-    link = &cache.Insert(std::move(sampled));
-  }
-  pool.work().Charge(cost::LinkedPixels(input.count, link->clut.inputs));
-  return ClutInterpolate(input, output, link->clut);
-}
-
 float LoadSample(const uint8_t* at, int bits) {
   if (bits == 8) return *at / 255.0f;
   return bits == 16 ? LoadUnaligned<uint16_t>(at) / 65535.0f : LoadUnaligned<float>(at);
@@ -110,6 +93,30 @@ RMStatus ConvertEachPixel(const RMEndpoint& from, const RMEndpoint& to, const RM
     }
     for (int c = 0; c < to.channels(); ++c) StoreSample(target + c * outputStep, outputBits, values[c]);
   }
+  return RMStatus::kOk;
+}
+
+RMStatus ConvertByLink(PMPool& pool, const RMColorSpace& inputSpace, const RMColorSpace& outputSpace,
+                       const RMInputRun& input, const RMPixelRun& output) {
+  const RMColorLink::Key key{inputSpace.definition()->contentId(), inputSpace.intent(), outputSpace.intent(),
+                             BitsPerComponent(input.format)};
+  RMLinkCache& cache = outputSpace.definition()->links();
+  const RMColorLink* link = cache.Find(key);
+  if (!link) {
+    RMEndpoint from, to;
+    RETURN_IF_FAILED(GetEndpoints(inputSpace, outputSpace, from, to));
+    PoolPtr<RMColorLink> sampled;
+    RETURN_IF_FAILED(RMSampleLink(pool, from, to, key, sampled));
+    link = &cache.Insert(std::move(sampled));
+  }
+  pool.work().Charge(cost::LinkedPixels(input.count, link->clut.inputs));
+  if (!link->exact) return ClutInterpolate(input, output, link->clut);
+  if (BitsPerComponent(output.format) > 8) {
+    RMEndpoint from, to;
+    RETURN_IF_FAILED(GetEndpoints(inputSpace, outputSpace, from, to));
+    return ConvertEachPixel(from, to, input, output);  // as exact, if slower
+  }
+  link->exact->Convert(static_cast<const uint8_t*>(input.data), static_cast<uint8_t*>(output.data), input.count);
   return RMStatus::kOk;
 }
 

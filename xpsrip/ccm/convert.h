@@ -20,7 +20,9 @@ RMStatus RMConvColor(const RMColorSpec& input, RMColorSpec& output, RMInfo& cont
 // run, so that a colour has one answer however many pixels it comes with. The table of a one-component space has a
 // node for every byte, so a gray comes out exact. One of three or four components interpolates entries of 1/256 of a
 // level: most colours come out exact or within a level, a few further where the conversion bends sharply, as where it
-// clips to the output's gamut. Floats are converted one by one, exactly.
+// clips to the output's gamut. Bytes of three components that reach a gray output through a curve for each and a
+// matrix, as scRGB and profiles of curves and colorants do, skip the table and come out exact. Floats are converted one
+// by one, exactly.
 RMStatus RMConvPixels(const RMData& device, const RMColorSpace& inputSpace, const RMColorSpace& outputSpace,
                       const RMInputRun& input, const RMPixelRun& output);
 

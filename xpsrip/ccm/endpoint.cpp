@@ -1,6 +1,8 @@
 #include "xpsrip/ccm/endpoint.h"
 
 #include <cmath>
+#include <span>
+#include <variant>
 
 #include "xpsrip/ccm/icc/pcs.h"
 
@@ -59,12 +61,18 @@ ICCTriple ToLinearRGB(const RMEndpoint& input, ICCValues& values) {
   }
 }
 
+// The white that Lab is taken against on the way from an input's XYZ into an output profile.
+const ICCTriple& LabWhite(const RMEndpoint& input) { return input.kind == kProfile ? kICCIlluminant : kD50; }
+
+void IntoProfile(const RMEndpoint& input, const RMEndpoint& output, const ICCTriple& xyz, ICCValues& values) {
+  SetFirstThree(values, ConnectsInXYZ(output) ? xyz : ICCLabFromXYZ(xyz, LabWhite(input)));
+  output.transform->ICCTransformEval(values);
+}
+
 void BetweenProfiles(const RMEndpoint& input, const RMEndpoint& output, ICCValues& values) {
   input.transform->ICCTransformEval(values);
-  if (ConnectsInXYZ(input) != ConnectsInXYZ(output)) {
-    const auto convert = ConnectsInXYZ(input) ? ICCLabFromXYZ : ICCXYZFromLab;
-    SetFirstThree(values, convert(FirstThree(values), kICCIlluminant));
-  }
+  if (ConnectsInXYZ(input)) return IntoProfile(input, output, FirstThree(values), values);
+  if (ConnectsInXYZ(output)) SetFirstThree(values, ICCXYZFromLab(FirstThree(values), kICCIlluminant));
   output.transform->ICCTransformEval(values);
 }
 
@@ -93,11 +101,51 @@ RMStatus RMEvalTransform(const RMEndpoint& input, const RMEndpoint& output, ICCV
     SetFirstThree(values, output.kind == kSRGB ? Each(Encode, linear) : linear);
   } else if (input.kind == kProfile && output.kind == kProfile) {
     BetweenProfiles(input, output, values);
+  } else if (output.kind == kProfile) {
+    IntoProfile(input, output, ToXYZ(input, values), values);
   } else {
-    const ICCTriple xyz = ToXYZ(input, values);
-    SetFirstThree(values, output.kind == kProfile && ConnectsInXYZ(output) ? xyz : ICCLabFromXYZ(xyz, kD50));
-    if (output.kind == kProfile) output.transform->ICCTransformEval(values);
+    SetFirstThree(values, ICCLabFromXYZ(ToXYZ(input, values), kD50));
   }
+  return RMStatus::kOk;
+}
+
+bool RMSeparableToXYZ(const RMEndpoint& input, ICCMatrix& matrix) {
+  switch (input.kind) {
+    case kSRGB:
+    case kScRGB: matrix = kRGBToXYZ; return true;
+    case kProfile: break;
+    default: return false;
+  }
+  if (!ConnectsInXYZ(input) || input.transform->inChannels() != 3) return false;
+  // The stages that a profile of curves and colorants builds, either of which may have been dropped as doing nothing.
+  std::span<const ICCStage> stages = input.transform->stages();
+  const auto* curves = stages.empty() ? nullptr : std::get_if<ICCCurveStage>(&stages.front());
+  if (curves && (curves->inverse || curves->count != 3)) return false;
+  if (curves) stages = stages.subspan(1);
+  const auto* product = stages.empty() ? nullptr : std::get_if<ICCMatrixStage>(&stages.front());
+  if (product && product->offset != ICCTriple{}) return false;
+  if (stages.size() != (product ? 1 : 0)) return false;
+  matrix = product ? product->matrix : kICCIdentity;
+  return true;
+}
+
+float RMCurveToXYZ(const RMEndpoint& input, int channel, float value) {
+  switch (input.kind) {
+    case kSRGB: return Decode(value);
+    case kScRGB: return value;
+    default: {
+      const std::span<const ICCStage> stages = input.transform->stages();
+      const auto* curves = stages.empty() ? nullptr : std::get_if<ICCCurveStage>(&stages.front());
+      return curves ? curves->curves[channel].Evaluate(value) : value;
+    }
+  }
+}
+
+RMStatus RMEvalFromXYZ(const RMEndpoint& input, const RMEndpoint& output, const ICCTriple& xyz, ICCValues& values) {
+  if (output.kind != kProfile || input.kind == kLab || (input.kind == kProfile && !ConnectsInXYZ(input))) {
+    return RMStatus::kBadArgument;
+  }
+  IntoProfile(input, output, xyz, values);
   return RMStatus::kOk;
 }
 

@@ -23,4 +23,13 @@ RMStatus RMEndpointFromId(RMColorSpaceId id, RMEndpoint& endpoint);
 // to itself: those give kBadArgument and leave the values alone.
 RMStatus RMEvalTransform(const RMEndpoint& input, const RMEndpoint& output, ICCValues& values);
 
+// Whether the input reaches XYZ by a curve on each of three channels and then a matrix without offset, as the sRGB and
+// scRGB formulas and the profiles of curves and colorants do; if so, gives the matrix. RMEvalTransform then computes
+// XYZ as ICCMatrixApply(matrix, RMCurveToXYZ of each channel's value).
+bool RMSeparableToXYZ(const RMEndpoint& input, ICCMatrix& matrix);
+float RMCurveToXYZ(const RMEndpoint& input, int channel, float value);
+
+// The rest of RMEvalTransform into a profile, once an input that reaches XYZ has reached `xyz`.
+RMStatus RMEvalFromXYZ(const RMEndpoint& input, const RMEndpoint& output, const ICCTriple& xyz, ICCValues& values);
+
 }  // namespace inkcount

@@ -1,6 +1,9 @@
 // Sampled colour links: a whole conversion evaluated once on a grid, so that pixels only cost an interpolation.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "xpsrip/ccm/color_types.h"
@@ -23,6 +26,35 @@ struct RMContentId {
   bool operator==(const RMContentId&) const = default;
 };
 
+// A conversion from three 8-bit channels onto one whose output hangs on the input's Y alone, through a curve for each
+// channel and a matrix: Y as the profile maths compute it, from each channel's exact share, and the output level by
+// the least Y of each level. It gives exactly what converting each pixel on its own gives.
+class RMExactLink {
+ public:
+  RMStatus Build(const RMEndpoint& input, const RMEndpoint& output);
+  // Bytes of three channels into bytes of one.
+  void Convert(const uint8_t* source, uint8_t* target, size_t count) const;
+
+ private:
+  static constexpr int kBuckets = 4096;
+
+  // Monotonic in y, so that a level counts no threshold of a higher bucket.
+  int Bucket(float y) const {
+    return static_cast<int>(std::min(std::max((y - lowest_) * scale_, 0.0f), static_cast<float>(kBuckets - 1)));
+  }
+
+  // Each channel's curve at each level times its element of the matrix's row for Y: exact in double, and summed in
+  // the order in which the matrix is applied.
+  std::array<std::array<double, 256>, 3> shares_;
+  // thresholds_[k] is the least Y of level k or more (of k or less when the output falls as Y rises); [0] is -inf and
+  // [256] +inf.
+  std::array<float, 257> thresholds_;
+  // The levels of the thresholds in lower buckets, where a pixel's search starts.
+  std::array<uint8_t, kBuckets> firstLevels_;
+  float lowest_ = 0, scale_ = 0;
+  bool falling_ = false;
+};
+
 struct RMColorLink {
   struct Key {
     RMContentId source;
@@ -37,7 +69,8 @@ struct RMColorLink {
 
   Key key;
   PoolVector<uint8_t> table;
-  Clut clut;
+  Clut clut;                   // without a table when the link is exact
+  PoolPtr<RMExactLink> exact;  // where the conversion allows it, for bytes
   PoolPtr<RMColorLink> next;
 };
 

@@ -44,6 +44,7 @@ void ICCStagesEval(std::span<const ICCStage> stages, ICCValues& values) {
 ICCTransform::ICCTransform(const ICCHeader& header, ICCDirection direction)
     : direction_(direction),
       connectionSpace_(header.connectionSpace),
+      deviceSpace_(header.dataSpace),
       deviceChannels_(ICCChannelCount(header.dataSpace)) {}
 
 void ICCTransform::Simplify() {

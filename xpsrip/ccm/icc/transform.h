@@ -48,6 +48,7 @@ class ICCTransform {
 
   ICCDirection direction() const { return direction_; }
   ICCSpace connectionSpace() const { return connectionSpace_; }
+  ICCSpace deviceSpace() const { return deviceSpace_; }
   int inChannels() const { return direction_ == ICCDirection::kToPCS ? deviceChannels_ : 3; }
   int outChannels() const { return direction_ == ICCDirection::kToPCS ? 3 : deviceChannels_; }
   std::span<const ICCStage> stages() const { return {stages_.data(), stageCount_}; }
@@ -68,6 +69,7 @@ class ICCTransform {
  private:
   ICCDirection direction_;
   ICCSpace connectionSpace_;
+  ICCSpace deviceSpace_;
   int deviceChannels_;
   size_t stageCount_ = 0;
   std::array<ICCStage, 8> stages_;
