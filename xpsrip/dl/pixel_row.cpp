@@ -17,8 +17,8 @@ using ByteVector = uint8_t __attribute__((vector_size(16)));
 
 using WideByteVector = uint8_t __attribute__((vector_size(32)));
 
-// Does eight pixels at a time, from two reads of four pixels that go to the two lanes of one shuffle, then four with one
-// shuffle for as long as sixteen bytes can be read; tells how many it did.
+// Does eight pixels at a time, from two reads of four pixels that go to the two lanes of one shuffle, then four with
+// one shuffle for as long as sixteen bytes can be read; tells how many it did.
 INKCOUNT_VECTOR_CLONES int32_t ReversePackedRgb(const uint8_t* source, uint8_t* destination, int32_t count) {
   int32_t done = 0;
   constexpr WideByteVector kNoPad = {255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0,
@@ -28,8 +28,8 @@ INKCOUNT_VECTOR_CLONES int32_t ReversePackedRgb(const uint8_t* source, uint8_t* 
     ByteVector high;  // From the fifth pixel on.
     std::memcpy(&low, source, sizeof low);
     std::memcpy(&high, source + 12, sizeof high);
-    const WideByteVector in = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                                      17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const WideByteVector in = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                                      16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     // The fourth byte of each pixel is taken from anywhere, then cleared.
     const WideByteVector out = __builtin_shufflevector(in, in, 2, 1, 0, 3, 5, 4, 3, 7, 8, 7, 6, 11, 11, 10, 9, 15,  //
                                                        18, 17, 16, 19, 21, 20, 19, 23, 24, 23, 22, 27, 27, 26, 25, 31) &

@@ -75,10 +75,10 @@ TEST_F(GroupRenderTest, FinishGivesEachPixelItsOwnFlattenedColour) {
     Samples color;
     int alpha;
   } marks[] = {
-      {{140, 2, 150, 3}, {0, 90, 255}, 200},   // Two rows alike, in the middle stretch only.
-      {{3, 5, 302, 5}, {60, 70, 80}, 255},     // One opaque row across all three.
-      {{302, 6, 302, 6}, {255, 255, 255}, 30}, // The last pixel of a row.
-      {{130, 7, 131, 7}, {1, 2, 3}, 0},        // Invisible: the row repeats the one above.
+      {{140, 2, 150, 3}, {0, 90, 255}, 200},    // Two rows alike, in the middle stretch only.
+      {{3, 5, 302, 5}, {60, 70, 80}, 255},      // One opaque row across all three.
+      {{302, 6, 302, 6}, {255, 255, 255}, 30},  // The last pixel of a row.
+      {{130, 7, 131, 7}, {1, 2, 3}, 0},         // Invisible: the row repeats the one above.
   };
   for (const auto& mark : marks) {
     ASSERT_EQ(top->DLSetColor(top.Pack(mark.color)), DLStatus::kOk);

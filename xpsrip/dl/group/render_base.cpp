@@ -118,10 +118,10 @@ DLStatus DLXRenderBase::DLErase() {
   return DLStatus::kOk;
 }
 
-// A pixel's flattened colour depends on its colour and alpha alone. Rows that repeat the one above, as they do down each
-// step of a gradient that fills a page, are flattened once and copied; a stretch of columns at a time, so that a line of
-// text breaks the repeat only where it lies. Colours under alpha 0 mean nothing, and may be anything, but comparing them
-// too can only find fewer repeats.
+// A pixel's flattened colour depends on its colour and alpha alone. Rows that repeat the one above, as they do down
+// each step of a gradient that fills a page, are flattened once and copied; a stretch of columns at a time, so that a
+// line of text breaks the repeat only where it lies. Colours under alpha 0 mean nothing, and may be anything, but
+// comparing them too can only find fewer repeats.
 DLStatus DLXRenderBase::DLFinish() {
   if (!group_.color.data) return DLStatus::kOk;
   constexpr int kStretch = 128;  // Columns; a narrower stretch repeats more often, but costs more to compare.

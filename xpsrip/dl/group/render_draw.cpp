@@ -43,7 +43,7 @@ DLXRenderBase::Run DLXRenderBase::RunAt(const DLXSpan& span) const {
 
 DLXRenderBase::Run DLXRenderBase::PartOf(const Run& run, int first, int count) const {
   const auto skip = [first](auto* pixels, size_t pixelBytes) { return pixels ? pixels + first * pixelBytes : nullptr; };
-  return {skip(run.color, pixelBytes_),         skip(run.alpha, 1), skip(run.shape, 1),
+  return {skip(run.color, pixelBytes_),         skip(run.alpha, 1),         skip(run.shape, 1),
           skip(run.backdropColor, pixelBytes_), skip(run.backdropAlpha, 1), count};
 }
 
