@@ -118,7 +118,7 @@ void RMExactLink::Convert(const uint8_t* source, uint8_t* target, size_t count) 
   for (size_t i = 0; i < count; ++i, source += 3) {
     const auto y = static_cast<float>(shares_[0][source[0]] + shares_[1][source[1]] + shares_[2][source[2]]);
     int k = firstLevels_[Bucket(y)];
-    while (thresholds_[k + 1] <= y) ++k;
+    while (k < 255 && thresholds_[k + 1] <= y) ++k;
     target[i] = static_cast<uint8_t>(falling_ ? 255 - k : k);
   }
 }

@@ -38,9 +38,11 @@ class RMExactLink {
  private:
   static constexpr int kBuckets = 4096;
 
-  // Monotonic in y, so that a level counts no threshold of a higher bucket.
+  // Monotonic in y, so that a level counts no threshold of a higher bucket. A y that is not a number, which only a
+  // broken profile could give, lands in the first.
   int Bucket(float y) const {
-    return static_cast<int>(std::min(std::max((y - lowest_) * scale_, 0.0f), static_cast<float>(kBuckets - 1)));
+    const float at = (y - lowest_) * scale_;
+    return at > 0 ? static_cast<int>(std::min(at, static_cast<float>(kBuckets - 1))) : 0;
   }
 
   // Each channel's curve at each level times its element of the matrix's row for Y: exact in double, and summed in
