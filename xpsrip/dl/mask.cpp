@@ -1,6 +1,10 @@
 #include "xpsrip/dl/mask.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "xpsrip/base/checked.h"
+#include "xpsrip/dl/band/bit_row.h"
 #include "xpsrip/dl/pixmap.h"
 
 namespace inkcount {
@@ -10,6 +14,45 @@ DLStatus DLMask::Produce(PMPool& pool, PoolBuffer<uint32_t>& scratch, const uint
   if (!scratch.EnsureSize(pool, words)) return DLStatus::kOutOfMemory;
   bits = scratch.data();
   return producer(*this, scratch.span().first(words)) ? DLStatus::kOk : DLStatus::kProducerFailed;
+}
+
+DLMaskSpans DLMask::Spans(PMPool& pool) const {
+  if (!spansTried_) {
+    spansTried_ = true;
+    if (!FindSpans(pool)) {
+      spanStarts_ = {};
+      spans_ = {};
+    }
+  }
+  if (!spans_) return {};
+  return {spanStarts_.data(), spans_.data()};
+}
+
+bool DLMask::FindSpans(PMPool& pool) const {
+  if (producer || !data || width <= 0 || height <= 0 || width > std::numeric_limits<uint16_t>::max() + 1) return false;
+  const DLRun columns{0, width - 1};
+  const auto forEachSpan = [&](int32_t row, auto visit) {
+    ForEachSetRun(DLBitRow{data + row * rowWords(), 0}, columns, visit);
+  };
+  // Beyond about two stretches in each word of bits, as in noise or halftones, the bits are read faster.
+  const size_t most = std::min<size_t>(2 * SizeProduct(rowWords(), height), std::numeric_limits<uint32_t>::max());
+  size_t count = 0;
+  for (int32_t row = 0; row < height && count <= most; ++row) forEachSpan(row, [&](DLRun) { ++count; });
+  if (count > most || !spanStarts_.Allocate(pool, static_cast<size_t>(height) + 1) ||
+      !spans_.Allocate(pool, std::max<size_t>(count, 1))) {
+    return false;
+  }
+  uint32_t* const starts = spanStarts_.data();
+  DLMaskSpan* const spans = spans_.data();
+  uint32_t next = 0;
+  for (int32_t row = 0; row < height; ++row) {
+    starts[row] = next;
+    forEachSpan(row, [&](DLRun run) {
+      spans[next++] = {static_cast<uint16_t>(run.x0), static_cast<uint16_t>(run.x1)};
+    });
+  }
+  starts[height] = next;
+  return true;
 }
 
 Ref<DLMask> DLMaskCreate(PMPool& pool, int32_t width, int32_t height) {

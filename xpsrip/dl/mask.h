@@ -12,6 +12,18 @@
 
 namespace inkcount {
 
+// A stretch of set pixels of one row of a mask, first and last column.
+struct DLMaskSpan {
+  uint16_t x0;
+  uint16_t x1;
+};
+
+// The stretches of each row of a mask, left to right: row r's are spans[starts[r]] up to spans[starts[r + 1]].
+struct DLMaskSpans {
+  const uint32_t* starts = nullptr;
+  const DLMaskSpan* spans = nullptr;
+};
+
 // Rows of 32-bit words, leftmost pixel in the top bit. A recorded mask is read when its band is rendered, so it must
 // not change once it has been handed to a target. A maker that keeps more with the bits derives from this class.
 class DLMask : public RefCounted {
@@ -30,6 +42,11 @@ class DLMask : public RefCounted {
   size_t size() const { return static_cast<size_t>(rowBytes) * static_cast<size_t>(height); }
   PixelBox BoxAt(int32_t x, int32_t y) const { return PixelBox::FromSize(x, y, width, height); }
 
+  // The stretches of set pixels, found when first asked for and kept with the mask: a glyph is painted thousands of
+  // times, and finding its stretches once costs less than finding them in its bits at each use. Empty for a mask with
+  // a producer, without memory, or for one wider than a span can hold or with too many stretches to gain from them.
+  DLMaskSpans Spans(PMPool& pool) const;
+
   // Points `bits` at the first row; a producer is run into `scratch` for that.
   DLStatus GetBits(PMPool& pool, PoolBuffer<uint32_t>& scratch, const uint32_t*& bits) const {
     bits = data;
@@ -38,6 +55,12 @@ class DLMask : public RefCounted {
 
  private:
   DLStatus Produce(PMPool& pool, PoolBuffer<uint32_t>& scratch, const uint32_t*& bits) const;
+  bool FindSpans(PMPool& pool) const;
+
+  // Made from the bits, which do not change, so the mask is still unchanged when they are set.
+  mutable bool spansTried_ = false;
+  mutable PoolBuffer<uint32_t> spanStarts_;
+  mutable PoolBuffer<DLMaskSpan> spans_;
 };
 
 // A mask of zeros with the shortest rows that hold its width; null without memory or for a negative size.

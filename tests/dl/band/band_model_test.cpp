@@ -204,10 +204,24 @@ class RandomScene {
     Both([&](DLRenderer& target) { return target.DLFillTrapezoid(trapezoid); });
   }
 
+  // Noise, or rows of a few stretches as in a glyph, which is then often painted again elsewhere.
   void FillMask(const PixelBox& box) {
-    const Ref<DLMask> mask = DLMaskCreate(pool_, box.width(), box.height());
-    FillNoise(reinterpret_cast<uint8_t*>(mask->data), mask->size());
-    Both([&](DLRenderer& target) { return target.DLFillMask(mask, box.x0, box.y0); });
+    if (!mask_ || OneIn(2)) {
+      mask_ = DLMaskCreate(pool_, box.width(), box.height());
+      if (OneIn(2)) {
+        FillNoise(reinterpret_cast<uint8_t*>(mask_->data), mask_->size());
+      } else {
+        for (int32_t row = 0; row < mask_->height; ++row) {
+          for (int stretches = Between(0, 3); stretches > 0; --stretches) {
+            const int x0 = Between(0, mask_->width - 1);
+            for (int x = x0, x1 = std::min(mask_->width - 1, x0 + Between(0, 40)); x <= x1; ++x) {
+              mask_->data[row * mask_->rowWords() + x / 32] |= 0x80000000u >> (x % 32);
+            }
+          }
+        }
+      }
+    }
+    Both([&](DLRenderer& target) { return target.DLFillMask(mask_, box.x0, box.y0); });
   }
 
   void DrawImage(PixelBox box) {
@@ -239,6 +253,7 @@ class RandomScene {
   std::optional<BandModel> model_;
   Ref<DLRenderer> renderer_;
   Ref<DLPatternCell> cell_;
+  Ref<DLMask> mask_;  // The last mask drawn.
 };
 
 class BandModelTest : public testing::TestWithParam<ColorFormat> {};

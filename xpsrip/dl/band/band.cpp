@@ -59,14 +59,25 @@ void DLRenderBand<Bits>::FillRun(int32_t y, DLRun run, DLBitRow mask) {
 // with a mask stands on one. What a page mostly does, storing one word into one plane with nothing else to heed, gets a
 // loop of its own with every decision made beforehand.
 template <int Bits>
-template <typename ForEachRun>
-void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun) {
+std::optional<uint32_t> DLRenderBand<Bits>::PlainWord() const {
   const bool plain =
       planes_.size() == 1 && !coverage_ && !plan_.clipMasked && !plan_.stencilled && plan_.maskUse == DLMaskUse::kLimit;
-  const std::optional<uint32_t> word = plain ? ConstantResult(plan_.fillRop, planes_[0].color) : std::nullopt;
+  return plain ? ConstantResult(plan_.fillRop, planes_[0].color) : std::nullopt;
+}
+
+template <int Bits>
+bool DLRenderBand<Bits>::LeavesBandAlone(std::optional<uint32_t> word) {
   // Many documents begin each page by painting it white, some more than once.
-  if (bandState_ != DLPlaneState::kMixed && word == (bandState_ == DLPlaneState::kOnes ? ~0u : 0)) return;
+  if (bandState_ != DLPlaneState::kMixed && word == (bandState_ == DLPlaneState::kOnes ? ~0u : 0)) return true;
   bandState_ = DLPlaneState::kMixed;
+  return false;
+}
+
+template <int Bits>
+template <typename ForEachRun>
+void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun) {
+  const std::optional<uint32_t> word = PlainWord();
+  if (LeavesBandAlone(word)) return;
   if (word) {
     uint64_t steps = 0;
     const DLPixmapPlane plane = planes_[0].plane;
@@ -118,6 +129,12 @@ DLStatus DLRenderBand<Bits>::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) 
   const PixelBox area = mask->BoxAt(x, y).Intersect(clipBox_);
   if (!plan_.paintsMasks || area.empty()) return DLStatus::kOk;
   if (plan_.masksAreBoxes) return DLFillRect(area);
+  if (const std::optional<uint32_t> word = PlainWord()) {
+    if (const DLMaskSpans spans = mask->Spans(pool()); spans.spans) {
+      if (!LeavesBandAlone(word)) FillSpans(spans, x, y, area, *word);
+      return DLStatus::kOk;
+    }
+  }
 
   PoolBuffer<uint32_t> produced;
   const uint32_t* bits = nullptr;
@@ -129,6 +146,31 @@ DLStatus DLRenderBand<Bits>::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) 
     ForEachRow(area, [&](int32_t row) { fill(row, 1, run, DLBitRow{bits + (row - y) * rowWords, offset}); });
   });
   return DLStatus::kOk;
+}
+
+// The plain store of a mask's rows from its stretches: a mask is clipped by the band's columns at most, so each
+// stretch is cut to the visible run and stored. The same pixels as storing under the bits as a gate, and the same
+// charge.
+template <int Bits>
+void DLRenderBand<Bits>::FillSpans(const DLMaskSpans& spans, int32_t x, int32_t y, const PixelBox& area,
+                                   uint32_t word) {
+  const DLPixmapPlane plane = planes_[0].plane;
+  const DLRun run = RunOf(area.x0, area.x1);
+  // The visible columns of the mask, and what takes one of them to a band column; neither can overflow.
+  const int first = area.x0 - x;
+  const int last = area.x1 - x;
+  const int shift = run.x0 - first;
+  const uint64_t steps = cost::PaintedRun(run.length(), Bits);
+  ForEachRow(area, [&](int32_t row) {
+    uint32_t* const words = RowOf(plane, row);
+    const uint32_t* const starts = spans.starts + (row - y);
+    for (const DLMaskSpan* span = spans.spans + starts[0]; span != spans.spans + starts[1]; ++span) {
+      const int x0 = std::max<int>(span->x0, first);
+      const int x1 = std::min<int>(span->x1, last);
+      if (x0 <= x1) DLWordRow<Bits>::Fill(words, {x0 + shift, x1 + shift}, word);
+    }
+  });
+  pool().work().Charge(steps * static_cast<uint64_t>(area.height()));
 }
 
 template class DLRenderBand<1>;
