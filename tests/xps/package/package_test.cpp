@@ -149,7 +149,7 @@ TEST(Zip, ReleaseSkipsToTheEndOfThePackage) {
 }
 
 TEST(PartStream, KeepsWhatIsNotConsumed) {
-  const std::string data = Noise(300000);
+  const std::string data = Noise(5 << 20);  // More than a stream inflates at once.
   for (const std::string& zip : {MakeZip({{"big", data}}), MakeZip(SplitIntoPieces({"big", data}, 3)),
                                  MakeZip(SplitIntoPieces({"big", data}, 3), kStored)}) {
     TestPool pool;
@@ -170,6 +170,38 @@ TEST(PartStream, KeepsWhatIsNotConsumed) {
     }
     EXPECT_EQ(position, data.size());
     EXPECT_EQ(stream->Consume(1), kInvalidValue);
+  }
+}
+
+// A large part is inflated at once where memory and work allow, and in blocks otherwise; the reader sees no difference,
+// on sound data or damaged, and a refusal is no failure for those who watch the pool's.
+TEST(PartStream, ReadsTheSameWhetherInflatedAtOnceOrInBlocks) {
+  const std::string data = Noise(300000);
+  const std::string sound = MakeZip({{"big", data}});
+  for (const std::string& zip : {sound, Patched(sound, kHeaderSize + 3 + 40000, 0xFF, 1)}) {
+    struct Reading {
+      XPSErrorCode status = kOk;
+      std::string content;
+      std::string log;
+    } readings[2];
+    for (const bool roomy : {true, false}) {
+      TestPool pool(roomy ? PMPool::kJobLimit : 400 << 10);
+      Package package(pool, zip);
+      const uint64_t failures = pool.failures();
+      const Ref<XPSInputStream> stream = package.Open("big");
+      Reading& reading = readings[roomy];
+      for (Bytes bytes; !Failed(reading.status = stream->Request(bytes)) && !bytes.empty();) {
+        if (reading.content.empty() && zip == sound) EXPECT_EQ(bytes.size() == data.size(), roomy);
+        reading.content += AsText(bytes);
+        ASSERT_EQ(stream->Consume(bytes.size()), kOk);
+      }
+      reading.log = package.log.text();
+      EXPECT_EQ(pool.failures(), failures);
+    }
+    EXPECT_EQ(readings[0].status, readings[1].status);
+    EXPECT_TRUE(readings[0].content == readings[1].content);
+    EXPECT_EQ(readings[0].log, readings[1].log);
+    EXPECT_EQ(readings[0].status == kOk && readings[0].content == data, zip == sound);
   }
 }
 
