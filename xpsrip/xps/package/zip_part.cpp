@@ -21,17 +21,16 @@ using enum XPSErrorCode;
 constexpr size_t kBlockSize = 128 * 1024;
 // A declared size beyond this many times the data's gets memory only as the bytes really come.
 constexpr size_t kPlausibleRatio = 32;
-// The most that a stream holds inflated at once rather than block by block. A page's markup and an image part or two are
-// open together at most, so this adds well under a fifth to the few tens of MiB that a job of large pages takes, and
-// covers all but photographs printed at full size.
+// The most that a stream holds inflated at once rather than block by block. Few parts are open together (a page's
+// markup, a dictionary that it names, the image being drawn), so this costs a job a few times 4 MiB at worst over the
+// few tens that its pages take, and covers all but photographs printed at full size.
 constexpr size_t kWholeBudget = 4 << 20;
 
-// False unless the data is sound and fills the output exactly. `used` is how much of the data that took.
-bool InflateExactly(Bytes data, MutableBytes output, size_t& used) {
+// False unless the data is sound and fills the output exactly. `used`, if given, is how much of the data that took.
+bool InflateExactly(Bytes data, MutableBytes output, size_t* used = nullptr) {
   libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-  used = 0;
   const bool filled = inflater && libdeflate_deflate_decompress_ex(inflater, data.data(), data.size(), output.data(),
-                                                                   output.size(), &used, nullptr) == LIBDEFLATE_SUCCESS;
+                                                                   output.size(), used, nullptr) == LIBDEFLATE_SUCCESS;
   libdeflate_free_decompressor(inflater);
   return filled;
 }
@@ -221,8 +220,7 @@ XPSErrorCode XPSZipPart::TryInflateAtOnce(PoolVector<uint8_t>& bytes) {
   }
   if (!data_.pool().work().Spend(data_.size() * cost::kDeflatedByte + size_ * cost::kInflatedByte))
     return kLimitExceeded;
-  size_t used = 0;
-  if (!InflateExactly(data_.span(), bytes.span(), used)) bytes.clear();
+  if (!InflateExactly(data_.span(), bytes.span())) bytes.clear();
   return kOk;
 }
 
@@ -232,14 +230,14 @@ void XPSZipPart::TryInflateIfAffordable(PoolVector<uint8_t>& bytes) {
   PMPool& pool = data_.pool();
   PMWorkMeter& meter = pool.work();
   const uint64_t mostWork = data_.size() * cost::kDeflatedByte + size_ * cost::kInflatedByte;
-  const bool roomy = pool.limit() == PMPool::kNoLimit || size_ < pool.limit() - std::min(pool.inUse(), pool.limit());
+  const bool roomy = pool.limit() == PMPool::kNoLimit || size_ < pool.limit() - pool.inUse();
   if (size_ == 0 || size_ > kPlausibleRatio * data_.size() || !roomy || meter.exhausted() ||
       mostWork > meter.limit() - meter.spent()) {
     return;
   }
   PoolVector<uint8_t> inflated(pool, PMFlags{PMFlag::kNoReclaim, PMFlag::kNoNotify});
   size_t used = 0;
-  if (!inflated.ResizeUninitialized(size_) || !InflateExactly(data_.span(), inflated.span(), used)) return;
+  if (!inflated.ResizeUninitialized(size_) || !InflateExactly(data_.span(), inflated.span(), &used)) return;
   // As the stream would charge for reading it all.
   meter.Charge(used * cost::kDeflatedByte + size_ * cost::kInflatedByte);
   bytes.swap(inflated);
