@@ -55,6 +55,7 @@ class PMPool {
 
   // Requested sizes; the blocks' headers are not counted. inUse() always stays below the limit.
   size_t inUse() const { return inUse_; }
+  size_t limit() const { return limit_; }
   void setLimit(size_t limit) { limit_ = limit; }
 
   // Kept here because every layer has the pool at hand.

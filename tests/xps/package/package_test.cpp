@@ -149,7 +149,7 @@ TEST(Zip, ReleaseSkipsToTheEndOfThePackage) {
 }
 
 TEST(PartStream, KeepsWhatIsNotConsumed) {
-  const std::string data = Noise(300000);
+  const std::string data = Noise(5 << 20);  // More than a stream inflates at once.
   for (const std::string& zip : {MakeZip({{"big", data}}), MakeZip(SplitIntoPieces({"big", data}, 3)),
                                  MakeZip(SplitIntoPieces({"big", data}, 3), kStored)}) {
     TestPool pool;
@@ -171,6 +171,51 @@ TEST(PartStream, KeepsWhatIsNotConsumed) {
     EXPECT_EQ(position, data.size());
     EXPECT_EQ(stream->Consume(1), kInvalidValue);
   }
+}
+
+// A large part is inflated at once where memory and work allow, and in blocks otherwise; the reader sees no difference,
+// on sound data or damaged, and a refusal is no failure for those who watch the pool's.
+TEST(PartStream, ReadsTheSameWhetherInflatedAtOnceOrInBlocks) {
+  struct Reading {
+    XPSErrorCode status = kOk;
+    std::string content;
+    std::string log;
+    bool atOnce = false;
+  };
+  const auto read = [](const std::string& zip, size_t memory, uint64_t work) {
+    TestPool pool(memory);
+    Package package(pool, zip);
+    const uint64_t failures = pool.failures();
+    pool.work().setLimit(work == PMWorkMeter::kNoLimit ? work : pool.work().spent() + work);
+    const Ref<XPSInputStream> stream = package.Open("big");
+    Reading reading;
+    for (Bytes bytes; !Failed(reading.status = stream->Request(bytes)) && !bytes.empty();) {
+      if (reading.content.empty()) reading.atOnce = bytes.size() == 300000;
+      reading.content += AsText(bytes);
+      EXPECT_EQ(stream->Consume(bytes.size()), kOk);
+    }
+    reading.log = package.log.text();
+    EXPECT_EQ(pool.failures(), failures);
+    return reading;
+  };
+
+  const std::string data = Noise(300000);
+  const std::string sound = MakeZip({{"big", data}});
+  for (const std::string& zip : {sound, Patched(sound, kHeaderSize + 3 + 40000, 0xFF, 1)}) {
+    const Reading roomy = read(zip, PMPool::kJobLimit, PMWorkMeter::kNoLimit);
+    const Reading tight = read(zip, 400 << 10, PMWorkMeter::kNoLimit);
+    EXPECT_EQ(roomy.atOnce, zip == sound);
+    EXPECT_FALSE(tight.atOnce);
+    EXPECT_EQ(roomy.status, tight.status);
+    EXPECT_TRUE(roomy.content == tight.content);
+    EXPECT_EQ(roomy.log, tight.log);
+    EXPECT_EQ(roomy.status == kOk && roomy.content == data, zip == sound);
+  }
+  // Work too short for the whole part runs out in the middle of it, as it would in blocks.
+  const Reading starved = read(sound, PMPool::kJobLimit, 400000);
+  EXPECT_FALSE(starved.atOnce);
+  EXPECT_EQ(starved.status, kLimitExceeded);
+  EXPECT_TRUE(data.starts_with(starved.content));
 }
 
 TEST(PartStream, InflatesInConstantMemory) {

@@ -1,7 +1,8 @@
 // The streams over stored and deflated entries. The entry's CRC is not checked.
 //
 // libdeflate is two to three times as fast as zlib, but can neither stop halfway nor tell what is wrong with damaged
-// data. So it gets the first try at an entry that is wanted whole or is small, and zlib does the rest.
+// data. So it gets the first try at an entry that is wanted whole or is small, and at a larger one that a stream is
+// opened on while memory allows, since readers of those (markup, images) read them to the end. zlib does the rest.
 #include "xpsrip/xps/package/zip_part.h"
 
 #include <libdeflate.h>
@@ -20,12 +21,16 @@ using enum XPSErrorCode;
 constexpr size_t kBlockSize = 128 * 1024;
 // A declared size beyond this many times the data's gets memory only as the bytes really come.
 constexpr size_t kPlausibleRatio = 32;
+// The most that a stream holds inflated at once rather than block by block. Few parts are open together (a page's
+// markup, a dictionary that it names, the image being drawn), so this costs a job a few times 4 MiB at worst over the
+// few tens that its pages take, and covers all but photographs printed at full size.
+constexpr size_t kWholeBudget = 4 << 20;
 
-// False unless the data is sound and fills the output exactly.
-bool InflateExactly(Bytes data, MutableBytes output) {
+// False unless the data is sound and fills the output exactly. `used`, if given, is how much of the data that took.
+bool InflateExactly(Bytes data, MutableBytes output, size_t* used = nullptr) {
   libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-  const bool filled = inflater && libdeflate_deflate_decompress(inflater, data.data(), data.size(), output.data(),
-                                                                output.size(), nullptr) == LIBDEFLATE_SUCCESS;
+  const bool filled = inflater && libdeflate_deflate_decompress_ex(inflater, data.data(), data.size(), output.data(),
+                                                                   output.size(), used, nullptr) == LIBDEFLATE_SUCCESS;
   libdeflate_free_decompressor(inflater);
   return filled;
 }
@@ -180,6 +185,7 @@ XPSErrorCode XPSZipPart::Open(Ref<XPSInputStream>& stream) {
   stream = nullptr;
   PoolVector<uint8_t> inflated(data_.pool());
   if (size_ <= kBlockSize) RETURN_IF_FAILED(TryInflateAtOnce(inflated));
+  else if (size_ <= kWholeBudget) TryInflateIfAffordable(inflated);
   if (inflated.empty()) return OpenDeflated(stream, kBlockSize);
   stream = MakeRef<WholeStream>(data_.pool(), *this, std::move(inflated));
   return stream ? kOk : XPSReportError(log_, kOutOfMemory, "Error allocating deflated input stream");
@@ -216,6 +222,25 @@ XPSErrorCode XPSZipPart::TryInflateAtOnce(PoolVector<uint8_t>& bytes) {
     return kLimitExceeded;
   if (!InflateExactly(data_.span(), bytes.span())) bytes.clear();
   return kOk;
+}
+
+// Leaves `bytes` empty, and the pool and the meter as they were, unless the entry is regular and its memory and work fit
+// in what the job has left. So the stream that takes over from a refusal finds the same limits and damage as always.
+void XPSZipPart::TryInflateIfAffordable(PoolVector<uint8_t>& bytes) {
+  PMPool& pool = data_.pool();
+  PMWorkMeter& meter = pool.work();
+  const uint64_t mostWork = data_.size() * cost::kDeflatedByte + size_ * cost::kInflatedByte;
+  const bool roomy = pool.limit() == PMPool::kNoLimit || size_ < pool.limit() - pool.inUse();
+  if (size_ == 0 || size_ > kPlausibleRatio * data_.size() || !roomy || meter.exhausted() ||
+      mostWork > meter.limit() - meter.spent()) {
+    return;
+  }
+  PoolVector<uint8_t> inflated(pool, PMFlags{PMFlag::kNoReclaim, PMFlag::kNoNotify});
+  size_t used = 0;
+  if (!inflated.ResizeUninitialized(size_) || !InflateExactly(data_.span(), inflated.span(), &used)) return;
+  // As the stream would charge for reading it all.
+  meter.Charge(used * cost::kDeflatedByte + size_ * cost::kInflatedByte);
+  bytes.swap(inflated);
 }
 
 XPSErrorCode XPSZipPart::ReportOversize() const {

@@ -29,6 +29,7 @@ class XPSZipPart final : public XPSInputPart {
   class DeflatedStream;
 
   XPSErrorCode TryInflateAtOnce(PoolVector<uint8_t>& bytes);
+  void TryInflateIfAffordable(PoolVector<uint8_t>& bytes);
   XPSErrorCode OpenDeflated(Ref<XPSInputStream>& stream, size_t step);
   XPSErrorCode ReportOversize() const;
 
