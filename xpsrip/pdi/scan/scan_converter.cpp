@@ -68,7 +68,7 @@ PDIError PDIScanConverter::Scan(PDIRowSink sink) {
     if (IsCrowded()) {
       RETURN_IF_FAILED(TallyEdges());
     } else {
-      WalkEdges();
+      WalkEdges<kRule>();
     }
     const int32_t lastRow = LastRowLike<kRule>(row);
     if (!spans_.empty()) RETURN_IF_FAILED(sink({row, lastRow, spans_.span()}));
@@ -158,6 +158,8 @@ void PDIScanConverter::SortActiveEdges() {
   }
 }
 
+// The active edges are in order here.
+template <PDIPixelRule kRule>
 void PDIScanConverter::WalkEdges() {
   int32_t winding = 0;
   PDISpan span{active_.front().left, active_.front().right};
@@ -166,7 +168,8 @@ void PDIScanConverter::WalkEdges() {
       AddSpan(span.x0, span.x1);
       span.x0 = edge.left;
     }
-    span.x1 = std::max(span.x1, edge.right);
+    // Under the pixel-centre rule an edge paints nothing, and in order of columns the last edge ends the span.
+    span.x1 = kRule == PDIPixelRule::kCentre ? edge.right : std::max(span.x1, edge.right);
     winding += edge.winding;
   }
   // A span stays open when the edge that ends it lies beyond the window.

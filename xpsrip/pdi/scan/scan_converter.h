@@ -41,6 +41,7 @@ class PDIScanConverter {
   PDIError ActivateEdges(int32_t row);
   bool IsCrowded() const;
   void SortActiveEdges();
+  template <PDIPixelRule kRule>
   void WalkEdges();
   PDIError TallyEdges();
   void AddSpan(int32_t x0, int32_t x1);
