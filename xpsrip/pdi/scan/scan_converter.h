@@ -42,7 +42,7 @@ class PDIScanConverter {
   bool IsCrowded() const;
   void SortActiveEdges();
   template <PDIPixelRule kRule>
-  void WalkEdges();
+  void WalkAndStepEdges(int32_t nextRow);
   PDIError TallyEdges();
   void AddSpan(int32_t x0, int32_t x1);
   bool IsInside(int32_t winding) const { return (winding & windingMask_) != 0; }
