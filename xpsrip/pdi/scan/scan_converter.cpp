@@ -158,8 +158,8 @@ void PDIScanConverter::SortActiveEdges() {
 }
 
 // Finds the spans of the row from the active edges, which are in order, and steps each edge to `nextRow` as soon as it
-// has been read. Edges that end before `nextRow` are stepped too and dropped afterwards; they cannot put kept edges out
-// of order, at most cause a sort of edges that are already in order.
+// has been read. Edges that end before `nextRow` stay where they are until they are dropped after the walk: they can
+// at most cause a sort of kept edges that are already in order.
 template <PDIPixelRule kRule>
 void PDIScanConverter::WalkAndStepEdges(int32_t nextRow) {
   int32_t winding = 0;
@@ -175,7 +175,7 @@ void PDIScanConverter::WalkAndStepEdges(int32_t nextRow) {
     span.x1 = kRule == PDIPixelRule::kCentre ? edge.right : std::max(span.x1, edge.right);
     winding += edge.winding;
 
-    edge.StepTo<kRule>(nextRow);
+    if (edge.lastRow >= nextRow) edge.StepTo<kRule>(nextRow);
     ordered &= previous <= edge.left;
     previous = edge.left;
   }
