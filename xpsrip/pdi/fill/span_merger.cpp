@@ -156,21 +156,23 @@ PDIError PDISpanMerger::MakeRoom(size_t spanCount) {
 }
 
 PDIError PDISpanMerger::AddRow(int32_t y, std::span<const PDISpan> spans) {
-  const auto onTarget = [this](PDISpan span) { return PDISpan{span.x0 - origin_.x, span.x1 - origin_.x}; };
   // In most rows each span continues the one above it, and the lists stay as they are.
   const Slot* above = open_.begin();
   for (; above != open_.end() && !spans.empty(); ++above, spans = spans.subspan(1)) {
-    const PDISpan span = onTarget(spans.front());
+    const PDISpan span = OnTarget(spans.front());
     const PDISpan last = candidates_[*above].lastSpan();
     if (last.x1 + 1 < span.x0 || span.x1 + 1 < last.x0) break;
     RETURN_IF_FAILED(Continue(candidates_[*above], y, span));
   }
   if (above == open_.end() && spans.empty()) return PDIError::kOk;
+  return Regroup(y, above, spans);
+}
 
+PDIError PDISpanMerger::Regroup(int32_t y, const Slot* above, std::span<const PDISpan> spans) {
   stillOpen_.clear();
   for (const Slot* slot = open_.begin(); slot != above; ++slot) stillOpen_.pushReserved(*slot);
   for (const PDISpan deviceSpan : spans) {
-    const PDISpan span = onTarget(deviceSpan);
+    const PDISpan span = OnTarget(deviceSpan);
     while (above != open_.end() && candidates_[*above].lastSpan().x1 + 1 < span.x0) RETURN_IF_FAILED(Close(*above++));
 
     if (above != open_.end() && candidates_[*above].lastSpan().x0 <= span.x1 + 1) {

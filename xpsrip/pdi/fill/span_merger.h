@@ -70,8 +70,12 @@ class PDISpanMerger {
  private:
   using Slot = uint32_t;
 
+  PDISpan OnTarget(PDISpan span) const { return {span.x0 - origin_.x, span.x1 - origin_.x}; }
   PDIError MakeRoom(size_t spanCount);
   PDIError AddRow(int32_t y, std::span<const PDISpan> spans);
+  // The rest of the row from `above` and `spans` on, where a span does not continue the one above it. Out of line, so
+  // that the common path of a row stays small.
+  [[gnu::noinline]] PDIError Regroup(int32_t y, const Slot* above, std::span<const PDISpan> spans);
   PDIError Continue(PDITrapCandidate& candidate, int32_t y, PDISpan span);
   PDIError Lengthen(PDITrapCandidate& candidate, int32_t y0, int32_t y1);
   PDIError Close(Slot slot);

@@ -65,16 +65,15 @@ PDIError PDIScanConverter::Scan(PDIRowSink sink) {
 
     if (!spans_.pool().work().Spend((active_.size() + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
     spans_.clear();
+    const int32_t lastRow = LastRowLike<kRule>(row);
     if (IsCrowded()) {
       RETURN_IF_FAILED(TallyEdges());
+      StepActiveEdges<kRule>(lastRow + 1);
     } else {
-      WalkEdges();
+      WalkAndStepEdges<kRule>(lastRow + 1);
     }
-    const int32_t lastRow = LastRowLike<kRule>(row);
     if (!spans_.empty()) RETURN_IF_FAILED(sink({row, lastRow, spans_.span()}));
-
     row = lastRow + 1;
-    StepActiveEdges<kRule>(row);
   }
   return PDIError::kOk;
 }
@@ -158,19 +157,33 @@ void PDIScanConverter::SortActiveEdges() {
   }
 }
 
-void PDIScanConverter::WalkEdges() {
+// Finds the spans of the row from the active edges, which are in order, and steps each edge to `nextRow` as soon as it
+// has been read. Edges that end before `nextRow` stay where they are until they are dropped after the walk: they can
+// at most cause a sort of kept edges that are already in order.
+template <PDIPixelRule kRule>
+void PDIScanConverter::WalkAndStepEdges(int32_t nextRow) {
   int32_t winding = 0;
   PDISpan span{active_.front().left, active_.front().right};
-  for (const PDIFillEdge& edge : active_) {
+  bool ordered = true;
+  int32_t previous = INT32_MIN;
+  for (PDIFillEdge& edge : active_) {
     if (!IsInside(winding) && edge.left > span.x1 + 1) {
       AddSpan(span.x0, span.x1);
       span.x0 = edge.left;
     }
-    span.x1 = std::max(span.x1, edge.right);
+    // Under the pixel-centre rule an edge paints nothing, and in order of columns the last edge ends the span.
+    span.x1 = kRule == PDIPixelRule::kCentre ? edge.right : std::max(span.x1, edge.right);
     winding += edge.winding;
+
+    if (edge.lastRow >= nextRow) edge.StepTo<kRule>(nextRow);
+    ordered &= previous <= edge.left;
+    previous = edge.left;
   }
   // A span stays open when the edge that ends it lies beyond the window.
   AddSpan(span.x0, IsInside(winding) ? window_.x1 : span.x1);
+
+  if (nextRow > firstLastRow_) DropEdgesEndingBefore(nextRow);
+  if (!ordered && !IsCrowded()) SortActiveEdges();
 }
 
 PDIError PDIScanConverter::TallyEdges() {

@@ -41,7 +41,8 @@ class PDIScanConverter {
   PDIError ActivateEdges(int32_t row);
   bool IsCrowded() const;
   void SortActiveEdges();
-  void WalkEdges();
+  template <PDIPixelRule kRule>
+  void WalkAndStepEdges(int32_t nextRow);
   PDIError TallyEdges();
   void AddSpan(int32_t x0, int32_t x1);
   bool IsInside(int32_t winding) const { return (winding & windingMask_) != 0; }
