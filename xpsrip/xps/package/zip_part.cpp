@@ -184,8 +184,10 @@ XPSErrorCode XPSZipPart::Open(Ref<XPSInputStream>& stream) {
   }
   stream = nullptr;
   PoolVector<uint8_t> inflated(data_.pool());
-  if (size_ <= kBlockSize) RETURN_IF_FAILED(TryInflateAtOnce(inflated));
-  else if (size_ <= kWholeBudget) TryInflateIfAffordable(inflated);
+  if (size_ <= kBlockSize)
+    RETURN_IF_FAILED(TryInflateAtOnce(inflated));
+  else if (size_ <= kWholeBudget)
+    TryInflateIfAffordable(inflated);
   if (inflated.empty()) return OpenDeflated(stream, kBlockSize);
   stream = MakeRef<WholeStream>(data_.pool(), *this, std::move(inflated));
   return stream ? kOk : XPSReportError(log_, kOutOfMemory, "Error allocating deflated input stream");
@@ -224,8 +226,9 @@ XPSErrorCode XPSZipPart::TryInflateAtOnce(PoolVector<uint8_t>& bytes) {
   return kOk;
 }
 
-// Leaves `bytes` empty, and the pool and the meter as they were, unless the entry is regular and its memory and work fit
-// in what the job has left. So the stream that takes over from a refusal finds the same limits and damage as always.
+// Leaves `bytes` empty, and the pool and the meter as they were, unless the entry is regular and its memory and work
+// fit in what the job has left. So the stream that takes over from a refusal finds the same limits and damage as
+// always.
 void XPSZipPart::TryInflateIfAffordable(PoolVector<uint8_t>& bytes) {
   PMPool& pool = data_.pool();
   PMWorkMeter& meter = pool.work();
