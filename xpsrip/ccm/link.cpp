@@ -81,8 +81,13 @@ RMStatus RMExactLink::Build(const RMEndpoint& input, const RMEndpoint& output) {
     return QuantizeUnit<uint8_t>(values[0]);
   };
   falling_ = level(highest) < level(lowest);
-  auto rising = [&](float y) { return falling_ ? 255 - level(y) : level(y); };
+  const auto [first, last] =
+      FindThresholds([&](float y) { return falling_ ? 255 - level(y) : level(y); }, lowest, highest);
+  FillBuckets(lowest, highest, first, last);
+  return status;
+}
 
+std::pair<int, int> RMExactLink::FindThresholds(FunctionRef<int(float)> rising, float lowest, float highest) {
   constexpr float kInfinity = std::numeric_limits<float>::infinity();
   thresholds_.fill(kInfinity);
   const int first = rising(lowest), last = rising(highest);
@@ -100,7 +105,10 @@ RMStatus RMExactLink::Build(const RMEndpoint& input, const RMEndpoint& output) {
     thresholds_[k] = FloatAt(static_cast<int32_t>(above));
     low = below;
   }
+  return {first, last};
+}
 
+void RMExactLink::FillBuckets(float lowest, float highest, int first, int last) {
   lowest_ = lowest;
   // Finite however close the ends, so that no bucket is computed from infinity times zero.
   constexpr double kMostScale = 1e30;
@@ -111,7 +119,6 @@ RMStatus RMExactLink::Build(const RMEndpoint& input, const RMEndpoint& output) {
     while (k < last && Bucket(thresholds_[k + 1]) < bucket) ++k;
     firstLevels_[bucket] = static_cast<uint8_t>(k);
   }
-  return status;
 }
 
 void RMExactLink::Convert(const uint8_t* source, uint8_t* target, size_t count) const {

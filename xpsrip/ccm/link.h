@@ -5,7 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
+#include "xpsrip/base/function_ref.h"
 #include "xpsrip/ccm/color_types.h"
 #include "xpsrip/ccm/endpoint.h"
 #include "xpsrip/ccm/icc/clut.h"
@@ -37,6 +39,12 @@ class RMExactLink {
 
  private:
   static constexpr int kBuckets = 4096;
+
+  // Fills thresholds_ from the output level, counted rising with Y, at each Y; returns the levels of the lowest and
+  // the highest Y.
+  std::pair<int, int> FindThresholds(FunctionRef<int(float)> rising, float lowest, float highest);
+  // Sets the buckets over [lowest, highest] and the level at which each one's search starts.
+  void FillBuckets(float lowest, float highest, int first, int last);
 
   // Monotonic in y, so that a level counts no threshold of a higher bucket. A y that is not a number, which only a
   // broken profile could give, lands in the first.
