@@ -314,10 +314,12 @@ TEST(Image, CellsFollowTheGridAtItsPhase) {
     scene.target.scales = direct;
     scene.image.phase = {5, 28};
     ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
-    for (const DLPixmap& cell : scene.cells) {
-      EXPECT_EQ((cell.y + 28) / 128, (cell.box().y1 + 28) / 128);
-      EXPECT_TRUE(direct || (cell.x + 5) % 32 == 0) << cell.x;
+    for (const IMGCell& cell : scene.image.cells) {
+      EXPECT_EQ((cell.device.y0 + 28) / 128, (cell.device.y1 + 28) / 128);
+      EXPECT_TRUE(direct || (cell.device.x0 + 5) % 32 == 0) << cell.device.x0;
     }
+    // A sampled cell that reaches beyond the image is drawn as far as the image goes.
+    for (const DLPixmap& drawn : scene.cells) EXPECT_TRUE(direct || scene.image.device.Contains(drawn.box()));
 
     IMGSortCells(scene.image.cells.span(), IMGCellOrder::kByDevicePosition);
     EXPECT_EQ(scene.image.cells[0].device.y0, 10);

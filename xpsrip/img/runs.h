@@ -43,6 +43,35 @@ inline void IMGNarrowToInside(IMGWide from, IMGFixed step, int32_t size, int32_t
   if (atEnd > last) end = static_cast<int32_t>((last - from) / step) + 1;
 }
 
+// IMGNarrowToInside for successive rows, which often repeat the row above along one axis: an upright image's rows all
+// start at the same x. The divisions are then done once.
+class IMGNarrowing {
+ public:
+  IMGNarrowing(IMGFixed step, int32_t size) : step_(step), size_(size) {}
+
+  void Apply(IMGWide from, int32_t& begin, int32_t& end) {
+    if (!known_ || from != from_ || begin != begin_ || end != end_) {
+      known_ = true;
+      from_ = from;
+      begin_ = narrowedBegin_ = begin;
+      end_ = narrowedEnd_ = end;
+      IMGNarrowToInside(from, step_, size_, narrowedBegin_, narrowedEnd_);
+    }
+    begin = narrowedBegin_;
+    end = narrowedEnd_;
+  }
+
+ private:
+  const IMGFixed step_;
+  const int32_t size_;
+  bool known_ = false;
+  IMGWide from_ = 0;
+  int32_t begin_ = 0;
+  int32_t end_ = 0;
+  int32_t narrowedBegin_ = 0;
+  int32_t narrowedEnd_ = 0;
+};
+
 // Moves the x coordinate of a position, or else its y, into the source pixels `held`.
 inline BasicPoint<IMGWide> IMGHeldAtEdge(BasicPoint<IMGWide> at, bool alongX, const PixelBox& held) {
   IMGWide& coordinate = alongX ? at.x : at.y;
@@ -59,14 +88,16 @@ void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const 
   const bool turned = step.x == 0 && sampling.stepDown.y == 0;  // a quarter turn: device x follows source y
   const int32_t width = device.width();
   BasicPoint<IMGWide> from = sampling.At(device.x0, device.y0) - BasicPoint<IMGWide>{held.x0, held.y0} * kIMGFixedOne;
+  IMGNarrowing acrossColumns(step.x, held.width());
+  IMGNarrowing acrossRows(step.y, held.height());
   int32_t sourceRowAbove = -1;
   for (int32_t row = 0; row < device.height(); ++row, from = from + sampling.stepDown.As<IMGWide>()) {
     BasicPoint<IMGWide> at = from;
     if (Holds && sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y) at = IMGHeldAtEdge(at, turned, held);
     int32_t begin = 0;
     int32_t end = width;
-    IMGNarrowToInside(at.x, step.x, held.width(), begin, end);
-    IMGNarrowToInside(at.y, step.y, held.height(), begin, end);
+    acrossColumns.Apply(at.x, begin, end);
+    acrossRows.Apply(at.y, begin, end);
     std::optional<BasicPoint<IMGFixed>> edge;
     if (Holds && sampling.holdsFirstColumn && begin < end && device.x0 + begin - 1 == sampling.anchor.x) {
       edge = IMGHeldAtEdge(at + step.As<IMGWide>() * --begin, upright, held).As<IMGFixed>();
@@ -92,6 +123,16 @@ void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const Pi
   } else {
     IMGForEachRunOf<false>(sampling, device, held, mask, convert);
   }
+}
+
+// The box of the pixels of `device` that IMGForEachRun hands on in runs; it takes all others out of a mask.
+inline PixelBox IMGRunsBox(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held) {
+  PixelBox box;
+  IMGForEachRun(sampling, device, held, {}, [&](const IMGRun& run) {
+    const int32_t y = device.y0 + run.row;
+    box = box.Union({device.x0 + run.begin, y, device.x0 + run.end - 1, y});
+  });
+  return box;
 }
 
 // `rows[k]` is the k-th source row held.
