@@ -125,13 +125,33 @@ void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const Pi
   }
 }
 
-// The box of the pixels of `device` that IMGForEachRun hands on in runs; it takes all others out of a mask.
+// The box of the pixels of `device` that IMGForEachRun hands on in runs; it takes all others out of a mask. The rows of
+// an upright image all start at the same x, and each of them meets the source rows as a whole or not at all, so their
+// runs are found without walking them.
 inline PixelBox IMGRunsBox(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held) {
   PixelBox box;
-  IMGForEachRun(sampling, device, held, {}, [&](const IMGRun& run) {
-    const int32_t y = device.y0 + run.row;
-    box = box.Union({device.x0 + run.begin, y, device.x0 + run.end - 1, y});
-  });
+  if (sampling.stepRight.y != 0 || sampling.stepDown.x != 0) {
+    IMGForEachRun(sampling, device, held, {}, [&](const IMGRun& run) {
+      const int32_t y = device.y0 + run.row;
+      box = box.Union({device.x0 + run.begin, y, device.x0 + run.end - 1, y});
+    });
+    return box;
+  }
+  const BasicPoint<IMGWide> from =
+      sampling.At(device.x0, device.y0) - BasicPoint<IMGWide>{held.x0, held.y0} * kIMGFixedOne;
+  int32_t begin = 0;
+  int32_t end = device.width();
+  IMGNarrowToInside(from.x, sampling.stepRight.x, held.width(), begin, end);
+  if (begin >= end) return box;
+  if (sampling.holdsFirstColumn && device.x0 + begin - 1 == sampling.anchor.x) --begin;
+  const IMGWide last = IMGWide{held.height()} * kIMGFixedOne - 1;
+  IMGWide y = from.y;
+  for (int32_t row = 0; row < device.height(); ++row, y += sampling.stepDown.y) {
+    const bool heldAtEdge = sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y;
+    if (heldAtEdge || (y >= 0 && y <= last)) {
+      box = box.Union({device.x0 + begin, device.y0 + row, device.x0 + end - 1, device.y0 + row});
+    }
+  }
   return box;
 }
 
