@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "xpsrip/img/cell.h"
 
@@ -24,6 +25,7 @@ struct IMGRun {
   // Where pixel `begin` is an upright image's first column, held at its edge, it shows this position instead, and
   // `from` belongs to the next pixel.
   std::optional<BasicPoint<IMGFixed>> edge;
+  int32_t columns;  // of the source rows held
 };
 
 // Narrows [begin, end) to the steps i for which 0 <= from + i * step < size.
@@ -108,7 +110,8 @@ void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const 
     }
     if (begin >= end) continue;
     const BasicPoint<IMGFixed> first = (at + step.As<IMGWide>() * (begin + (edge ? 1 : 0))).As<IMGFixed>();
-    convert(IMGRun{row, begin, end, first, step, upright && IMGFixWhole(first.y) == sourceRowAbove, edge});
+    convert(
+        IMGRun{row, begin, end, first, step, upright && IMGFixWhole(first.y) == sourceRowAbove, edge, held.width()});
     sourceRowAbove = IMGFixWhole(first.y);
   }
 }
@@ -155,6 +158,27 @@ inline PixelBox IMGRunsBox(const IMGSampling& sampling, const PixelBox& device, 
   return box;
 }
 
+// A writer that can copy a pixel by a wider move, which also touches the byte after the pixel in both rows.
+template <typename Writer, typename Row>
+concept IMGWidens = requires(Writer write, Row row) {
+  write.Wide(row, size_t{});
+};
+
+// Of a run along one source row, the pixels that may be written wide: all but the last one written, and those that
+// show the row's last column, whose next byte may lie beyond the row. The positions only grow or only shrink, so the
+// latter lie at one end.
+inline std::pair<int32_t, int32_t> IMGWidePixels(IMGFixed from, IMGFixed step, int32_t count, int32_t columns) {
+  const auto lastColumn = [&](int32_t i) { return IMGFixWhole(from + step * i) >= columns - 1; };
+  int32_t first = 0;
+  int32_t end = count - 1;
+  if (step >= 0) {
+    while (end > 0 && lastColumn(end - 1)) --end;
+  } else {
+    while (first < end && lastColumn(first)) ++first;
+  }
+  return {first, std::max(first, end)};
+}
+
 // `rows[k]` is the k-th source row held.
 template <typename Rows, typename Writer>
 void IMGSample(const IMGRun& run, Rows rows, Writer write) {
@@ -167,10 +191,24 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write) {
   }
   if (step.y == 0) {
     const auto row = rows[IMGFixWhole(at.y)];
+    const auto narrow = [&](int32_t pixels) {
 #pragma GCC unroll 4
-    for (int32_t left = count; left > 0; --left) {
-      write(row, at.x >> kIMGFractionBits);
-      at.x += step.x;
+      for (int32_t left = pixels; left > 0; --left) {
+        write(row, at.x >> kIMGFractionBits);
+        at.x += step.x;
+      }
+    };
+    if constexpr (IMGWidens<Writer, decltype(row)>) {
+      const auto [first, end] = IMGWidePixels(at.x, step.x, count, run.columns);
+      narrow(first);
+#pragma GCC unroll 4
+      for (int32_t left = end - first; left > 0; --left) {
+        write.Wide(row, at.x >> kIMGFractionBits);
+        at.x += step.x;
+      }
+      narrow(count - end);
+    } else {
+      narrow(count);
     }
   } else {
     for (int32_t left = count; left > 0; --left, at = at + step) {
@@ -210,6 +248,10 @@ class IMGWriterPair {
 
   void operator()(IMGRowsPair::Rows rows, size_t x) {
     first_(rows.first, x);
+    second_(rows.second, x);
+  }
+  void Wide(IMGRowsPair::Rows rows, size_t x) requires IMGWidens<First, const uint8_t*> {
+    first_.Wide(rows.first, x);
     second_(rows.second, x);
   }
   void Finish() {
