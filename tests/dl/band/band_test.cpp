@@ -185,15 +185,11 @@ TEST_F(BandTest, EnlargedWordsTakeTheFloorOfEachColumnAndStayWithinTheRun) {
     int first;  // the columns of the image that the clip shows
     int last;
   };
-  for (const Case& c : {Case{4, 15, 0, 14},
-                        {3, 13, 0, 12},
-                        {5, 37, 0, 36},
-                        {2, 16, 0, 15},
-                        {3, 25, 0, 24},
-                        {7, 33, 5, 32},
-                        {6, 45, 17, 44},
-                        {5, 29, 0, 24},
-                        {4, 23, 2, 17}}) {
+  // Runs of four to eight pixels, runs of two after one or two, and gathers.
+  const Case cases[] = {{4, 15, 0, 14}, {3, 13, 0, 12}, {5, 37, 0, 36},  {2, 16, 0, 15},
+                        {3, 25, 0, 24}, {7, 33, 5, 32}, {6, 45, 17, 44}, {5, 29, 0, 24},
+                        {4, 23, 2, 17}, {5, 10, 0, 9},  {4, 8, 1, 7},    {6, 12, 3, 10}};
+  for (const Case& c : cases) {
     for (const DLPlaneId id : {DLPlaneId::kRgb, DLPlaneId::kGray}) {
       SCOPED_TRACE(testing::Message() << c.samples << " samples over " << c.width << ", plane " << int{ToNumber(id)});
       constexpr int kLeft = 3;

@@ -1,5 +1,5 @@
 // Nearest-neighbour sampling of image rows. Where each column's sample lies is worked out once for the image, which
-// leaves a row a plain gather without a branch; a row of an enlarged image, a fill of each sample's run.
+// leaves a row a plain gather without a branch; a row of an enlarged image, a fill of each sample's run, or of pairs.
 #include "xpsrip/dl/band/image_rows.h"
 
 #include <algorithm>
@@ -13,6 +13,15 @@ namespace {
 
 // Pixels that one run of a sample stores at once.
 constexpr int kBurst = 8;
+
+// A pixel of 32 bits from an RGB sample, or from a gray one.
+template <bool Gray>
+uint32_t SampleWord(const uint8_t* at) {
+  if (Gray) return DLRgbWord(*at, *at, *at);
+  uint32_t pixel;
+  std::memcpy(&pixel, at, sizeof pixel);
+  return pixel;
+}
 // Within these enlargements a row of 32-bit pixels is made a run at a time, which takes fewer steps than a pixel at a
 // time once runs are this long, and no run is longer than a burst.
 constexpr int64_t kRunsFrom = 4;
@@ -56,6 +65,11 @@ DLImageSampleRows::DLImageSampleRows(const DLImageWindow& window, const DLPixmap
   if (sampleBits_ != 8) return;
   DLAxisStepper across = steps_.x;
   const int64_t samples = across.decrement;
+  if (halftoner.bits() == 32 && samples * 2 == across.period) {
+    doubles_ = true;
+    startsSingle_ = across.Advance();
+    return;
+  }
   if (halftoner.bits() == 32 && samples * kRunsFrom <= across.period && samples * kBurst >= across.period) {
     int32_t length = 0;
     for (int i = 0; i < window.run.length(); ++i) {
@@ -117,7 +131,11 @@ const uint32_t* DLImageSampleRows::MakePixels(uint32_t* into) {
   const uint8_t* samples = plane_.data + steps_.offset;
   const int32_t* offsets = buffers_.offsets;
   const int count = window_.run.length();
-  if (runCount_ > 0 && plane_.id != DLPlaneId::kRgb) {
+  if (doubles_ && plane_.id != DLPlaneId::kRgb) {
+    DoublePixels<true>(samples, into);
+  } else if (doubles_) {
+    DoublePixels<false>(samples, into);
+  } else if (runCount_ > 0 && plane_.id != DLPlaneId::kRgb) {
     RepeatPixels<true>(samples, into);
   } else if (runCount_ > 0) {
     RepeatPixels<false>(samples, into);
@@ -143,19 +161,27 @@ void DLImageSampleRows::RepeatPixels(const uint8_t* samples, uint32_t* into) con
   const ptrdiff_t step = steps_.x.step;
   const int32_t* const lengths = buffers_.offsets;
   uint32_t* const end = into + window_.run.length();
-  const auto sample = [](const uint8_t* at) {
-    if (Gray) return DLRgbWord(*at, *at, *at);
-    uint32_t pixel;
-    std::memcpy(&pixel, at, sizeof pixel);
-    return pixel;
-  };
   int32_t k = 0;
   for (; k < runCount_ && end - into >= kBurst; ++k, samples += step) {
-    const uint32_t pixel = sample(samples);
+    const uint32_t pixel = SampleWord<Gray>(samples);
     for (int j = 0; j < kBurst; ++j) into[j] = pixel;
     into += lengths[k];
   }
-  for (; k < runCount_; ++k, samples += step) into = std::fill_n(into, lengths[k], sample(samples));
+  for (; k < runCount_; ++k, samples += step) into = std::fill_n(into, lengths[k], SampleWord<Gray>(samples));
+}
+
+// An image enlarged exactly twice shows each sample on two pixels, after a first that may show on one.
+template <bool Gray>
+void DLImageSampleRows::DoublePixels(const uint8_t* samples, uint32_t* into) const {
+  const ptrdiff_t step = steps_.x.step;
+  int32_t left = window_.run.length();
+  if (startsSingle_) {
+    *into++ = SampleWord<Gray>(samples);
+    samples += step;
+    --left;
+  }
+  for (; left >= 2; left -= 2, samples += step, into += 2) into[0] = into[1] = SampleWord<Gray>(samples);
+  if (left > 0) *into = SampleWord<Gray>(samples);
 }
 
 }  // namespace inkcount

@@ -71,6 +71,8 @@ class DLImageSampleRows {
   const uint32_t* MakePixels(uint32_t* into);
   template <bool Gray>
   void RepeatPixels(const uint8_t* samples, uint32_t* into) const;
+  template <bool Gray>
+  void DoublePixels(const uint8_t* samples, uint32_t* into) const;
   void GatherValues(uint8_t* to) const;
 
   const DLImageWindow& window_;
@@ -79,7 +81,9 @@ class DLImageSampleRows {
   const Buffers buffers_;
   const int sampleBits_;
   DLImageSteps steps_;
-  int32_t runCount_ = 0;  // Pixels of 32 bits are written a run of one sample at a time, when there are any.
+  int32_t runCount_ = 0;       // Pixels of 32 bits are written a run of one sample at a time, when there are any.
+  bool doubles_ = false;       // or two pixels for each sample,
+  bool startsSingle_ = false;  // but perhaps for the first.
   const uint32_t* pixels_ = nullptr;
 };
 
