@@ -14,6 +14,7 @@
 #include "xpsrip/dl/query.h"
 #include "xpsrip/dl/renderer.h"
 #include "xpsrip/img/orientation.h"
+#include "xpsrip/img/runs.h"
 
 namespace inkcount {
 namespace {
@@ -314,10 +315,12 @@ TEST(Image, CellsFollowTheGridAtItsPhase) {
     scene.target.scales = direct;
     scene.image.phase = {5, 28};
     ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
-    for (const DLPixmap& cell : scene.cells) {
-      EXPECT_EQ((cell.y + 28) / 128, (cell.box().y1 + 28) / 128);
-      EXPECT_TRUE(direct || (cell.x + 5) % 32 == 0) << cell.x;
+    for (const IMGCell& cell : scene.image.cells) {
+      EXPECT_EQ((cell.device.y0 + 28) / 128, (cell.device.y1 + 28) / 128);
+      EXPECT_TRUE(direct || (cell.device.x0 + 5) % 32 == 0) << cell.device.x0;
     }
+    // A sampled cell that reaches beyond the image is drawn as far as the image goes.
+    for (const DLPixmap& drawn : scene.cells) EXPECT_TRUE(direct || scene.image.device.Contains(drawn.box()));
 
     IMGSortCells(scene.image.cells.span(), IMGCellOrder::kByDevicePosition);
     EXPECT_EQ(scene.image.cells[0].device.y0, 10);
@@ -517,6 +520,41 @@ TEST(Image, SurvivesAbsurdMatricesAndLackOfMemory) {
       const IMGStatus status = scene.Draw();
       EXPECT_EQ(status, pool.refusedAny() ? IMGStatus::kOutOfMemory : IMGStatus::kOk);
     });
+  }
+}
+
+// A pixel copied wide reads the byte after it in the source row and writes the byte after it in the cell's row: never
+// for the last column of the row or the last pixel of the run, whichever way the run goes.
+TEST(IMGWidePixels, LeaveOutTheRowsLastColumnAndTheRunsLastPixel) {
+  constexpr IMGFixed kHalf = kIMGFixedOne / 2;
+  const struct {
+    IMGFixed from;
+    IMGFixed step;
+    int32_t count;
+    int32_t columns;
+  } cases[] = {
+      {kHalf, kIMGFixedOne, 8, 20},                           // inside the row
+      {kHalf, kIMGFixedOne, 10, 10},                          // ends on the last column
+      {kHalf, kIMGFixedOne / 4, 38, 10},                      // enlarged: four pixels on the last column
+      {9 * kIMGFixedOne + kHalf, -kIMGFixedOne / 3, 30, 10},  // backwards from the last column
+      {9 * kIMGFixedOne + kHalf, 0, 5, 10},                   // every pixel on the last column
+      {kHalf, 0, 5, 10},
+      {kHalf, 3 * kIMGFixedOne, 1, 10},
+      {kHalf, 2 * kIMGFixedOne + 7, 5, 10},
+  };
+  for (const auto& c : cases) {
+    const auto [first, end] = IMGWidePixels(c.from, c.step, c.count, c.columns);
+    SCOPED_TRACE(testing::Message() << c.from << " by " << c.step << ": " << first << " to " << end);
+    ASSERT_LE(0, first);
+    ASSERT_LE(first, end);
+    ASSERT_LT(end, c.count);
+    for (int32_t i = 0; i < c.count; ++i) {
+      const bool lastColumn = IMGFixWhole(c.from + i * c.step) == c.columns - 1;
+      const bool isWide = i >= first && i < end;
+      EXPECT_FALSE(isWide && lastColumn) << i;
+      // Only the pixels that have to be are left narrow.
+      EXPECT_TRUE(isWide || lastColumn || i == c.count - 1) << i;
+    }
   }
 }
 

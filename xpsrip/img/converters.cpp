@@ -11,22 +11,33 @@ namespace inkcount {
 namespace {
 
 // The rings hold whole rows.
-template <typename Convert>
-void ForEachRun(const PDIImage& image, const IMGCell& cell, IMGPlane mask, Convert convert) {
-  IMGForEachRun(image.sampling, cell.device, {0, cell.source.y0, image.width - 1, cell.source.y1}, mask, convert);
+PixelBox HeldPixels(const PDIImage& image, const IMGCell& cell) {
+  return {0, cell.source.y0, image.width - 1, cell.source.y1};
 }
 
-// From here on the alpha plane alone says which pixels the image covers.
+template <typename Convert>
+void ForEachRun(const PDIImage& image, const IMGCell& cell, IMGPlane mask, Convert convert) {
+  IMGForEachRun(image.sampling, cell.device, HeldPixels(image, cell), mask, convert);
+}
+
+// Clears the first `count` alphas where the word's bits, the first on top, are clear.
+inline void KeepWhereSet(uint32_t word, uint8_t* alpha, int32_t count) {
+  if (word == 0) std::fill_n(alpha, count, 0);
+  if (word == 0 || word == ~0u) return;
+  for (int32_t bit = 0; bit < count; ++bit) alpha[bit] = word << bit >> (kIMGWordBits - 1) ? alpha[bit] : 0;
+}
+
+// From here on the alpha plane alone says which pixels the image covers. A cell that has been narrowed to the pixels
+// that show may end within a word.
 INKCOUNT_VECTOR_CLONES void FoldMaskIntoAlpha(const PixelBox& cell, const IMGCellPlanes& planes) {
+  const int32_t wholeWords = cell.width() / kIMGWordBits;
+  const int32_t rest = cell.width() % kIMGWordBits;
   for (int32_t y = 0; y < cell.height(); ++y) {
     const uint32_t* words = planes.mask.words(y);
     uint8_t* alpha = planes.alpha.row(y);
-    for (int32_t left = cell.width() / kIMGWordBits; left > 0; --left, alpha += kIMGWordBits) {
-      const uint32_t word = *words++;
-      if (word == 0) std::fill_n(alpha, kIMGWordBits, 0);
-      if (word == 0 || word == ~0u) continue;
-      for (int32_t bit = 0; bit < kIMGWordBits; ++bit) alpha[bit] = word << bit >> (kIMGWordBits - 1) ? alpha[bit] : 0;
-    }
+    for (int32_t left = wholeWords; left > 0; --left, alpha += kIMGWordBits)
+      KeepWhereSet(*words++, alpha, kIMGWordBits);
+    if (rest != 0) KeepWhereSet(*words, alpha, rest);
   }
 }
 
@@ -124,6 +135,10 @@ bool HasScreens(const IMGConvertState& state, const PDIImage& image) {
 }
 
 }  // namespace
+
+PixelBox IMGSampledBox(const PDIImage& image, const IMGCell& cell) {
+  return IMGRunsBox(image.sampling, cell.device, HeldPixels(image, cell));
+}
 
 IMGConvertFn IMGSelectConverter(const IMGConvertState& state, const PDIImage& image) {
   if (image.sourceKind == IMGSourceKind::kTransparent) return SelectTransparent(image.samplesPerPixel());

@@ -9,6 +9,10 @@ namespace inkcount {
 // needs.
 IMGConvertFn IMGSelectConverter(const IMGConvertState& state, const PDIImage& image);
 
+// The box of the pixels of a sampled cell whose centres lie within the image: a converter leaves all others out of the
+// cell's mask.
+PixelBox IMGSampledBox(const PDIImage& image, const IMGCell& cell);
+
 // For the direct path, where source pixels are only brought into the destination's layout. Null when there is none.
 IMGConvertFn IMGSelectUnpacker(const PDIImage& image);
 

@@ -83,17 +83,36 @@ IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool mask
   return IMGStatus::kOk;
 }
 
-IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IMGCell& cell) {
-  const IMGVisibility visibility = image.client.ClipTest(cell.device);
+// A masked cell of sampled colours paints none beyond the pixels whose centres lie in the image and, when it is
+// clipped, in the image's device rectangle: its converter takes the others out of its mask. Its planes are cut to
+// those, which spares making, zeroing and painting the rest of the grid's whole words. The float converter walks the
+// cell by itself, and a cell without colours is not converted at all.
+IMGCell ShownPart(const PDIImage& image, const IMGCell& cell, bool clipped) {
+  if (image.flags.has(PDIImageFlag::kDirect) || !image.flags.has(PDIImageFlag::kColor) ||
+      image.sourceKind == IMGSourceKind::kFloat) {
+    return cell;
+  }
+  PixelBox shown = IMGSampledBox(image, cell);
+  if (clipped) shown = shown.Intersect(image.device);
+  if (shown.empty()) return cell;
+  IMGCell part = cell;
+  part.device = shown;
+  return part;
+}
+
+IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IMGCell& gridCell) {
+  const IMGVisibility visibility = image.client.ClipTest(gridCell.device);
   if (visibility == IMGVisibility::kOutside) return IMGStatus::kOk;
   // A direct image with alpha lies wholly inside the clip.
   const bool direct = image.flags.has(PDIImageFlag::kDirect);
   const bool clipped =
       visibility == IMGVisibility::kPartly && !(image.hasAlpha ? direct : image.flags.has(PDIImageFlag::kTargetClips));
+  const bool masked = clipped || gridCell.needsMask;
+  const IMGCell cell = masked ? ShownPart(image, gridCell, clipped) : gridCell;
 
   Ref<DLImage> made;
   IMGCellPlanes planes;
-  RETURN_IF_FAILED(IMGMakeCellImage(image, cell, clipped || cell.needsMask, made, planes));
+  RETURN_IF_FAILED(IMGMakeCellImage(image, cell, masked, made, planes));
   if (clipped) {
     const PixelBox covered = cell.device.Intersect(image.device);
     if (!image.client.ClipCell(cell.device, covered, planes.mask)) return IMGStatus::kClientFailed;
@@ -101,7 +120,8 @@ IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IM
     std::memset(planes.mask.data, 0xFF, planes.mask.rowBytes * cell.device.height());
   }
 
-  const PixelBox& samples = direct ? cell.source : cell.device;
+  // Charged for the whole of the grid's cell, however little of it shows.
+  const PixelBox& samples = direct ? gridCell.source : gridCell.device;
   if (!image.pool.work().Spend(SizeProduct(samples.width(), samples.height(), cost::kPlacedPixel)))
     return IMGStatus::kOutOfMemory;
   const bool colored = image.flags.has(PDIImageFlag::kColor);

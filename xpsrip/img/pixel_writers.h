@@ -25,6 +25,11 @@ class IMGCopyWriter {
     std::memcpy(next_, row + x * size, size);
     next_ += size;
   }
+  // A pixel of three bytes moves as a word; the fourth byte, the next pixel's, is written again with that pixel.
+  void Wide(const uint8_t* row, size_t x) requires(Size == 3) {
+    std::memcpy(next_, row + x * Size, 4);
+    next_ += Size;
+  }
   void Finish() {}
 
  private:

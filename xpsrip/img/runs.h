@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "xpsrip/img/cell.h"
 
@@ -24,6 +25,7 @@ struct IMGRun {
   // Where pixel `begin` is an upright image's first column, held at its edge, it shows this position instead, and
   // `from` belongs to the next pixel.
   std::optional<BasicPoint<IMGFixed>> edge;
+  int32_t columns;  // of the source rows held
 };
 
 // Narrows [begin, end) to the steps i for which 0 <= from + i * step < size.
@@ -43,6 +45,35 @@ inline void IMGNarrowToInside(IMGWide from, IMGFixed step, int32_t size, int32_t
   if (atEnd > last) end = static_cast<int32_t>((last - from) / step) + 1;
 }
 
+// IMGNarrowToInside for successive rows, which often repeat the row above along one axis: an upright image's rows all
+// start at the same x. The divisions are then done once.
+class IMGNarrowing {
+ public:
+  IMGNarrowing(IMGFixed step, int32_t size) : step_(step), size_(size) {}
+
+  void Apply(IMGWide from, int32_t& begin, int32_t& end) {
+    if (!known_ || from != from_ || begin != begin_ || end != end_) {
+      known_ = true;
+      from_ = from;
+      begin_ = narrowedBegin_ = begin;
+      end_ = narrowedEnd_ = end;
+      IMGNarrowToInside(from, step_, size_, narrowedBegin_, narrowedEnd_);
+    }
+    begin = narrowedBegin_;
+    end = narrowedEnd_;
+  }
+
+ private:
+  const IMGFixed step_;
+  const int32_t size_;
+  bool known_ = false;
+  IMGWide from_ = 0;
+  int32_t begin_ = 0;
+  int32_t end_ = 0;
+  int32_t narrowedBegin_ = 0;
+  int32_t narrowedEnd_ = 0;
+};
+
 // Moves the x coordinate of a position, or else its y, into the source pixels `held`.
 inline BasicPoint<IMGWide> IMGHeldAtEdge(BasicPoint<IMGWide> at, bool alongX, const PixelBox& held) {
   IMGWide& coordinate = alongX ? at.x : at.y;
@@ -59,14 +90,16 @@ void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const 
   const bool turned = step.x == 0 && sampling.stepDown.y == 0;  // a quarter turn: device x follows source y
   const int32_t width = device.width();
   BasicPoint<IMGWide> from = sampling.At(device.x0, device.y0) - BasicPoint<IMGWide>{held.x0, held.y0} * kIMGFixedOne;
+  IMGNarrowing acrossColumns(step.x, held.width());
+  IMGNarrowing acrossRows(step.y, held.height());
   int32_t sourceRowAbove = -1;
   for (int32_t row = 0; row < device.height(); ++row, from = from + sampling.stepDown.As<IMGWide>()) {
     BasicPoint<IMGWide> at = from;
     if (Holds && sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y) at = IMGHeldAtEdge(at, turned, held);
     int32_t begin = 0;
     int32_t end = width;
-    IMGNarrowToInside(at.x, step.x, held.width(), begin, end);
-    IMGNarrowToInside(at.y, step.y, held.height(), begin, end);
+    acrossColumns.Apply(at.x, begin, end);
+    acrossRows.Apply(at.y, begin, end);
     std::optional<BasicPoint<IMGFixed>> edge;
     if (Holds && sampling.holdsFirstColumn && begin < end && device.x0 + begin - 1 == sampling.anchor.x) {
       edge = IMGHeldAtEdge(at + step.As<IMGWide>() * --begin, upright, held).As<IMGFixed>();
@@ -77,7 +110,8 @@ void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const 
     }
     if (begin >= end) continue;
     const BasicPoint<IMGFixed> first = (at + step.As<IMGWide>() * (begin + (edge ? 1 : 0))).As<IMGFixed>();
-    convert(IMGRun{row, begin, end, first, step, upright && IMGFixWhole(first.y) == sourceRowAbove, edge});
+    convert(
+        IMGRun{row, begin, end, first, step, upright && IMGFixWhole(first.y) == sourceRowAbove, edge, held.width()});
     sourceRowAbove = IMGFixWhole(first.y);
   }
 }
@@ -94,6 +128,57 @@ void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const Pi
   }
 }
 
+// The box of the pixels of `device` that IMGForEachRun hands on in runs; it takes all others out of a mask. The rows of
+// an upright image all start at the same x, and each of them meets the source rows as a whole or not at all, so their
+// runs are found without walking them.
+inline PixelBox IMGRunsBox(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held) {
+  PixelBox box;
+  if (sampling.stepRight.y != 0 || sampling.stepDown.x != 0) {
+    IMGForEachRun(sampling, device, held, {}, [&](const IMGRun& run) {
+      const int32_t y = device.y0 + run.row;
+      box = box.Union({device.x0 + run.begin, y, device.x0 + run.end - 1, y});
+    });
+    return box;
+  }
+  const BasicPoint<IMGWide> from =
+      sampling.At(device.x0, device.y0) - BasicPoint<IMGWide>{held.x0, held.y0} * kIMGFixedOne;
+  int32_t begin = 0;
+  int32_t end = device.width();
+  IMGNarrowToInside(from.x, sampling.stepRight.x, held.width(), begin, end);
+  if (begin >= end) return box;
+  if (sampling.holdsFirstColumn && device.x0 + begin - 1 == sampling.anchor.x) --begin;
+  const IMGWide last = IMGWide{held.height()} * kIMGFixedOne - 1;
+  IMGWide y = from.y;
+  for (int32_t row = 0; row < device.height(); ++row, y += sampling.stepDown.y) {
+    const bool heldAtEdge = sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y;
+    if (heldAtEdge || (y >= 0 && y <= last)) {
+      box = box.Union({device.x0 + begin, device.y0 + row, device.x0 + end - 1, device.y0 + row});
+    }
+  }
+  return box;
+}
+
+// A writer that can copy a pixel by a wider move, which also touches the byte after the pixel in both rows.
+template <typename Writer, typename Row>
+concept IMGWidens = requires(Writer write, Row row) {
+  write.Wide(row, size_t{});
+};
+
+// Of a run along one source row, the pixels that may be written wide: all but the last one written, and those that
+// show the row's last column, whose next byte may lie beyond the row. The positions only grow or only shrink, so the
+// latter lie at one end.
+inline std::pair<int32_t, int32_t> IMGWidePixels(IMGFixed from, IMGFixed step, int32_t count, int32_t columns) {
+  const auto lastColumn = [&](int32_t i) { return IMGFixWhole(from + step * i) >= columns - 1; };
+  int32_t first = 0;
+  int32_t end = count - 1;
+  if (step >= 0) {
+    while (end > 0 && lastColumn(end - 1)) --end;
+  } else {
+    while (first < end && lastColumn(first)) ++first;
+  }
+  return {first, std::max(first, end)};
+}
+
 // `rows[k]` is the k-th source row held.
 template <typename Rows, typename Writer>
 void IMGSample(const IMGRun& run, Rows rows, Writer write) {
@@ -106,10 +191,24 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write) {
   }
   if (step.y == 0) {
     const auto row = rows[IMGFixWhole(at.y)];
+    const auto narrow = [&](int32_t pixels) {
 #pragma GCC unroll 4
-    for (int32_t left = count; left > 0; --left) {
-      write(row, at.x >> kIMGFractionBits);
-      at.x += step.x;
+      for (int32_t left = pixels; left > 0; --left) {
+        write(row, at.x >> kIMGFractionBits);
+        at.x += step.x;
+      }
+    };
+    if constexpr (IMGWidens<Writer, decltype(row)>) {
+      const auto [first, end] = IMGWidePixels(at.x, step.x, count, run.columns);
+      narrow(first);
+#pragma GCC unroll 4
+      for (int32_t left = end - first; left > 0; --left) {
+        write.Wide(row, at.x >> kIMGFractionBits);
+        at.x += step.x;
+      }
+      narrow(count - end);
+    } else {
+      narrow(count);
     }
   } else {
     for (int32_t left = count; left > 0; --left, at = at + step) {
@@ -149,6 +248,10 @@ class IMGWriterPair {
 
   void operator()(IMGRowsPair::Rows rows, size_t x) {
     first_(rows.first, x);
+    second_(rows.second, x);
+  }
+  void Wide(IMGRowsPair::Rows rows, size_t x) requires IMGWidens<First, const uint8_t*> {
+    first_.Wide(rows.first, x);
     second_(rows.second, x);
   }
   void Finish() {

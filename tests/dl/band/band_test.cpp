@@ -175,6 +175,43 @@ TEST_F(BandTest, SamplesScaleByFloorAndMasksByPixelCentre) {
           {1, 1, 2, 2, 3, 4, 4, 5}, {1, 1, 2, 0, 0, 4, 4, 5}, {1, 1, 2, 0, 0, 4, 4, 5}, {0, 0, 0, 0, 0, 0, 0, 5}}));
 }
 
+// Enlarged 32-bit rows are written a sample's run at a time, into the band itself under a plain copy: every column
+// takes the floor of its position, and the columns on either side of what is shown keep what they held.
+TEST_F(BandTest, EnlargedWordsTakeTheFloorOfEachColumnAndStayWithinTheRun) {
+  constexpr uint32_t kHeld = 0xABABABAB;
+  struct Case {
+    int samples;
+    int width;
+    int first;  // the columns of the image that the clip shows
+    int last;
+  };
+  // Runs of four to eight pixels, runs of two after one or two, and gathers.
+  const Case cases[] = {{4, 15, 0, 14}, {3, 13, 0, 12}, {5, 37, 0, 36},  {2, 16, 0, 15},
+                        {3, 25, 0, 24}, {7, 33, 5, 32}, {6, 45, 17, 44}, {5, 29, 0, 24},
+                        {4, 23, 2, 17}, {5, 10, 0, 9},  {4, 8, 1, 7},    {6, 12, 3, 10}};
+  for (const Case& c : cases) {
+    for (const DLPlaneId id : {DLPlaneId::kRgb, DLPlaneId::kGray}) {
+      SCOPED_TRACE(testing::Message() << c.samples << " samples over " << c.width << ", plane " << int{ToNumber(id)});
+      constexpr int kLeft = 3;
+      DLRenderer& band = Open(kRGB8i32, kLeft + c.width + 11);
+      std::fill_n(band_.plane[0].data, band_.plane[0].size(), 0xAB);
+      EXPECT_OK(band.DLSetROP(kRopCopySource));
+      EXPECT_OK(band.DLPushClip(DLClipCreate(pool_, {kLeft + c.first, 0, kLeft + c.last, 0})));
+      std::vector<uint32_t> samples;
+      for (int i = 0; i < c.samples; ++i) samples.push_back(id == DLPlaneId::kRgb ? 0x10203 * (i + 1) : 10 * (i + 1));
+      const Ref<DLImage> image = Image(id == DLPlaneId::kRgb ? kRGB8i32 : kGray8, c.width, 1, id, {samples});
+      image->pixmap.x = kLeft;
+      EXPECT_OK(band.DLDrawImage(image));
+      Pixels expected(band_.width, kHeld);
+      for (int x = c.first; x <= c.last; ++x) {
+        const uint32_t sample = samples[x * c.samples / c.width];
+        expected[kLeft + x] = id == DLPlaneId::kRgb ? sample : sample * 0x10101;
+      }
+      EXPECT_EQ(Row(), expected);
+    }
+  }
+}
+
 TEST_F(BandTest, AnOpaqueSourceIgnoresAnImageMaskOrInvertsItForABlankColor) {
   for (auto [ink, expected] : {std::pair<uint8_t, Pixels>{1, {255, 255, 255}}, {0, {0, 255, 0}}}) {
     DLRenderer& band = Open(kK8, 3);

@@ -1,13 +1,32 @@
 // Nearest-neighbour sampling of image rows. Where each column's sample lies is worked out once for the image, which
-// leaves a row a plain gather without a branch.
+// leaves a row a plain gather without a branch; a row of an enlarged image, a fill of each sample's run, or of pairs.
 #include "xpsrip/dl/band/image_rows.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "xpsrip/dl/band/formats.h"
 
 namespace inkcount {
+namespace {
+
+// Pixels that one run of a sample stores at once.
+constexpr int kBurst = 8;
+
+// A pixel of 32 bits from an RGB sample, or from a gray one.
+template <bool Gray>
+uint32_t SampleWord(const uint8_t* at) {
+  if (Gray) return DLRgbWord(*at, *at, *at);
+  uint32_t pixel;
+  std::memcpy(&pixel, at, sizeof pixel);
+  return pixel;
+}
+// Within these enlargements a row of 32-bit pixels is made a run at a time, which takes fewer steps than a pixel at a
+// time once runs are this long, and no run is longer than a burst.
+constexpr int64_t kRunsFrom = 4;
+
+}  // namespace
 
 DLBitRow DLImageMaskRows::Row(int32_t y, bool inverted) {
   if (!plane_) return {};
@@ -45,6 +64,21 @@ DLImageSampleRows::DLImageSampleRows(const DLImageWindow& window, const DLPixmap
           DLImageStepSetup(window.image, plane, sampleBits_ == 8 ? window.skippedColumns() : 0, window.skippedRows())) {
   if (sampleBits_ != 8) return;
   DLAxisStepper across = steps_.x;
+  const int64_t samples = across.decrement;
+  if (halftoner.bits() == 32 && samples * 2 == across.period) {
+    doubles_ = true;
+    startsSingle_ = across.Advance();
+    return;
+  }
+  if (halftoner.bits() == 32 && samples * kRunsFrom <= across.period && samples * kBurst >= across.period) {
+    int32_t length = 0;
+    for (int i = 0; i < window.run.length(); ++i) {
+      ++length;
+      if (across.Advance()) buffers.offsets[runCount_++] = std::exchange(length, 0);
+    }
+    if (length > 0) buffers.offsets[runCount_++] = length;
+    return;
+  }
   ptrdiff_t offset = 0;
   for (int i = 0; i < window.run.length(); ++i) {
     buffers.offsets[i] = static_cast<int32_t>(offset);
@@ -97,7 +131,15 @@ const uint32_t* DLImageSampleRows::MakePixels(uint32_t* into) {
   const uint8_t* samples = plane_.data + steps_.offset;
   const int32_t* offsets = buffers_.offsets;
   const int count = window_.run.length();
-  if (plane_.id != DLPlaneId::kRgb) {
+  if (doubles_ && plane_.id != DLPlaneId::kRgb) {
+    DoublePixels<true>(samples, into);
+  } else if (doubles_) {
+    DoublePixels<false>(samples, into);
+  } else if (runCount_ > 0 && plane_.id != DLPlaneId::kRgb) {
+    RepeatPixels<true>(samples, into);
+  } else if (runCount_ > 0) {
+    RepeatPixels<false>(samples, into);
+  } else if (plane_.id != DLPlaneId::kRgb) {
     std::transform(offsets, offsets + count, into,
                    [samples](int32_t at) { return DLRgbWord(samples[at], samples[at], samples[at]); });
   } else if (steps_.x.step == 4 && steps_.x.oneToOne() && reinterpret_cast<uintptr_t>(samples) % 4 == 0) {
@@ -110,6 +152,36 @@ const uint32_t* DLImageSampleRows::MakePixels(uint32_t* into) {
     });
   }
   return into;
+}
+
+// While a burst fits before the row's end, each run is stored as a whole burst: the pixels past it are written again by
+// the runs that follow. No run is longer than a burst.
+template <bool Gray>
+void DLImageSampleRows::RepeatPixels(const uint8_t* samples, uint32_t* into) const {
+  const ptrdiff_t step = steps_.x.step;
+  const int32_t* const lengths = buffers_.offsets;
+  uint32_t* const end = into + window_.run.length();
+  int32_t k = 0;
+  for (; k < runCount_ && end - into >= kBurst; ++k, samples += step) {
+    const uint32_t pixel = SampleWord<Gray>(samples);
+    for (int j = 0; j < kBurst; ++j) into[j] = pixel;
+    into += lengths[k];
+  }
+  for (; k < runCount_; ++k, samples += step) into = std::fill_n(into, lengths[k], SampleWord<Gray>(samples));
+}
+
+// An image enlarged exactly twice shows each sample on two pixels, after a first that may show on one.
+template <bool Gray>
+void DLImageSampleRows::DoublePixels(const uint8_t* samples, uint32_t* into) const {
+  const ptrdiff_t step = steps_.x.step;
+  int32_t left = window_.run.length();
+  if (startsSingle_) {
+    *into++ = SampleWord<Gray>(samples);
+    samples += step;
+    --left;
+  }
+  for (; left >= 2; left -= 2, samples += step, into += 2) into[0] = into[1] = SampleWord<Gray>(samples);
+  if (left > 0) *into = SampleWord<Gray>(samples);
 }
 
 }  // namespace inkcount

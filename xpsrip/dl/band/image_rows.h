@@ -50,7 +50,7 @@ class DLImageSampleRows {
     uint32_t* words;
     uint32_t* bits;
     uint8_t* values;
-    int32_t* offsets;
+    int32_t* offsets;  // of each pixel's sample, or, for runs, how many pixels show each sample
   };
 
   // False for samples that a band of that depth cannot take. Packed samples of 1, 2 or 4 bits are not turned, and those
@@ -69,6 +69,10 @@ class DLImageSampleRows {
 
  private:
   const uint32_t* MakePixels(uint32_t* into);
+  template <bool Gray>
+  void RepeatPixels(const uint8_t* samples, uint32_t* into) const;
+  template <bool Gray>
+  void DoublePixels(const uint8_t* samples, uint32_t* into) const;
   void GatherValues(uint8_t* to) const;
 
   const DLImageWindow& window_;
@@ -77,6 +81,9 @@ class DLImageSampleRows {
   const Buffers buffers_;
   const int sampleBits_;
   DLImageSteps steps_;
+  int32_t runCount_ = 0;       // Pixels of 32 bits are written a run of one sample at a time, when there are any.
+  bool doubles_ = false;       // or two pixels for each sample,
+  bool startsSingle_ = false;  // but perhaps for the first.
   const uint32_t* pixels_ = nullptr;
 };
 
