@@ -36,6 +36,21 @@ class XPSPNGDecoder final : public XPSImageDecoder {
 
  private:
   XPSErrorCode DecodeRow(uint32_t y, XPSImageRow& row) override {
+    uint8_t* pixels = nullptr;
+    RETURN_IF_FAILED(Decode(y, &pixels));
+    row = {pixels};
+    if (info_.hasAlpha) {
+      XPSImageSplitAlpha(pixels, info_.width, info_.components, colors_.data(), alphas_.data());
+      row = {colors_.data(), alphas_.data()};
+    }
+    return XPSErrorCode::kOk;
+  }
+
+  // The library still inflates and unfilters the row, which the next one is built on, but copies it nowhere.
+  XPSErrorCode PassRow(uint32_t y) override { return Decode(y, nullptr); }
+
+  // Sets `pixels`, if given, to row `y` with its alpha still interleaved.
+  XPSErrorCode Decode(uint32_t y, uint8_t** pixels) {
     const size_t rowBytes = png_get_rowbytes(png_, pngInfo_);
     const bool interlaced = passes_ > 1;
     if (y == 0) {
@@ -45,14 +60,9 @@ class XPSPNGDecoder final : public XPSImageDecoder {
       if (!input_.pool().work().Spend(pixels_.size() * cost::kImageSample)) return XPSErrorCode::kLimitExceeded;
       if (interlaced) RETURN_IF_FAILED(Guarded([&] { ReadAllPasses(rowBytes); }));
     }
-    uint8_t* pixels = pixels_.data() + (interlaced ? y * rowBytes : 0);
-    if (!interlaced) RETURN_IF_FAILED(Guarded([&] { ReadRowInto(pixels); }));
-
-    row = {pixels};
-    if (info_.hasAlpha) {
-      XPSImageSplitAlpha(pixels, info_.width, info_.components, colors_.data(), alphas_.data());
-      row = {colors_.data(), alphas_.data()};
-    }
+    uint8_t* row = pixels_.data() + (interlaced ? y * rowBytes : 0);
+    if (!interlaced) RETURN_IF_FAILED(Guarded([&] { ReadRowInto(pixels ? row : nullptr); }));
+    if (pixels) *pixels = row;
     return XPSErrorCode::kOk;
   }
 
@@ -93,6 +103,7 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     info_.hasAlpha = colorType & PNG_COLOR_MASK_ALPHA;
   }
 
+  // Null `pixels` passes over the row.
   void ReadRowInto(uint8_t* pixels) {
     constexpr size_t kMostBytesPerPixel = 10, kReadAhead = 32 << 10;
     bytesForRow_ = info_.width * kMostBytesPerPixel + kReadAhead;
