@@ -58,10 +58,14 @@ TEST(ImageReaders, LackOfMemoryFailsTheImageOrChangesNothing) {
   }
 }
 
+// Sound or damaged, parts read with rows passed over end as they do when every row is read.
 TEST(ImageReaders, RowsPassedOverChangeNoOtherRow) {
   std::vector<std::string> parts = OneOfEach();
   parts.push_back(EncodePNG(MakePhoto(40, 40, 4)));
   parts.push_back(EncodePNG({3, 2, 1, 8, {0, 1, 2, 2, 1, 0}}, {.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9}}));
+  parts.push_back(EncodeJPEG(MakePhoto(37, 45)));
+  parts.push_back(EncodeJPEG(MakeNoise(37, 45, 4)));
+  std::mt19937 random;
   for (const std::string& part : parts) {
     const Decoded all = Decode(part);
     ASSERT_EQ(all.status, XPSErrorCode::kOk) << all.log;
@@ -70,6 +74,17 @@ TEST(ImageReaders, RowsPassedOverChangeNoOtherRow) {
       const Decoded expected = EveryNthRow(all, n);
       EXPECT_EQ(some.status, XPSErrorCode::kOk) << some.log;
       EXPECT_TRUE(some.colors == expected.colors && some.alphas == expected.alphas) << n;
+    }
+    for (int trial = 0; trial < 40; ++trial) {
+      std::string damaged = trial % 4 == 0 ? part.substr(0, 1 + random() % part.size()) : part;
+      for (int n = trial % 4; n > 0; --n) damaged[random() % damaged.size()] = static_cast<char>(random());
+      const Decoded read = Decode(damaged);
+      const Decoded passing = Decode(damaged, {.readEvery = 2});
+      EXPECT_EQ(passing.status, read.status);
+      EXPECT_EQ(passing.log, read.log);
+      if (!Failed(read.status)) {
+        EXPECT_TRUE(passing.colors == EveryNthRow(read, 2).colors);
+      }
     }
   }
 }
@@ -84,13 +99,6 @@ TEST(ImageReaders, CutAndScrambledPartsAreDecodedOrRefused) {
       const Decoded decoded = Decode(damaged);
       refused += Failed(decoded.status);
       EXPECT_TRUE(decoded.status == XPSErrorCode::kOk || decoded.status >= XPSErrorCode::kIncorrectType);
-      // Damage that lies in rows passed over ends the image just as it does when they are read.
-      const Decoded passing = Decode(damaged, {.readEvery = 2});
-      EXPECT_EQ(passing.status, decoded.status);
-      EXPECT_EQ(passing.log, decoded.log);
-      if (!Failed(decoded.status)) {
-        EXPECT_TRUE(passing.colors == EveryNthRow(decoded, 2).colors);
-      }
     }
     EXPECT_GT(refused, 0);
   }
