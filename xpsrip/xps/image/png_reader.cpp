@@ -33,9 +33,10 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     if (!KeepProfile(input_.pool(), EmbeddedProfile())) {
       return XPSReportError(input_.log(), XPSErrorCode::kOutOfMemory, "Unable to allocate memory for embedded profile");
     }
-    const bool separate = info_.hasAlpha || palette_;
-    const bool allocated = !separate || (colors_.Allocate(input_.pool(), info_.rowBytes()) &&
-                                         (!info_.hasAlpha || alphas_.Allocate(input_.pool(), info_.width)));
+    // Rows with alpha and rows of indices are handed out from buffers of our own, the others as the library has them.
+    const bool ownRows = info_.hasAlpha || palette_;
+    const bool allocated = !ownRows || (colors_.Allocate(input_.pool(), info_.rowBytes()) &&
+                                        (!info_.hasAlpha || alphas_.Allocate(input_.pool(), info_.width)));
     return allocated ? XPSErrorCode::kOk : XPSErrorCode::kOutOfMemory;
   }
 
@@ -117,7 +118,7 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     info_.dpiX = XPSImageDpiOfMetric(png_get_x_pixels_per_meter(png_, pngInfo_), kMetresPerInch);
     info_.dpiY = XPSImageDpiOfMetric(png_get_y_pixels_per_meter(png_, pngInfo_), kMetresPerInch);
     info_.components = colorType & PNG_COLOR_MASK_COLOR ? 3 : 1;
-    info_.hasAlpha = colorType & PNG_COLOR_MASK_ALPHA || (palette_ && transparentEntries_ > 0);
+    info_.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || (palette_ && transparentEntries_ > 0);
   }
 
   // As the library expands them: the colours that the palette lacks are black, and the alphas that it lacks opaque.
