@@ -101,6 +101,7 @@ std::string EncodePNG(const TestImage& image, const PNGOptions& options) {
     static_cast<std::string*>(png_get_io_ptr(to))->append(reinterpret_cast<char*>(data), size);
   };
   png_set_write_fn(png, &bytes, write, [](png_structp) {});
+  png_set_check_for_invalid_index(png, 0);  // Indices beyond the palette are for the reader to cope with.
 
   constexpr int kTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGBA};
   const int type = options.palette.empty() ? kTypes[image.channels - 1] : PNG_COLOR_TYPE_PALETTE;

@@ -67,6 +67,7 @@ struct DecodeOptions {
   bool hasProfileURI = false;
   bool sizeKnown = true;
   size_t failAt = SIZE_MAX;
+  uint32_t readEvery = 1;  // The other rows are passed over, and left out of the colours and alphas.
 };
 
 inline XPSErrorCode DecodeInto(XPSImageInput& input, const DecodeOptions& options, Decoded& decoded) {
@@ -77,6 +78,10 @@ inline XPSErrorCode DecodeInto(XPSImageInput& input, const DecodeOptions& option
   decoded.profile = AsText(decoder->iccProfile());
   XPSImageRow row;
   for (uint32_t y = 0; y < info.height; ++y) {
+    if (y % options.readEvery != 0) {
+      RETURN_IF_FAILED(decoder->SkipRow());
+      continue;
+    }
     RETURN_IF_FAILED(decoder->ReadRow(row));
     decoded.colors.insert(decoded.colors.end(), row.colors, row.colors + info.rowBytes());
     if (info.hasAlpha) decoded.alphas.insert(decoded.alphas.end(), row.alphas, row.alphas + info.width);

@@ -19,6 +19,19 @@ std::vector<std::string> OneOfEach() {
           EncodeJXR(rgba, JXRFormat::kBGRA32, {.profile = profile})};
 }
 
+// The rows 0, n, 2n... of a decoded image.
+Decoded EveryNthRow(Decoded decoded, uint32_t n) {
+  const size_t colorBytes = decoded.info.rowBytes(), alphaBytes = decoded.info.hasAlpha ? decoded.info.width : 0;
+  std::vector<uint8_t> colors, alphas;
+  for (uint32_t y = 0; y < decoded.info.height; y += n) {
+    colors.insert(colors.end(), decoded.colors.begin() + y * colorBytes, decoded.colors.begin() + (y + 1) * colorBytes);
+    alphas.insert(alphas.end(), decoded.alphas.begin() + y * alphaBytes, decoded.alphas.begin() + (y + 1) * alphaBytes);
+  }
+  decoded.colors = std::move(colors);
+  decoded.alphas = std::move(alphas);
+  return decoded;
+}
+
 TEST(ImageReaders, AreChosenByContentTypeThenByExtensionThenByTrial) {
   const std::string jpeg = EncodeJPEG(MakePhoto(8, 8));
   EXPECT_EQ(Decode(jpeg, {"/a.png", "image/jpeg"}).status, XPSErrorCode::kOk);
@@ -41,6 +54,37 @@ TEST(ImageReaders, LackOfMemoryFailsTheImageOrChangesNothing) {
       if (decoded.status == XPSErrorCode::kOutOfMemory) continue;
       EXPECT_EQ(decoded.status, XPSErrorCode::kOk) << pool.lastRefusal();
       EXPECT_TRUE(decoded.colors == expected.colors && decoded.profile == expected.profile) << pool.lastRefusal();
+    }
+  }
+}
+
+// Sound or damaged, parts read with rows passed over end as they do when every row is read.
+TEST(ImageReaders, RowsPassedOverChangeNoOtherRow) {
+  std::vector<std::string> parts = OneOfEach();
+  parts.push_back(EncodePNG(MakePhoto(40, 40, 4)));
+  parts.push_back(EncodePNG({3, 2, 1, 8, {0, 1, 2, 2, 1, 0}}, {.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9}}));
+  parts.push_back(EncodeJPEG(MakePhoto(37, 45)));
+  parts.push_back(EncodeJPEG(MakeNoise(37, 45, 4)));
+  std::mt19937 random;
+  for (const std::string& part : parts) {
+    const Decoded all = Decode(part);
+    ASSERT_EQ(all.status, XPSErrorCode::kOk) << all.log;
+    for (const uint32_t n : {2u, 3u, 100u}) {
+      const Decoded some = Decode(part, {.readEvery = n});
+      const Decoded expected = EveryNthRow(all, n);
+      EXPECT_EQ(some.status, XPSErrorCode::kOk) << some.log;
+      EXPECT_TRUE(some.colors == expected.colors && some.alphas == expected.alphas) << n;
+    }
+    for (int trial = 0; trial < 40; ++trial) {
+      std::string damaged = trial % 4 == 0 ? part.substr(0, 1 + random() % part.size()) : part;
+      for (int n = trial % 4; n > 0; --n) damaged[random() % damaged.size()] = static_cast<char>(random());
+      const Decoded read = Decode(damaged);
+      const Decoded passing = Decode(damaged, {.readEvery = 2});
+      EXPECT_EQ(passing.status, read.status);
+      EXPECT_EQ(passing.log, read.log);
+      if (!Failed(read.status)) {
+        EXPECT_TRUE(passing.colors == EveryNthRow(read, 2).colors);
+      }
     }
   }
 }

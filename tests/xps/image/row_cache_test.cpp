@@ -30,6 +30,23 @@ class Rows final : public XPSImageDecoder {
   std::vector<uint8_t> samples_;
 };
 
+// A part that inflates to as many mebibytes as asked, each filled with its number.
+class Inflating final : public XPSInputPart {
+ public:
+  Inflating(PMPool& pool, size_t mebibytes) : XPSInputPart(PoolString(pool)), mebibytes_(mebibytes) {}
+
+  uint32_t Size() override { return mebibytes_ << 20; }
+  XPSErrorCode Open(Ref<XPSInputStream>&) override { return XPSErrorCode::kInternalError; }
+  void InflateWhole(PoolVector<uint8_t>& bytes) override {
+    bytes.pool().work().Charge(1000);
+    if (bytes.ResizeUninitialized(Size())) std::fill(bytes.begin(), bytes.end(), mebibytes_);
+  }
+  void Compact() override {}
+
+ private:
+  size_t mebibytes_;
+};
+
 PoolPtr<XPSImageCache> Kept(PMPool& pool, uint32_t mebibytes) {
   Rows source(mebibytes);
   PoolPtr<XPSImageCache> cache = MakePooled<XPSImageCache>(pool);
@@ -79,12 +96,12 @@ TEST(ImageStore, DropsTheRowsThatWereUsedLongestAgo) {
   XPSImageStore store(pool);
   store.Add({"a"}, Kept(pool, 5));
   store.Add({"b"}, Kept(pool, 5));
-  EXPECT_TRUE(store.Find({"a"}));
+  EXPECT_TRUE(store.Find({"a"}).rows);
   store.Add({"c"}, Kept(pool, 5));
-  EXPECT_FALSE(store.Find({"b"}));
-  EXPECT_FALSE(store.Find({"a", true}));
+  EXPECT_FALSE(store.Find({"b"}).rows);
+  EXPECT_FALSE(store.Find({"a", true}).rows);
 
-  XPSImageCache* kept = store.Find({"a"});
+  XPSImageCache* kept = store.Find({"a"}).rows;
   ASSERT_TRUE(kept);
   XPSImageRow row;
   for (int y = 0; y < 5; ++y) {
@@ -92,7 +109,7 @@ TEST(ImageStore, DropsTheRowsThatWereUsedLongestAgo) {
     EXPECT_EQ(row.colors[9], y);
   }
   for (int i = 0; i < 100; ++i) store.Add({std::to_string(i)}, nullptr);
-  EXPECT_FALSE(store.Find({"a"}));
+  EXPECT_FALSE(store.Find({"a"}).rows);
 }
 
 TEST(ImageStore, KeepsALargeImageOnlyIfItIsTiledOrComesAgain) {
@@ -103,6 +120,41 @@ TEST(ImageStore, KeepsALargeImageOnlyIfItIsTiledOrComesAgain) {
   store.Add({"a"}, nullptr);
   EXPECT_TRUE(store.IsWorthKeeping({"a"}, Rows(8).info(), /*tiled=*/false));
   EXPECT_FALSE(store.IsWorthKeeping({"a"}, Rows(9).info(), /*tiled=*/true));
+}
+
+// The inflated part is kept, of the last few images only, where their rows are not; taking it again costs what
+// inflating it cost, and it is not given where the meter cannot afford that.
+TEST(ImageStore, KeepsTheInflatedPartsOfTheLastImagesWithoutRows) {
+  TestPool pool;
+  XPSImageStore store(pool);
+  EXPECT_FALSE(store.InflatePart(*MakeRef<Inflating>(pool, pool, 0)));
+  const Ref<Inflating> part = MakeRef<Inflating>(pool, pool, 2);
+  const uint64_t spent = pool.work().spent();
+  const Ref<const XPSImagePartBytes> two = store.InflatePart(*part);
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->bytes.size(), 2u << 20);
+  EXPECT_EQ(two->work, pool.work().spent() - spent);
+  EXPECT_GT(two->work, cost::Allocation(2 << 20));
+
+  store.Add({"a"}, nullptr, two);
+  store.Add({"b"}, nullptr, store.InflatePart(*MakeRef<Inflating>(pool, pool, 3)));
+  const uint64_t before = pool.work().spent();
+  EXPECT_EQ(store.Find({"a"}).partBytes, two);
+  EXPECT_EQ(pool.work().spent() - before, two->work + cost::NameSearch(2, 1));
+  store.Add({"c"}, nullptr, store.InflatePart(*MakeRef<Inflating>(pool, pool, 3)));
+  EXPECT_FALSE(store.Find({"b"}).partBytes);
+  EXPECT_TRUE(store.Find({"a"}).partBytes);
+
+  pool.work().setLimit(pool.work().spent() + two->work - 1);
+  EXPECT_FALSE(store.Find({"a"}).partBytes);
+  pool.work().setLimit(PMWorkMeter::kNoLimit);
+  EXPECT_TRUE(store.Find({"c"}).partBytes);
+  // Rows make the part's bytes needless.
+  store.Add({"c"}, Kept(pool, 1), store.Find({"c"}).partBytes);
+  EXPECT_TRUE(store.Find({"c"}).rows);
+  store.Add({"d"}, Kept(pool, 12));
+  const XPSImageStore::Kept c = store.Find({"c"});
+  EXPECT_FALSE(c.rows || c.partBytes);
 }
 
 }  // namespace

@@ -218,6 +218,61 @@ TEST(PartStream, ReadsTheSameWhetherInflatedAtOnceOrInBlocks) {
   EXPECT_TRUE(data.starts_with(starved.content));
 }
 
+// For a reader that opens a part again and again, the part inflated whole: exactly what a stream would give at once,
+// for the same work, and nothing where a stream would not be given it at once. Streams read the part as always after
+// it.
+TEST(PartStream, IsInflatedWholeOnlyWhereAStreamWouldBe) {
+  struct Whole {
+    std::string content;
+    uint64_t work = 0;
+    std::string streamed;  // then, or without it
+    std::string log;
+    uint64_t allWork = 0;
+  };
+  const auto inflate = [](const std::string& zip, size_t memory, bool whole = true) {
+    TestPool pool(memory);
+    Package package(pool, zip);
+    Ref<XPSInputPart> part;
+    EXPECT_EQ(package.directory->Request("big", part), kOk);
+    const uint64_t spent = pool.work().spent(), failures = pool.failures();
+    PoolVector<uint8_t> bytes(pool);
+    if (whole) part->InflateWhole(bytes);
+    EXPECT_EQ(pool.failures(), failures);
+    Whole result{std::string(AsText(bytes.span())), pool.work().spent() - spent};
+    Ref<XPSInputStream> stream;
+    EXPECT_EQ(part->Open(stream), kOk);
+    XPSErrorCode status = kOk;
+    for (Bytes chunk; !Failed(status = stream->Request(chunk)) && !chunk.empty(); result.streamed += AsText(chunk)) {
+      EXPECT_EQ(stream->Consume(chunk.size()), kOk);
+    }
+    result.log = package.log.text() + std::to_string(ToNumber(status));
+    result.allWork = pool.work().spent() - spent;
+    return result;
+  };
+  const std::string data = Noise(300000);
+  const std::string sound = MakeZip({{"big", data}});
+  const Whole roomy = inflate(sound, PMPool::kJobLimit);
+  EXPECT_TRUE(roomy.content == data && roomy.streamed == data);
+  // A stream that takes the part whole costs as much, and its own record.
+  const uint64_t streamWork = inflate(sound, PMPool::kJobLimit, false).allWork;
+  EXPECT_GE(streamWork, roomy.work);
+  EXPECT_LT(streamWork - roomy.work, 1000u);
+
+  for (const std::string& zip : {MakeZip({{"big", data}}, kStored), MakeZip({{"big", data.substr(0, 1000)}})}) {
+    const Whole none = inflate(zip, PMPool::kJobLimit);
+    EXPECT_EQ(none.content, "");
+    EXPECT_EQ(none.work, 0u);
+  }
+  const std::string damaged = Patched(sound, kHeaderSize + 3 + 40000, 0xFF, 1);
+  for (const auto& [zip, memory] : {std::pair(damaged, PMPool::kJobLimit), std::pair(sound, size_t{400 << 10})}) {
+    const Whole none = inflate(zip, memory);
+    const Whole streamed = inflate(zip, memory, false);
+    EXPECT_EQ(none.content, "");
+    EXPECT_TRUE(none.streamed == streamed.streamed);
+    EXPECT_EQ(none.log, streamed.log);
+  }
+}
+
 TEST(PartStream, InflatesInConstantMemory) {
   TestPool pool(400 << 10);
   Package package(pool, MakeZip({{"big", std::string(8 << 20, 'x')}}));

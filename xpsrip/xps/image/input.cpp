@@ -6,8 +6,18 @@
 namespace inkcount {
 
 XPSErrorCode XPSImageInput::Rewind() {
+  position_ = 0;
+  if (inflated_) return XPSErrorCode::kOk;
   stream_.reset();
   return part_->Open(stream_);
+}
+
+XPSErrorCode XPSImageInput::ReadInflated(MutableBytes buffer, size_t& count) {
+  const Bytes rest = inflated_->bytes.span().subspan(position_);
+  count = std::min(buffer.size(), rest.size());
+  std::copy_n(rest.data(), count, buffer.data());
+  position_ += count;
+  return XPSErrorCode::kOk;
 }
 
 XPSErrorCode XPSImageInput::Skip(size_t wanted, size_t& count) {

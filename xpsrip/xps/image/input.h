@@ -10,6 +10,14 @@
 
 namespace inkcount {
 
+// The bytes of an image part inflated once, kept for the next time that it is drawn.
+struct XPSImagePartBytes final : RefCounted {
+  explicit XPSImagePartBytes(PoolVector<uint8_t> inflated) : bytes(std::move(inflated)) {}
+
+  PoolVector<uint8_t> bytes;
+  uint64_t work = 0;  // What inflating them cost on the work meter, the memory for them included.
+};
+
 class XPSImageInput {
  public:
   // `partName` is the name to quote in messages, and must outlive this.
@@ -26,21 +34,29 @@ class XPSImageInput {
   // 0 when the package does not say.
   size_t size() const { return part_->Size(); }
 
-  // Opens a new stream at the first byte. Reading needs one.
+  // From now on the bytes are read from `inflated`, which holds all of them, in place of the part.
+  void ReadFrom(Ref<const XPSImagePartBytes> inflated) { inflated_ = std::move(inflated); }
+
+  // Goes back to the first byte, where a stream is opened on the part unless its bytes are at hand. Reading needs this
+  // first.
   XPSErrorCode Rewind();
 
   // In both, `count` falls short only at the end of the part or with a failure.
   XPSErrorCode Read(MutableBytes buffer, size_t& count) {
     pool_.work().Charge(buffer.size() * cost::kImageByte);
-    return stream_->Read(buffer, count);
+    return inflated_ ? ReadInflated(buffer, count) : stream_->Read(buffer, count);
   }
   XPSErrorCode Skip(size_t wanted, size_t& count);
 
  private:
+  XPSErrorCode ReadInflated(MutableBytes buffer, size_t& count);
+
   PMPool& pool_;
   XPSErrorLog& log_;
   Ref<XPSInputPart> part_;
   Ref<XPSInputStream> stream_;
+  Ref<const XPSImagePartBytes> inflated_;
+  size_t position_ = 0;  // in `inflated_`
   const char* partName_;
   bool hasProfileURI_;
 };

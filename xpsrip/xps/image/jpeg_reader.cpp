@@ -86,7 +86,7 @@ class XPSJPEGDecoder final : public XPSImageDecoder {
   static constexpr int kMaxScans = 256;
 
   XPSErrorCode DecodeRow(uint32_t y, XPSImageRow& row) override {
-    if (y == 0 && !Guarded([this] { jpeg_start_decompress(&jpeg_); })) return ReportLibraryError();
+    RETURN_IF_FAILED(Start(y));
     JSAMPROW samples = row_.data();
     JDIMENSION delivered = 0;
     if (!Guarded([&] { delivered = jpeg_read_scanlines(&jpeg_, &samples, 1); })) {
@@ -95,6 +95,23 @@ class XPSJPEGDecoder final : public XPSImageDecoder {
     if (delivered != 1) return XPSErrorCode::kIoError;
     if (jpeg_.saw_Adobe_marker && jpeg_.out_color_space == JCS_CMYK) XPSImageInvert(row_.data(), row_.size());
     row = {row_.data()};
+    return XPSErrorCode::kOk;
+  }
+
+  // The library still decodes the row as far as those after it need, but converts its colours and copies it nowhere.
+  // The last row it would not decode at all, so that one is read, and damage at the end of the data is met as ever.
+  XPSErrorCode PassRow(uint32_t y) override {
+    if (y + 1 == info_.height) return XPSImageDecoder::PassRow(y);
+    RETURN_IF_FAILED(Start(y));
+    JDIMENSION passed = 0;
+    if (!Guarded([&] { passed = jpeg_skip_scanlines(&jpeg_, 1); })) {
+      return FirstFailure(outsideFailure_, XPSErrorCode::kUndefined);
+    }
+    return passed == 1 ? XPSErrorCode::kOk : XPSErrorCode::kIoError;
+  }
+
+  XPSErrorCode Start(uint32_t y) {
+    if (y == 0 && !Guarded([this] { jpeg_start_decompress(&jpeg_); })) return ReportLibraryError();
     return XPSErrorCode::kOk;
   }
 

@@ -1,6 +1,10 @@
 // PNG through libpng, which is told to turn every colour type and depth into 8-bit gray or RGB, with or without alpha.
+// Palette images are the exception: the library only unpacks their indices, which are looked up here, in the rows that
+// are read, since it would expand every row, those passed over too.
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 
 #include "xpsrip/pm/work_costs.h"
@@ -29,30 +33,48 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     if (!KeepProfile(input_.pool(), EmbeddedProfile())) {
       return XPSReportError(input_.log(), XPSErrorCode::kOutOfMemory, "Unable to allocate memory for embedded profile");
     }
-    const bool allocated = !info_.hasAlpha || (colors_.Allocate(input_.pool(), info_.rowBytes()) &&
-                                               alphas_.Allocate(input_.pool(), info_.width));
+    // Rows with alpha and rows of indices are handed out from buffers of our own, the others as the library has them.
+    const bool ownRows = info_.hasAlpha || palette_;
+    const bool allocated = !ownRows || (colors_.Allocate(input_.pool(), info_.rowBytes()) &&
+                                        (!info_.hasAlpha || alphas_.Allocate(input_.pool(), info_.width)));
     return allocated ? XPSErrorCode::kOk : XPSErrorCode::kOutOfMemory;
   }
 
  private:
   XPSErrorCode DecodeRow(uint32_t y, XPSImageRow& row) override {
-    const size_t rowBytes = png_get_rowbytes(png_, pngInfo_);
-    const bool interlaced = passes_ > 1;
-    if (y == 0) {
-      if (!pixels_.Allocate(input_.pool(), SizeProduct(rowBytes, interlaced ? info_.height : 1))) {
-        return ReportNoMemory("Unable to allocate memory for  \"row pointers\"");
-      }
-      if (!input_.pool().work().Spend(pixels_.size() * cost::kImageSample)) return XPSErrorCode::kLimitExceeded;
-      if (interlaced) RETURN_IF_FAILED(Guarded([&] { ReadAllPasses(rowBytes); }));
-    }
-    uint8_t* pixels = pixels_.data() + (interlaced ? y * rowBytes : 0);
-    if (!interlaced) RETURN_IF_FAILED(Guarded([&] { ReadRowInto(pixels); }));
-
+    uint8_t* pixels = nullptr;
+    RETURN_IF_FAILED(Decode(y, &pixels));
     row = {pixels};
-    if (info_.hasAlpha) {
+    if (palette_) {
+      XPSImageLookUpPalette(pixels, info_.width, colorsOf_, info_.hasAlpha ? &alphasOf_ : nullptr, colors_.data(),
+                            alphas_.data());
+      row = {colors_.data(), info_.hasAlpha ? alphas_.data() : nullptr};
+    } else if (info_.hasAlpha) {
       XPSImageSplitAlpha(pixels, info_.width, info_.components, colors_.data(), alphas_.data());
       row = {colors_.data(), alphas_.data()};
     }
+    return XPSErrorCode::kOk;
+  }
+
+  // The library still inflates and unfilters the row, which the next one is built on, but copies it nowhere.
+  XPSErrorCode PassRow(uint32_t y) override { return Decode(y, nullptr); }
+
+  // Sets `pixels`, if given, to row `y` as the library has it: with its alpha still interleaved, or as indices.
+  XPSErrorCode Decode(uint32_t y, uint8_t** pixels) {
+    const size_t rowBytes = png_get_rowbytes(png_, pngInfo_);
+    const bool interlaced = passes_ > 1;
+    if (y == 0) {
+      const size_t rows = interlaced ? info_.height : 1;
+      if (!pixels_.Allocate(input_.pool(), SizeProduct(rowBytes, rows))) {
+        return ReportNoMemory("Unable to allocate memory for  \"row pointers\"");
+      }
+      const size_t samples = SizeProduct(info_.width, info_.components + info_.hasAlpha, rows);
+      if (!input_.pool().work().Spend(samples * cost::kImageSample)) return XPSErrorCode::kLimitExceeded;
+      if (interlaced) RETURN_IF_FAILED(Guarded([&] { ReadAllPasses(rowBytes); }));
+    }
+    uint8_t* row = pixels_.data() + (interlaced ? y * rowBytes : 0);
+    if (!interlaced) RETURN_IF_FAILED(Guarded([&] { ReadRowInto(pixels ? row : nullptr); }));
+    if (pixels) *pixels = row;
     return XPSErrorCode::kOk;
   }
 
@@ -79,7 +101,13 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     png_set_sig_bytes(png_, kSignatureBytes);
     png_read_info(png_, pngInfo_);
 
-    png_set_expand(png_);
+    palette_ = png_get_color_type(png_, pngInfo_) == PNG_COLOR_TYPE_PALETTE;
+    if (palette_) {
+      png_set_packing(png_);
+      KeepPalette();
+    } else {
+      png_set_expand(png_);
+    }
     png_set_strip_16(png_);
     passes_ = png_set_interlace_handling(png_);
     png_read_update_info(png_, pngInfo_);
@@ -90,9 +118,25 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     info_.dpiX = XPSImageDpiOfMetric(png_get_x_pixels_per_meter(png_, pngInfo_), kMetresPerInch);
     info_.dpiY = XPSImageDpiOfMetric(png_get_y_pixels_per_meter(png_, pngInfo_), kMetresPerInch);
     info_.components = colorType & PNG_COLOR_MASK_COLOR ? 3 : 1;
-    info_.hasAlpha = colorType & PNG_COLOR_MASK_ALPHA;
+    info_.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || (palette_ && transparentEntries_ > 0);
   }
 
+  // As the library expands them: the colours that the palette lacks are black, and the alphas that it lacks opaque.
+  void KeepPalette() {
+    png_colorp colors = nullptr;
+    int count = 0;
+    png_get_PLTE(png_, pngInfo_, &colors, &count);
+    for (int i = 0; i < std::min<int>(count, colorsOf_.size()); ++i) {
+      colorsOf_[i] = {colors[i].red, colors[i].green, colors[i].blue};
+    }
+    png_bytep alphas = nullptr;
+    png_get_tRNS(png_, pngInfo_, &alphas, &transparentEntries_, nullptr);
+    transparentEntries_ = std::min<int>(transparentEntries_, alphasOf_.size());
+    alphasOf_.fill(255);
+    std::copy_n(alphas, transparentEntries_, alphasOf_.begin());
+  }
+
+  // Null `pixels` passes over the row.
   void ReadRowInto(uint8_t* pixels) {
     constexpr size_t kMostBytesPerPixel = 10, kReadAhead = 32 << 10;
     bytesForRow_ = info_.width * kMostBytesPerPixel + kReadAhead;
@@ -154,6 +198,10 @@ class XPSPNGDecoder final : public XPSImageDecoder {
   png_structp png_ = nullptr;
   png_infop pngInfo_ = nullptr;
   int passes_ = 1;
+  bool palette_ = false;  // Rows come from the library as indices.
+  std::array<std::array<uint8_t, 3>, 256> colorsOf_{};
+  std::array<uint8_t, 256> alphasOf_{};
+  int transparentEntries_ = 0;
   size_t bytesForRow_ = SIZE_MAX;  // How much more the row that is being read can honestly need.
   // Of the pool or the stream. It fails the image even where the library would go on, say without the profile.
   XPSErrorCode outsideFailure_ = XPSErrorCode::kOk;

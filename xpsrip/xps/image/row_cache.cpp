@@ -31,29 +31,49 @@ XPSErrorCode XPSImageCache::DecodeRow(uint32_t y, XPSImageRow& row) {
   return XPSErrorCode::kOk;
 }
 
-XPSImageCache* XPSImageStore::Find(const XPSImageKey& key) {
+XPSImageStore::Kept XPSImageStore::Find(const XPSImageKey& key) {
   const Entry* entry = Touch(key);
-  if (!entry || !entry->rows) return nullptr;
-  entry->rows->Rewind();
-  return entry->rows.get();
+  if (!entry) return {};
+  if (entry->rows) {
+    entry->rows->Rewind();
+    return {entry->rows.get()};
+  }
+  PMWorkMeter& meter = pool_.work();
+  if (!entry->partBytes || meter.exhausted() || entry->partBytes->work > meter.limit() - meter.spent()) return {};
+  meter.Charge(entry->partBytes->work);
+  return {nullptr, entry->partBytes};
 }
 
 bool XPSImageStore::IsWorthKeeping(const XPSImageKey& key, const XPSImageInfo& info, bool tiled) {
   return XPSImageCache::BytesFor(info) <= (tiled || Touch(key) ? kMaxImageBytes : kSmallImageBytes);
 }
 
-void XPSImageStore::Add(const XPSImageKey& key, PoolPtr<XPSImageCache> rows) {
+Ref<const XPSImagePartBytes> XPSImageStore::InflatePart(XPSInputPart& part) {
+  // The record is made first, so that nothing is inflated that could not be kept.
+  const uint64_t spent = pool_.work().spent();
+  Ref<XPSImagePartBytes> inflated = MakeRef<XPSImagePartBytes>(pool_, PoolVector<uint8_t>(pool_));
+  if (!inflated) return nullptr;
+  part.InflateWhole(inflated->bytes);
+  inflated->work = pool_.work().spent() - spent;
+  return inflated->bytes.empty() ? nullptr : std::move(inflated);
+}
+
+void XPSImageStore::Add(const XPSImageKey& key, PoolPtr<XPSImageCache> rows, Ref<const XPSImagePartBytes> partBytes) {
   if (!Touch(key)) {
     if (entries_.size() == kMaxEntries) entries_.erase(entries_.begin());
-    Entry entry{PoolString(pool_), key.hasProfileURI, nullptr};
+    Entry entry{PoolString(pool_), key.hasProfileURI, nullptr, nullptr};
     if (!entry.partName.Assign(key.partName) || !entries_.Push(std::move(entry))) return;
   }
-  entries_.back().rows = std::move(rows);
+  Entry& added = entries_.back();
+  added.partBytes = rows ? nullptr : std::move(partBytes);
+  added.rows = std::move(rows);
 
-  size_t bytes = 0;
+  size_t rowBytes = 0, partBytesKept = 0;
   for (size_t i = entries_.size(); i-- > 0;) {
-    if (entries_[i].rows) bytes += entries_[i].rows->bytes();
-    if (bytes > kMaxBytes) entries_[i].rows.reset();
+    if (entries_[i].rows) rowBytes += entries_[i].rows->bytes();
+    if (rowBytes > kMaxBytes) entries_[i].rows.reset();
+    if (entries_[i].partBytes) partBytesKept += entries_[i].partBytes->bytes.size();
+    if (partBytesKept > kMaxPartBytes) entries_[i].partBytes.reset();
   }
 }
 

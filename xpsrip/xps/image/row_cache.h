@@ -48,30 +48,45 @@ struct XPSImageKey {
   friend bool operator==(const XPSImageKey&, const XPSImageKey&) = default;
 };
 
-// The images that a job has drawn last, and the rows of as many of them as a fixed amount of memory holds.
+// The images that a job has drawn last, and the rows of as many of them as a fixed amount of memory holds. Of an image
+// too large for that, whose part is deflated, it may keep the inflated part instead: much smaller than the rows, it
+// spares the next draw the inflation.
 class XPSImageStore {
  public:
   explicit XPSImageStore(PMPool& pool) : pool_(pool), entries_(pool) {}
 
-  // At its first row, and valid until the next Add; or null.
-  XPSImageCache* Find(const XPSImageKey& key);
+  struct Kept {
+    XPSImageCache* rows = nullptr;  // at the first row, and valid until the next Add
+    // Without rows, perhaps the bytes of the part. They are charged to the work meter as inflating them again would
+    // be, and withheld when the meter could not afford that, so that the limits of a page stay what they would be.
+    Ref<const XPSImagePartBytes> partBytes;
+  };
+  Kept Find(const XPSImageKey& key);
 
   // Most large images are drawn only once, so they are not copied before there is a sign that they will be again.
   bool IsWorthKeeping(const XPSImageKey& key, const XPSImageInfo& info, bool tiled);
 
-  // The rows are complete, or null to note only that the image has been drawn. Without memory nothing is noted.
-  void Add(const XPSImageKey& key, PoolPtr<XPSImageCache> rows);
+  // The part inflated at once, for the image to be read from and then kept; null where the part would be read in
+  // steps. Inflating it costs what a stream that took it whole would cost.
+  Ref<const XPSImagePartBytes> InflatePart(XPSInputPart& part);
+
+  // The rows are complete, or null to note only that the image has been drawn; then the bytes of its part, if given,
+  // are kept instead. Without memory nothing is noted.
+  void Add(const XPSImageKey& key, PoolPtr<XPSImageCache> rows, Ref<const XPSImagePartBytes> partBytes = nullptr);
 
  private:
   static constexpr size_t kSmallImageBytes = 256 << 10;
   static constexpr size_t kMaxImageBytes = 8 << 20;
   static constexpr size_t kMaxBytes = 12 << 20;
+  // Parts are inflated whole only up to a few mebibytes, so this holds the last one or two.
+  static constexpr size_t kMaxPartBytes = 6 << 20;
   static constexpr size_t kMaxEntries = 64;
 
   struct Entry {
     PoolString partName;
     bool hasProfileURI;
     PoolPtr<XPSImageCache> rows;
+    Ref<const XPSImagePartBytes> partBytes;
   };
 
   // Makes the entry the last one to be dropped.

@@ -36,6 +36,15 @@ INKCOUNT_VECTOR_CLONES void XPSImageSplitAlpha(const uint8_t* pixels, size_t wid
   SplitAlpha<3>(pixels, width, colors, alphas);
 }
 
+void XPSImageLookUpPalette(const uint8_t* indices, size_t width,
+                           const std::array<std::array<uint8_t, 3>, 256>& colorsOf,
+                           const std::array<uint8_t, 256>* alphasOf, uint8_t* colors, uint8_t* alphas) {
+  for (size_t x = 0; x < width; ++x, colors += 3) std::memcpy(colors, colorsOf[indices[x]].data(), 3);
+  if (alphasOf) {
+    for (size_t x = 0; x < width; ++x) alphas[x] = (*alphasOf)[indices[x]];
+  }
+}
+
 void XPSImageUnpremultiply(uint8_t* colors, const uint8_t* alphas, size_t width, int components) {
   for (size_t x = 0; x < width; ++x, colors += components) {
     const unsigned alpha = alphas[x];

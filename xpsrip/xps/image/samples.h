@@ -1,6 +1,7 @@
 // Row operations that the image readers share on their way to 8-bit samples with a separate, straight alpha.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +12,11 @@ constexpr uint8_t XPSImageNarrow16To8(uint16_t sample) { return static_cast<uint
 
 // Separates `width` pixels of `components` (1 or 3) colour bytes and one alpha byte each.
 void XPSImageSplitAlpha(const uint8_t* pixels, size_t width, int components, uint8_t* colors, uint8_t* alphas);
+
+// Gives `width` pixels their RGB colours, and if `alphasOf` is given their alphas, from a palette of 256 entries.
+void XPSImageLookUpPalette(const uint8_t* indices, size_t width,
+                           const std::array<std::array<uint8_t, 3>, 256>& colorsOf,
+                           const std::array<uint8_t, 256>* alphasOf, uint8_t* colors, uint8_t* alphas);
 
 // Divides colours that were multiplied by their alpha.
 void XPSImageUnpremultiply(uint8_t* colors, const uint8_t* alphas, size_t width, int components);

@@ -54,6 +54,11 @@ class XPSInputPart : public RefCounted {
     return XPSErrorCode::kOk;
   }
 
+  // For a reader that will open the part again: its bytes inflated at once, as a stream would have them. Leaves
+  // `bytes` empty where a stream over the part costs no more, or where its data is irregular or memory or work would
+  // not allow it; streams then read the part as always.
+  virtual void InflateWhole(PoolVector<uint8_t>& bytes) { bytes.clear(); }
+
   // Moves the part's data to lower addresses, unless somebody may be looking at it.
   virtual void Compact() = 0;
 

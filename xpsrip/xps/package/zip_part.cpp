@@ -214,6 +214,12 @@ XPSErrorCode XPSZipPart::ReadAll(PoolVector<uint8_t>& bytes) {
   return bytes.empty() ? XPSInputPart::ReadAll(bytes) : kOk;
 }
 
+// Exactly what a stream would be given, where one would be given it whole.
+void XPSZipPart::InflateWhole(PoolVector<uint8_t>& bytes) {
+  bytes.clear();
+  if (method_ == XPSZipMethod::kDeflated && size_ > kBlockSize && size_ <= kWholeBudget) TryInflateIfAffordable(bytes);
+}
+
 // Leaves `bytes` empty for an entry that is in any way irregular.
 XPSErrorCode XPSZipPart::TryInflateAtOnce(PoolVector<uint8_t>& bytes) {
   if (size_ == 0 || size_ > kPlausibleRatio * data_.size()) return kOk;
@@ -234,13 +240,15 @@ void XPSZipPart::TryInflateIfAffordable(PoolVector<uint8_t>& bytes) {
   PMWorkMeter& meter = pool.work();
   const uint64_t mostWork = data_.size() * cost::kDeflatedByte + size_ * cost::kInflatedByte;
   const bool roomy = pool.limit() == PMPool::kNoLimit || size_ < pool.limit() - pool.inUse();
-  if (size_ == 0 || size_ > kPlausibleRatio * data_.size() || !roomy || meter.exhausted() ||
+  if (size_ == 0 || size_ > kPlausibleRatio * data_.size() || irregular_ || !roomy || meter.exhausted() ||
       mostWork > meter.limit() - meter.spent()) {
     return;
   }
   PoolVector<uint8_t> inflated(pool, PMFlags{PMFlag::kNoReclaim, PMFlag::kNoNotify});
   size_t used = 0;
-  if (!inflated.ResizeUninitialized(size_) || !InflateExactly(data_.span(), inflated.span(), &used)) return;
+  if (!inflated.ResizeUninitialized(size_)) return;
+  irregular_ = !InflateExactly(data_.span(), inflated.span(), &used);
+  if (irregular_) return;
   // As the stream would charge for reading it all.
   meter.Charge(used * cost::kDeflatedByte + size_ * cost::kInflatedByte);
   bytes.swap(inflated);

@@ -21,6 +21,7 @@ class XPSZipPart final : public XPSInputPart {
   XPSErrorCode Open(Ref<XPSInputStream>& stream) override;
   XPSErrorCode ReadAll(PoolVector<uint8_t>& bytes) override;
   XPSErrorCode OpenInflatingInSteps(Ref<XPSInputStream>& stream, size_t step) override;
+  void InflateWhole(PoolVector<uint8_t>& bytes) override;
   void Compact() override;
 
  private:
@@ -37,6 +38,7 @@ class XPSZipPart final : public XPSInputPart {
   uint32_t size_;
   PoolVector<uint8_t> data_;
   XPSErrorLog& log_;
+  bool irregular_ = false;  // Inflating the data at once has failed, so it is not tried again.
 };
 
 }  // namespace inkcount

@@ -1,5 +1,5 @@
 // The image brush. It holds only names and numbers until it is painted with: each tile then opens the image part anew,
-// unless the job still has its rows.
+// unless the job still has its rows or its inflated bytes.
 #include "xpsrip/xps/page/brush/image_brush.h"
 
 #include <algorithm>
@@ -42,8 +42,8 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
   PDIError DrawTile(PDIContext& context, RMInfo*) override {
     const PDIAlphaGuard alpha(context);
     RETURN_IF_FAILED(PDIRsetCA(context, PDIRcurrentCA(context) * static_cast<float>(opacity())));
-    XPSImageCache* cache = store().Find(storeKey());
-    return XPSBrushStatus(cache ? DrawFromCache(*cache) : DrawFromPart());
+    XPSImageStore::Kept kept = store().Find(storeKey());
+    return XPSBrushStatus(kept.rows ? DrawFromCache(*kept.rows) : DrawFromPart(std::move(kept.partBytes)));
   }
 
   PDIError SetFlatColor(PDIContext&, const RMColorSpec& color) override {
@@ -57,13 +57,16 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
   XPSImageStore& store() const { return job().interpreter->images; }
   XPSImageKey storeKey() const { return {imageURI_.view(), !profileURI_.empty()}; }
 
-  XPSErrorCode DrawFromPart() {
+  // `partBytes` are the part's, kept from an earlier draw, or null.
+  XPSErrorCode DrawFromPart(Ref<const XPSImagePartBytes> partBytes) {
     Ref<XPSInputPart> part;
     if (Failed(job().inputDir->Request(imageURI_, part))) {
       return XPSReportError(job(), XPSErrorCode::kXmlStructure, "Image part \"%s\" not found in input stream",
                             imageURI());
     }
+    if (!partBytes) partBytes = store().InflatePart(*part);
     XPSImageInput input(job().pool, job().errorLog, std::move(part), imageURI(), profileURI() != nullptr);
+    if (partBytes) input.ReadFrom(partBytes);
     if (Failed(input.Rewind())) {
       return XPSReportError(job(), XPSErrorCode::kXmlStructure, "Unable to open data stream for image part \"%s\"",
                             imageURI());
@@ -78,7 +81,7 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
     PoolPtr<XPSImageCache> cache = MakeCache(*decoder);
     RETURN_IF_FAILED(tile.Draw(cache ? *cache : *decoder));
     if (cache && tiled()) RETURN_IF_FAILED(cache->Finish());
-    store().Add(storeKey(), cache && cache->complete() ? std::move(cache) : nullptr);
+    store().Add(storeKey(), cache && cache->complete() ? std::move(cache) : nullptr, std::move(partBytes));
     return XPSErrorCode::kOk;
   }
 
