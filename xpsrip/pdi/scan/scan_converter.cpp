@@ -2,7 +2,6 @@
 #include "xpsrip/pdi/scan/scan_converter.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 #include "xpsrip/pm/work_costs.h"
@@ -33,6 +32,8 @@ int64_t CountEdgeRows(std::span<const PDIFillEdge> edges, int32_t lastRow) {
 
 PDIScanConverter::PDIScanConverter(PMPool& pool)
     : edges_(pool, PMFlag::kEngine),
+      sorted_(pool, PMFlag::kEngine),
+      keys_(pool, PMFlag::kEngine),
       active_(pool, PMFlag::kEngine),
       spans_(pool, PMFlag::kEngine),
       tallies_(pool, PMFlag::kEngine) {}
@@ -42,15 +43,30 @@ PDIError PDIScanConverter::Convert(const PDIVertexList& polygon, PDIFillRule fil
   if (window.empty()) return PDIError::kOk;
   RETURN_IF_FAILED(PDIBuildEdges(polygon, pixelRule, window, edges_));
   if (CountEdgeRows(edges_.span(), window.y1) > kMaxEdgeRows) return PDIError::kOutOfMemory;
-  std::sort(edges_.begin(), edges_.end(), [](const PDIFillEdge& a, const PDIFillEdge& b) {
-    return std::tie(a.firstRow, a.left) < std::tie(b.firstRow, b.left);
-  });
+  RETURN_IF_FAILED(SortEdges());
   nextEdge_ = 0;
   active_.clear();
   firstLastRow_ = INT32_MAX;
   window_ = window;
   windingMask_ = WindingMask(fillRule);
   return pixelRule == PDIPixelRule::kCentre ? Scan<PDIPixelRule::kCentre>(sink) : Scan<PDIPixelRule::kTouched>(sink);
+}
+
+// Edges are large, so their keys are sorted and the edges moved once, to their places. Edges of the same row and column
+// may come in any order: the spans of a row do not depend on it.
+PDIError PDIScanConverter::SortEdges() {
+  if (!keys_.ResizeUninitialized(edges_.size()) || !sorted_.ResizeUninitialized(edges_.size())) {
+    return PDIError::kOutOfMemory;
+  }
+  // Flipping the sign bit orders signed numbers as unsigned ones.
+  const auto order = [](int32_t value) { return uint64_t{static_cast<uint32_t>(value) ^ 0x80000000u}; };
+  for (size_t i = 0; i < edges_.size(); ++i) {
+    keys_[i] = {order(edges_[i].firstRow) << 32 | order(edges_[i].left), static_cast<uint32_t>(i)};
+  }
+  std::sort(keys_.begin(), keys_.end(), [](const EdgeKey& a, const EdgeKey& b) { return a.order < b.order; });
+  for (size_t i = 0; i < keys_.size(); ++i) sorted_[i] = edges_[keys_[i].edge];
+  edges_.swap(sorted_);
+  return PDIError::kOk;
 }
 
 template <PDIPixelRule kRule>
