@@ -96,20 +96,24 @@ PDIError PDIScanConverter::Scan(PDIRowSink sink) {
 
 // Merges the edges that begin in the row into the active ones, from the right.
 PDIError PDIScanConverter::ActivateEdges(int32_t row) {
-  const PDIFillEdge* const first = edges_.begin() + nextEdge_;
+  PDIFillEdge* const first = edges_.begin() + nextEdge_;
   while (nextEdge_ < edges_.size() && edges_[nextEdge_].firstRow == row) ++nextEdge_;
-  const PDIFillEdge* fresh = edges_.begin() + nextEdge_;
+  PDIFillEdge* fresh = edges_.begin() + nextEdge_;
 
   const size_t oldCount = active_.size();
   const bool keepOrder = !IsCrowded();
   spans_.clear();
-  for (const PDIFillEdge* edge = first; edge != fresh; ++edge) firstLastRow_ = std::min(firstLastRow_, edge->lastRow);
-  if (!active_.Append({first, fresh}) || !spans_.ReserveMore(active_.size() + 1)) return PDIError::kOutOfMemory;
+  const auto count = static_cast<size_t>(fresh - first);
+  if (!active_.ReserveMore(count) || !spans_.ReserveMore(oldCount + count + 1)) return PDIError::kOutOfMemory;
+  for (PDIFillEdge* edge = first; edge != fresh; ++edge) {
+    firstLastRow_ = std::min(firstLastRow_, edge->lastRow);
+    active_.pushReserved(edge);
+  }
   if (!keepOrder) return PDIError::kOk;
 
-  PDIFillEdge* old = active_.begin() + oldCount;
-  for (PDIFillEdge* out = active_.end(); fresh != first;) {
-    *--out = old != active_.begin() && old[-1].left > fresh[-1].left ? *--old : *--fresh;
+  PDIFillEdge** old = active_.begin() + oldCount;
+  for (PDIFillEdge** out = active_.end(); fresh != first;) {
+    *--out = old != active_.begin() && old[-1]->left > fresh[-1].left ? *--old : --fresh;
   }
   return PDIError::kOk;
 }
@@ -123,10 +127,10 @@ bool PDIScanConverter::IsCrowded() const {
 template <PDIPixelRule kRule>
 int32_t PDIScanConverter::LastRowLike(int32_t row) const {
   int32_t last = nextEdge_ < edges_.size() ? edges_[nextEdge_].firstRow - 1 : window_.y1;
-  for (const PDIFillEdge& edge : active_) {
-    if (!edge.upright) return row;
+  for (const PDIFillEdge* edge : active_) {
+    if (!edge->upright) return row;
     // Under the touched-pixel rule an edge no longer winds in its last row.
-    last = std::min(last, edge.lastRow - (kRule == PDIPixelRule::kTouched));
+    last = std::min(last, edge->lastRow - (kRule == PDIPixelRule::kTouched));
   }
   return std::max(last, row);
 }
@@ -136,21 +140,21 @@ void PDIScanConverter::StepActiveEdges(int32_t row) {
   if (row > firstLastRow_) DropEdgesEndingBefore(row);
   bool ordered = true;
   int32_t previous = INT32_MIN;
-  for (PDIFillEdge& edge : active_) {
-    edge.StepTo<kRule>(row);
-    ordered &= previous <= edge.left;
-    previous = edge.left;
+  for (PDIFillEdge* edge : active_) {
+    edge->StepTo<kRule>(row);
+    ordered &= previous <= edge->left;
+    previous = edge->left;
   }
   if (!ordered && !IsCrowded()) SortActiveEdges();
 }
 
 void PDIScanConverter::DropEdgesEndingBefore(int32_t row) {
-  PDIFillEdge* kept = active_.begin();
+  PDIFillEdge** kept = active_.begin();
   firstLastRow_ = INT32_MAX;
-  for (PDIFillEdge& edge : active_) {
-    if (edge.lastRow < row) continue;
-    if (kept != &edge) *kept = edge;
-    firstLastRow_ = std::min(firstLastRow_, (kept++)->lastRow);
+  for (PDIFillEdge* edge : active_) {
+    if (edge->lastRow < row) continue;
+    *kept++ = edge;
+    firstLastRow_ = std::min(firstLastRow_, edge->lastRow);
   }
   active_.erase(kept, active_.end());
 }
@@ -158,16 +162,16 @@ void PDIScanConverter::DropEdgesEndingBefore(int32_t row) {
 // Insertion is fastest while few edges have crossed; it gives up before it can turn quadratic.
 void PDIScanConverter::SortActiveEdges() {
   auto movesLeft = static_cast<ptrdiff_t>(4 * active_.size());
-  PDIFillEdge* const first = active_.begin();
-  for (PDIFillEdge* edge = first + 1; edge < active_.end(); ++edge) {
-    if (edge[-1].left <= edge->left) continue;
-    const PDIFillEdge moved = *edge;
-    PDIFillEdge* place = edge;
-    for (; place != first && place[-1].left > moved.left; --place) *place = place[-1];
+  PDIFillEdge** const first = active_.begin();
+  for (PDIFillEdge** edge = first + 1; edge < active_.end(); ++edge) {
+    if (edge[-1]->left <= (*edge)->left) continue;
+    PDIFillEdge* const moved = *edge;
+    PDIFillEdge** place = edge;
+    for (; place != first && place[-1]->left > moved->left; --place) *place = place[-1];
     *place = moved;
     movesLeft -= edge - place;
     if (movesLeft < 0) {
-      std::sort(first, active_.end(), [](const PDIFillEdge& a, const PDIFillEdge& b) { return a.left < b.left; });
+      std::sort(first, active_.end(), [](const PDIFillEdge* a, const PDIFillEdge* b) { return a->left < b->left; });
       return;
     }
   }
@@ -179,21 +183,21 @@ void PDIScanConverter::SortActiveEdges() {
 template <PDIPixelRule kRule>
 void PDIScanConverter::WalkAndStepEdges(int32_t nextRow) {
   int32_t winding = 0;
-  PDISpan span{active_.front().left, active_.front().right};
+  PDISpan span{active_.front()->left, active_.front()->right};
   bool ordered = true;
   int32_t previous = INT32_MIN;
-  for (PDIFillEdge& edge : active_) {
-    if (!IsInside(winding) && edge.left > span.x1 + 1) {
+  for (PDIFillEdge* const edge : active_) {
+    if (!IsInside(winding) && edge->left > span.x1 + 1) {
       AddSpan(span.x0, span.x1);
-      span.x0 = edge.left;
+      span.x0 = edge->left;
     }
     // Under the pixel-centre rule an edge paints nothing, and in order of columns the last edge ends the span.
-    span.x1 = kRule == PDIPixelRule::kCentre ? edge.right : std::max(span.x1, edge.right);
-    winding += edge.winding;
+    span.x1 = kRule == PDIPixelRule::kCentre ? edge->right : std::max(span.x1, edge->right);
+    winding += edge->winding;
 
-    if (edge.lastRow >= nextRow) edge.StepTo<kRule>(nextRow);
-    ordered &= previous <= edge.left;
-    previous = edge.left;
+    if (edge->lastRow >= nextRow) edge->StepTo<kRule>(nextRow);
+    ordered &= previous <= edge->left;
+    previous = edge->left;
   }
   // A span stays open when the edge that ends it lies beyond the window.
   AddSpan(span.x0, IsInside(winding) ? window_.x1 : span.x1);
@@ -207,12 +211,12 @@ PDIError PDIScanConverter::TallyEdges() {
   tallies_.clear();
   if (!tallies_.Resize(static_cast<size_t>(width) + 1)) return PDIError::kOutOfMemory;
   ColumnTally* const tallies = tallies_.data();
-  for (const PDIFillEdge& edge : active_) {
-    ColumnTally& atEdge = tallies[std::clamp(edge.left - window_.x0, 0, width)];
-    atEdge.winding += edge.winding;
-    if (edge.right < edge.left) continue;
+  for (const PDIFillEdge* edge : active_) {
+    ColumnTally& atEdge = tallies[std::clamp(edge->left - window_.x0, 0, width)];
+    atEdge.winding += edge->winding;
+    if (edge->right < edge->left) continue;
     ++atEdge.edgesPainting;
-    --tallies[std::clamp(edge.right + 1 - window_.x0, 0, width)].edgesPainting;
+    --tallies[std::clamp(edge->right + 1 - window_.x0, 0, width)].edgesPainting;
   }
 
   ColumnTally sum;

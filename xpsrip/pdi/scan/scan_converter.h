@@ -58,7 +58,9 @@ class PDIScanConverter {
   PoolVector<PDIFillEdge> sorted_;  // where the sort puts them, the buffer of the next polygon but one
   PoolVector<EdgeKey> keys_;
   size_t nextEdge_ = 0;
-  PoolVector<PDIFillEdge> active_;
+  // In order of columns. Edges are large, and a row that gains or loses one moves those beyond it in this list, so
+  // the list holds where they lie in `edges_`.
+  PoolVector<PDIFillEdge*> active_;
   int32_t firstLastRow_ = INT32_MAX;  // the last row of the active edge that ends first
   PoolVector<PDISpan> spans_;
   PoolVector<ColumnTally> tallies_;
