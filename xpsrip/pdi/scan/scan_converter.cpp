@@ -150,13 +150,14 @@ void PDIScanConverter::StepActiveEdges(int32_t row) {
 
 void PDIScanConverter::DropEdgesEndingBefore(int32_t row) {
   PDIFillEdge** kept = active_.begin();
-  firstLastRow_ = INT32_MAX;
+  int32_t firstLastRow = INT32_MAX;  // in a register, not stored again for every edge
   for (PDIFillEdge* edge : active_) {
     if (edge->lastRow < row) continue;
     *kept++ = edge;
-    firstLastRow_ = std::min(firstLastRow_, edge->lastRow);
+    firstLastRow = std::min(firstLastRow, edge->lastRow);
   }
   active_.erase(kept, active_.end());
+  firstLastRow_ = firstLastRow;
 }
 
 // Insertion is fastest while few edges have crossed; it gives up before it can turn quadratic.
