@@ -55,7 +55,7 @@ class PDIScanConverter {
   bool IsInside(int32_t winding) const { return (winding & windingMask_) != 0; }
 
   PoolVector<PDIFillEdge> edges_;   // by first row, then from left to right
-  PoolVector<PDIFillEdge> sorted_;  // where the sort puts them, the buffer of the next polygon but one
+  PoolVector<PDIFillEdge> sorted_;  // what the sort moves them into; then the two change places
   PoolVector<EdgeKey> keys_;
   size_t nextEdge_ = 0;
   // In order of columns. Edges are large, and a row that gains or loses one moves those beyond it in this list, so
