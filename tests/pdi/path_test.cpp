@@ -1,8 +1,10 @@
 #include <limits>
+#include <vector>
 
 #include "tests/pdi/engine_canvas.h"
 #include "xpsrip/pdi/path/fixed.h"
 #include "xpsrip/pdi/path/flatten.h"
+#include "xpsrip/pdi/path/vertex_list.h"
 
 namespace inkcount {
 namespace {
@@ -190,6 +192,33 @@ TEST(Flatten, StaysWithinTheFlatnessInFixedAndInFloatingPoint) {
       }
       ASSERT_LT(distance, 1.2) << "round " << round;
     }
+  }
+}
+
+// A polygon keeps the corners of its outline, not the points that repeat one or lie inside an upright run.
+TEST(VertexList, DropsPointsThatAddNoCorner) {
+  const struct {
+    std::vector<PDIPoint> path;  // a move, then lines
+    std::vector<PDIPoint> kept;
+  } kCases[] = {
+      {{{0, 0}, {10, 0}, {10, 0}, {10, 10}}, {{0, 0}, {10, 0}, {10, 10}}},
+      {{{0, 0}, {5, 0}, {10, 0}, {10, 10}}, {{0, 0}, {10, 0}, {10, 10}}},
+      {{{0, 0}, {0, 5}, {0, 10}, {3, 10}}, {{0, 0}, {0, 10}, {3, 10}}},
+      {{{1, 1}, {1, 1}, {4, 5}, {0, 5}}, {{1, 1}, {4, 5}, {0, 5}}},
+      {{{0, 0}, {10, 0}, {5, 0}, {5, 5}}, {{0, 0}, {10, 0}, {5, 0}, {5, 5}}},
+      {{{0, 0}, {0, 10}, {0, 4}, {6, 4}}, {{0, 0}, {0, 10}, {0, 4}, {6, 4}}},
+      {{{0, 0}, {1, 1}, {2, 2}, {2, 0}}, {{0, 0}, {1, 1}, {2, 2}, {2, 0}}},
+      {{{0, 0}, {4, 0}, {4, 3}, {4, 3}, {4, 7}}, {{0, 0}, {4, 0}, {4, 7}}},
+      {{{2, 3}, {2, 8}, {-0.0f, 8}, {0, 8}, {0, 1}}, {{2, 3}, {2, 8}, {0, 8}, {0, 1}}},
+  };
+  TestPool pool;
+  for (const auto& c : kCases) {
+    PDIVertexList polygon(pool);
+    polygon.MoveTo(c.path.front());
+    for (size_t i = 1; i < c.path.size(); ++i) EXPECT_PDI_OK(polygon.LineTo(c.path[i]));
+    ASSERT_EQ(polygon.figureCount(), 1u);
+    const std::span<const PDIPoint> kept = polygon.figure(0);
+    EXPECT_EQ(std::vector(kept.begin(), kept.end()), c.kept) << testing::PrintToString(c.path);
   }
 }
 

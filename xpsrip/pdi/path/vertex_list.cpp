@@ -26,6 +26,17 @@ void PDIVertexList::MoveTo(PDIPoint p) {
   inFigure_ = false;
 }
 
+inline bool PDIVertexList::MakesLastPointRedundant(PDIPoint next) const {
+  const PDIPoint last = points_.back();
+  const PDIPoint before = points_[points_.size() - 2];
+  // Mostly the next point shares no coordinate with the last, and then only a repeat of the point before can make the
+  // last one redundant.
+  if (last.x != next.x && last.y != next.y) return last == before;
+  return last == next || last == before ||
+         (before.x == last.x && last.x == next.x && IsMonotone(before.y, last.y, next.y)) ||
+         (before.y == last.y && last.y == next.y && IsMonotone(before.x, last.x, next.x));
+}
+
 PDIError PDIVertexList::LineTo(PDIPoint p) {
   if (!points_.pool().work().Spend(cost::kVertex) || !points_.ReserveMore(2)) return PDIError::kOutOfMemory;
   if (!inFigure_) {
@@ -40,14 +51,6 @@ PDIError PDIVertexList::LineTo(PDIPoint p) {
   points_.pushReserved(p);
   box_.Include(p);
   return PDIError::kOk;
-}
-
-bool PDIVertexList::MakesLastPointRedundant(PDIPoint next) const {
-  const PDIPoint last = points_.back();
-  const PDIPoint before = points_[points_.size() - 2];
-  return last == next || last == before ||
-         (before.x == last.x && last.x == next.x && IsMonotone(before.y, last.y, next.y)) ||
-         (before.y == last.y && last.y == next.y && IsMonotone(before.x, last.x, next.x));
 }
 
 PDIError PDIVertexList::PDIGluePath(const PDIPath& path, PDIFlatness flatness, const PDIBoxD& interest) {

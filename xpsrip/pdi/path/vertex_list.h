@@ -38,7 +38,8 @@ class PDIVertexList {
 
  private:
   bool IsRect(int ignoredBits) const;
-  bool MakesLastPointRedundant(PDIPoint next) const;
+  // In line: it runs for every vertex of every fill.
+  [[gnu::always_inline]] bool MakesLastPointRedundant(PDIPoint next) const;
 
   PoolVector<PDIPoint> points_;
   PoolVector<size_t> figureStarts_;

@@ -2,7 +2,6 @@
 #include "xpsrip/pdi/scan/scan_converter.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 #include "xpsrip/pm/work_costs.h"
@@ -33,6 +32,8 @@ int64_t CountEdgeRows(std::span<const PDIFillEdge> edges, int32_t lastRow) {
 
 PDIScanConverter::PDIScanConverter(PMPool& pool)
     : edges_(pool, PMFlag::kEngine),
+      sorted_(pool, PMFlag::kEngine),
+      keys_(pool, PMFlag::kEngine),
       active_(pool, PMFlag::kEngine),
       spans_(pool, PMFlag::kEngine),
       tallies_(pool, PMFlag::kEngine) {}
@@ -42,15 +43,30 @@ PDIError PDIScanConverter::Convert(const PDIVertexList& polygon, PDIFillRule fil
   if (window.empty()) return PDIError::kOk;
   RETURN_IF_FAILED(PDIBuildEdges(polygon, pixelRule, window, edges_));
   if (CountEdgeRows(edges_.span(), window.y1) > kMaxEdgeRows) return PDIError::kOutOfMemory;
-  std::sort(edges_.begin(), edges_.end(), [](const PDIFillEdge& a, const PDIFillEdge& b) {
-    return std::tie(a.firstRow, a.left) < std::tie(b.firstRow, b.left);
-  });
+  RETURN_IF_FAILED(SortEdges());
   nextEdge_ = 0;
   active_.clear();
   firstLastRow_ = INT32_MAX;
   window_ = window;
   windingMask_ = WindingMask(fillRule);
   return pixelRule == PDIPixelRule::kCentre ? Scan<PDIPixelRule::kCentre>(sink) : Scan<PDIPixelRule::kTouched>(sink);
+}
+
+// Edges are large, so their keys are sorted and the edges moved once, to their places. Edges of the same row and column
+// may come in any order: the spans of a row do not depend on it.
+PDIError PDIScanConverter::SortEdges() {
+  if (!keys_.ResizeUninitialized(edges_.size()) || !sorted_.ResizeUninitialized(edges_.size())) {
+    return PDIError::kOutOfMemory;
+  }
+  // Flipping the sign bit orders signed numbers as unsigned ones.
+  const auto order = [](int32_t value) { return uint64_t{static_cast<uint32_t>(value) ^ 0x80000000u}; };
+  for (size_t i = 0; i < edges_.size(); ++i) {
+    keys_[i] = {order(edges_[i].firstRow) << 32 | order(edges_[i].left), static_cast<uint32_t>(i)};
+  }
+  std::sort(keys_.begin(), keys_.end(), [](const EdgeKey& a, const EdgeKey& b) { return a.order < b.order; });
+  for (size_t i = 0; i < keys_.size(); ++i) sorted_[i] = edges_[keys_[i].edge];
+  edges_.swap(sorted_);
+  return PDIError::kOk;
 }
 
 template <PDIPixelRule kRule>
@@ -80,20 +96,24 @@ PDIError PDIScanConverter::Scan(PDIRowSink sink) {
 
 // Merges the edges that begin in the row into the active ones, from the right.
 PDIError PDIScanConverter::ActivateEdges(int32_t row) {
-  const PDIFillEdge* const first = edges_.begin() + nextEdge_;
+  PDIFillEdge* const first = edges_.begin() + nextEdge_;
   while (nextEdge_ < edges_.size() && edges_[nextEdge_].firstRow == row) ++nextEdge_;
-  const PDIFillEdge* fresh = edges_.begin() + nextEdge_;
+  PDIFillEdge* fresh = edges_.begin() + nextEdge_;
 
   const size_t oldCount = active_.size();
   const bool keepOrder = !IsCrowded();
   spans_.clear();
-  for (const PDIFillEdge* edge = first; edge != fresh; ++edge) firstLastRow_ = std::min(firstLastRow_, edge->lastRow);
-  if (!active_.Append({first, fresh}) || !spans_.ReserveMore(active_.size() + 1)) return PDIError::kOutOfMemory;
+  const auto count = static_cast<size_t>(fresh - first);
+  if (!active_.ReserveMore(count) || !spans_.ReserveMore(oldCount + count + 1)) return PDIError::kOutOfMemory;
+  for (PDIFillEdge* edge = first; edge != fresh; ++edge) {
+    firstLastRow_ = std::min(firstLastRow_, edge->lastRow);
+    active_.pushReserved(edge);
+  }
   if (!keepOrder) return PDIError::kOk;
 
-  PDIFillEdge* old = active_.begin() + oldCount;
-  for (PDIFillEdge* out = active_.end(); fresh != first;) {
-    *--out = old != active_.begin() && old[-1].left > fresh[-1].left ? *--old : *--fresh;
+  PDIFillEdge** old = active_.begin() + oldCount;
+  for (PDIFillEdge** out = active_.end(); fresh != first;) {
+    *--out = old != active_.begin() && old[-1]->left > fresh[-1].left ? *--old : --fresh;
   }
   return PDIError::kOk;
 }
@@ -107,10 +127,10 @@ bool PDIScanConverter::IsCrowded() const {
 template <PDIPixelRule kRule>
 int32_t PDIScanConverter::LastRowLike(int32_t row) const {
   int32_t last = nextEdge_ < edges_.size() ? edges_[nextEdge_].firstRow - 1 : window_.y1;
-  for (const PDIFillEdge& edge : active_) {
-    if (!edge.upright) return row;
+  for (const PDIFillEdge* edge : active_) {
+    if (!edge->upright) return row;
     // Under the touched-pixel rule an edge no longer winds in its last row.
-    last = std::min(last, edge.lastRow - (kRule == PDIPixelRule::kTouched));
+    last = std::min(last, edge->lastRow - (kRule == PDIPixelRule::kTouched));
   }
   return std::max(last, row);
 }
@@ -120,38 +140,39 @@ void PDIScanConverter::StepActiveEdges(int32_t row) {
   if (row > firstLastRow_) DropEdgesEndingBefore(row);
   bool ordered = true;
   int32_t previous = INT32_MIN;
-  for (PDIFillEdge& edge : active_) {
-    edge.StepTo<kRule>(row);
-    ordered &= previous <= edge.left;
-    previous = edge.left;
+  for (PDIFillEdge* edge : active_) {
+    edge->StepTo<kRule>(row);
+    ordered &= previous <= edge->left;
+    previous = edge->left;
   }
   if (!ordered && !IsCrowded()) SortActiveEdges();
 }
 
 void PDIScanConverter::DropEdgesEndingBefore(int32_t row) {
-  PDIFillEdge* kept = active_.begin();
-  firstLastRow_ = INT32_MAX;
-  for (PDIFillEdge& edge : active_) {
-    if (edge.lastRow < row) continue;
-    if (kept != &edge) *kept = edge;
-    firstLastRow_ = std::min(firstLastRow_, (kept++)->lastRow);
+  PDIFillEdge** kept = active_.begin();
+  int32_t firstLastRow = INT32_MAX;  // in a register, not stored again for every edge
+  for (PDIFillEdge* edge : active_) {
+    if (edge->lastRow < row) continue;
+    *kept++ = edge;
+    firstLastRow = std::min(firstLastRow, edge->lastRow);
   }
   active_.erase(kept, active_.end());
+  firstLastRow_ = firstLastRow;
 }
 
 // Insertion is fastest while few edges have crossed; it gives up before it can turn quadratic.
 void PDIScanConverter::SortActiveEdges() {
   auto movesLeft = static_cast<ptrdiff_t>(4 * active_.size());
-  PDIFillEdge* const first = active_.begin();
-  for (PDIFillEdge* edge = first + 1; edge < active_.end(); ++edge) {
-    if (edge[-1].left <= edge->left) continue;
-    const PDIFillEdge moved = *edge;
-    PDIFillEdge* place = edge;
-    for (; place != first && place[-1].left > moved.left; --place) *place = place[-1];
+  PDIFillEdge** const first = active_.begin();
+  for (PDIFillEdge** edge = first + 1; edge < active_.end(); ++edge) {
+    if (edge[-1]->left <= (*edge)->left) continue;
+    PDIFillEdge* const moved = *edge;
+    PDIFillEdge** place = edge;
+    for (; place != first && place[-1]->left > moved->left; --place) *place = place[-1];
     *place = moved;
     movesLeft -= edge - place;
     if (movesLeft < 0) {
-      std::sort(first, active_.end(), [](const PDIFillEdge& a, const PDIFillEdge& b) { return a.left < b.left; });
+      std::sort(first, active_.end(), [](const PDIFillEdge* a, const PDIFillEdge* b) { return a->left < b->left; });
       return;
     }
   }
@@ -163,21 +184,21 @@ void PDIScanConverter::SortActiveEdges() {
 template <PDIPixelRule kRule>
 void PDIScanConverter::WalkAndStepEdges(int32_t nextRow) {
   int32_t winding = 0;
-  PDISpan span{active_.front().left, active_.front().right};
+  PDISpan span{active_.front()->left, active_.front()->right};
   bool ordered = true;
   int32_t previous = INT32_MIN;
-  for (PDIFillEdge& edge : active_) {
-    if (!IsInside(winding) && edge.left > span.x1 + 1) {
+  for (PDIFillEdge* const edge : active_) {
+    if (!IsInside(winding) && edge->left > span.x1 + 1) {
       AddSpan(span.x0, span.x1);
-      span.x0 = edge.left;
+      span.x0 = edge->left;
     }
     // Under the pixel-centre rule an edge paints nothing, and in order of columns the last edge ends the span.
-    span.x1 = kRule == PDIPixelRule::kCentre ? edge.right : std::max(span.x1, edge.right);
-    winding += edge.winding;
+    span.x1 = kRule == PDIPixelRule::kCentre ? edge->right : std::max(span.x1, edge->right);
+    winding += edge->winding;
 
-    if (edge.lastRow >= nextRow) edge.StepTo<kRule>(nextRow);
-    ordered &= previous <= edge.left;
-    previous = edge.left;
+    if (edge->lastRow >= nextRow) edge->StepTo<kRule>(nextRow);
+    ordered &= previous <= edge->left;
+    previous = edge->left;
   }
   // A span stays open when the edge that ends it lies beyond the window.
   AddSpan(span.x0, IsInside(winding) ? window_.x1 : span.x1);
@@ -191,12 +212,12 @@ PDIError PDIScanConverter::TallyEdges() {
   tallies_.clear();
   if (!tallies_.Resize(static_cast<size_t>(width) + 1)) return PDIError::kOutOfMemory;
   ColumnTally* const tallies = tallies_.data();
-  for (const PDIFillEdge& edge : active_) {
-    ColumnTally& atEdge = tallies[std::clamp(edge.left - window_.x0, 0, width)];
-    atEdge.winding += edge.winding;
-    if (edge.right < edge.left) continue;
+  for (const PDIFillEdge* edge : active_) {
+    ColumnTally& atEdge = tallies[std::clamp(edge->left - window_.x0, 0, width)];
+    atEdge.winding += edge->winding;
+    if (edge->right < edge->left) continue;
     ++atEdge.edgesPainting;
-    --tallies[std::clamp(edge.right + 1 - window_.x0, 0, width)].edgesPainting;
+    --tallies[std::clamp(edge->right + 1 - window_.x0, 0, width)].edgesPainting;
   }
 
   ColumnTally sum;

@@ -30,6 +30,13 @@ class PDIScanConverter {
     int32_t edgesPainting = 0;
   };
 
+  // Where an edge goes in the order of rows, then columns.
+  struct EdgeKey {
+    uint64_t order;
+    uint32_t edge;  // the job's pool cannot hold 2^32 edges
+  };
+
+  PDIError SortEdges();
   template <PDIPixelRule kRule>
   PDIError Scan(PDIRowSink sink);
   template <PDIPixelRule kRule>
@@ -47,9 +54,13 @@ class PDIScanConverter {
   void AddSpan(int32_t x0, int32_t x1);
   bool IsInside(int32_t winding) const { return (winding & windingMask_) != 0; }
 
-  PoolVector<PDIFillEdge> edges_;  // by first row, then from left to right
+  PoolVector<PDIFillEdge> edges_;   // by first row, then from left to right
+  PoolVector<PDIFillEdge> sorted_;  // what the sort moves them into; then the two change places
+  PoolVector<EdgeKey> keys_;
   size_t nextEdge_ = 0;
-  PoolVector<PDIFillEdge> active_;
+  // In order of columns. Edges are large, and a row that gains or loses one moves those beyond it in this list, so
+  // the list holds where they lie in `edges_`.
+  PoolVector<PDIFillEdge*> active_;
   int32_t firstLastRow_ = INT32_MAX;  // the last row of the active edge that ends first
   PoolVector<PDISpan> spans_;
   PoolVector<ColumnTally> tallies_;
