@@ -3,8 +3,6 @@
 #include "xpsrip/pdi/ops/band_ops.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 
 #include "xpsrip/pdi/clip/band_scan.h"
 #include "xpsrip/pdi/ops/matrix_ops.h"
