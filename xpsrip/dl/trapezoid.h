@@ -80,8 +80,8 @@ void DLTrapezoid::ForEachSpan(const PixelBox& bounds, SpanFn&& span) const {
     const int64_t x1 = std::min<int64_t>(right, bounds.x1);
     if (x0 <= x1) span(row, static_cast<int32_t>(x0), static_cast<int32_t>(x1));
     if (row == last) break;
-    left += int64_t{dxl} + leftBits.Next();
-    right += int64_t{dxr} + rightBits.Next();
+    left += int64_t{part.dxl} + leftBits.Next();
+    right += int64_t{part.dxr} + rightBits.Next();
   }
 }
 

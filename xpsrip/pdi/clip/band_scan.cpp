@@ -185,10 +185,62 @@ class RowWalk {
   int32_t row_ = INT32_MIN;
 };
 
+// The rows of a band are one span each, and those of a ring one or two, which as many trapezoids can follow without the
+// merger's search for the spans above. From the first row of any other kind on, the merger takes over. It stands beside
+// the walk, so that a row's spans reach the trapezoids without a call.
+class BandSink {
+ public:
+  BandSink(PDISpanMerger& merger, DLRenderer& target, BasicPoint<int32_t> origin)
+      : merger_(merger), target_(target), origin_(origin) {
+    merger_.Begin(target, origin);
+  }
+
+  PDIError Add(int32_t row, std::span<const PDISpan> spans) {
+    if (merging_ || spans.size() > trapezoids_.size()) {
+      RETURN_IF_FAILED(Close());
+      merging_ = true;
+      return merger_.Add({row, row, spans});
+    }
+    const int32_t y = row - origin_.y;
+    const bool continues = y == lastRow_ + 1 && spans.size() == open_;
+    if (!continues) RETURN_IF_FAILED(Close());
+    for (size_t i = 0; i < spans.size(); ++i) {
+      const PDISpan span{spans[i].x0 - origin_.x, spans[i].x1 - origin_.x};
+      if (continues && trapezoids_[i].Append(span)) continue;
+      if (continues) RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
+      trapezoids_[i].Start(y, span);
+    }
+    open_ = spans.size();
+    lastRow_ = y;
+    return PDIError::kOk;
+  }
+
+  PDIError Flush() {
+    RETURN_IF_FAILED(Close());
+    return merger_.Flush();
+  }
+
+ private:
+  PDIError Close() {
+    const size_t count = std::exchange(open_, 0);
+    for (size_t i = 0; i < count; ++i) RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
+    return PDIError::kOk;
+  }
+
+  PDISpanMerger& merger_;
+  DLRenderer& target_;
+  BasicPoint<int32_t> origin_;
+  std::array<PDITrapCandidate, 2> trapezoids_;
+  size_t open_ = 0;
+  bool merging_ = false;
+  int32_t lastRow_ = 0;
+};
+
 }  // namespace
 
-PDIError PDIScanFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
-                         PDIScanBuffers& buffers, PMWorkMeter& work, PDIRowSink sink, bool& taken) {
+PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
+                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
+                         BasicPoint<int32_t> origin, bool& taken) {
   taken = false;
   if (polygons.empty()) return PDIError::kOk;
   PDIBox box = polygons.front()->box();
@@ -208,21 +260,23 @@ PDIError PDIScanFewSides(const PDIClipRegion& clip, std::span<const PDIVertexLis
   size_t cursor = 0;
   PDIRows clipRows{INT32_MIN, INT32_MIN, {}};  // those of the clip's pixels that the current row lies in
   RowWalk walk(buffers.bandSides.span(), window);
-  return walk.ForEachRow(work, [&](int32_t row, std::span<const PDISpan> spans) {
-    if (!pixels) return sink({row, row, spans});
+  BandSink sink(merger, target, origin);
+  RETURN_IF_FAILED(walk.ForEachRow(work, [&](int32_t row, std::span<const PDISpan> spans) {
+    if (!pixels) return sink.Add(row, spans);
     if (row > clipRows.y1) clipRows = pixels->RowsFrom(row, cursor);
     const std::span<const PDISpan> own = PDISpansFrom(clipRows.spans, spans.front().x0);
     if (own.empty()) return PDIError::kOk;
     if (own.size() == 1 && spans.size() == 1) {
       work.Charge(cost::kClipSpan);
       const PDISpan common{std::max(own[0].x0, spans[0].x0), std::min(own[0].x1, spans[0].x1)};
-      return common.x0 <= common.x1 ? sink({row, row, {&common, 1}}) : PDIError::kOk;
+      return common.x0 <= common.x1 ? sink.Add(row, {&common, 1}) : PDIError::kOk;
     }
     clipped.clear();
     if (!clipped.ReserveMore(spans.size() + own.size())) return PDIError::kOutOfMemory;
     work.Charge(PDIAddCommonSpans(own, spans, clipped) * cost::kClipSpan);
-    return clipped.empty() ? PDIError::kOk : sink({row, row, clipped.span()});
-  });
+    return clipped.empty() ? PDIError::kOk : sink.Add(row, clipped.span());
+  }));
+  return sink.Flush();
 }
 
 }  // namespace inkcount

@@ -3,13 +3,16 @@
 // general scan costs several times as much for each of their rows as stepping their sides does.
 //
 // The pixels are exactly those of PDIClipRegion::Scan under the pixel-centre rule and the even-odd rule, since each
-// side is stepped as the scan converter steps it.
+// side is stepped as the scan converter steps it. Their rows are stacked into trapezoids where they are found, since a
+// call for each row would cost as much as the row.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "xpsrip/dl/renderer.h"
 #include "xpsrip/pdi/clip/clip_region.h"
+#include "xpsrip/pdi/fill/span_merger.h"
 #include "xpsrip/pdi/path/vertex_list.h"
 #include "xpsrip/pm/work_meter.h"
 
@@ -18,10 +21,11 @@ namespace inkcount {
 // The most sides that may cross one row.
 inline constexpr size_t kPDIFewSides = 8;
 
-// Hands the rows of the pixels of the figures of all the polygons, together and by the even-odd rule, that the clip
-// lets through to the sink, from the top down. `taken` is false, and nothing is done, when more sides cross a row or a
-// point lies far outside any device. kOutOfMemory also when the work meter runs out.
-PDIError PDIScanFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
-                         PDIScanBuffers& buffers, PMWorkMeter& work, PDIRowSink sink, bool& taken);
+// Fills the pixels of the figures of all the polygons, together and by the even-odd rule, that the clip lets through,
+// on the target, less the origin. `taken` is false, and nothing is done, when more sides cross a row or a point lies
+// far outside any device. kOutOfMemory also when the work meter runs out. The merger's buffers are used.
+PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
+                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
+                         BasicPoint<int32_t> origin, bool& taken);
 
 }  // namespace inkcount

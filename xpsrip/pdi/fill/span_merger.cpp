@@ -66,22 +66,7 @@ void PDITrapCandidate::Start(int32_t y, PDISpan span) {
   right_.Start(span.x1);
 }
 
-bool PDITrapCandidate::Append(PDISpan span) {
-  // Most rows take steps that both sides have taken before, which only add a bit to each stream: StepTo without its
-  // tests. A zero bit is zero already, or never read.
-  if (rows_ > 1 && rows_ < kMaxSlantedRows) {
-    const int32_t left = span.x0 - left_.x;
-    const int32_t right = span.x1 - right_.x;
-    if ((left == left_.firstStep || left == left_.otherStep) &&
-        (right == right_.firstStep || right == right_.otherStep)) {
-      const auto bit = static_cast<uint32_t>((y_ & 7) + rows_++ - 1);
-      left_.tookOther[bit / 8] |= static_cast<uint8_t>((left != left_.firstStep) << bit % 8);
-      right_.tookOther[bit / 8] |= static_cast<uint8_t>((right != right_.firstStep) << bit % 8);
-      left_.x = span.x0;
-      right_.x = span.x1;
-      return true;
-    }
-  }
+bool PDITrapCandidate::AppendOther(PDISpan span) {
   if (rows_ == 1) {
     if (!left_.CanTakeFirstStepTo(span.x0) || !right_.CanTakeFirstStepTo(span.x1)) return false;
     left_.TakeFirstStepTo(span.x0);

@@ -50,11 +50,33 @@ class PDITrapCandidate {
     const uint8_t* FinishSteps(uint32_t firstBit, size_t bytes);
   };
 
+  // The rows that Append's common path does not take.
+  bool AppendOther(PDISpan span);
+
   int32_t y_;
   int32_t rows_;
   Side left_;
   Side right_;
 };
+
+// Inlined for the rows of gradients' bands, which nearly all take steps that both sides have taken before, and so only
+// add a bit to each stream: StepTo without its tests. A zero bit is zero already, or never read.
+inline bool PDITrapCandidate::Append(PDISpan span) {
+  if (rows_ > 1 && rows_ < kMaxSlantedRows) {
+    const int32_t left = span.x0 - left_.x;
+    const int32_t right = span.x1 - right_.x;
+    if ((left == left_.firstStep || left == left_.otherStep) &&
+        (right == right_.firstStep || right == right_.otherStep)) {
+      const auto bit = static_cast<uint32_t>((y_ & 7) + rows_++ - 1);
+      left_.tookOther[bit / 8] |= static_cast<uint8_t>((left != left_.firstStep) << bit % 8);
+      right_.tookOther[bit / 8] |= static_cast<uint8_t>((right != right_.firstStep) << bit % 8);
+      left_.x = span.x0;
+      right_.x = span.x1;
+      return true;
+    }
+  }
+  return AppendOther(span);
+}
 
 // Keeps its buffers from one shape to the next.
 class PDISpanMerger {

@@ -3,8 +3,6 @@
 #include "xpsrip/pdi/ops/band_ops.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 
 #include "xpsrip/pdi/clip/band_scan.h"
 #include "xpsrip/pdi/ops/matrix_ops.h"
@@ -20,65 +18,12 @@ bool CanPaint(const PDIContext& context) {
   return !context.clip.empty() && !Failed(PDIcheckmatrix(context)) && context.device.mode != PDIDeviceMode::kNone;
 }
 
-// The rows of a band are one span each, and those of a ring one or two, which as many trapezoids can follow without the
-// merger's search for the spans above. From the first row of any other kind on, the merger takes over.
-class BandSink {
- public:
-  BandSink(PDISpanMerger& merger, DLRenderer& target, BasicPoint<int32_t> origin)
-      : merger_(merger), target_(target), origin_(origin) {
-    merger_.Begin(target, origin);
-  }
-
-  PDIError Add(const PDIRows& rows) {
-    if (merging_ || rows.y0 != rows.y1 || rows.spans.size() > trapezoids_.size()) {
-      RETURN_IF_FAILED(Close());
-      merging_ = true;
-      return merger_.Add(rows);
-    }
-    const int32_t y = rows.y0 - origin_.y;
-    const bool continues = y == lastRow_ + 1 && rows.spans.size() == open_;
-    if (!continues) RETURN_IF_FAILED(Close());
-    for (size_t i = 0; i < rows.spans.size(); ++i) {
-      const PDISpan span{rows.spans[i].x0 - origin_.x, rows.spans[i].x1 - origin_.x};
-      if (continues && trapezoids_[i].Append(span)) continue;
-      if (continues) RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
-      trapezoids_[i].Start(y, span);
-    }
-    open_ = rows.spans.size();
-    lastRow_ = y;
-    return PDIError::kOk;
-  }
-
-  PDIError Flush() {
-    RETURN_IF_FAILED(Close());
-    return merger_.Flush();
-  }
-
- private:
-  PDIError Close() {
-    const size_t count = std::exchange(open_, 0);
-    for (size_t i = 0; i < count; ++i) RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
-    return PDIError::kOk;
-  }
-
-  PDISpanMerger& merger_;
-  DLRenderer& target_;
-  BasicPoint<int32_t> origin_;
-  std::array<PDITrapCandidate, 2> trapezoids_;
-  size_t open_ = 0;
-  bool merging_ = false;
-  int32_t lastRow_ = 0;
-};
-
 // Paints the figures of the polygons together, or sets `taken` to false and paints nothing.
 PDIError FillFewSides(PDIContext& context, PDIWorkspace& work, std::span<const PDIVertexList* const> polygons,
                       bool& taken) {
   RETURN_IF_FAILED(PDIBeginPage(context));
-  BandSink sink(work.merger, *context.device.target, context.device.origin);
-  RETURN_IF_FAILED(PDIScanFewSides(
-      context.clip, polygons, work.scan, context.pool.work(), [&](const PDIRows& rows) { return sink.Add(rows); },
-      taken));
-  return sink.Flush();
+  return PDIFillFewSides(context.clip, polygons, work.scan, context.pool.work(), work.merger, *context.device.target,
+                         context.device.origin, taken);
 }
 
 PDIError AddBorder(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& ellipse) {
