@@ -138,11 +138,12 @@ void DLReach::Add(const PixelBox& mark) {
   const CellSpan span = Touched(box);
   Set(cells_, span);
   if (fillsInUse_ == 0) return;
-  // What the mark paints over is no longer one fill's alone.
+  // What the mark paints over is no longer one fill's alone. A fill that is not in use has no cells.
   const std::array<uint64_t, kRowWords> columns = ColumnBits(span.firstColumn, span.lastColumn);
-  for (Cells& fill : fills_) {
+  for (int fill = 0; fill < kFills; ++fill) {
+    if (!(fillsInUse_ >> fill & 1)) continue;
     for (int32_t row = span.firstRow; row <= span.lastRow; ++row) {
-      for (int word = 0; word < kRowWords; ++word) fill[row * kRowWords + word] &= ~columns[word];
+      for (int word = 0; word < kRowWords; ++word) fills_[fill][row * kRowWords + word] &= ~columns[word];
     }
   }
 }
@@ -176,7 +177,7 @@ void DLReach::AddErase(const PixelBox& box) {
 void DLReach::AddFill(const PixelBox& rect) {
   const CellSpan whole = AddCovering(rect);
   if (whole.empty()) return;
-  FreeEmptyFills();
+  if (std::countr_one(fillsInUse_) >= kFills) FreeEmptyFills();
   const int fill = std::countr_one(fillsInUse_);
   if (fill >= kFills) return;
   Set(fills_[fill], whole);

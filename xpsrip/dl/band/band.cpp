@@ -112,9 +112,13 @@ DLStatus DLRenderBand<Bits>::DLFillRect(const PixelBox& box) {
   const auto runsOf = [&](auto fill) {
     return [&, fill](const PixelBox& part) { fill(part.y0, part.height(), RunOf(part.x0, part.x1), DLBitRow{}); };
   };
-  // An erase of the same colour left to the rectangle the cells that it covers.
+  // An erase of the same colour left to the rectangle the cells that it covers. Pages are painted white more than once.
   FillRuns([&](auto fill) { ForEachFilled(area, runsOf(fill)); },
-           [&](auto fill) { ForEachUnerased(area, runsOf(fill)); });
+           [&](auto fill) {
+             if (unerasedFilled_.Contains(area)) return;
+             ForEachUnerased(area, runsOf(fill));
+             if (area.Contains(unerasedFilled_)) unerasedFilled_ = area;
+           });
   return DLStatus::kOk;
 }
 

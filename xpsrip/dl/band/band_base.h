@@ -142,8 +142,9 @@ class DLRenderBandBase : public DLRenderer {
   DLPaintPlan plan_;
   Scratch scratch_;
   // What the last erase flooded the planes with, while they are known to hold nothing else. That holds for the erased
-  // parts alone: a fill of that value still paints the others.
+  // parts alone: a fill of that value still paints the others, and within this box it has.
   DLPlaneState bandState_ = DLPlaneState::kMixed;
+  PixelBox unerasedFilled_;
 
  private:
   enum class ColorKind { kColor, kKeptColor, kShading };
