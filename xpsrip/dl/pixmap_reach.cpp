@@ -18,6 +18,13 @@ DLReach DLReach::Whole(const PixelBox& band) {
   return reach;
 }
 
+DLReach DLReach::Everywhere() const {
+  DLReach everywhere = Whole(band_);
+  everywhere.covered_ = covered_;
+  everywhere.anyCovered_ = anyCovered_;
+  return everywhere;
+}
+
 PixelBox DLReach::CellBox(int32_t row, int32_t firstColumn, int32_t lastColumn) const {
   const int32_t top = band_.y0 + row * cellHeight_;
   return {band_.x0 + firstColumn * cellWidth_, top, band_.x0 + (lastColumn + 1) * cellWidth_ - 1,

@@ -35,6 +35,8 @@ class DLReach {
   explicit DLReach(const PixelBox& band);
   // Every cell of the band is reached.
   static DLReach Whole(const PixelBox& band);
+  // Every cell of the band is reached, and this reach's marks cover what they cover: for a reader of every pixel.
+  DLReach Everywhere() const;
 
   void Add(const PixelBox& mark);
   // The same for a mark that replaces every pixel of the rectangle, whatever lay beneath.
