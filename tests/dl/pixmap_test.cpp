@@ -1,5 +1,6 @@
 // Pixel formats, pixel maps, trapezoids, clips and images.
 #include <random>
+#include <utility>
 
 #include "tests/dl/fixture.h"
 #include "xpsrip/dl/image_mask.h"
@@ -249,6 +250,59 @@ TEST_F(DLRecords, AReachSparesTheCellsOfAFillButOne) {
     EXPECT_EQ(written, test.written);
     EXPECT_EQ(uniform, test.spared);
     EXPECT_EQ(spared.spares(), test.spared > 0);
+  }
+}
+
+// An erase need not set the cells that a later fill or plain image covers whole, unless it comes after them.
+TEST_F(DLRecords, AReachErasesWhatNoLaterMarkCovers) {
+  constexpr PixelBox kBand{0, 0, 199, 31};  // As above.
+  enum Kind { kMark, kCover, kFill, kErase };
+  struct Case {
+    std::vector<std::pair<Kind, PixelBox>> marks;
+    int64_t erased, covered;  // Pixels.
+  };
+  const Case cases[] = {
+      {{{kCover, {0, 0, 63, 15}}}, 0, 4 * 256},
+      {{{kCover, {5, 0, 70, 15}}}, 4 * 256, 2 * 256},  // Only the middle column is whole.
+      {{{kCover, {192, 0, 199, 7}}}, 0, 64},           // The cut cell is whole at the band's edge.
+      {{{kMark, {0, 0, 63, 15}}, {kCover, {0, 0, 31, 7}}}, 3 * 256, 256},
+      {{{kFill, kBand}, {kMark, {40, 9, 40, 9}}}, 0, 200 * 32},    // Text over a fill.
+      {{{kCover, kBand}, {kErase, {40, 9, 40, 9}}}, 200 * 32, 0},  // A later erase sets all.
+      {{{kErase, {40, 9, 40, 9}}, {kCover, {32, 8, 63, 15}}}, 0, 256},
+  };
+  for (const Case& test : cases) {
+    DLReach reach(kBand);
+    for (const auto& [kind, box] : test.marks) {
+      switch (kind) {
+        case kMark: reach.Add(box); break;
+        case kCover: reach.AddCover(box); break;
+        case kFill: reach.AddFill(box); break;
+        case kErase: reach.AddErase(box); break;
+      }
+    }
+    // The erased and the covered cells part the reached ones between them, in a reader's reach too.
+    const DLReach spared = reach.Spared(kBand);
+    for (const DLReach* each : {&std::as_const(reach), &spared}) {
+      std::vector<int> times(200 * 32);
+      const auto count = [&](int step) {
+        return [&, step](const PixelBox& box) {
+          for (int32_t y = box.y0; y <= box.y1; ++y) {
+            for (int32_t x = box.x0; x <= box.x1; ++x) times[y * 200 + x] += step;
+          }
+        };
+      };
+      int64_t erased = 0, covered = 0;
+      each->ForEachErased(kBand, [&](const PixelBox& box) { erased += int64_t{box.width()} * box.height(); });
+      each->ForEachCovered(kBand, [&](const PixelBox& box) { covered += int64_t{box.width()} * box.height(); });
+      each->ForEachBox(kBand, count(1));
+      each->ForEachErased(kBand, count(-1));
+      each->ForEachCovered(kBand, count(-1));
+      EXPECT_TRUE(std::all_of(times.begin(), times.end(), [](int n) { return n == 0; }));
+      if (each == &reach) {
+        EXPECT_EQ(erased, test.erased);
+        EXPECT_EQ(covered, test.covered);
+      }
+    }
   }
 }
 

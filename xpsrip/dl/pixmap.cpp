@@ -188,7 +188,7 @@ void DLClearToPaper(const DLPixmap& pixmap) {
 }
 
 void DLClearToPaper(const DLPixmap& pixmap, const DLReach& reach) {
-  reach.ForEachBox(pixmap.box(), [&](const PixelBox& box) { DLClearToPaper(DLPixmapWindow(pixmap, box)); });
+  reach.ForEachErased(pixmap.box(), [&](const PixelBox& box) { DLClearToPaper(DLPixmapWindow(pixmap, box)); });
 }
 
 DLStatus DLProducePlane(DLContext& context, DLPixmapPlane& plane, PoolBuffer<uint8_t>& storage) {

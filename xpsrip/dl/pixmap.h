@@ -182,7 +182,7 @@ DLPixmap DLPixmapWindow(const DLPixmap& pixmap, const PixelBox& box);
 void DLFloodPlane(const DLPixmapPlane& plane, ColorFormat format, const PixelBox& box, uint8_t value);
 // Makes every pixel white, or every tag 0.
 void DLClearToPaper(const DLPixmap& pixmap);
-// The same within the reach alone, for a map whose left edge is a multiple of 32.
+// The same where the reach says that an erase must set, for a map whose left edge is a multiple of 32.
 void DLClearToPaper(const DLPixmap& pixmap, const DLReach& reach);
 
 // Makes a copy of a plane readable: a producer is run into `storage`, which then holds the plane's data.

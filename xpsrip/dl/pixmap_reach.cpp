@@ -18,6 +18,13 @@ DLReach DLReach::Whole(const PixelBox& band) {
   return reach;
 }
 
+DLReach DLReach::Everywhere() const {
+  DLReach everywhere = Whole(band_);
+  everywhere.covered_ = covered_;
+  everywhere.anyCovered_ = anyCovered_;
+  return everywhere;
+}
+
 PixelBox DLReach::CellBox(int32_t row, int32_t firstColumn, int32_t lastColumn) const {
   const int32_t top = band_.y0 + row * cellHeight_;
   return {band_.x0 + firstColumn * cellWidth_, top, band_.x0 + (lastColumn + 1) * cellWidth_ - 1,
@@ -35,11 +42,11 @@ std::array<uint64_t, DLReach::kRowWords> DLReach::ColumnBits(int32_t firstColumn
   return columns;
 }
 
-bool DLReach::Covers(int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn) const {
+bool DLReach::AllSet(const Cells& cells, int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn) {
   const std::array<uint64_t, kRowWords> columns = ColumnBits(firstColumn, lastColumn);
   for (int32_t row = firstRow; row <= lastRow; ++row) {
     for (int word = 0; word < kRowWords; ++word) {
-      if ((cells_[row * kRowWords + word] & columns[word]) != columns[word]) return false;
+      if ((cells[row * kRowWords + word] & columns[word]) != columns[word]) return false;
     }
   }
   return true;
@@ -65,13 +72,32 @@ void DLReach::ForEachRun(const Cells& cells, int32_t row, const std::array<uint6
 }
 
 void DLReach::ForEachBox(const PixelBox& area, FunctionRef<void(const PixelBox&)> visit) const {
+  ForEachBoxOf(cells_, area, visit);
+}
+
+void DLReach::ForEachErased(const PixelBox& area, FunctionRef<void(const PixelBox&)> visit) const {
+  if (!anyCovered_) return ForEachBoxOf(cells_, area, visit);
+  Cells erased;
+  for (size_t word = 0; word < erased.size(); ++word) erased[word] = cells_[word] & ~covered_[word];
+  ForEachBoxOf(erased, area, visit);
+}
+
+void DLReach::ForEachCovered(const PixelBox& area, FunctionRef<void(const PixelBox&)> visit) const {
+  if (!anyCovered_) return;
+  Cells covered;
+  for (size_t word = 0; word < covered.size(); ++word) covered[word] = cells_[word] & covered_[word];
+  ForEachBoxOf(covered, area, visit);
+}
+
+void DLReach::ForEachBoxOf(const Cells& cells, const PixelBox& area, FunctionRef<void(const PixelBox&)> visit) const {
   const PixelBox within = area.Intersect(band_);
   if (within.empty() || !reached_) return;
   const int32_t firstColumn = ColumnOf(within.x0), lastColumn = ColumnOf(within.x1);
-  if (Covers(RowOf(within.y0), RowOf(within.y1), firstColumn, lastColumn)) return visit(within);  // In one piece.
+  // In one piece.
+  if (AllSet(cells, RowOf(within.y0), RowOf(within.y1), firstColumn, lastColumn)) return visit(within);
   const std::array<uint64_t, kRowWords> columns = ColumnBits(firstColumn, lastColumn);
   for (int32_t row = RowOf(within.y0); row <= RowOf(within.y1); ++row) {
-    ForEachRun(cells_, row, columns,
+    ForEachRun(cells, row, columns,
                [&](int32_t first, int32_t last) { visit(CellBox(row, first, last).Intersect(within)); });
   }
 }
@@ -119,11 +145,12 @@ void DLReach::Add(const PixelBox& mark) {
   const CellSpan span = Touched(box);
   Set(cells_, span);
   if (fillsInUse_ == 0) return;
-  // What the mark paints over is no longer one fill's alone.
+  // What the mark paints over is no longer one fill's alone. A fill that is not in use has no cells.
   const std::array<uint64_t, kRowWords> columns = ColumnBits(span.firstColumn, span.lastColumn);
-  for (Cells& fill : fills_) {
+  for (int fill = 0; fill < kFills; ++fill) {
+    if (!(fillsInUse_ >> fill & 1)) continue;
     for (int32_t row = span.firstRow; row <= span.lastRow; ++row) {
-      for (int word = 0; word < kRowWords; ++word) fill[row * kRowWords + word] &= ~columns[word];
+      for (int word = 0; word < kRowWords; ++word) fills_[fill][row * kRowWords + word] &= ~columns[word];
     }
   }
 }
@@ -135,12 +162,29 @@ void DLReach::FreeEmptyFills() {
   }
 }
 
-void DLReach::AddFill(const PixelBox& rect) {
+DLReach::CellSpan DLReach::AddCovering(const PixelBox& rect) {
   const PixelBox box = rect.Intersect(band_);
   Add(box);
   const CellSpan whole = box.empty() ? CellSpan{0, -1, 0, -1} : Within(box);
+  if (!whole.empty()) {
+    Set(covered_, whole);
+    anyCovered_ = true;
+  }
+  return whole;
+}
+
+void DLReach::AddCover(const PixelBox& rect) { AddCovering(rect); }
+
+void DLReach::AddErase(const PixelBox& box) {
+  Add(box);
+  covered_ = {};
+  anyCovered_ = false;
+}
+
+void DLReach::AddFill(const PixelBox& rect) {
+  const CellSpan whole = AddCovering(rect);
   if (whole.empty()) return;
-  FreeEmptyFills();
+  if (std::countr_one(fillsInUse_) >= kFills) FreeEmptyFills();
   const int fill = std::countr_one(fillsInUse_);
   if (fill >= kFills) return;
   Set(fills_[fill], whole);
@@ -151,6 +195,8 @@ DLReach DLReach::Spared(const PixelBox& area) const {
   DLReach spared(band_);
   spared.reached_ = reached_;
   spared.cells_ = cells_;
+  spared.covered_ = covered_;
+  spared.anyCovered_ = anyCovered_;
   const PixelBox within = area.Intersect(band_);
   if (within.empty()) return spared;
   for (int fill = 0; fill < kFills; ++fill) {

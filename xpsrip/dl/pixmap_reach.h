@@ -9,6 +9,9 @@
 // So the reach also knows the cells that an opaque solid fill covers whole and that no later mark reaches: each holds
 // that fill's pixel alone. A reader told of them (see Spared) has one of them written, reads its colour, and spares
 // the memory of the others, which are neither written nor read.
+//
+// A cell that an opaque mark covers whole, a fill or a plain image, needs no erase before that mark either: whatever
+// the erase left there is painted over. A page of image tiles is such cells from edge to edge.
 #pragma once
 
 #include <array>
@@ -32,10 +35,16 @@ class DLReach {
   explicit DLReach(const PixelBox& band);
   // Every cell of the band is reached.
   static DLReach Whole(const PixelBox& band);
+  // Every cell of the band is reached, and this reach's marks cover what they cover: for a reader of every pixel.
+  DLReach Everywhere() const;
 
   void Add(const PixelBox& mark);
+  // The same for a mark that replaces every pixel of the rectangle, whatever lay beneath.
+  void AddCover(const PixelBox& rect);
   // The same for a rectangle that a fill paints with one opaque pixel throughout, replacing what lay beneath.
   void AddFill(const PixelBox& rect);
+  // The same for an erase that follows other marks: it erases also the cells that they cover.
+  void AddErase(const PixelBox& box);
 
   // The reach for a reader of `area` that is told of uniform cells: it holds the reached cells less those of each fill
   // but one, which ForEachUniform lists. Each fill keeps the top left cell that shows within the area.
@@ -46,6 +55,10 @@ class DLReach {
   // Calls visit(PixelBox) for the reached cells within `area`, cut to it, a run of cells along a row of cells at a
   // time.
   void ForEachBox(const PixelBox& area, FunctionRef<void(const PixelBox&)> visit) const;
+  // The same for the reached cells that an erase must set: those that no later mark covers whole.
+  void ForEachErased(const PixelBox& area, FunctionRef<void(const PixelBox&)> visit) const;
+  // The same for the others, which the marks that cover them must paint.
+  void ForEachCovered(const PixelBox& area, FunctionRef<void(const PixelBox&)> visit) const;
   // Calls visit(PixelBox, int32_t x, int32_t y) for the runs of spared cells within `area`, cut to it: each of their
   // pixels equals pixel (x, y), which is reached. Only a reach made by Spared has such cells.
   void ForEachUniform(const PixelBox& area, FunctionRef<void(const PixelBox&, int32_t, int32_t)> visit) const;
@@ -71,12 +84,15 @@ class DLReach {
   static void ForEachRun(const Cells& cells, int32_t row, const std::array<uint64_t, kRowWords>& columns, Visit visit);
   PixelBox CellBox(int32_t row, int32_t firstColumn, int32_t lastColumn) const;
   static std::array<uint64_t, kRowWords> ColumnBits(int32_t firstColumn, int32_t lastColumn);
-  // Every cell of those rows and columns is reached.
-  bool Covers(int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn) const;
+  // Every cell of those rows and columns is set.
+  static bool AllSet(const Cells& cells, int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn);
+  void ForEachBoxOf(const Cells& cells, const PixelBox& area, FunctionRef<void(const PixelBox&)> visit) const;
   // The cells that a box within the band touches, and those that it covers whole.
   CellSpan Touched(const PixelBox& box) const;
   CellSpan Within(const PixelBox& box) const;
   static void Set(Cells& cells, const CellSpan& span);
+  // Adds a mark that replaces every pixel of the rectangle, and gives the cells that it covers whole.
+  CellSpan AddCovering(const PixelBox& rect);
   void FreeEmptyFills();
 
   PixelBox band_;
@@ -84,6 +100,9 @@ class DLReach {
   int32_t cellHeight_;
   bool reached_ = false;
   Cells cells_ = {};
+  // Cells that a mark has covered whole since the last erase.
+  Cells covered_ = {};
+  bool anyCovered_ = false;
   // The cells that each fill alone has painted. In a spared reach, those that are not written, and where to read them.
   std::array<Cells, kFills> fills_ = {};
   std::array<int32_t, kFills> sampleX_ = {};

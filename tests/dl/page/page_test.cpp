@@ -1,4 +1,6 @@
 // The page's own answers: copy-out requests, shortcuts, limits, statistics and memory.
+#include <functional>
+
 #include "tests/dl/page_colors.h"
 
 namespace inkcount {
@@ -256,6 +258,88 @@ TEST_F(DLPages, OnlyAPageThatBlendsTakesColorsInTheirOwnSpace) {
     DLShapeBoxQuery unknown;
     EXPECT_EQ(page->DLQuery(unknown), DLStatus::kBadArgument);
     EXPECT_EQ(page->DLReclaimMemory(~0u, 1), DLStatus::kNothingDone);
+  }
+}
+
+// An erase leaves the cells that a later opaque fill or plain image covers whole to that mark. Each scene is drawn on
+// the page and straight into one renderer, and every tagged pixel must agree, however the page is asked.
+TEST_F(DLPages, CellsThatAMarkCoversAreLeftToIt) {
+  constexpr DLColor kBlack = {0, 0, 0}, kRed = {255, 0, 0};
+  const auto image = [&](DLRenderer& target, const PixelBox& box) {
+    Ref<DLImage> picture = MakeRef<DLImage>(pool);
+    DLOwnedPixmap& pixmap = picture->pixmap;
+    pixmap.SetBox(box);
+    DLCellFormatQuery deep{kNone};
+    ASSERT_OK(DLQueryFormat(kRGB8i32, deep));
+    pixmap.colorFormat = deep.value;
+    ASSERT_OK(DLPixmapInitPlanes(pixmap, 7, 5, DLRowBytes(deep.value, 7)));
+    ASSERT_OK(pixmap.Allocate(pool));
+    for (size_t i = 0; i < pixmap.plane[0].size(); ++i) pixmap.plane[0].data[i] = static_cast<uint8_t>(i * 37);
+    ASSERT_OK(target.DLSetObjectTag(kImage, 0));
+    ASSERT_OK(target.DLSetROP(kRopCopySource));
+    ASSERT_OK(target.DLDrawImage(std::move(picture)));
+    ASSERT_OK(target.DLSetROP(kRopPaint));
+  };
+  const auto fill = [](DLRenderer& target, const DLColor& color, const PixelBox& box) {
+    ASSERT_OK(target.DLSetObjectTag(kGraphics, 0));
+    ASSERT_OK(target.DLSetColor(color));
+    ASSERT_OK(target.DLFillRect(box));
+  };
+  using Scene = std::function<void(DLRenderer&)>;
+  const Scene scenes[] = {
+      // Paper painted white again, and once more, and a mark on it. The change of kind keeps the list from dropping
+      // the first fill.
+      [&](DLRenderer& target) {
+        fill(target, kWhite, kBox);
+        fill(target, kWhite, kBox);
+        fill(target, kBlack, {40, 3, 41, 20});
+      },
+      [&](DLRenderer& target) {
+        image(target, {0, 0, 63, 33});
+      },
+      [&](DLRenderer& target) {
+        image(target, {0, 0, 63, 33});
+        fill(target, kWhite, {0, 0, 69, 15});
+      },
+      // A later erase under a clip sets what the image covered.
+      [&](DLRenderer& target) {
+        image(target, {0, 0, 63, 33});
+        ASSERT_OK(target.DLPushClip(DLClipCreate(pool, {10, 2, 50, 30})));
+        ASSERT_OK(target.DLSetColor(kRed));
+        ASSERT_OK(target.DLErase());
+        ASSERT_OK(target.DLPopClip());
+      },
+  };
+  for (const DLColor& paper : {kWhite, kRed}) {
+    for (const Scene& scene : scenes) {
+      DLOwnedPixmap pixels = Raster(kRGB8i32, kBox), tags = Raster(kTags, kBox);
+      for (DLOwnedPixmap* straight : {&pixels, &tags}) {
+        const Ref<DLRenderer> target = DLRenderCreate(context, *straight);
+        ASSERT_OK(target->DLSetPaintMode(DLPaintMode::kCovering));
+        ASSERT_OK(target->DLSetColor(paper));
+        ASSERT_OK(target->DLErase());
+        scene(*target);
+      }
+      Begin(kRGB8i32, paper);
+      scene(*page);
+      Finish();
+      // As the counter asks, band by band, and as a whole.
+      for (const PixelBox& asked : {PixelBox{0, 0, 69, 15}, {0, 16, 69, 31}, {0, 32, 69, 39}, kBox}) {
+        DLOwnedPixmap part = Raster(kRGB8i32, asked, 0x5A), partTags = Raster(kTags, asked, 0x5A);
+        DLPixmap request = part;
+        request.AddPlane(partTags.plane[0]);
+        DLReach written(asked);
+        ASSERT_OK(page->DLCopyOutCells(request, written));
+        written.ForEachBox(asked, [&](const PixelBox& box) {
+          for (int32_t y = box.y0; y <= box.y1; ++y) {
+            for (int32_t x = box.x0; x <= box.x1; ++x) {
+              ASSERT_EQ(SampleAt(partTags, x, y), SampleAt(tags, x, y)) << x << ", " << y;
+              if (SampleAt(tags, x, y) != 0) ASSERT_EQ(SampleAt(part, x, y), SampleAt(pixels, x, y)) << x << ", " << y;
+            }
+          }
+        });
+      }
+    }
   }
 }
 

@@ -74,14 +74,14 @@ bool DLRenderBand<Bits>::LeavesBandAlone(std::optional<uint32_t> word) {
 }
 
 template <int Bits>
-template <typename ForEachRun>
-void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun) {
+template <typename ForEachRun, typename ForEachLeft>
+void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun, ForEachLeft forEachLeft) {
   const std::optional<uint32_t> word = PlainWord();
-  if (LeavesBandAlone(word)) return;
+  const bool leftAlone = LeavesBandAlone(word);
   if (word) {
     uint64_t steps = 0;
     const DLPixmapPlane plane = planes_[0].plane;
-    forEachRun([&](int32_t y, int rows, DLRun run, DLBitRow mask) {
+    const auto store = [&](int32_t y, int rows, DLRun run, DLBitRow mask) {
       if (mask) {
         steps += cost::PaintedRun(run.length(), Bits);
         return DLWordRow<Bits>::Fill(RowOf(plane, y), run, *word, mask);
@@ -90,7 +90,8 @@ void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun) {
       // Spans and the rows of trapezoids come one by one.
       if (rows == 1) return DLWordRow<Bits>::Fill(RowOf(plane, y), run, *word);
       DLWordRow<Bits>::FillRows(RowOf(plane, y), plane.rowBytes / 4, rows, run, *word);
-    });
+    };
+    leftAlone ? forEachLeft(store) : forEachRun(store);
     pool().work().Charge(steps);
   } else {
     forEachRun([this](int32_t y, int rows, DLRun run, DLBitRow mask) {
@@ -108,10 +109,16 @@ template <int Bits>
 DLStatus DLRenderBand<Bits>::DLFillRect(const PixelBox& box) {
   const PixelBox area = box.Intersect(clipBox_);
   if (!plan_.paintsFills || area.empty()) return DLStatus::kOk;
-  FillRuns([&](auto fill) {
-    ForEachFilled(area,
-                  [&](const PixelBox& part) { fill(part.y0, part.height(), RunOf(part.x0, part.x1), DLBitRow{}); });
-  });
+  const auto runsOf = [&](auto fill) {
+    return [&, fill](const PixelBox& part) { fill(part.y0, part.height(), RunOf(part.x0, part.x1), DLBitRow{}); };
+  };
+  // An erase of the same colour left to the rectangle the cells that it covers. Pages are painted white more than once.
+  FillRuns([&](auto fill) { ForEachFilled(area, runsOf(fill)); },
+           [&](auto fill) {
+             if (unerasedFilled_.Contains(area)) return;
+             ForEachUnerased(area, runsOf(fill));
+             if (area.Contains(unerasedFilled_)) unerasedFilled_ = area;
+           });
   return DLStatus::kOk;
 }
 

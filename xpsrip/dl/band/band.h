@@ -32,8 +32,13 @@ class DLRenderBand : public DLRenderBandBase {
   // false, and from then on the planes are mixed, otherwise.
   bool LeavesBandAlone(std::optional<uint32_t> word);
 
+  // Where the planes hold the word already, forEachLeft(fill) gives the runs to store all the same.
+  template <typename ForEachRun, typename ForEachLeft>
+  void FillRuns(ForEachRun forEachRun, ForEachLeft forEachLeft);
   template <typename ForEachRun>
-  void FillRuns(ForEachRun forEachRun);
+  void FillRuns(ForEachRun forEachRun) {
+    FillRuns(forEachRun, [](auto) {});
+  }
   void FillSpans(const DLMaskSpans& spans, int32_t x, int32_t y, const PixelBox& area, uint32_t word);
   void FillRun(int32_t y, DLRun run, DLBitRow mask);
 };

@@ -146,6 +146,7 @@ DLStatus DLRenderBandBase::DLErase() {
 }
 
 void DLRenderBandBase::Flood(uint8_t value) {
+  unerasedFilled_ = {};
   ForEachErased(band_, [&](const PixelBox& box) {
     const ptrdiff_t offset = ptrdiff_t{box.x0 - band_.x0} * format_.bits() / 8;
     for (const DLRenderPlane& each : planes_) {

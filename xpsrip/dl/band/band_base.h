@@ -114,8 +114,14 @@ class DLRenderBandBase : public DLRenderer {
   // Calls visit(PixelBox) for the parts of `area` that an erase must set.
   template <class Visit>
   void ForEachErased(const PixelBox& area, Visit visit) const {
-    if (reach_) return reach_->ForEachBox(area, visit);
+    if (reach_) return reach_->ForEachErased(area, visit);
     if (!area.empty()) visit(area);
+  }
+
+  // The same for the parts that an erase left to the marks that cover them.
+  template <class Visit>
+  void ForEachUnerased(const PixelBox& area, Visit visit) const {
+    if (reach_) reach_->ForEachCovered(area, visit);
   }
 
   // Calls visit(PixelBox) for the parts of `area`, which is not empty, that a rectangle must paint.
@@ -135,8 +141,10 @@ class DLRenderBandBase : public DLRenderer {
   std::optional<DLPixmapPlane> coverage_;  // The map's 1-bit mask plane: set wherever a mark has been.
   DLPaintPlan plan_;
   Scratch scratch_;
-  // What the last erase flooded the planes with, while they are known to hold nothing else.
+  // What the last erase flooded the planes with, while they are known to hold nothing else. That holds for the erased
+  // parts alone: a fill of that value still paints the others, and within this box it has.
   DLPlaneState bandState_ = DLPlaneState::kMixed;
+  PixelBox unerasedFilled_;
 
  private:
   enum class ColorKind { kColor, kKeptColor, kShading };

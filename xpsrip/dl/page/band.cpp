@@ -1,6 +1,7 @@
 // A band's marks and groups, and its early render.
 #include "xpsrip/dl/page/band.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "xpsrip/dl/factories.h"
@@ -8,6 +9,26 @@
 #include "xpsrip/dl/replay.h"
 
 namespace inkcount {
+namespace {
+
+bool ClipHasMask(const DLPageState& state) { return state.clip && state.clip->hasMask(); }
+
+// The image sets every pixel of its box to one of its samples, whatever lay beneath, and every tag with it: it is
+// copied through no mask, stencil or alpha, and each of its planes has samples to copy.
+bool PaintsWhole(const DLPageState& state, const DLImage& image) {
+  if (image.readyTags) return false;
+  const bool stencils =
+      state.paint.kind == DLPagePaint::Kind::kPattern || state.paint.kind == DLPagePaint::Kind::kColoredPattern;
+  // In these modes, an image under a colour of blank paper is left out of the pixels but not of the tags.
+  const bool mayDrop = state.paintMode == DLPaintMode::kTransparent || state.paintMode == DLPaintMode::kOpaqueSource;
+  if (state.rop != kRopCopySource || stencils || mayDrop || ClipHasMask(state)) return false;
+  const std::span<const DLPixmapPlane> planes = image.pixmap.planes();
+  return std::none_of(planes.begin(), planes.end(), [](const DLPixmapPlane& plane) {
+    return plane.id == DLPlaneId::kMask || DLIsCoveragePlane(plane.id) || plane.width < 1 || plane.height < 1;
+  });
+}
+
+}  // namespace
 
 DLBand::DLBand(DLContext& context, const PixelBox& box, uint64_t limit)
     : context_(&context), box_(box), limit_(limit), reach_(box), groups_(context.pool) {}
@@ -24,9 +45,9 @@ DLStatus DLBand::FillRect(const DLPageState& state, const PixelBox& bounds, cons
     if (merge == DLMergeResult::kRecolor) return CatchUp(state);
   }
   // Under a clip with a mask, the rectangle is no longer painted whole.
-  const bool covers = state.FillsReplace() && !(state.clip && state.clip->hasMask());
+  const bool covers = state.FillsReplace() && !ClipHasMask(state);
   const auto fill = [&](DLRenderer& target) { return target.DLFillRect(rect); };
-  return Draw(state, bounds, fill, covers);
+  return Draw(state, bounds, fill, covers ? DLMarkCover::kSolid : DLMarkCover::kPartly);
 }
 
 DLStatus DLBand::FillTrapezoid(const DLPageState& state, const PixelBox& bounds, const DLTrapezoid& trapezoid) {
@@ -39,7 +60,8 @@ DLStatus DLBand::FillTrapezoid(const DLPageState& state, const PixelBox& bounds,
 }
 
 DLStatus DLBand::DrawImage(const DLPageState& state, const PixelBox& bounds, const Ref<DLImage>& image, bool hasAlpha) {
-  RETURN_IF_FAILED(Draw(state, bounds, [&](DLRenderer& target) { return target.DLDrawImage(image); }));
+  const auto draw = [&](DLRenderer& target) { return target.DLDrawImage(image); };
+  RETURN_IF_FAILED(Draw(state, bounds, draw, PaintsWhole(state, *image) ? DLMarkCover::kWhole : DLMarkCover::kPartly));
   if (hasAlpha) NoteTranslucent();
   colors_.Forget(image->neutral);
   return DLStatus::kOk;
@@ -47,7 +69,7 @@ DLStatus DLBand::DrawImage(const DLPageState& state, const PixelBox& bounds, con
 
 DLStatus DLBand::Erase(const DLPageState& state) {
   const auto erase = [](DLRenderer& target) { return target.DLErase(); };
-  if (!state.FillsReplace() || state.clip || state.depth > 0) return Draw(state, box_, erase);
+  if (!state.FillsReplace() || state.clip || state.depth > 0) return Draw(state, box_, erase, DLMarkCover::kErase);
 
   // Nothing survives this erase, so the band starts afresh.
   target_.reset();

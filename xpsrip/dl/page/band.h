@@ -16,6 +16,14 @@
 
 namespace inkcount {
 
+// What a mark does to the pixels within its bounds, as far as the reach of a band cares.
+enum class DLMarkCover : uint8_t {
+  kPartly,  // It may leave some of them as they were, or mix its paint with them.
+  kWhole,   // It replaces every one of them, whatever lay beneath.
+  kSolid,   // It replaces them all with one opaque pixel.
+  kErase,   // An erase after other marks.
+};
+
 // The pixels and tags of a band that was rendered early.
 struct DLBandRaster {
   DLOwnedPixmap pixels;
@@ -42,10 +50,10 @@ class DLBand {
   const DLColorSummary& colors() const { return colors_; }
   uint64_t GetInfo(DLInfoKind kind) const { return target_ ? target_->DLGetInfo(kind) : 0; }
 
-  // Brings the band up to date and lets paint(DLRenderer&) draw a mark that shows within `bounds`. A mark that
-  // `covers` them paints one opaque pixel over all of them.
+  // Brings the band up to date and lets paint(DLRenderer&) draw a mark that shows within `bounds`.
   template <class Paint>
-  DLStatus Draw(const DLPageState& state, const PixelBox& bounds, Paint paint, bool covers = false);
+  DLStatus Draw(const DLPageState& state, const PixelBox& bounds, Paint paint,
+                DLMarkCover cover = DLMarkCover::kPartly);
   DLStatus FillRect(const DLPageState& state, const PixelBox& bounds, const PixelBox& rect);
   DLStatus FillTrapezoid(const DLPageState& state, const PixelBox& bounds, const DLTrapezoid& trapezoid);
   DLStatus DrawImage(const DLPageState& state, const PixelBox& bounds, const Ref<DLImage>& image, bool hasAlpha);
@@ -75,6 +83,7 @@ class DLBand {
   bool CanDissolveGroup(const DLPageState& state) const;
   bool CanMerge(const DLPageState& state) const;
   void NoteTranslucent() { translucent_ = groupTranslucent_ = true; }
+  void Reach(const PixelBox& mark, DLMarkCover cover);
   void RenderEarly();
 
   // Takes a full list for the success that it is; the band is rendered once the mark is complete.
@@ -113,15 +122,24 @@ class DLBand {
 };
 
 template <class Paint>
-DLStatus DLBand::Draw(const DLPageState& state, const PixelBox& bounds, Paint paint, bool covers) {
+DLStatus DLBand::Draw(const DLPageState& state, const PixelBox& bounds, Paint paint, DLMarkCover cover) {
   if (revision_ != state.revision) RETURN_IF_FAILED(CatchUp(state));
   const PixelBox mark = bounds.Intersect(box_);
   marks_ = marks_.Union(mark);
-  if (!translucent_ && !raster_) covers ? reach_.AddFill(mark) : reach_.Add(mark);  // Only a plain list has a reach.
+  if (!translucent_ && !raster_) Reach(mark, cover);  // Only a plain list has a reach.
   groupMarks_ = groupMarks_.Union(mark);
   RETURN_IF_FAILED(Accept(paint(*target_)));
   if (full_ && !renderFailed_) RenderEarly();
   return DLStatus::kOk;
+}
+
+inline void DLBand::Reach(const PixelBox& mark, DLMarkCover cover) {
+  switch (cover) {
+    case DLMarkCover::kPartly: return reach_.Add(mark);
+    case DLMarkCover::kWhole: return reach_.AddCover(mark);
+    case DLMarkCover::kSolid: return reach_.AddFill(mark);
+    case DLMarkCover::kErase: return reach_.AddErase(mark);
+  }
 }
 
 }  // namespace inkcount

@@ -111,11 +111,13 @@ DLStatus DLBandOutput::DeliverWithTags(const DLBand& band, const DLPixmap& part,
     return Replay(band, part, DLRenderCreate(context_, pixels, spared, DLReachUse::kAll),
                   DLRenderCreate(context_, tags, spared, DLReachUse::kAll));
   }
+  // Every tag is read, but those that a mark covers need no erase either.
+  const DLReach tagReach = band.reach().Everywhere();
   if (!band.erased()) {
-    DLClearToPaper(tags);
+    DLClearToPaper(tags, tagReach);
     DLClearToPaper(pixels, band.reach());
   }
-  return Replay(band, part, DLRenderCreate(context_, pixels, &band.reach()), DLRenderCreate(context_, tags));
+  return Replay(band, part, DLRenderCreate(context_, pixels, &band.reach()), DLRenderCreate(context_, tags, &tagReach));
 }
 
 DLStatus DLBandOutput::Replay(const DLBand& band, const DLPixmap& part, Ref<DLRenderer> pixels, Ref<DLRenderer> tags) {
