@@ -215,6 +215,7 @@ DLRenderer* DLXRenderBase::DLEndGroup() {
 // rest composited, which may cost a level.
 DLStatus DLXRenderBase::DrawGroup(const DLXRenderBase& child) {
   const PixelBox visible = child.group_.box.Intersect(bounds_);
+  NotePainted(visible);
   const DLXConversion conversion{child.group_.blendSpace, group_.blendSpace, child.colors_.conversion().transform};
   PoolBuffer<uint8_t> converted;
   if (conversion.needed() && !converted.Allocate(pool(), visible.width() * pixelBytes_)) {

@@ -119,7 +119,9 @@ class DLXRenderBase : public DLRenderer {
   void StorePlain(const Run& run, int first, int count, const uint8_t* color, uint8_t alpha) const;
   // `bits` is the mask's top visible row.
   void FillPlainMask(DLBitRow bits, size_t rowWords, const PixelBox& visible);
-  int RowsPaintedAlike(const Run& top, int rows) const;
+  int RowsPaintedAlike(const Run& top, const PixelBox& box) const;
+  // Widens the box of all that the group has been given to paint.
+  void NotePainted(const PixelBox& box) { painted_ = painted_.Union(box); }
   // The columns lie within the bounds. A failure is kept for TakeFailure, since the walkers cannot pass it up.
   void PaintRow(int32_t y, DLRun columns, const ImageRow& image);
   void PaintRun(const DLXSpan& span, const ImageRow& image);
@@ -135,6 +137,7 @@ class DLXRenderBase : public DLRenderer {
   DLXPainter painter_;
   bool blends_ = false;
   PixelBox bounds_;                   // The group's box within the top clip's.
+  PixelBox painted_;                  // Outside it, an isolated group's alpha is still 0.
   const DLClip* clipMask_ = nullptr;  // The top clip, while it has a mask.
   int clipDepth_ = 0;
   DLStatus firstFailure_ = DLStatus::kOk;

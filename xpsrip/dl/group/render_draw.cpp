@@ -97,10 +97,13 @@ void DLXRenderBase::FillPlainMask(DLBitRow bits, size_t rowWords, const PixelBox
   pool().work().Charge(steps);
 }
 
-// How many of the rows from `top` down are sure to come out alike under the plain colour.
+// How many of the rows of `box` from `top` down are sure to come out alike under the plain colour.
 // A plain colour knocks out all that the group held, so in a knockout group only the backdrop counts.
-int DLXRenderBase::RowsPaintedAlike(const Run& top, int rows) const {
+int DLXRenderBase::RowsPaintedAlike(const Run& top, const PixelBox& box) const {
+  int rows = box.height();
   if (painter_.constAlpha() == kDLXFull) return rows;
+  // Where an isolated group is still empty, as under the first coat of a gradient, every row is.
+  if (group_.isolated && box.Intersect(painted_).empty()) return rows;
   const DLXGroupSetup* backdrop = top.backdropAlpha ? &group_.parent->group_ : nullptr;
   if (!knockout()) rows = DLEqualRows(top.alpha, group_.alpha.rowBytes, top.count, rows);
   if (backdrop) rows = DLEqualRows(top.backdropAlpha, backdrop->alpha.rowBytes, top.count, rows);
@@ -118,7 +121,7 @@ int DLXRenderBase::RowsPaintedAlike(const Run& top, int rows) const {
 void DLXRenderBase::FillPlain(const PixelBox& box) {
   const int count = box.width();
   const Run top = RunAt({box.y0, box.x0, count});
-  const int alike = count <= kNarrow ? RowsPaintedAlike(top, box.height()) : 1;
+  const int alike = count <= kNarrow ? RowsPaintedAlike(top, box) : 1;
   FillPlainRun(top);
   if (alike > 1) {
     pool().work().Charge(alike * cost::StoredRun(count, 8 * (pixelBytes_ + 1)));
@@ -158,14 +161,16 @@ DLStatus DLXRenderBase::DLFillRect(const PixelBox& box) {
   if (visible.empty()) return DLStatus::kOk;
   if (!clipMask_ && paintsPlainColor()) {
     FillPlain(visible);
-    return DLStatus::kOk;
+  } else {
+    for (int32_t y = visible.y0; y <= visible.y1; ++y) PaintRow(y, {visible.x0, visible.x1}, {});
   }
-  for (int32_t y = visible.y0; y <= visible.y1; ++y) PaintRow(y, {visible.x0, visible.x1}, {});
+  NotePainted(visible);  // Only now, since FillPlain asks what lay there before.
   return TakeFailure();
 }
 
 DLStatus DLXRenderBase::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   if (bounds_.empty()) return DLStatus::kOk;
+  NotePainted(trapezoid.Bounds().Intersect(bounds_));
   trapezoid.ForEachSpan(bounds_, [&](int32_t y, int32_t x0, int32_t x1) { PaintRow(y, {x0, x1}, {}); });
   return TakeFailure();
 }
@@ -173,6 +178,7 @@ DLStatus DLXRenderBase::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
 DLStatus DLXRenderBase::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) {
   const PixelBox visible = mask->BoxAt(x, y).Intersect(bounds_);
   if (visible.empty()) return DLStatus::kOk;
+  NotePainted(visible);
   PoolBuffer<uint32_t> produced;
   const uint32_t* bits = nullptr;
   RETURN_IF_FAILED(mask->GetBits(pool(), produced, bits));
@@ -190,6 +196,7 @@ DLStatus DLXRenderBase::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) {
 DLStatus DLXRenderBase::DLDrawImage(Ref<DLImage> image) {
   const PixelBox visible = image->pixmap.box().Intersect(bounds_);
   if (visible.empty()) return DLStatus::kOk;
+  NotePainted(visible);
   DLXImageRows rows(context(), *image, visible, colors_.conversion());
   if (const DLStatus status = rows.Open(); Failed(status)) {
     return status == DLStatus::kNothingDone ? DLStatus::kOk : status;
