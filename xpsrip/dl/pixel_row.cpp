@@ -23,6 +23,8 @@ INKCOUNT_VECTOR_CLONES int32_t ReversePackedRgb(const uint8_t* source, uint8_t* 
   int32_t done = 0;
   constexpr WideByteVector kNoPad = {255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0,
                                      255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0};
+  // Two steps a turn of the loop: a whole band of composited rows passes through here.
+#pragma GCC unroll 2
   for (; count - done >= 10; done += 8, source += 24, destination += 32) {
     ByteVector low;
     ByteVector high;  // From the fifth pixel on.
