@@ -99,7 +99,9 @@ TEST_F(DLFilters, ATeeTakesItsSecondTargetIntoGroupsWhenAsked) {
     second.failingCall = refused;
     const Ref<DLRenderer> tee = DLTeeCreate(Ref(&first), Ref(&second), DLTeeGroups::kBoth);
     DLRenderer* inner = tee->DLBeginGroup({.box = {0, 0, 3, 0}});
-    if (inner) EXPECT_EQ(tee->DLEndGroup(), nullptr);
+    if (inner) {
+      EXPECT_EQ(tee->DLEndGroup(), nullptr);
+    }
     EXPECT_EQ(first.calls.size(), inner ? 2u : 0u) << refused;
   }
 }
