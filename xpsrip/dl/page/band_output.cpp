@@ -189,7 +189,8 @@ DLStatus DLBandOutput::Composite(const DLBand& band, const PixelBox& needed) {
   RETURN_IF_FAILED(Back(composite_.plane[1], alphaStorage_));
   RETURN_IF_FAILED(Back(compositeTags_.plane[0], tagStorage_));
 
-  const Ref<DLRenderer> group = DLXRenderCreate(context_, composite_, blendSpace_);
+  // The replay finishes the group before its planes are read.
+  const Ref<DLRenderer> group = DLXRenderCreate(context_, composite_, blendSpace_, false, DLXClearing::kWhenRead);
   if (!group) return DLStatus::kOutOfMemory;
   if (!band.erased()) {
     DLColor paper;
