@@ -116,10 +116,14 @@ void DLXRenderBase::ClearFor(const PixelBox& box, const PixelBox& stored) {
   const PixelBox grown = cleared_.Union(box);
   const auto clear = [&](const PixelBox& part) {
     if (part.empty() || stored.Contains(part)) return;
-    for (int32_t y = part.y0; y <= part.y1; ++y) {
-      const Run row = RunAt({y, part.x0, part.width()});
-      std::memset(row.alpha, 0, row.count);
-      if (row.shape) std::memset(row.shape, 0, row.count);
+    const Run top = RunAt({part.y0, part.x0, part.width()});
+    for (const auto& [row, plane] : {std::pair(top.alpha, &group_.alpha), std::pair(top.shape, &group_.shape)}) {
+      if (!row) continue;
+      if (top.count == plane->rowBytes) {
+        std::memset(row, 0, SizeProduct(top.count, part.height()));  // Whole rows are one stretch.
+        continue;
+      }
+      for (int32_t y = 0; y < part.height(); ++y) std::memset(row + y * plane->rowBytes, 0, top.count);
     }
   };
   if (cleared_.empty()) {
