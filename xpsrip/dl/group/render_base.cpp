@@ -111,8 +111,7 @@ void DLXRenderBase::ClipChanged() {
 
 // Clearing as the marks come spares a group whose first coat covers it, as a gradient's does, a clearing in vain. What
 // is cleared only grows, to the box around it and the mark's; parts that the mark is about to store whole are left.
-void DLXRenderBase::ClearFor(const PixelBox& box, const PixelBox& stored) {
-  if (cleared_.Contains(box)) return;
+void DLXRenderBase::ClearMore(const PixelBox& box, const PixelBox& stored) {
   const PixelBox grown = cleared_.Union(box);
   const auto clear = [&](const PixelBox& part) {
     if (part.empty() || stored.Contains(part)) return;

@@ -126,7 +126,10 @@ class DLXRenderBase : public DLRenderer {
   // Widens the box of all that the group has been given to paint.
   void NotePainted(const PixelBox& box) { painted_ = painted_.Union(box); }
   // Makes alpha and shape hold what they mean over the box, of which the part `stored` is about to be stored whole.
-  void ClearFor(const PixelBox& box, const PixelBox& stored = {});
+  void ClearFor(const PixelBox& box, const PixelBox& stored = {}) {
+    if (!cleared_.Contains(box)) ClearMore(box, stored);
+  }
+  void ClearMore(const PixelBox& box, const PixelBox& stored);
   // The columns lie within the bounds. A failure is kept for TakeFailure, since the walkers cannot pass it up.
   void PaintRow(int32_t y, DLRun columns, const ImageRow& image);
   void PaintRun(const DLXSpan& span, const ImageRow& image);

@@ -174,7 +174,8 @@ DLStatus DLXRenderBase::DLFillRect(const PixelBox& box) {
 
 DLStatus DLXRenderBase::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   if (bounds_.empty()) return DLStatus::kOk;
-  const PixelBox reached = trapezoid.Bounds().Intersect(bounds_);
+  // Its rows across the bounds: a box of its own counts step bits, which costs more than it spares.
+  const PixelBox reached = PixelBox{bounds_.x0, trapezoid.y, bounds_.x1, trapezoid.lastRow()}.Intersect(bounds_);
   ClearFor(reached);
   NotePainted(reached);
   trapezoid.ForEachSpan(bounds_, [&](int32_t y, int32_t x0, int32_t x1) { PaintRow(y, {x0, x1}, {}); });
