@@ -174,10 +174,14 @@ DLStatus DLXRenderBase::DLFillRect(const PixelBox& box) {
 
 DLStatus DLXRenderBase::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   if (bounds_.empty()) return DLStatus::kOk;
-  // Its rows across the bounds: a box of its own counts step bits, which costs more than it spares.
-  const PixelBox reached = PixelBox{bounds_.x0, trapezoid.y, bounds_.x1, trapezoid.lastRow()}.Intersect(bounds_);
-  ClearFor(reached);
-  NotePainted(reached);
+  // The box counts step bits. That is spared where it cannot matter: once all within the bounds is painted, and so
+  // cleared, or in a group that is not isolated, which was cleared whole at its start and has no use for what is
+  // painted.
+  if (group_.isolated && !painted_.Contains(bounds_)) {
+    const PixelBox reached = trapezoid.Bounds().Intersect(bounds_);
+    ClearFor(reached);
+    NotePainted(reached);
+  }
   trapezoid.ForEachSpan(bounds_, [&](int32_t y, int32_t x0, int32_t x1) { PaintRow(y, {x0, x1}, {}); });
   return TakeFailure();
 }
