@@ -19,10 +19,14 @@ Ref<DLRenderer> DLRenderCreate(DLContext& context, const DLPixmap& pixmap, const
 Ref<DLRenderer> DLRenderMaskCreate(DLContext& context, int32_t x, int32_t y, int32_t width, int32_t height,
                                    uint32_t* bits);
 
-// A top-level transparency group in the blend space over the planes of a group pixel map, which it clears and which
-// must outlive it. Without a space it keeps alpha alone.
+// When a top-level group clears its planes: at once, or, for a caller that reads them only once the group is finished
+// or copied out, only as far as its marks need them until then.
+enum class DLXClearing : uint8_t { kAtOnce, kWhenRead };
+
+// A top-level transparency group in the blend space over the planes of a group pixel map, which it clears as asked and
+// which must outlive it. Without a space it keeps alpha alone.
 Ref<DLRenderer> DLXRenderCreate(DLContext& context, const DLPixmap& pixmap, Ref<DLColorSpace> blendSpace,
-                                bool knockout = false);
+                                bool knockout = false, DLXClearing clearing = DLXClearing::kAtOnce);
 
 struct DLPageSetup {
   ColorFormat colorFormat = ColorFormat::kRGB8i32;

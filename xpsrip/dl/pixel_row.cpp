@@ -23,6 +23,8 @@ INKCOUNT_VECTOR_CLONES int32_t ReversePackedRgb(const uint8_t* source, uint8_t* 
   int32_t done = 0;
   constexpr WideByteVector kNoPad = {255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0,
                                      255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0};
+  // Two steps a turn of the loop: a whole band of composited rows passes through here.
+#pragma GCC unroll 2
   for (; count - done >= 10; done += 8, source += 24, destination += 32) {
     ByteVector low;
     ByteVector high;  // From the fifth pixel on.
@@ -64,7 +66,8 @@ template <size_t Bytes>
 using Fixed = std::integral_constant<size_t, Bytes>;
 
 // Covers the bytes with pieces of one size, of which the last may overlap, and calls visit(offset, size) for each.
-template <size_t Size = 16, typename Visit>
+// A piece of 32 bytes is one move where the processor has AVX2.
+template <size_t Size = 32, typename Visit>
 void ForEachPiece(size_t bytes, Visit visit) {
   if constexpr (Size > 0) {
     if (bytes < Size) return ForEachPiece<Size / 2>(bytes, visit);
@@ -138,7 +141,7 @@ void DLRepeatPixels(uint8_t* out, const uint8_t* row, int32_t width, int32_t fir
   DLRepeatBytes(out, period, size);
 }
 
-int DLEqualRows(const uint8_t* top, ptrdiff_t rowBytes, size_t bytes, int rows) {
+INKCOUNT_VECTOR_CLONES int DLEqualRows(const uint8_t* top, ptrdiff_t rowBytes, size_t bytes, int rows) {
   ForEachPiece(bytes, [&](size_t at, auto size) {
     int row = 1;
     while (row < rows && std::memcmp(top + row * rowBytes + at, top + at, size) == 0) ++row;
@@ -147,10 +150,12 @@ int DLEqualRows(const uint8_t* top, ptrdiff_t rowBytes, size_t bytes, int rows) 
   return rows;
 }
 
-void DLCopyDown(uint8_t* top, ptrdiff_t rowBytes, size_t bytes, int rows) {
+INKCOUNT_VECTOR_CLONES void DLCopyDown(uint8_t* top, ptrdiff_t rowBytes, size_t bytes, int rows) {
   ForEachPiece(bytes, [=](size_t at, auto size) {
     std::array<uint8_t, size> piece;
     std::memcpy(piece.data(), top + at, size);
+    // Mostly a whole band's rows; four stores a step spend less on counting them.
+#pragma GCC unroll 4
     for (int row = 1; row < rows; ++row) std::memcpy(top + row * rowBytes + at, piece.data(), size);
   });
 }

@@ -77,6 +77,35 @@ TEST_F(DLFilters, AGroupThatTheTagTargetRefusesFailsTheReplay) {
   EXPECT_THAT(log.calls, ElementsAre("aux 9", "begin 0 0 0 0"));
 }
 
+// The tags of a translucent band are played with its colours, and must follow them into and out of groups.
+TEST_F(DLFilters, ATeeTakesItsSecondTargetIntoGroupsWhenAsked) {
+  for (const DLTeeGroups groups : {DLTeeGroups::kFirstOnly, DLTeeGroups::kBoth}) {
+    CallLog first(context);
+    CallLog second(context);
+    const Ref<DLRenderer> tee = DLTeeCreate(Ref(&first), Ref(&second), groups);
+    EXPECT_EQ(tee->DLBeginGroup({.box = {0, 0, 3, 0}}), tee.get());
+    EXPECT_OK(tee->DLFillSpan(0, 1, 2));
+    EXPECT_EQ(tee->DLEndGroup(), tee.get());
+    EXPECT_THAT(first.calls, ElementsAre("begin 0 0 3 0", "span 0 1 2", "end"));
+    if (groups == DLTeeGroups::kBoth) {
+      EXPECT_EQ(second.calls, first.calls);
+    } else {
+      EXPECT_THAT(second.calls, ElementsAre("span 0 1 2"));
+    }
+  }
+  for (const char* refused : {"begin 0 0 3 0", "end"}) {
+    CallLog first(context);
+    CallLog second(context);
+    second.failingCall = refused;
+    const Ref<DLRenderer> tee = DLTeeCreate(Ref(&first), Ref(&second), DLTeeGroups::kBoth);
+    DLRenderer* inner = tee->DLBeginGroup({.box = {0, 0, 3, 0}});
+    if (inner) {
+      EXPECT_EQ(tee->DLEndGroup(), nullptr);
+    }
+    EXPECT_EQ(first.calls.size(), inner ? 2u : 0u) << refused;
+  }
+}
+
 TEST_F(DLFilters, TagsReflectTransparency) {
   const DLOwnedPixmap tags = Raster(kTags, {0, 0, 11, 0});
   const Ref<DLRenderer> filter = DLObjectTypeFilterCreate(DLRenderCreate(context, tags), tags.box());

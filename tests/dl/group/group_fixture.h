@@ -15,8 +15,10 @@ using Samples = std::vector<int>;
 
 class TestGroup {
  public:
-  // kNone makes an alpha-only group.
-  TestGroup(DLContext& context, ColorFormat format, const PixelBox& box, bool knockout = false) : format_(format) {
+  // kNone makes an alpha-only group. One that clears its planes only as it needs them gets planes full of rubbish.
+  TestGroup(DLContext& context, ColorFormat format, const PixelBox& box, bool knockout = false,
+            DLXClearing clearing = DLXClearing::kAtOnce)
+      : format_(format) {
     if (format == ColorFormat::kNone) {
       if (Failed(DLAlphaPixmapCreate(box.width(), box.height(), context.pool, planes_))) return;
       planes_.SetBox(box);
@@ -24,7 +26,10 @@ class TestGroup {
       space = DLColorSpaceCreate(context, DLSpaceType::kBlend, format, RMColorSpaceId::kSRGB, nullptr);
       if (!space || Failed(DLGroupPixmapCreate(format, box, context.pool, planes_))) return;
     }
-    renderer = DLXRenderCreate(context, planes_, space, knockout);
+    if (clearing == DLXClearing::kWhenRead) {
+      for (const DLPixmapPlane& plane : planes_.planes()) std::memset(plane.data, 0xA5, plane.size());
+    }
+    renderer = DLXRenderCreate(context, planes_, space, knockout, clearing);
   }
 
   DLRenderer* operator->() const { return renderer.get(); }

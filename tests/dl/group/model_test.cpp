@@ -132,12 +132,17 @@ struct Variant {
 class Scene {
  public:
   Scene(const Variant& variant, unsigned seed)
-      : variant_(variant), random_(seed), knockout_(seed % 4 == 0), top_(context_, variant.format, kBox, knockout_) {}
+      : variant_(variant),
+        random_(seed),
+        knockout_(seed % 4 == 0),
+        top_(context_, variant.format, kBox, knockout_, seed % 3 ? DLXClearing::kAtOnce : DLXClearing::kWhenRead) {}
 
   void PlayAndCompare() {
     ModelGroup model{kBox, nullptr, true, knockout_};
     Start(model);
     Play(*top_.renderer, model, 0);
+    DLPixmap planes;
+    Ok(top_->DLCopyOut(planes));  // Complete now, however the group was cleared.
     for (const auto& [at, pixel] : model.pixels) {
       ASSERT_EQ(top_.Alpha(at.first, at.second), pixel.alpha) << at.first << ", " << at.second;
       if (pixel.alpha == 0) continue;

@@ -104,8 +104,23 @@ struct DLWordRow {
   // The run on `rows` rows from `row` on, `rowWords` apart. Rows that the run spans from end to end and that follow
   // each other without a gap are one stretch of memory, stored at once; only the words at their ends are merged.
   static void FillRows(uint32_t* row, ptrdiff_t rowWords, int rows, DLRun run, uint32_t word) {
+    const int first = WordOf(run.x0);
     const int last = WordOf(run.x1);
-    if (WordOf(run.x0) != 0 || last + 1 != rowWords || last == 0) {
+    if constexpr (Bits < 32) {
+      // A narrow run, such as a step of a gradient, stores the same few words with the same masks in every row.
+      if (last - first <= 2) {
+        const uint32_t left = LeftMask(run.x0) & (first == last ? RightMask(run.x1) : ~0u);
+        const uint32_t right = RightMask(run.x1);
+        for (int i = 0; i < rows; ++i) {
+          uint32_t* const words = row + i * rowWords;
+          MergeWord(words[first], word, left);
+          if (last - first == 2) words[first + 1] = word;
+          if (last != first) MergeWord(words[last], word, right);
+        }
+        return;
+      }
+    }
+    if (first != 0 || last + 1 != rowWords || last == 0) {
       for (int i = 0; i < rows; ++i) Fill(row + i * rowWords, run, word);
       return;
     }

@@ -2,10 +2,12 @@
 
 namespace inkcount {
 
-DLFilter::DLFilter(DLRendererKind kind, ColorFormat format, Ref<DLRenderer> target, Ref<DLRenderer> mirror)
+DLFilter::DLFilter(DLRendererKind kind, ColorFormat format, Ref<DLRenderer> target, Ref<DLRenderer> mirror,
+                   bool mirrorGroups)
     : DLRenderer(target->context(), kind, format),
       wrapped_(std::move(target)),
       mirror_(std::move(mirror)),
+      mirrorGroups_(mirrorGroups && mirror_),
       target_(wrapped_.get()) {}
 
 template <class Operation, class... Arguments>
@@ -68,11 +70,16 @@ DLStatus DLFilter::OnROPChanged() { return Pass(&DLRenderer::DLSetROP, rop()); }
 DLStatus DLFilter::OnPaintModeChanged() { return Pass(&DLRenderer::DLSetPaintMode, paintMode()); }
 DLStatus DLFilter::OnAuxStateChanged() { return Pass(&DLRenderer::DLSetAuxState, auxState()); }
 
-DLRenderer* DLFilter::DLBeginGroup(const DLGroupParams& params) { return Follow(target_->DLBeginGroup(params)); }
+DLRenderer* DLFilter::DLBeginGroup(const DLGroupParams& params) {
+  if (mirrorGroups_ && !mirror_->DLBeginGroup(params)) return nullptr;
+  return Follow(target_->DLBeginGroup(params));
+}
 
 DLRenderer* DLFilter::DLEndGroup() {
+  const bool mirrorEnded = !mirrorGroups_ || mirror_->DLEndGroup();
   // A group's target is gone after its end, even one that failed.
-  return Follow(std::exchange(target_, wrapped_.get())->DLEndGroup());
+  DLRenderer* resumed = Follow(std::exchange(target_, wrapped_.get())->DLEndGroup());
+  return mirrorEnded ? resumed : nullptr;
 }
 
 DLRenderer* DLFilter::Follow(DLRenderer* next) {
@@ -81,9 +88,10 @@ DLRenderer* DLFilter::Follow(DLRenderer* next) {
   return this;
 }
 
-Ref<DLRenderer> DLTeeCreate(Ref<DLRenderer> first, Ref<DLRenderer> second) {
+Ref<DLRenderer> DLTeeCreate(Ref<DLRenderer> first, Ref<DLRenderer> second, DLTeeGroups groups) {
   if (!first || !second) return nullptr;
-  return MakeRef<DLFilter>(first->pool(), DLRendererKind::kTee, first->colorFormat(), first, std::move(second));
+  return MakeRef<DLFilter>(first->pool(), DLRendererKind::kTee, first->colorFormat(), first, std::move(second),
+                           groups == DLTeeGroups::kBoth);
 }
 
 }  // namespace inkcount

@@ -10,8 +10,10 @@ namespace inkcount {
 // A filter is its own group target: it follows the wrapped target into its groups and out again.
 class DLFilter : public DLRenderer {
  public:
-  // A mirror receives all drawing as well, after the target; questions go to the target alone.
-  DLFilter(DLRendererKind kind, ColorFormat format, Ref<DLRenderer> target, Ref<DLRenderer> mirror = nullptr);
+  // A mirror receives all drawing as well, after the target; questions go to the target alone. With `mirrorGroups` it
+  // begins and ends the groups too, and must then be its own group target, as filters and band renderers are.
+  DLFilter(DLRendererKind kind, ColorFormat format, Ref<DLRenderer> target, Ref<DLRenderer> mirror = nullptr,
+           bool mirrorGroups = false);
 
   DLStatus DLFinish() override;
   DLStatus DLSetColor(const DLColor& color) override;
@@ -59,11 +61,16 @@ class DLFilter : public DLRenderer {
 
   const Ref<DLRenderer> wrapped_;
   const Ref<DLRenderer> mirror_;
+  const bool mirrorGroups_;
   DLRenderer* target_;  // wrapped_, or the target of its innermost open group.
 };
 
-// Draws into two targets at once. The second never sees a group. Null without memory, or when either is null.
-Ref<DLRenderer> DLTeeCreate(Ref<DLRenderer> first, Ref<DLRenderer> second);
+// Whether the second target of a tee sees the groups, or only what is drawn in them.
+enum class DLTeeGroups : uint8_t { kFirstOnly, kBoth };
+
+// Draws into two targets at once. Null without memory, or when either is null.
+Ref<DLRenderer> DLTeeCreate(Ref<DLRenderer> first, Ref<DLRenderer> second,
+                            DLTeeGroups groups = DLTeeGroups::kFirstOnly);
 
 // Converts colours and images from the space that is current on it into `destination`, solid colours and images by way
 // of `intermediate` when that is given, and ignores all transparency. Of an image it converts only the samples that

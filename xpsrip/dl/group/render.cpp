@@ -98,13 +98,14 @@ Ref<DLXRenderBase> DLXRenderCreateVariant(DLContext& context, DLXGroupSetup setu
   return nullptr;
 }
 
-Ref<DLRenderer> DLXRenderCreate(DLContext& context, const DLPixmap& pixmap, Ref<DLColorSpace> blendSpace,
-                                bool knockout) {
+Ref<DLRenderer> DLXRenderCreate(DLContext& context, const DLPixmap& pixmap, Ref<DLColorSpace> blendSpace, bool knockout,
+                                DLXClearing clearing) {
   DLXGroupSetup setup;
   setup.box = pixmap.box();
   setup.colorFormat = pixmap.colorFormat;
   setup.blendSpace = std::move(blendSpace);
   setup.knockout = knockout;
+  setup.clearsLate = clearing == DLXClearing::kWhenRead;
   constexpr int32_t kLastCoordinate = std::numeric_limits<int32_t>::max() / 8;  // Row bytes stay within 32 bits.
   if (setup.box.empty() || !PixelBox{0, 0, kLastCoordinate, kLastCoordinate}.Contains(setup.box)) return nullptr;
   if (setup.blendSpace) {

@@ -30,10 +30,6 @@ bool RowRepeats(const uint8_t* row, size_t down, size_t bytes) {
   return std::memcmp(row + down, row, bytes) == 0;
 }
 
-void Clear(const DLPixmapPlane& plane) {
-  if (plane.data) std::memset(plane.data, 0, plane.size());
-}
-
 }  // namespace
 
 int DLXGroupSetup::pixelBytes() const { return blendSpace ? blendSpace->bytesPerPixel() : 0; }
@@ -49,8 +45,8 @@ DLXRenderBase::DLXRenderBase(DLContext& context, DLRendererKind kind, const char
       painter_(group_.knockout || group_.shape.data, PainterRow(group_, 0), PainterRow(group_, 1)),
       bounds_(group_.box) {
   pool().work().Charge(group_.box.height() * cost::StoredRun(group_.box.width(), 8 * (pixelBytes_ + 1)));
-  Clear(group_.alpha);
-  Clear(group_.shape);
+  if (group_.isolated && group_.clearsLate) return;
+  ClearFor(group_.box);
   if (group_.isolated || !group_.color.data) return;
   for (int32_t y = group_.box.y0; y <= group_.box.y1; ++y) {
     const Run row = WholeRow(y);
@@ -113,6 +109,33 @@ void DLXRenderBase::ClipChanged() {
   clipMask_ = top && top->hasMask() ? top : nullptr;
 }
 
+// Clearing as the marks come spares a group whose first coat covers it, as a gradient's does, a clearing in vain. What
+// is cleared only grows, to the box around it and the mark's; parts that the mark is about to store whole are left.
+void DLXRenderBase::ClearMore(const PixelBox& box, const PixelBox& stored) {
+  const PixelBox grown = cleared_.Union(box);
+  const auto clear = [&](const PixelBox& part) {
+    if (part.empty() || stored.Contains(part)) return;
+    const Run top = RunAt({part.y0, part.x0, part.width()});
+    for (const auto& [row, plane] : {std::pair(top.alpha, &group_.alpha), std::pair(top.shape, &group_.shape)}) {
+      if (!row) continue;
+      if (top.count == plane->rowBytes) {
+        std::memset(row, 0, SizeProduct(top.count, part.height()));  // Whole rows are one stretch.
+        continue;
+      }
+      for (int32_t y = 0; y < part.height(); ++y) std::memset(row + y * plane->rowBytes, 0, top.count);
+    }
+  };
+  if (cleared_.empty()) {
+    clear(grown);
+  } else {
+    clear({grown.x0, grown.y0, grown.x1, cleared_.y0 - 1});
+    clear({grown.x0, cleared_.y1 + 1, grown.x1, grown.y1});
+    clear({grown.x0, cleared_.y0, cleared_.x0 - 1, cleared_.y1});
+    clear({cleared_.x1 + 1, cleared_.y0, grown.x1, cleared_.y1});
+  }
+  cleared_ = grown;
+}
+
 DLStatus DLXRenderBase::DLErase() {
   colors_.LatchBackground();
   return DLStatus::kOk;
@@ -123,6 +146,7 @@ DLStatus DLXRenderBase::DLErase() {
 // line of text breaks the repeat only where it lies. Colours under alpha 0 mean nothing, and may be anything, but
 // comparing them too can only find fewer repeats.
 DLStatus DLXRenderBase::DLFinish() {
+  ClearFor(group_.box);
   if (!group_.color.data) return DLStatus::kOk;
   constexpr int kStretch = 128;  // Columns; a narrower stretch repeats more often, but costs more to compare.
   const PixelBox& box = group_.box;
@@ -168,6 +192,7 @@ DLRenderer* DLXRenderBase::DLBeginGroup(const DLGroupParams& params) {
   setup.knockout = params.knockout;
   setup.isolated = params.isolated;
   setup.parent = this;
+  if (!setup.isolated) ClearFor(setup.box);  // The backdrop.
   if (!AllocateNested(setup)) return nullptr;
 
   Ref<DLXRenderBase> child = DLXRenderCreateVariant(context(), std::move(setup));
@@ -203,6 +228,7 @@ bool DLXRenderBase::AllocateNested(DLXGroupSetup& setup) {
 DLRenderer* DLXRenderBase::DLEndGroup() {
   DLXRenderBase* parent = group_.parent;
   if (!parent) return this;
+  ClearFor(group_.box);
   DLStatus status = parent->DrawGroup(*this);
   if (!Failed(status)) status = parent->colors_.ContinueFrom(colors_);
   DLRenderer* resumed = parent->CloseGroup();  // Destroys this renderer.
@@ -215,6 +241,8 @@ DLRenderer* DLXRenderBase::DLEndGroup() {
 // rest composited, which may cost a level.
 DLStatus DLXRenderBase::DrawGroup(const DLXRenderBase& child) {
   const PixelBox visible = child.group_.box.Intersect(bounds_);
+  ClearFor(visible);
+  NotePainted(visible);
   const DLXConversion conversion{child.group_.blendSpace, group_.blendSpace, child.colors_.conversion().transform};
   PoolBuffer<uint8_t> converted;
   if (conversion.needed() && !converted.Allocate(pool(), visible.width() * pixelBytes_)) {
@@ -236,6 +264,7 @@ DLStatus DLXRenderBase::DrawGroup(const DLXRenderBase& child) {
 }
 
 DLStatus DLXRenderBase::DLCopyOut(DLPixmap& pixmap) {
+  ClearFor(group_.box);
   DLPixmap own;
   own.SetBox(group_.box);
   own.colorFormat = colorFormat();

@@ -33,6 +33,8 @@ struct DLXGroupSetup {
   DLPixmapPlane shape;
   DLXRenderBase* parent = nullptr;
   bool isolated = true;  // Else the parent, whose format is the same, is the backdrop.
+  // An isolated group clears its planes only as its marks need them, and wholly when it ends or is finished.
+  bool clearsLate = true;
   // Its bytes begin with the scratch rows; a nested group's planes follow.
   DLXStorage* storage = nullptr;
   PoolPtr<DLXStorage> ownedStorage;
@@ -113,13 +115,21 @@ class DLXRenderBase : public DLRenderer {
   void ClipChanged();
 
   bool paintsPlainColor() const { return !blends_ && painter_.isUniform() && colors_.isPlainColor(); }
-  void FillPlain(const PixelBox& box);
-  void FillPlainRun(const Run& run);
+  // A `fresh` box is one where an isolated group has had nothing painted: its alpha is not read, and may be unset.
+  void FillPlain(const PixelBox& box, bool fresh);
+  void FillPlainRun(const Run& run, bool fresh = false);
   // Stores the colour in `count` pixels of the run from its pixel `first` on.
   void StorePlain(const Run& run, int first, int count, const uint8_t* color, uint8_t alpha) const;
   // `bits` is the mask's top visible row.
   void FillPlainMask(DLBitRow bits, size_t rowWords, const PixelBox& visible);
-  int RowsPaintedAlike(const Run& top, int rows) const;
+  int RowsPaintedAlike(const Run& top, const PixelBox& box) const;
+  // Widens the box of all that the group has been given to paint.
+  void NotePainted(const PixelBox& box) { painted_ = painted_.Union(box); }
+  // Makes alpha and shape hold what they mean over the box, of which the part `stored` is about to be stored whole.
+  void ClearFor(const PixelBox& box, const PixelBox& stored = {}) {
+    if (!cleared_.Contains(box)) ClearMore(box, stored);
+  }
+  void ClearMore(const PixelBox& box, const PixelBox& stored);
   // The columns lie within the bounds. A failure is kept for TakeFailure, since the walkers cannot pass it up.
   void PaintRow(int32_t y, DLRun columns, const ImageRow& image);
   void PaintRun(const DLXSpan& span, const ImageRow& image);
@@ -135,6 +145,8 @@ class DLXRenderBase : public DLRenderer {
   DLXPainter painter_;
   bool blends_ = false;
   PixelBox bounds_;                   // The group's box within the top clip's.
+  PixelBox painted_;                  // Outside it, an isolated group's alpha is still 0.
+  PixelBox cleared_;                  // Outside it, alpha and shape are 0 without being set, and hold anything.
   const DLClip* clipMask_ = nullptr;  // The top clip, while it has a mask.
   int clipDepth_ = 0;
   DLStatus firstFailure_ = DLStatus::kOk;

@@ -59,11 +59,11 @@ DLXRenderBase::Run DLXRenderBase::Below(const Run& run) const {
 }
 
 // Most marks of a page end here. A colour that is opaque, or that has nothing under it, is simply stored.
-void DLXRenderBase::FillPlainRun(const Run& run) {
+void DLXRenderBase::FillPlainRun(const Run& run, bool fresh) {
   const uint8_t alpha = painter_.constAlpha();
   const uint8_t* color = colors_.ConstantRow(run.count);
   pool().work().Charge(cost::StoredRun(run.count, 8 * (pixelBytes_ + 1)));
-  if (alpha != kDLXFull && !IsEmpty(run)) {
+  if (alpha != kDLXFull && !fresh && !IsEmpty(run)) {
     pool().work().Charge(cost::CompositedRun(run.count, pixelBytes_) / 4);  // One colour at one alpha.
     return Composite(run, color, {{nullptr, alpha}, {}});
   }
@@ -97,10 +97,13 @@ void DLXRenderBase::FillPlainMask(DLBitRow bits, size_t rowWords, const PixelBox
   pool().work().Charge(steps);
 }
 
-// How many of the rows from `top` down are sure to come out alike under the plain colour.
+// How many of the rows of `box` from `top` down are sure to come out alike under the plain colour.
 // A plain colour knocks out all that the group held, so in a knockout group only the backdrop counts.
-int DLXRenderBase::RowsPaintedAlike(const Run& top, int rows) const {
+int DLXRenderBase::RowsPaintedAlike(const Run& top, const PixelBox& box) const {
+  int rows = box.height();
   if (painter_.constAlpha() == kDLXFull) return rows;
+  // Where an isolated group is still empty, as under the first coat of a gradient, every row is.
+  if (group_.isolated && box.Intersect(painted_).empty()) return rows;
   const DLXGroupSetup* backdrop = top.backdropAlpha ? &group_.parent->group_ : nullptr;
   if (!knockout()) rows = DLEqualRows(top.alpha, group_.alpha.rowBytes, top.count, rows);
   if (backdrop) rows = DLEqualRows(top.backdropAlpha, backdrop->alpha.rowBytes, top.count, rows);
@@ -115,18 +118,18 @@ int DLXRenderBase::RowsPaintedAlike(const Run& top, int rows) const {
 }
 
 // A gradient from left to right is hundreds of narrow boxes, mostly over rows that are all the same.
-void DLXRenderBase::FillPlain(const PixelBox& box) {
+void DLXRenderBase::FillPlain(const PixelBox& box, bool fresh) {
   const int count = box.width();
   const Run top = RunAt({box.y0, box.x0, count});
-  const int alike = count <= kNarrow ? RowsPaintedAlike(top, box.height()) : 1;
-  FillPlainRun(top);
+  const int alike = count <= kNarrow ? RowsPaintedAlike(top, box) : 1;
+  FillPlainRun(top, fresh);
   if (alike > 1) {
     pool().work().Charge(alike * cost::StoredRun(count, 8 * (pixelBytes_ + 1)));
     if (top.color) DLCopyDown(top.color, group_.color.rowBytes, count * pixelBytes_, alike);
     DLCopyDown(top.alpha, group_.alpha.rowBytes, count, alike);
     if (top.shape) DLCopyDown(top.shape, group_.shape.rowBytes, count, alike);
   }
-  for (int32_t y = box.y0 + alike; y <= box.y1; ++y) FillPlainRun(RunAt({y, box.x0, count}));
+  for (int32_t y = box.y0 + alike; y <= box.y1; ++y) FillPlainRun(RunAt({y, box.x0, count}), fresh);
 }
 
 void DLXRenderBase::PaintRun(const DLXSpan& span, const ImageRow& image) {
@@ -157,15 +160,28 @@ DLStatus DLXRenderBase::DLFillRect(const PixelBox& box) {
   const PixelBox visible = box.Intersect(bounds_);
   if (visible.empty()) return DLStatus::kOk;
   if (!clipMask_ && paintsPlainColor()) {
-    FillPlain(visible);
-    return DLStatus::kOk;
+    // Where nothing has been painted yet, as under the first coat of a gradient, the colour is stored unread.
+    const bool fresh = group_.isolated && visible.Intersect(painted_).empty();
+    ClearFor(visible, fresh ? visible : PixelBox{});
+    FillPlain(visible, fresh);
+  } else {
+    ClearFor(visible);
+    for (int32_t y = visible.y0; y <= visible.y1; ++y) PaintRow(y, {visible.x0, visible.x1}, {});
   }
-  for (int32_t y = visible.y0; y <= visible.y1; ++y) PaintRow(y, {visible.x0, visible.x1}, {});
+  NotePainted(visible);  // Only now, since FillPlain asks what lay there before.
   return TakeFailure();
 }
 
 DLStatus DLXRenderBase::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   if (bounds_.empty()) return DLStatus::kOk;
+  // The box counts step bits. That is spared where it cannot matter: once all within the bounds is painted, and so
+  // cleared, or in a group that is not isolated, which was cleared whole at its start and has no use for what is
+  // painted.
+  if (group_.isolated && !painted_.Contains(bounds_)) {
+    const PixelBox reached = trapezoid.Bounds().Intersect(bounds_);
+    ClearFor(reached);
+    NotePainted(reached);
+  }
   trapezoid.ForEachSpan(bounds_, [&](int32_t y, int32_t x0, int32_t x1) { PaintRow(y, {x0, x1}, {}); });
   return TakeFailure();
 }
@@ -173,6 +189,8 @@ DLStatus DLXRenderBase::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
 DLStatus DLXRenderBase::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) {
   const PixelBox visible = mask->BoxAt(x, y).Intersect(bounds_);
   if (visible.empty()) return DLStatus::kOk;
+  ClearFor(visible);
+  NotePainted(visible);
   PoolBuffer<uint32_t> produced;
   const uint32_t* bits = nullptr;
   RETURN_IF_FAILED(mask->GetBits(pool(), produced, bits));
@@ -190,6 +208,8 @@ DLStatus DLXRenderBase::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) {
 DLStatus DLXRenderBase::DLDrawImage(Ref<DLImage> image) {
   const PixelBox visible = image->pixmap.box().Intersect(bounds_);
   if (visible.empty()) return DLStatus::kOk;
+  ClearFor(visible);
+  NotePainted(visible);
   DLXImageRows rows(context(), *image, visible, colors_.conversion());
   if (const DLStatus status = rows.Open(); Failed(status)) {
     return status == DLStatus::kNothingDone ? DLStatus::kOk : status;

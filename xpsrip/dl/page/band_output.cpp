@@ -173,8 +173,7 @@ DLStatus DLBandOutput::DeliverExpanded(const DLBand& band, const DLPixmap& part)
 
 DLStatus DLBandOutput::ReplayTags(const DLBand& band, const DLPixmap& tags) {
   if (!band.erased()) DLClearToPaper(tags);
-  Ref<DLRenderer> renderer = DLRenderCreate(context_, tags);
-  if (band.translucent()) renderer = DLObjectTypeFilterCreate(std::move(renderer), tags.box());
+  const Ref<DLRenderer> renderer = DLRenderCreate(context_, tags);
   return renderer ? DLReplay(*band.list(), *renderer, DLStatusOkClip) : DLStatus::kOutOfMemory;
 }
 
@@ -192,16 +191,22 @@ DLStatus DLBandOutput::Composite(const DLBand& band, const PixelBox& needed) {
   RETURN_IF_FAILED(Back(composite_.plane[1], alphaStorage_));
   RETURN_IF_FAILED(Back(compositeTags_.plane[0], tagStorage_));
 
-  const Ref<DLRenderer> group = DLXRenderCreate(context_, composite_, blendSpace_);
+  // The replay finishes the group before its planes are read.
+  const Ref<DLRenderer> group = DLXRenderCreate(context_, composite_, blendSpace_, false, DLXClearing::kWhenRead);
   if (!group) return DLStatus::kOutOfMemory;
   if (!band.erased()) {
     DLColor paper;
     paper.fill(DLPaperValue(blendSpace_->colorFormat));
     RETURN_IF_FAILED(group->DLSetColor(paper));
     RETURN_IF_FAILED(group->DLErase());
+    DLClearToPaper(compositeTags_);
   }
-  RETURN_IF_FAILED(DLReplay(*band.list(), *group));
-  RETURN_IF_FAILED(ReplayTags(band, compositeTags_));
+  // The list is played once into both: the tags follow the group into its nested groups.
+  const Ref<DLRenderer> both =
+      DLTeeCreate(group, DLObjectTypeFilterCreate(DLRenderCreate(context_, compositeTags_), compositeTags_.box()),
+                  DLTeeGroups::kBoth);
+  if (!both) return DLStatus::kOutOfMemory;
+  RETURN_IF_FAILED(DLReplay(*band.list(), *both, DLStatusOkClip));
   RETURN_IF_FAILED(DLTagPlaneFromAlpha(context_, composite_.plane[1], compositeTags_, DLObjectKind::kBlendedImage));
 
   composite_.colorFormat = PackedFormat(*blendSpace_);
