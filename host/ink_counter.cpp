@@ -23,6 +23,10 @@
 #include "xpsrip/base/status.h"
 #include "xpsrip/base/vectorize.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace inkcount {
 namespace {
 
@@ -46,7 +50,7 @@ constexpr bool IsCounted(Pixel pixel) {
 // Both indexed by tag.
 struct InkTables {
   std::array<const InkLut*, kTagCount> luts = {&InkLut1, &InkLut2, &InkLut3};
-  std::array<const ToneCurve*, kTagCount> blackCurves = {&ToneCurveNormal, &ToneCurveText, &ToneCurveNormal};
+  std::array<const DotWeights*, kTagCount> blackWeights = {&BlackWeightNormal, &BlackWeightText, &BlackWeightNormal};
 };
 
 InkTables SelectTables(CountMode mode) {
@@ -57,7 +61,7 @@ InkTables SelectTables(CountMode mode) {
   if (FamilyOf(mode) == CountMode::kColorBlackOption) {
     tables.luts[ToNumber(PixelTag::kImage)] = save == SaveMode::kOff ? &InkLut0 : savingBlackOnly;
   } else if (save != SaveMode::kOff && IsMono(mode)) {
-    tables.blackCurves.fill(maximum ? &ToneCurveSaveMax : &ToneCurveSave);
+    tables.blackWeights.fill(maximum ? &BlackWeightSaveMax : &BlackWeightSave);
   } else if (save != SaveMode::kOff) {
     tables.luts = {maximum ? &InkLut6 : &InkLut4, savingBlackOnly, savingBlackOnly};
   }
@@ -71,6 +75,22 @@ constexpr uint32_t Blue(Pixel pixel) { return pixel & 0xFF; }
 // Colours are weighed in batches, one short loop for each step, so that all but the table look-ups are vectorised.
 constexpr size_t kBatch = 256;
 using Batch = std::array<uint32_t, kBatch>;
+
+struct DotSums {
+  uint64_t cyan = 0, magenta = 0, yellow = 0, black = 0;  // Of dot weights.
+  uint64_t inked = 0;
+};
+
+// The four dot weights of a colour, cyan in the lowest 16 bits.
+using PackedWeights = uint64_t;
+using WeightBatch = std::array<PackedWeights, kBatch>;
+
+PackedWeights PackWeights(const InkTables& tables, Pixel color, uint32_t inks) {
+  const auto weight = [](const DotWeights& table, uint32_t level) { return PackedWeights{table[level]}; };
+  return weight(DotWeightCyan, inks & 0xFF) | weight(DotWeightMagenta, inks >> 8 & 0xFF) << 16 |
+         weight(DotWeightYellow, inks >> 16 & 0xFF) << 32 |
+         weight(*tables.blackWeights[color >> kTagShift], inks >> 24) << 48;
+}
 
 // The tetrahedron that holds a colour runs from the cell's near corner along the axis of the largest fraction, then of
 // the middle one, then of the smallest, to the far corner. Packing each axis's stride under its fraction sorts both at
@@ -115,13 +135,36 @@ void InterpolateTetrahedral(const InkTables& tables, const Batch& colors, size_t
   }
 }
 
-struct DotSums {
-  uint64_t cyan = 0, magenta = 0, yellow = 0, black = 0;  // Of dot weights.
-  uint64_t inked = 0;
-};
+#if defined(__x86_64__)
+bool CanMultiplyWide() { return __builtin_cpu_supports("avx2"); }
 
-// The four dot weights of a colour, cyan in the lowest 16 bits.
-using PackedWeights = uint64_t;
+// Adds up so many pixels of each colour times its weights, four colours at a time: a product of 32 bits by 16 is one
+// multiplication of the low halves of two 64-bit lanes, which compilers do not see in the plain loop.
+[[gnu::target("avx2")]] void AddWeightsWide(const Batch& pixels, const WeightBatch& weights, size_t count,
+                                            DotSums& sums) {
+  using Lanes = __m256i;
+  const Lanes low16 = _mm256_set1_epi64x(0xFFFF);
+  Lanes inks[4] = {};
+  for (size_t i = 0; i < count; i += 4) {
+    const __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(count - i)), _mm_setr_epi32(0, 1, 2, 3));
+    const Lanes times = _mm256_cvtepu32_epi64(_mm_maskload_epi32(reinterpret_cast<const int*>(&pixels[i]), live));
+    const Lanes packed =
+        _mm256_maskload_epi64(reinterpret_cast<const long long*>(&weights[i]), _mm256_cvtepi32_epi64(live));
+    for (int ink = 0; ink < 4; ++ink) {
+      const Lanes weight = _mm256_and_si256(_mm256_srli_epi64(packed, 16 * ink), low16);
+      inks[ink] = _mm256_add_epi64(inks[ink], _mm256_mul_epu32(times, weight));
+    }
+  }
+  uint64_t* const sum[4] = {&sums.cyan, &sums.magenta, &sums.yellow, &sums.black};
+  for (int ink = 0; ink < 4; ++ink) {
+    alignas(32) uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<Lanes*>(lanes), inks[ink]);
+    *sum[ink] += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  }
+}
+#else
+bool CanMultiplyWide() { return false; }
+#endif
 
 // The memo's slots: a colour has one, which it shares with others.
 class WeightMemo {
@@ -185,7 +228,11 @@ class WeightMemo {
 class RunScale {
  public:
   RunScale(CountMode mode, DotSums& sums, InkWeightMemo& memo)
-      : tables_(SelectTables(mode)), mono_(IsMono(mode)), sums_(sums), memo_(memo) {
+      : tables_(SelectTables(mode)),
+        mono_(IsMono(mode)),
+        wide_(memo.wide && CanMultiplyWide()),
+        sums_(sums),
+        memo_(memo) {
     if (!mono_) memo_.Serve(mode);
   }
 
@@ -221,9 +268,7 @@ class RunScale {
   }
 
  private:
-  uint64_t BlackWeight(Pixel color, uint32_t level) const {
-    return DotWeightBlack[(*tables_.blackCurves[color >> kTagShift])[level]];
-  }
+  uint64_t BlackWeight(Pixel color, uint32_t level) const { return (*tables_.blackWeights[color >> kTagShift])[level]; }
 
   void WeighMono(size_t count) {
     for (size_t i = 0; i < count; ++i) {
@@ -233,8 +278,7 @@ class RunScale {
   }
 
   // Finds the colours that the memo holds, and lists the others in `missed`. Returns how many were missed.
-  size_t LookUp(size_t count, Batch& slots, Batch& missed, Batch& missedColors,
-                std::array<PackedWeights, kBatch>& weights) const {
+  size_t LookUp(size_t count, Batch& slots, Batch& missed, Batch& missedColors, WeightBatch& weights) const {
     size_t misses = 0;
     for (size_t i = 0; i < count; ++i) {
       slots[i] = WeightMemo::SlotOf(colors_[i]);
@@ -246,30 +290,34 @@ class RunScale {
     return misses;
   }
 
-  // Photographs hardly repeat a colour; the memo rests there, and costs next to nothing. The way without it is kept
-  // apart, whole, since mixing the two ways slows both.
-  void WeighColor(size_t count) {
+  // The weights of colours that the memo does not hold.
+  void WeighColors(const Batch& colors, size_t count, WeightBatch& weights) const {
     Batch inks;
-    if (!memo_.Asked()) {
-      InterpolateTetrahedral(tables_, colors_, count, inks);
-      WeighInterpolated(count, inks);
-      return;
+    InterpolateTetrahedral(tables_, colors, count, inks);
+    for (size_t i = 0; i < count; ++i) weights[i] = PackWeights(tables_, colors[i], inks[i]);
+  }
+
+  // Photographs hardly repeat a colour; the memo rests there, and costs next to nothing.
+  void WeighColor(size_t count) {
+    WeightBatch weights;
+    if (memo_.Asked()) {
+      Batch slots, missed, missedColors;
+      const size_t misses = LookUp(count, slots, missed, missedColors, weights);
+      WeightBatch missedWeights;
+      WeighColors(missedColors, misses, missedWeights);
+      size_t colorsMissed = 0;
+      for (size_t j = 0; j < misses; ++j) {
+        weights[missed[j]] = missedWeights[j];
+        colorsMissed += memo_.Keep(slots[missed[j]], missedColors[j], missedWeights[j]);
+      }
+      memo_.Answered(colorsMissed, count);
+    } else {
+      WeighColors(colors_, count, weights);
     }
-    Batch slots, missed, missedColors;
-    std::array<PackedWeights, kBatch> weights;
-    const size_t misses = LookUp(count, slots, missed, missedColors, weights);
-    InterpolateTetrahedral(tables_, missedColors, misses, inks);
+#if defined(__x86_64__)
+    if (wide_) return AddWeightsWide(pixels_, weights, count, sums_);
+#endif
     DotSums sums = sums_;  // A copy can stay in registers.
-    size_t colorsMissed = 0;
-    for (size_t j = 0; j < misses; ++j) {
-      const Pixel color = missedColors[j];
-      const PackedWeights packed =
-          PackedWeights{DotWeightCyan[inks[j] & 0xFF]} | PackedWeights{DotWeightMagenta[inks[j] >> 8 & 0xFF]} << 16 |
-          PackedWeights{DotWeightYellow[inks[j] >> 16 & 0xFF]} << 32 | BlackWeight(color, inks[j] >> 24) << 48;
-      weights[missed[j]] = packed;
-      colorsMissed += memo_.Keep(slots[missed[j]], color, packed);
-    }
-    memo_.Answered(colorsMissed, count);
     for (size_t i = 0; i < count; ++i) {
       const uint64_t pixels = pixels_[i];
       sums.cyan += pixels * (weights[i] & 0xFFFF);
@@ -280,20 +328,9 @@ class RunScale {
     sums_ = sums;
   }
 
-  void WeighInterpolated(size_t count, const Batch& inks) {
-    DotSums sums = sums_;  // A copy can stay in registers.
-    for (size_t i = 0; i < count; ++i) {
-      const uint64_t pixels = pixels_[i];
-      sums.cyan += pixels * DotWeightCyan[inks[i] & 0xFF];
-      sums.magenta += pixels * DotWeightMagenta[inks[i] >> 8 & 0xFF];
-      sums.yellow += pixels * DotWeightYellow[inks[i] >> 16 & 0xFF];
-      sums.black += pixels * BlackWeight(colors_[i], inks[i] >> 24);
-    }
-    sums_ = sums;
-  }
-
   const InkTables tables_;
   const bool mono_;
+  const bool wide_;  // Whether four sums can be multiplied at once.
   DotSums& sums_;
   size_t count_ = 0;
   Batch colors_;
