@@ -245,6 +245,13 @@ class RunScale {
     pixels_[count_++] = pixels;
   }
 
+  // Each pixel of a block as a run of its own.
+  void AddReservedPixels(const uint8_t* block, uint32_t times) {
+    std::memcpy(&colors_[count_], block, kBlockPixels * sizeof(Pixel));
+    std::fill_n(&pixels_[count_], kBlockPixels, times);
+    count_ += kBlockPixels;
+  }
+
   // There must be one on the scale.
   Pixel LastCounted() const {
     size_t i = count_ - 1;
@@ -386,13 +393,19 @@ class BlockCounter {
     return changes(0) | changes(31) | uint64_t{1} << 63;
   }
 
+  // Photographs have runs of a pixel or two, and there weighing each pixel costs less than taking the runs apart.
   void AddRuns(const uint8_t* block, uint32_t times) {
+    constexpr int kMostRuns = 40;
     scale_.Reserve(kBlockPixels + 1);
     scale_.AddReserved(color_, std::exchange(colorCount_, 0));
-    int previous = -1;
-    for (uint64_t ends = RunEnds(block); ends != 0; ends &= ends - 1) {
-      const int end = std::countr_zero(ends);
-      scale_.AddReserved(PixelAt(block, end), (end - std::exchange(previous, end)) * times);
+    uint64_t ends = RunEnds(block);
+    if (std::popcount(ends) > kMostRuns) {
+      scale_.AddReservedPixels(block, times);
+    } else {
+      for (int previous = -1; ends != 0; ends &= ends - 1) {
+        const int end = std::countr_zero(ends);
+        scale_.AddReserved(PixelAt(block, end), (end - std::exchange(previous, end)) * times);
+      }
     }
     color_ = scale_.LastCounted();
   }
