@@ -297,30 +297,26 @@ class RunScale {
     return misses;
   }
 
-  // The weights of colours that the memo does not hold.
-  void WeighColors(const Batch& colors, size_t count, WeightBatch& weights) const {
-    Batch inks;
-    InterpolateTetrahedral(tables_, colors, count, inks);
-    for (size_t i = 0; i < count; ++i) weights[i] = PackWeights(tables_, colors[i], inks[i]);
-  }
-
-  // Photographs hardly repeat a colour; the memo rests there, and costs next to nothing.
+  // Photographs hardly repeat a colour; the memo rests there, and costs next to nothing. The way without it is kept
+  // apart, whole, since mixing the two ways slows both.
   void WeighColor(size_t count) {
-    WeightBatch weights;
-    if (memo_.Asked()) {
-      Batch slots, missed, missedColors;
-      const size_t misses = LookUp(count, slots, missed, missedColors, weights);
-      WeightBatch missedWeights;
-      WeighColors(missedColors, misses, missedWeights);
-      size_t colorsMissed = 0;
-      for (size_t j = 0; j < misses; ++j) {
-        weights[missed[j]] = missedWeights[j];
-        colorsMissed += memo_.Keep(slots[missed[j]], missedColors[j], missedWeights[j]);
-      }
-      memo_.Answered(colorsMissed, count);
-    } else {
-      WeighColors(colors_, count, weights);
+    Batch inks;
+    if (!memo_.Asked()) {
+      InterpolateTetrahedral(tables_, colors_, count, inks);
+      WeighInterpolated(count, inks);
+      return;
     }
+    Batch slots, missed, missedColors;
+    WeightBatch weights;
+    const size_t misses = LookUp(count, slots, missed, missedColors, weights);
+    InterpolateTetrahedral(tables_, missedColors, misses, inks);
+    size_t colorsMissed = 0;
+    for (size_t j = 0; j < misses; ++j) {
+      const PackedWeights packed = PackWeights(tables_, missedColors[j], inks[j]);
+      weights[missed[j]] = packed;
+      colorsMissed += memo_.Keep(slots[missed[j]], missedColors[j], packed);
+    }
+    memo_.Answered(colorsMissed, count);
 #if defined(__x86_64__)
     if (wide_) return AddWeightsWide(pixels_, weights, count, sums_);
 #endif
@@ -331,6 +327,18 @@ class RunScale {
       sums.magenta += pixels * (weights[i] >> 16 & 0xFFFF);
       sums.yellow += pixels * (weights[i] >> 32 & 0xFFFF);
       sums.black += pixels * (weights[i] >> 48);
+    }
+    sums_ = sums;
+  }
+
+  void WeighInterpolated(size_t count, const Batch& inks) {
+    DotSums sums = sums_;  // A copy can stay in registers.
+    for (size_t i = 0; i < count; ++i) {
+      const uint64_t pixels = pixels_[i];
+      sums.cyan += pixels * DotWeightCyan[inks[i] & 0xFF];
+      sums.magenta += pixels * DotWeightMagenta[inks[i] >> 8 & 0xFF];
+      sums.yellow += pixels * DotWeightYellow[inks[i] >> 16 & 0xFF];
+      sums.black += pixels * BlackWeight(colors_[i], inks[i] >> 24);
     }
     sums_ = sums;
   }
