@@ -378,15 +378,17 @@ class BlockCounter {
   }
 
  private:
+  // Photographs, gradients and most blocks of an image end in a colour that is not the one seen last; that is seen
+  // before any pass over the block.
   template <bool kRetagged>
   bool TallyIfPlain(const uint8_t* block, Pixel tag, uint32_t times) {
+    const auto at = [&](int x) { return kRetagged ? (PixelAt(block, x) & kColorBits) | tag : PixelAt(block, x); };
+    const auto strange = [this](Pixel pixel) { return pixel != color_ && IsCounted(pixel); };
+    if (strange(at(kBlockPixels - 1)) || strange(at(0))) return false;
     // One sum for both counts halves the work of adding up the vector's lanes.
     constexpr uint32_t kStranger = 1 << 16;
     uint32_t tally = 0;
-    for (int x = 0; x < kBlockPixels; ++x) {
-      const Pixel pixel = kRetagged ? (PixelAt(block, x) & kColorBits) | tag : PixelAt(block, x);
-      tally += pixel == color_ ? 1 : IsCounted(pixel) * kStranger;
-    }
+    for (int x = 0; x < kBlockPixels; ++x) tally += at(x) == color_ ? 1 : IsCounted(at(x)) * kStranger;
     if (tally < kStranger) colorCount_ += tally * times;
     return tally < kStranger;
   }
