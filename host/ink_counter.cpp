@@ -3,7 +3,8 @@
 //
 //   1. Fills, enlarged images, stems: it equals the block below it, which will stand for both. So may a whole row.
 //   2. Paper and text: it holds nothing but uncounted pixels and the colour seen last. Vector compares tally it.
-//   3. It is cut into runs of one colour. These are collected, and weighed many at a time.
+//   3. It is cut into runs of one colour, or into its pixels where most runs are a pixel long. These are collected,
+//      and weighed many at a time.
 //
 // Patterns, tiles and enlarged images bring the same few colours back run after run, so the weights of the colours
 // weighed lately are kept, and only the others are interpolated.
