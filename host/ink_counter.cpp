@@ -3,7 +3,8 @@
 //
 //   1. Fills, enlarged images, stems: it equals the block below it, which will stand for both. So may a whole row.
 //   2. Paper and text: it holds nothing but uncounted pixels and the colour seen last. Vector compares tally it.
-//   3. It is cut into runs of one colour. These are collected, and weighed many at a time.
+//   3. It is cut into runs of one colour, or into its pixels where most runs are a pixel long. These are collected,
+//      and weighed many at a time.
 //
 // Patterns, tiles and enlarged images bring the same few colours back run after run, so the weights of the colours
 // weighed lately are kept, and only the others are interpolated.
@@ -22,6 +23,10 @@
 #include "xpsrip/base/checked.h"
 #include "xpsrip/base/status.h"
 #include "xpsrip/base/vectorize.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace inkcount {
 namespace {
@@ -46,7 +51,7 @@ constexpr bool IsCounted(Pixel pixel) {
 // Both indexed by tag.
 struct InkTables {
   std::array<const InkLut*, kTagCount> luts = {&InkLut1, &InkLut2, &InkLut3};
-  std::array<const ToneCurve*, kTagCount> blackCurves = {&ToneCurveNormal, &ToneCurveText, &ToneCurveNormal};
+  std::array<const DotWeights*, kTagCount> blackWeights = {&BlackWeightNormal, &BlackWeightText, &BlackWeightNormal};
 };
 
 InkTables SelectTables(CountMode mode) {
@@ -57,7 +62,7 @@ InkTables SelectTables(CountMode mode) {
   if (FamilyOf(mode) == CountMode::kColorBlackOption) {
     tables.luts[ToNumber(PixelTag::kImage)] = save == SaveMode::kOff ? &InkLut0 : savingBlackOnly;
   } else if (save != SaveMode::kOff && IsMono(mode)) {
-    tables.blackCurves.fill(maximum ? &ToneCurveSaveMax : &ToneCurveSave);
+    tables.blackWeights.fill(maximum ? &BlackWeightSaveMax : &BlackWeightSave);
   } else if (save != SaveMode::kOff) {
     tables.luts = {maximum ? &InkLut6 : &InkLut4, savingBlackOnly, savingBlackOnly};
   }
@@ -71,6 +76,22 @@ constexpr uint32_t Blue(Pixel pixel) { return pixel & 0xFF; }
 // Colours are weighed in batches, one short loop for each step, so that all but the table look-ups are vectorised.
 constexpr size_t kBatch = 256;
 using Batch = std::array<uint32_t, kBatch>;
+
+struct DotSums {
+  uint64_t cyan = 0, magenta = 0, yellow = 0, black = 0;  // Of dot weights.
+  uint64_t inked = 0;
+};
+
+// The four dot weights of a colour, cyan in the lowest 16 bits.
+using PackedWeights = uint64_t;
+using WeightBatch = std::array<PackedWeights, kBatch>;
+
+PackedWeights PackWeights(const InkTables& tables, Pixel color, uint32_t inks) {
+  const auto weight = [](const DotWeights& table, uint32_t level) { return PackedWeights{table[level]}; };
+  return weight(DotWeightCyan, inks & 0xFF) | weight(DotWeightMagenta, inks >> 8 & 0xFF) << 16 |
+         weight(DotWeightYellow, inks >> 16 & 0xFF) << 32 |
+         weight(*tables.blackWeights[color >> kTagShift], inks >> 24) << 48;
+}
 
 // The tetrahedron that holds a colour runs from the cell's near corner along the axis of the largest fraction, then of
 // the middle one, then of the smallest, to the far corner. Packing each axis's stride under its fraction sorts both at
@@ -115,13 +136,36 @@ void InterpolateTetrahedral(const InkTables& tables, const Batch& colors, size_t
   }
 }
 
-struct DotSums {
-  uint64_t cyan = 0, magenta = 0, yellow = 0, black = 0;  // Of dot weights.
-  uint64_t inked = 0;
-};
+#if defined(__x86_64__)
+bool CanMultiplyWide() { return __builtin_cpu_supports("avx2"); }
 
-// The four dot weights of a colour, cyan in the lowest 16 bits.
-using PackedWeights = uint64_t;
+// Adds up so many pixels of each colour times its weights, four colours at a time: a product of 32 bits by 16 is one
+// multiplication of the low halves of two 64-bit lanes, which compilers do not see in the plain loop.
+[[gnu::target("avx2")]] void AddWeightsWide(const Batch& pixels, const WeightBatch& weights, size_t count,
+                                            DotSums& sums) {
+  using Lanes = __m256i;
+  const Lanes low16 = _mm256_set1_epi64x(0xFFFF);
+  Lanes inks[4] = {};
+  for (size_t i = 0; i < count; i += 4) {
+    const __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(count - i)), _mm_setr_epi32(0, 1, 2, 3));
+    const Lanes times = _mm256_cvtepu32_epi64(_mm_maskload_epi32(reinterpret_cast<const int*>(&pixels[i]), live));
+    const Lanes packed =
+        _mm256_maskload_epi64(reinterpret_cast<const long long*>(&weights[i]), _mm256_cvtepi32_epi64(live));
+    for (int ink = 0; ink < 4; ++ink) {
+      const Lanes weight = _mm256_and_si256(_mm256_srli_epi64(packed, 16 * ink), low16);
+      inks[ink] = _mm256_add_epi64(inks[ink], _mm256_mul_epu32(times, weight));
+    }
+  }
+  uint64_t* const sum[4] = {&sums.cyan, &sums.magenta, &sums.yellow, &sums.black};
+  for (int ink = 0; ink < 4; ++ink) {
+    alignas(32) uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<Lanes*>(lanes), inks[ink]);
+    *sum[ink] += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  }
+}
+#else
+bool CanMultiplyWide() { return false; }
+#endif
 
 // The memo's slots: a colour has one, which it shares with others.
 class WeightMemo {
@@ -185,7 +229,11 @@ class WeightMemo {
 class RunScale {
  public:
   RunScale(CountMode mode, DotSums& sums, InkWeightMemo& memo)
-      : tables_(SelectTables(mode)), mono_(IsMono(mode)), sums_(sums), memo_(memo) {
+      : tables_(SelectTables(mode)),
+        mono_(IsMono(mode)),
+        wide_(memo.wide && CanMultiplyWide()),
+        sums_(sums),
+        memo_(memo) {
     if (!mono_) memo_.Serve(mode);
   }
 
@@ -196,6 +244,13 @@ class RunScale {
   void AddReserved(Pixel color, uint32_t pixels) {
     colors_[count_] = color;
     pixels_[count_++] = pixels;
+  }
+
+  // Each pixel of a block as a run of its own.
+  void AddReservedPixels(const uint8_t* block, uint32_t times) {
+    std::memcpy(&colors_[count_], block, kBlockPixels * sizeof(Pixel));
+    std::fill_n(&pixels_[count_], kBlockPixels, times);
+    count_ += kBlockPixels;
   }
 
   // There must be one on the scale.
@@ -221,9 +276,7 @@ class RunScale {
   }
 
  private:
-  uint64_t BlackWeight(Pixel color, uint32_t level) const {
-    return DotWeightBlack[(*tables_.blackCurves[color >> kTagShift])[level]];
-  }
+  uint64_t BlackWeight(Pixel color, uint32_t level) const { return (*tables_.blackWeights[color >> kTagShift])[level]; }
 
   void WeighMono(size_t count) {
     for (size_t i = 0; i < count; ++i) {
@@ -233,8 +286,7 @@ class RunScale {
   }
 
   // Finds the colours that the memo holds, and lists the others in `missed`. Returns how many were missed.
-  size_t LookUp(size_t count, Batch& slots, Batch& missed, Batch& missedColors,
-                std::array<PackedWeights, kBatch>& weights) const {
+  size_t LookUp(size_t count, Batch& slots, Batch& missed, Batch& missedColors, WeightBatch& weights) const {
     size_t misses = 0;
     for (size_t i = 0; i < count; ++i) {
       slots[i] = WeightMemo::SlotOf(colors_[i]);
@@ -256,20 +308,20 @@ class RunScale {
       return;
     }
     Batch slots, missed, missedColors;
-    std::array<PackedWeights, kBatch> weights;
+    WeightBatch weights;
     const size_t misses = LookUp(count, slots, missed, missedColors, weights);
     InterpolateTetrahedral(tables_, missedColors, misses, inks);
-    DotSums sums = sums_;  // A copy can stay in registers.
     size_t colorsMissed = 0;
     for (size_t j = 0; j < misses; ++j) {
-      const Pixel color = missedColors[j];
-      const PackedWeights packed =
-          PackedWeights{DotWeightCyan[inks[j] & 0xFF]} | PackedWeights{DotWeightMagenta[inks[j] >> 8 & 0xFF]} << 16 |
-          PackedWeights{DotWeightYellow[inks[j] >> 16 & 0xFF]} << 32 | BlackWeight(color, inks[j] >> 24) << 48;
+      const PackedWeights packed = PackWeights(tables_, missedColors[j], inks[j]);
       weights[missed[j]] = packed;
-      colorsMissed += memo_.Keep(slots[missed[j]], color, packed);
+      colorsMissed += memo_.Keep(slots[missed[j]], missedColors[j], packed);
     }
     memo_.Answered(colorsMissed, count);
+#if defined(__x86_64__)
+    if (wide_) return AddWeightsWide(pixels_, weights, count, sums_);
+#endif
+    DotSums sums = sums_;  // A copy can stay in registers.
     for (size_t i = 0; i < count; ++i) {
       const uint64_t pixels = pixels_[i];
       sums.cyan += pixels * (weights[i] & 0xFFFF);
@@ -294,6 +346,7 @@ class RunScale {
 
   const InkTables tables_;
   const bool mono_;
+  const bool wide_;  // Whether four sums can be multiplied at once.
   DotSums& sums_;
   size_t count_ = 0;
   Batch colors_;
@@ -326,15 +379,17 @@ class BlockCounter {
   }
 
  private:
+  // Photographs, gradients and most blocks of an image end in a colour that is not the one seen last; that is seen
+  // before any pass over the block.
   template <bool kRetagged>
   bool TallyIfPlain(const uint8_t* block, Pixel tag, uint32_t times) {
+    const auto at = [&](int x) { return kRetagged ? (PixelAt(block, x) & kColorBits) | tag : PixelAt(block, x); };
+    const auto strange = [this](Pixel pixel) { return pixel != color_ && IsCounted(pixel); };
+    if (strange(at(kBlockPixels - 1)) || strange(at(0))) return false;
     // One sum for both counts halves the work of adding up the vector's lanes.
     constexpr uint32_t kStranger = 1 << 16;
     uint32_t tally = 0;
-    for (int x = 0; x < kBlockPixels; ++x) {
-      const Pixel pixel = kRetagged ? (PixelAt(block, x) & kColorBits) | tag : PixelAt(block, x);
-      tally += pixel == color_ ? 1 : IsCounted(pixel) * kStranger;
-    }
+    for (int x = 0; x < kBlockPixels; ++x) tally += at(x) == color_ ? 1 : IsCounted(at(x)) * kStranger;
     if (tally < kStranger) colorCount_ += tally * times;
     return tally < kStranger;
   }
@@ -349,13 +404,19 @@ class BlockCounter {
     return changes(0) | changes(31) | uint64_t{1} << 63;
   }
 
+  // Photographs have runs of a pixel or two, and there weighing each pixel costs less than taking the runs apart.
   void AddRuns(const uint8_t* block, uint32_t times) {
+    constexpr int kMostRuns = 40;
     scale_.Reserve(kBlockPixels + 1);
     scale_.AddReserved(color_, std::exchange(colorCount_, 0));
-    int previous = -1;
-    for (uint64_t ends = RunEnds(block); ends != 0; ends &= ends - 1) {
-      const int end = std::countr_zero(ends);
-      scale_.AddReserved(PixelAt(block, end), (end - std::exchange(previous, end)) * times);
+    uint64_t ends = RunEnds(block);
+    if (std::popcount(ends) > kMostRuns) {
+      scale_.AddReservedPixels(block, times);
+    } else {
+      for (int previous = -1; ends != 0; ends &= ends - 1) {
+        const int end = std::countr_zero(ends);
+        scale_.AddReserved(PixelAt(block, end), (end - std::exchange(previous, end)) * times);
+      }
     }
     color_ = scale_.LastCounted();
   }

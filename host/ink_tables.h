@@ -44,4 +44,10 @@ extern const DotWeights DotWeightMagenta;
 extern const DotWeights DotWeightYellow;
 extern const DotWeights DotWeightBlack;
 
+// DotWeightBlack of each tone curve's level.
+extern const DotWeights BlackWeightNormal;
+extern const DotWeights BlackWeightText;
+extern const DotWeights BlackWeightSave;
+extern const DotWeights BlackWeightSaveMax;
+
 }  // namespace inkcount

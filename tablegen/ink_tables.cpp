@@ -111,5 +111,14 @@ int main(int, char** argv) {
   out.Define("const DotWeights DotWeightMagenta", MakeDotWeights(0.12));
   out.Define("const DotWeights DotWeightYellow", MakeDotWeights(0.10));
   out.Define("const DotWeights DotWeightBlack", MakeDotWeights(0.14));
+
+  const std::vector<int> black = MakeDotWeights(0.14);
+  const auto throughCurve = [&](const std::vector<int>& curve) {
+    return Tabulate([&](int level) { return black[curve[level]]; });
+  };
+  out.Define("const DotWeights BlackWeightNormal", throughCurve(MakeScaledCurve(1)));
+  out.Define("const DotWeights BlackWeightText", throughCurve(MakeTextCurve()));
+  out.Define("const DotWeights BlackWeightSave", throughCurve(MakeScaledCurve(kSave)));
+  out.Define("const DotWeights BlackWeightSaveMax", throughCurve(MakeScaledCurve(kSaveMax)));
   return out.Save(argv[1]);
 }

@@ -60,6 +60,35 @@ TEST(InkCounter, EqualsThePlainCountInEveryMode) {
   }
 }
 
+// Photographs and gradients bring a new colour nearly every pixel, and their dots are summed four colours at a time
+// where the processor can: in every mode, with mixed tags, on grid points and at the top of each axis, and in batches
+// that end anywhere, both ways must count as the plain count does.
+TEST(InkCounter, WeighsNoiseAsThePlainCountBothWays) {
+  std::mt19937 random(4);
+  const auto level = [&] {
+    const uint32_t choice = random() % 4;
+    return choice == 0 ? 16 * (random() % 16) : choice == 1 ? 255 - random() % 2 : random() % 256;
+  };
+  for (const int width : {7, 64, 333}) {
+    std::vector<uint32_t> pixels(width * 40);
+    for (uint32_t& pixel : pixels) {
+      const uint32_t tag = random() % 8 == 0 ? 0xFF : random() % 3;
+      pixel = tag << 24 | level() << 16 | level() << 8 | level();
+    }
+    for (int number = 1; number <= 21; ++number) {
+      const auto mode = static_cast<CountMode>(number);
+      const std::array<uint64_t, 5> plain = Count(PlainCount, mode, Describe(pixels, width));
+      for (const bool wide : {true, false}) {
+        InkCounters counters;
+        counters.memo.wide = wide;
+        const uint64_t inked = CountInkDots(mode, counters, Describe(pixels, width));
+        EXPECT_EQ(plain, (std::array{counters.cyan, counters.magenta, counters.yellow, counters.black, inked}))
+            << "width " << width << ", mode " << number << (wide ? ", four at a time" : ", one by one");
+      }
+    }
+  }
+}
+
 // A page's counters see one band after another, and remember the weights of the colours that recur: these must follow
 // the tables of the mode in which they are counted, and collisions in the memo must not mix colours up.
 TEST(InkCounter, RemembersWeightsOnlyForTheTablesThatMadeThem) {
