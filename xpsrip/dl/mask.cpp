@@ -8,6 +8,22 @@
 #include "xpsrip/dl/pixmap.h"
 
 namespace inkcount {
+namespace {
+
+// The stretches of set pixels among a row's first `width` columns, as the set pixels whose left neighbour is clear;
+// the few of a glyph's word are cleared one by one.
+size_t CountStretches(const uint32_t* row, int32_t width) {
+  size_t count = 0;
+  uint32_t left = 0;  // The last column of the word before, in the top bit.
+  for (int32_t x = 0; x < width; x += 32, ++row) {
+    const uint32_t bits = width - x >= 32 ? *row : *row & ~(~0u >> (width - x));
+    for (uint32_t starts = bits & ~(bits >> 1 | left); starts != 0; starts &= starts - 1) ++count;
+    left = bits << 31;
+  }
+  return count;
+}
+
+}  // namespace
 
 DLStatus DLMask::Produce(PMPool& pool, PoolBuffer<uint32_t>& scratch, const uint32_t*& bits) const {
   const size_t words = SizeProduct(rowWords(), height);
@@ -37,7 +53,7 @@ bool DLMask::FindSpans(PMPool& pool) const {
   // Beyond about two stretches in each word of bits, as in noise or halftones, the bits are read faster.
   const size_t most = std::min<size_t>(2 * SizeProduct(rowWords(), height), std::numeric_limits<uint32_t>::max());
   size_t count = 0;
-  for (int32_t row = 0; row < height && count <= most; ++row) forEachSpan(row, [&](DLRun) { ++count; });
+  for (int32_t row = 0; row < height && count <= most; ++row) count += CountStretches(data + row * rowWords(), width);
   if (count > most || !spanStarts_.Allocate(pool, static_cast<size_t>(height) + 1) ||
       !spans_.Allocate(pool, std::max<size_t>(count, 1))) {
     return false;
