@@ -5,6 +5,7 @@
 
 #include "xpsrip/base/checked.h"
 #include "xpsrip/dl/band/bit_row.h"
+#include "xpsrip/dl/band/word_row.h"
 #include "xpsrip/dl/pixmap.h"
 
 namespace inkcount {
@@ -68,6 +69,36 @@ bool DLMask::FindSpans(PMPool& pool) const {
     });
   }
   starts[height] = next;
+  return true;
+}
+
+const uint32_t* DLMask::DoubledRows(PMPool& pool) const {
+  if (!doubledTried_) {
+    doubledTried_ = true;
+    if (!MakeDoubledRows(pool)) doubled_ = {};
+  }
+  return doubled_.data();
+}
+
+bool DLMask::MakeDoubledRows(PMPool& pool) const {
+  if (producer || !data || width <= 0 || height <= 0) return false;
+  const size_t words = doubledRowWords();
+  // Merging a word costs about half as much as storing a stretch, so the words pay only for a mask of about one
+  // stretch in every two of them, as a glyph of type sizes has; a larger one's long stretches are stored faster.
+  const size_t total = SizeProduct(words, height);
+  if (!spans_ || 2 * size_t{spanStarts_[height]} < total || !doubled_.Allocate(pool, total)) return false;
+  // The words of bits that hold columns, and what of the last of them does: the rest may hold anything.
+  const size_t used = (static_cast<size_t>(width) + 31) / 32;
+  const uint32_t lastColumns = ~0u << (31 - (width - 1) % 32);
+  for (int32_t row = 0; row < height; ++row) {
+    const uint32_t* bits = data + row * rowWords();
+    uint32_t* doubled = doubled_.data() + row * words;
+    for (size_t i = 0; i < used; ++i) {
+      const uint32_t pixels = i + 1 < used ? bits[i] : bits[i] & lastColumns;
+      doubled[2 * i] = DLWordRow<2>::Widen(pixels);
+      if (2 * i + 1 < words) doubled[2 * i + 1] = DLWordRow<2>::Widen(pixels << 16);
+    }
+  }
   return true;
 }
 

@@ -19,6 +19,24 @@ std::optional<uint32_t> ConstantResult(Rop3 rop, const DLPlaneColor& color) {
   return std::nullopt;
 }
 
+// Merges the word into `rows` rows of a 2-bit plane, from `row` on, under a mask's doubled rows, which have
+// `doubledWords` words each and whose first column lands on the run's first. A row of the plane takes the words of
+// its doubled row moved right by the run's place in its first word, and the pixels that the last one pushes out.
+void StoreDoubledRows(uint32_t* row, ptrdiff_t rowWords, int rows, DLRun run, const uint32_t* doubled,
+                      size_t doubledWords, uint32_t word) {
+  using Row = DLWordRow<2>;
+  const int shift = 2 * Row::PlaceOf(run.x0);
+  const size_t count = static_cast<size_t>(Row::WordCount(run));  // doubledWords or one more
+  for (int done = 0; done < rows; ++done, row += rowWords, doubled += doubledWords) {
+    uint32_t* const to = row + Row::WordOf(run.x0);
+    uint64_t pair = 0;
+    for (size_t i = 0; i < count; ++i) {
+      pair = pair << 32 | (i < doubledWords ? doubled[i] : 0);
+      MergeWord(to[i], word, static_cast<uint32_t>(pair >> shift));
+    }
+  }
+}
+
 }  // namespace
 
 template <int Bits>
@@ -133,7 +151,7 @@ DLStatus DLRenderBand<Bits>::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) 
   if (plan_.masksAreBoxes) return DLFillRect(area);
   if (const std::optional<uint32_t> word = PlainWord()) {
     if (const DLMaskSpans spans = mask->Spans(pool()); spans.spans) {
-      if (!LeavesBandAlone(word)) FillSpans(spans, x, y, mask->width, area, *word);
+      if (!LeavesBandAlone(word)) FillSpans(*mask, spans, x, y, area, *word);
       return DLStatus::kOk;
     }
   }
@@ -153,10 +171,11 @@ DLStatus DLRenderBand<Bits>::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) 
 // The plain store of a mask's rows from its stretches: a mask is clipped by the band's columns at most, so each
 // stretch is cut to the visible run and stored. The same pixels as storing under the bits as a gate, and the same
 // charge. The rows' stretches lie one after another, so a single pointer walks them all and a row's end is the next
-// row's start; a glyph mostly lies within the band's columns, and then its stretches are stored uncut.
+// row's start; a glyph mostly lies within the band's columns, and then its stretches are stored uncut, or in a plane
+// of 2-bit pixels its doubled rows are merged a word at a time.
 template <int Bits>
-void DLRenderBand<Bits>::FillSpans(const DLMaskSpans& spans, int32_t x, int32_t y, int32_t width, const PixelBox& area,
-                                   uint32_t word) {
+void DLRenderBand<Bits>::FillSpans(const DLMask& mask, const DLMaskSpans& spans, int32_t x, int32_t y,
+                                   const PixelBox& area, uint32_t word) {
   const DLPixmapPlane plane = planes_[0].plane;
   const DLRun run = RunOf(area.x0, area.x1);
   // The visible columns of the mask, and what takes one of them to a band column; neither can overflow.
@@ -182,7 +201,12 @@ void DLRenderBand<Bits>::FillSpans(const DLMaskSpans& spans, int32_t x, int32_t 
       }
     }
   };
-  if (first == 0 && last == width - 1) {
+  const bool whole = first == 0 && last == mask.width - 1;
+  if (const uint32_t* doubled = Bits == 2 && whole ? mask.DoubledRows(pool()) : nullptr) {
+    const size_t doubledWords = mask.doubledRowWords();
+    StoreDoubledRows(RowOf(plane, area.y0), rowWords, rows, run, doubled + (area.y0 - y) * doubledWords, doubledWords,
+                     word);
+  } else if (whole) {
     store(std::false_type{});
   } else {
     store(std::true_type{});

@@ -34,7 +34,8 @@ class DLRenderBand : public DLRenderBandBase {
 
   template <typename ForEachRun>
   void FillRuns(ForEachRun forEachRun);
-  void FillSpans(const DLMaskSpans& spans, int32_t x, int32_t y, int32_t width, const PixelBox& area, uint32_t word);
+  void FillSpans(const DLMask& mask, const DLMaskSpans& spans, int32_t x, int32_t y, const PixelBox& area,
+                 uint32_t word);
   void FillRun(int32_t y, DLRun run, DLBitRow mask);
 };
 
