@@ -86,7 +86,8 @@ bool DLMask::MakeDoubledRows(PMPool& pool) const {
   // Merging a word costs about half as much as storing a stretch, so the words pay only for a mask of about one
   // stretch in every two of them, as a glyph of type sizes has; a larger one's long stretches are stored faster.
   const size_t total = SizeProduct(words, height);
-  if (!spans_ || 2 * size_t{spanStarts_[height]} < total || !doubled_.Allocate(pool, total)) return false;
+  const DLMaskSpans spans = Spans(pool);
+  if (!spans.spans || 2 * size_t{spans.starts[height]} < total || !doubled_.Allocate(pool, total)) return false;
   // The words of bits that hold columns, and what of the last of them does: the rest may hold anything.
   const size_t used = (static_cast<size_t>(width) + 31) / 32;
   const uint32_t lastColumns = ~0u << (31 - (width - 1) % 32);

@@ -48,7 +48,7 @@ class DLMask : public RefCounted {
   DLMaskSpans Spans(PMPool& pool) const;
 
   // The rows again with each pixel made two bits, as a plane of 2-bit pixels holds them: doubledRowWords() words a row,
-  // nothing after the last column. A glyph is then stored into such a plane a word at a time, however many stretches
+  // zeros after the last column. A glyph is then stored into such a plane a word at a time, however many stretches
   // a row has. Made when first asked for and kept; null for a mask with a producer, without memory or stretches, or
   // with fewer stretches than half its doubled words.
   const uint32_t* DoubledRows(PMPool& pool) const;
