@@ -4,6 +4,7 @@
 
 #include "tests/dl/fixture.h"
 #include "xpsrip/dl/image_mask.h"
+#include "xpsrip/dl/mask.h"
 #include "xpsrip/dl/pixel_row.h"
 #include "xpsrip/dl/pixmap_reach.h"
 
@@ -46,6 +47,51 @@ TEST_F(DLRecords, SizesThatWrapIn32BitsFail) {
   EXPECT_EQ(DLRasterCreate(kRGB8i32, PixelBox::FromSize(0, 0, 0x40000001, 1), pool, pixmap), DLStatus::kOutOfMemory);
   EXPECT_EQ(DLGroupPixmapCreate(kCMYK8, PixelBox::FromSize(0, 0, 0x40000001, 1), pool, pixmap), DLStatus::kOutOfMemory);
   EXPECT_EQ(DLClipCreateMasked(pool, PixelBox::Unbounded()), nullptr);
+}
+
+// A mask's stretches are those of its columns alone, whatever the padding after its last one holds, and only a mask
+// of at most two stretches a word keeps them.
+TEST_F(DLRecords, AMaskFindsTheStretchesOfItsColumns) {
+  std::mt19937 random(7);
+  for (const int width : {1, 5, 31, 32, 33, 64, 70, 100}) {
+    const Ref<DLMask> mask = DLMaskCreate(pool, width, 24);
+    ASSERT_NE(mask, nullptr);
+    const auto pixel = [&](int x, int y) { return mask->data[y * mask->rowWords() + x / 32] >> (31 - x % 32) & 1; };
+    for (int y = 0; y < mask->height; ++y) {
+      uint32_t* row = mask->data + y * mask->rowWords();
+      if (width % 32 != 0 && y % 2 == 1) row[mask->rowWords() - 1] = ~0u >> width % 32;  // Padding.
+      for (int stretch = 0; stretch < 2; ++stretch) {
+        const int x0 = static_cast<int>(random() % width);
+        const int x1 = std::min<int>(width - 1, x0 + static_cast<int>(random() % 9));
+        for (int x = x0; x <= x1; ++x) row[x / 32] |= 0x80000000u >> x % 32;
+      }
+    }
+    std::vector<std::array<int, 3>> expected, found;
+    for (int y = 0; y < mask->height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (pixel(x, y) && (x == 0 || !pixel(x - 1, y))) expected.push_back({y, x, x});
+        if (pixel(x, y)) expected.back()[2] = x;
+      }
+    }
+    const DLMaskSpans spans = mask->Spans(pool);
+    ASSERT_NE(spans.spans, nullptr) << width;
+    for (int y = 0; y < mask->height; ++y) {
+      for (uint32_t i = spans.starts[y]; i < spans.starts[y + 1]; ++i) {
+        found.push_back({y, spans.spans[i].x0, spans.spans[i].x1});
+      }
+    }
+    EXPECT_EQ(found, expected) << width;
+  }
+  const struct {
+    int width;
+    uint32_t bits;
+    bool kept;
+  } limits[] = {{32, 0xF0F00000, true}, {32, 0xF0F0F000, false}, {20, 0xF0F00FFF, true}, {32, 0x55555555, false}};
+  for (const auto [width, bits, kept] : limits) {
+    const Ref<DLMask> mask = DLMaskCreate(pool, width, 1);
+    mask->data[0] = bits;
+    EXPECT_EQ(mask->Spans(pool).spans != nullptr, kept) << std::hex << bits;
+  }
 }
 
 TEST_F(DLRecords, TilesAreRepeatedToWholeWords) {

@@ -83,6 +83,28 @@ TEST(FreeTypeSocket, RendersBitmapsOutlinesAndBlanks) {
   }
 }
 
+// Bars of two pixels, five apart, up to the last column, at one pixel a unit: every column lands where it belongs,
+// whether a row ends with whole words of FreeType's bytes or with one to three bytes more.
+TEST(FreeTypeSocket, BitmapColumnsKeepTheirPlaces) {
+  for (const int width : {7, 8, 31, 32, 33, 50, 64, 91}) {
+    TestFont font;
+    font.glyphs[1].contours.clear();
+    for (int x = 0; x + 2 < width; x += 5) font.glyphs[1].contours.push_back({x, 0, x + 2, 10});
+    font.glyphs[1].contours.push_back({width - 1, 0, width, 10});
+    TestPool pool;
+    FRSGlyph glyph(pool);
+    ASSERT_EQ(RenderInto(pool, {AsBytes(font.Build())}, Sized(1000), kA, glyph), FRSStatus::kOk);
+    ASSERT_EQ(glyph.BoxAt(0, 0), PixelBox::FromSize(0, -10, width, 10));
+    for (int y = 0; y < glyph.rows; ++y) {
+      const uint32_t* row = glyph.bitmap->data + y * glyph.bitmap->rowWords();
+      for (int x = 0; x < 32 * static_cast<int>(glyph.bitmap->rowWords()); ++x) {
+        const bool set = row[x / 32] >> (31 - x % 32) & 1;
+        ASSERT_EQ(set, x == width - 1 || (x < width && x % 5 < 2 && x + 2 - x % 5 < width)) << width << " " << x;
+      }
+    }
+  }
+}
+
 TEST(FreeTypeSocket, SizesBelowOnePointAreNotEnlarged) {
   const std::string font = TestFont().Build();
   EXPECT_EQ(Render(font, Sized(4)).ink, 4);  // Half a point.

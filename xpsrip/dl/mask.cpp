@@ -5,9 +5,26 @@
 
 #include "xpsrip/base/checked.h"
 #include "xpsrip/dl/band/bit_row.h"
+#include "xpsrip/dl/band/word_row.h"
 #include "xpsrip/dl/pixmap.h"
 
 namespace inkcount {
+namespace {
+
+// The stretches of set pixels among a row's first `width` columns, as the set pixels whose left neighbour is clear;
+// the few of a glyph's word are cleared one by one.
+size_t CountStretches(const uint32_t* row, int32_t width) {
+  size_t count = 0;
+  uint32_t left = 0;  // The last column of the word before, in the top bit.
+  for (int32_t x = 0; x < width; x += 32, ++row) {
+    const uint32_t bits = width - x >= 32 ? *row : *row & ~(~0u >> (width - x));
+    for (uint32_t starts = bits & ~(bits >> 1 | left); starts != 0; starts &= starts - 1) ++count;
+    left = bits << 31;
+  }
+  return count;
+}
+
+}  // namespace
 
 DLStatus DLMask::Produce(PMPool& pool, PoolBuffer<uint32_t>& scratch, const uint32_t*& bits) const {
   const size_t words = SizeProduct(rowWords(), height);
@@ -37,7 +54,7 @@ bool DLMask::FindSpans(PMPool& pool) const {
   // Beyond about two stretches in each word of bits, as in noise or halftones, the bits are read faster.
   const size_t most = std::min<size_t>(2 * SizeProduct(rowWords(), height), std::numeric_limits<uint32_t>::max());
   size_t count = 0;
-  for (int32_t row = 0; row < height && count <= most; ++row) forEachSpan(row, [&](DLRun) { ++count; });
+  for (int32_t row = 0; row < height && count <= most; ++row) count += CountStretches(data + row * rowWords(), width);
   if (count > most || !spanStarts_.Allocate(pool, static_cast<size_t>(height) + 1) ||
       !spans_.Allocate(pool, std::max<size_t>(count, 1))) {
     return false;
@@ -52,6 +69,37 @@ bool DLMask::FindSpans(PMPool& pool) const {
     });
   }
   starts[height] = next;
+  return true;
+}
+
+const uint32_t* DLMask::DoubledRows(PMPool& pool) const {
+  if (!doubledTried_) {
+    doubledTried_ = true;
+    if (!MakeDoubledRows(pool)) doubled_ = {};
+  }
+  return doubled_.data();
+}
+
+bool DLMask::MakeDoubledRows(PMPool& pool) const {
+  if (producer || !data || width <= 0 || height <= 0) return false;
+  const size_t words = doubledRowWords();
+  // Merging a word costs about half as much as storing a stretch, so the words pay only for a mask of about one
+  // stretch in every two of them, as a glyph of type sizes has; a larger one's long stretches are stored faster.
+  const size_t total = SizeProduct(words, height);
+  const DLMaskSpans spans = Spans(pool);
+  if (!spans.spans || 2 * size_t{spans.starts[height]} < total || !doubled_.Allocate(pool, total)) return false;
+  // The words of bits that hold columns, and what of the last of them does: the rest may hold anything.
+  const size_t used = (static_cast<size_t>(width) + 31) / 32;
+  const uint32_t lastColumns = ~0u << (31 - (width - 1) % 32);
+  for (int32_t row = 0; row < height; ++row) {
+    const uint32_t* bits = data + row * rowWords();
+    uint32_t* doubled = doubled_.data() + row * words;
+    for (size_t i = 0; i < used; ++i) {
+      const uint32_t pixels = i + 1 < used ? bits[i] : bits[i] & lastColumns;
+      doubled[2 * i] = DLWordRow<2>::Widen(pixels);
+      if (2 * i + 1 < words) doubled[2 * i + 1] = DLWordRow<2>::Widen(pixels << 16);
+    }
+  }
   return true;
 }
 

@@ -47,6 +47,13 @@ class DLMask : public RefCounted {
   // a producer, without memory, or for one wider than a span can hold or with too many stretches to gain from them.
   DLMaskSpans Spans(PMPool& pool) const;
 
+  // The rows again with each pixel made two bits, as a plane of 2-bit pixels holds them: doubledRowWords() words a row,
+  // zeros after the last column. A glyph is then stored into such a plane a word at a time, however many stretches
+  // a row has. Made when first asked for and kept; null for a mask with a producer, without memory or stretches, or
+  // with fewer stretches than half its doubled words.
+  const uint32_t* DoubledRows(PMPool& pool) const;
+  size_t doubledRowWords() const { return (static_cast<size_t>(width) + 15) / 16; }
+
   // Points `bits` at the first row; a producer is run into `scratch` for that.
   DLStatus GetBits(PMPool& pool, PoolBuffer<uint32_t>& scratch, const uint32_t*& bits) const {
     bits = data;
@@ -56,11 +63,14 @@ class DLMask : public RefCounted {
  private:
   DLStatus Produce(PMPool& pool, PoolBuffer<uint32_t>& scratch, const uint32_t*& bits) const;
   bool FindSpans(PMPool& pool) const;
+  bool MakeDoubledRows(PMPool& pool) const;
 
   // Made from the bits, which do not change, so the mask is still unchanged when they are set.
   mutable bool spansTried_ = false;
   mutable PoolBuffer<uint32_t> spanStarts_;
   mutable PoolBuffer<DLMaskSpan> spans_;
+  mutable bool doubledTried_ = false;
+  mutable PoolBuffer<uint32_t> doubled_;
 };
 
 // A mask of zeros with the shortest rows that hold its width; null without memory or for a negative size.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "xpsrip/base/bytes.h"
 #include "xpsrip/base/checked.h"
 #include "xpsrip/base/status.h"
 #include "xpsrip/pm/work_costs.h"
@@ -44,11 +45,14 @@ FRSStatus MakeBitmap(PMPool& pool, FT_GlyphSlot slot, FRSGlyph& glyph) {
   glyph.rows = SaturateCast<int32_t>(source.rows);
   glyph.bitmap = DLMaskCreate(pool, glyph.width, glyph.rows);
   if (!glyph.bitmap) return FRSStatus::kOutOfMemory;
+  // The first of four bytes is a word's top bits. The row's padding after its last used byte is not read.
   const size_t usedBytes = CeilDiv(source.width, 8);
+  const size_t wholeWords = usedBytes / 4;
   for (size_t y = 0; y < source.rows; ++y) {
     const uint8_t* bytes = source.buffer + y * ToSize(source.pitch);
     uint32_t* words = glyph.bitmap->data + y * glyph.bitmap->rowWords();
-    for (size_t i = 0; i < usedBytes; ++i) words[i / 4] |= uint32_t{bytes[i]} << (24 - 8 * (i % 4));
+    for (size_t i = 0; i < wholeWords; ++i) words[i] = LoadBigEndian<uint32_t>(bytes + 4 * i);
+    for (size_t i = 4 * wholeWords; i < usedBytes; ++i) words[i / 4] |= uint32_t{bytes[i]} << (24 - 8 * (i % 4));
   }
   glyph.kind = FRSGlyphKind::kBitmap;
   glyph.xOffset = slot->bitmap_left;

@@ -94,6 +94,31 @@ TEST_F(BandTest, SpansLandInTheRightBitsOfTheRightWords) {
   }
 }
 
+// A glyph of few stretches lands on every place of a word of 2-bit pixels, whatever the padding after its last column
+// holds, and one cut by the band's edges keeps the columns inside.
+TEST_F(BandTest, AGlyphLandsOnEveryPlaceOfAWordOf2BitPixels) {
+  constexpr int kBandWidth = 64;
+  for (const int width : {1, 15, 16, 17, 31, 33, 47}) {
+    const Ref<DLMask> mask = DLMaskCreate(pool_, width, 2);
+    for (size_t i = 0; i < mask->rowWords(); ++i) {
+      mask->data[i] = 0xF0F0000F;
+      mask->data[mask->rowWords() + i] = 0x00F00000;
+    }
+    const auto set = [&](int x, int row) { return mask->data[row * mask->rowWords() + x / 32] >> (31 - x % 32) & 1; };
+    for (int x = -3; x <= kBandWidth - width + 2; ++x) {
+      Open(kK2, kBandWidth, 2);
+      EXPECT_OK(renderer_->DLSetColor({255}));
+      EXPECT_OK(renderer_->DLFillMask(mask, x, 0));
+      const PixelRows rows = ReadPlane(band_);
+      for (int row = 0; row < 2; ++row) {
+        Pixels expected(kBandWidth, 0);
+        for (int c = std::max(x, 0); c < std::min(x + width, kBandWidth); ++c) expected[c] = set(c - x, row) ? 3 : 0;
+        ASSERT_EQ(rows[row], expected) << width << " " << x << " " << row;
+      }
+    }
+  }
+}
+
 TEST_F(BandTest, ATrapezoidStartingAboveTheBandGainsTheStepsOfTheRowsItSkips) {
   // Steps after rows 3, 5, 7, 8 and 17; the band begins at row 16.
   const uint8_t steps[] = {0xA8, 0x01, 0x02};

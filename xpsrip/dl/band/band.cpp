@@ -1,7 +1,9 @@
 // Spans, rectangles, trapezoids and masks, and the painting of one run.
 #include "xpsrip/dl/band/band.h"
 
+#include <algorithm>
 #include <optional>
+#include <type_traits>
 
 #include "xpsrip/dl/band/word_row.h"
 #include "xpsrip/pm/work_costs.h"
@@ -15,6 +17,24 @@ std::optional<uint32_t> ConstantResult(Rop3 rop, const DLPlaneColor& color) {
   if (rop == kRop3Ones) return ~0u;
   if (const uint32_t* word = color.solidWord(); word && rop == kRop3Pattern) return *word;
   return std::nullopt;
+}
+
+// Merges the word into `rows` rows of a 2-bit plane, from `row` on, under a mask's doubled rows, which have
+// `doubledWords` words each and whose first column lands on the run's first. A row of the plane takes the words of
+// its doubled row moved right by the run's place in its first word, and the pixels that the last one pushes out.
+void StoreDoubledRows(uint32_t* row, ptrdiff_t rowWords, int rows, DLRun run, const uint32_t* doubled,
+                      size_t doubledWords, uint32_t word) {
+  using Row = DLWordRow<2>;
+  const int shift = 2 * Row::PlaceOf(run.x0);
+  const size_t count = static_cast<size_t>(Row::WordCount(run));  // doubledWords or one more
+  for (int done = 0; done < rows; ++done, row += rowWords, doubled += doubledWords) {
+    uint32_t* const to = row + Row::WordOf(run.x0);
+    uint64_t pair = 0;
+    for (size_t i = 0; i < count; ++i) {
+      pair = pair << 32 | (i < doubledWords ? doubled[i] : 0);
+      MergeWord(to[i], word, static_cast<uint32_t>(pair >> shift));
+    }
+  }
 }
 
 }  // namespace
@@ -138,7 +158,7 @@ DLStatus DLRenderBand<Bits>::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) 
   if (plan_.masksAreBoxes) return DLFillRect(area);
   if (const std::optional<uint32_t> word = PlainWord()) {
     if (const DLMaskSpans spans = mask->Spans(pool()); spans.spans) {
-      if (!LeavesBandAlone(word)) FillSpans(spans, x, y, area, *word);
+      if (!LeavesBandAlone(word)) FillSpans(*mask, spans, x, y, area, *word);
       return DLStatus::kOk;
     }
   }
@@ -157,27 +177,48 @@ DLStatus DLRenderBand<Bits>::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) 
 
 // The plain store of a mask's rows from its stretches: a mask is clipped by the band's columns at most, so each
 // stretch is cut to the visible run and stored. The same pixels as storing under the bits as a gate, and the same
-// charge.
+// charge. The rows' stretches lie one after another, so a single pointer walks them all and a row's end is the next
+// row's start; a glyph mostly lies within the band's columns, and then its stretches are stored uncut, or in a plane
+// of 2-bit pixels its doubled rows are merged a word at a time.
 template <int Bits>
-void DLRenderBand<Bits>::FillSpans(const DLMaskSpans& spans, int32_t x, int32_t y, const PixelBox& area,
-                                   uint32_t word) {
+void DLRenderBand<Bits>::FillSpans(const DLMask& mask, const DLMaskSpans& spans, int32_t x, int32_t y,
+                                   const PixelBox& area, uint32_t word) {
   const DLPixmapPlane plane = planes_[0].plane;
   const DLRun run = RunOf(area.x0, area.x1);
   // The visible columns of the mask, and what takes one of them to a band column; neither can overflow.
   const int first = area.x0 - x;
   const int last = area.x1 - x;
   const int shift = run.x0 - first;
-  const uint64_t steps = cost::PaintedRun(run.length(), Bits);
-  ForEachRow(area, [&](int32_t row) {
-    uint32_t* const words = RowOf(plane, row);
-    const uint32_t* const starts = spans.starts + (row - y);
-    for (const DLMaskSpan* span = spans.spans + starts[0]; span != spans.spans + starts[1]; ++span) {
-      const int x0 = std::max<int>(span->x0, first);
-      const int x1 = std::min<int>(span->x1, last);
-      if (x0 <= x1) DLWordRow<Bits>::Fill(words, {x0 + shift, x1 + shift}, word);
+  const int rows = area.height();
+  const ptrdiff_t rowWords = plane.rowBytes / 4;
+  const auto store = [&](auto cut) {
+    uint32_t* words = RowOf(plane, area.y0);
+    const uint32_t* start = spans.starts + (area.y0 - y);
+    const DLMaskSpan* span = spans.spans + *start;
+    for (int row = 0; row < rows; ++row, words += rowWords) {
+      for (const DLMaskSpan* const end = spans.spans + *++start; span != end; ++span) {
+        int x0 = span->x0;
+        int x1 = span->x1;
+        if constexpr (cut) {
+          x0 = std::max(x0, first);
+          x1 = std::min(x1, last);
+          if (x0 > x1) continue;
+        }
+        DLWordRow<Bits>::Fill(words, {x0 + shift, x1 + shift}, word);
+      }
     }
-  });
-  pool().work().Charge(steps * static_cast<uint64_t>(area.height()));
+  };
+  const bool whole = first == 0 && last == mask.width - 1;
+  if (const uint32_t* doubled = Bits == 2 && whole ? mask.DoubledRows(pool()) : nullptr) {
+    const size_t doubledWords = mask.doubledRowWords();
+    StoreDoubledRows(RowOf(plane, area.y0), rowWords, rows, run, doubled + (area.y0 - y) * doubledWords, doubledWords,
+                     word);
+  } else if (whole) {
+    store(std::false_type{});
+  } else {
+    store(std::true_type{});
+  }
+  pool().work().Charge(cost::PaintedRun(run.length(), Bits) * static_cast<uint64_t>(rows));
 }
 
 template class DLRenderBand<1>;

@@ -39,7 +39,8 @@ class DLRenderBand : public DLRenderBandBase {
   void FillRuns(ForEachRun forEachRun) {
     FillRuns(forEachRun, [](auto) {});
   }
-  void FillSpans(const DLMaskSpans& spans, int32_t x, int32_t y, const PixelBox& area, uint32_t word);
+  void FillSpans(const DLMask& mask, const DLMaskSpans& spans, int32_t x, int32_t y, const PixelBox& area,
+                 uint32_t word);
   void FillRun(int32_t y, DLRun run, DLBitRow mask);
 };
 
