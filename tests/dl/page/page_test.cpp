@@ -334,7 +334,9 @@ TEST_F(DLPages, CellsThatAMarkCoversAreLeftToIt) {
           for (int32_t y = box.y0; y <= box.y1; ++y) {
             for (int32_t x = box.x0; x <= box.x1; ++x) {
               ASSERT_EQ(SampleAt(partTags, x, y), SampleAt(tags, x, y)) << x << ", " << y;
-              if (SampleAt(tags, x, y) != 0) ASSERT_EQ(SampleAt(part, x, y), SampleAt(pixels, x, y)) << x << ", " << y;
+              if (SampleAt(tags, x, y) != 0) {
+                ASSERT_EQ(SampleAt(part, x, y), SampleAt(pixels, x, y)) << x << ", " << y;
+              }
             }
           }
         });
