@@ -370,6 +370,13 @@ TEST_F(DLRecords, AlphaIsClassified) {
   EXPECT_EQ(classify({0, 0, 0, 1}, DLAlphaTest::kFull), DLStatus::kPartialAlpha);
   EXPECT_EQ(classify({0, 0, 0, 0}, DLAlphaTest::kQuick), DLStatus::kOk);
   EXPECT_EQ(classify({0, 254, 0, 0}, DLAlphaTest::kQuick), DLStatus::kPartialAlpha);
+  // The bytes after a row's samples are none of them.
+  std::vector<uint8_t> padded = {255, 255, 7, 255, 255, 7};
+  DLPixmapPlane rows{2, 2, 3, DLPlaneId::kAlpha};
+  rows.data = padded.data();
+  EXPECT_EQ(DLAlphaClassify(context, rows, DLAlphaTest::kFull), DLStatus::kAllOnes);
+  padded[4] = 254;
+  EXPECT_EQ(DLAlphaClassify(context, rows, DLAlphaTest::kFull), DLStatus::kPartialAlpha);
 
   DLPixmapPlane produced{2, 2, 2, DLPlaneId::kAlpha};
   produced.producer = [](DLContext&, const DLPixmapPlane&, uint8_t*) { return DLStatus::kProducerFailed; };

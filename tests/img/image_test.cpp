@@ -111,6 +111,7 @@ class Scene final : public IMGClient {
   std::function<uint8_t(int, int, int)> source = [](int x, int y, int k) { return k == 0 ? x : k == 1 ? y : 10 * k; };
   std::function<uint8_t(int, int)> alpha = AlphaOf;
   std::function<bool(int, int)> clip = [](int, int) { return true; };
+  std::function<void(const DLImage&)> inspect = [](const DLImage&) {};  // each cell as it is done
   std::vector<Pixel> canvas = std::vector<Pixel>(kPage.width() * kPage.height());
   int lendEvery = 0;  // Rows whose number this divides are lent to the rings, the others copied into them.
   std::vector<std::vector<uint8_t>> kept;  // The lent rows, colours then alpha.
@@ -140,6 +141,7 @@ class Scene final : public IMGClient {
   }
 
   bool CellDone(Ref<DLImage> cell) override {
+    inspect(*cell);
     DLPixmap& map = cell->pixmap;
     cells.push_back(map);
     for (const DLPixmapPlane& plane : map.planes()) residentBytes += plane.data ? plane.size() : 0;
@@ -242,6 +244,34 @@ TEST(Image, ShowsTheNearestSampleUnderAnyMatrixOnBothPaths) {
     direct += scene.direct();
   }
   EXPECT_GT(direct, 80);
+}
+
+// Cells made one after another take each other's memory, so that bytes left unwritten would not read as 0 by chance.
+TEST(Image, ZeroesTheBytesAfterEachRowOfAnUprightCell) {
+  for (const bool clipped : {false, true}) {
+    SCOPED_TRACE(clipped);
+    TestPool pool;
+    // Shrunk, so that the cells' colours are sampled and not kept as a patch of the source.
+    Scene scene(pool, 201, 250, CentredAt(Upright(1, 0.7, 0.6), {0, 0}, {250.5, 10.25}), ColorFormat::kRGB8i32,
+                IMGSourceKind::kTransparent);
+    scene.image.hasAlpha = true;
+    scene.image.phase = {5, 7};
+    if (clipped) scene.clip = [](int x, int y) { return (x + 2 * y) % 300 < 250; };
+    int padded = 0;
+    scene.inspect = [&](const DLImage& cell) {
+      const DLPixmapPlane& colors = cell.pixmap.plane[0];
+      const int32_t used = 3 * colors.width;
+      if (!colors.data || colors.width < 2 || used == colors.rowBytes) return;
+      ++padded;
+      for (int32_t y = 0; y < colors.height; ++y) {
+        const uint8_t* row = colors.row(y);
+        ASSERT_TRUE(std::all_of(row + used, row + colors.rowBytes, [](uint8_t b) { return b == 0; })) << y;
+      }
+    };
+    ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
+    EXPECT_GE(padded, 2);
+    ExpectNearestSamples(scene, scene.direct() ? 1.51 : 1e-4);
+  }
 }
 
 TEST(Image, ReadsLentRowsAsItReadsItsOwn) {

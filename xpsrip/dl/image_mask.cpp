@@ -77,6 +77,22 @@ void TagPartialPixels(const uint8_t* alpha, size_t width, uint32_t* tags, uint32
   TagPartialWords(rest.data(), tags + words, 1, tagWord);
 }
 
+// Whether a row of alphas holds any but 0 and 255; `any` and `all` gather the bits of those it holds. The loop has no
+// branch, so that it is vectorised.
+INKCOUNT_VECTOR_CLONES bool HoldsPartialAlpha(const uint8_t* row, size_t width, uint8_t& any, uint8_t& all) {
+  uint8_t rowAny = 0;
+  uint8_t rowAll = 0xFF;
+  uint8_t partial = 0;
+  for (size_t x = 0; x < width; ++x) {
+    rowAny |= row[x];
+    rowAll &= row[x];
+    partial |= static_cast<uint8_t>(row[x] + 1) & 0xFE;
+  }
+  any |= rowAny;
+  all &= rowAll;
+  return partial != 0;
+}
+
 }  // namespace
 
 DLStatus DLAlphaClassify(DLContext& context, const DLPixmapPlane& alpha, DLAlphaTest test) {
@@ -87,15 +103,13 @@ DLStatus DLAlphaClassify(DLContext& context, const DLPixmapPlane& alpha, DLAlpha
 
   uint8_t any = 0;
   uint8_t all = 0xFF;
-  for (int32_t y = 0; y < plane.height; ++y) {
-    const uint8_t* row = plane.row(y);
-    uint8_t partial = 0;
-    for (int32_t x = 0; x < plane.width; ++x) {
-      any |= row[x];
-      all &= row[x];
-      partial |= static_cast<uint8_t>(row[x] + 1) & 0xFE;
-    }
-    if (partial) return DLStatus::kPartialAlpha;
+  // Rows without padding between them are looked at as one.
+  const int32_t width = std::max(plane.width, 0);
+  const int32_t rows = std::max(plane.height, 0);
+  const bool packed = plane.rowBytes == width;
+  const size_t length = packed ? SizeProduct(width, rows) : ToSize(width);
+  for (int32_t y = 0; y < (packed ? std::min(rows, 1) : rows); ++y) {
+    if (HoldsPartialAlpha(plane.row(y), length, any, all)) return DLStatus::kPartialAlpha;
   }
   if (test == DLAlphaTest::kQuick) return DLStatus::kOk;
   return any == 0 ? DLStatus::kAllZero : all == 0xFF ? DLStatus::kAllOnes : DLStatus::kOk;

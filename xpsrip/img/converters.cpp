@@ -20,10 +20,14 @@ void ForEachRun(const PDIImage& image, const IMGCell& cell, IMGPlane mask, Conve
   IMGForEachRun(image.sampling, cell.device, HeldPixels(image, cell), mask, convert);
 }
 
-// Clears the first `count` alphas where the word's bits, the first on top, are clear.
+// Clears the first `count` alphas, 1 to 32, where the word's bits, the first on top, are clear. Only those bits are
+// looked at, so that a row's last word, whose bits beyond the cell are clear, is passed over where all the others are
+// set.
 inline void KeepWhereSet(uint32_t word, uint8_t* alpha, int32_t count) {
+  const uint32_t used = ~0u << (kIMGWordBits - count);
+  word &= used;
   if (word == 0) std::fill_n(alpha, count, 0);
-  if (word == 0 || word == ~0u) return;
+  if (word == 0 || word == used) return;
   for (int32_t bit = 0; bit < count; ++bit) alpha[bit] = word << bit >> (kIMGWordBits - 1) ? alpha[bit] : 0;
 }
 

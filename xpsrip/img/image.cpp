@@ -51,9 +51,27 @@ IMGStatus DescribePlanes(const PDIImage& image, const IMGCell& cell, bool masked
   return IMGStatus::kOk;
 }
 
-// A display-list image of the cell, and the planes of it, zeroed, that are left for the converter to fill.
-IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool masked, Ref<DLImage>& made,
-                           IMGCellPlanes& view) {
+// Zeroes what the converter of an image with alpha leaves unwritten where its runs cover the whole cell: the mask,
+// whose client sets bits in it, a plane of one sample, which is copied in by hand, and the bytes after each row's
+// pixels.
+void ZeroAroundRuns(const PDIImage& image, DLOwnedPixmap& pixmap) {
+  for (const DLPixmapPlane& plane : pixmap.planes()) {
+    if (!plane.data) continue;  // The deferred colours are made whole.
+    const bool sampled = plane.id != DLPlaneId::kMask && (plane.width > 1 || plane.height > 1);
+    if (!sampled) {
+      std::memset(plane.data, 0, plane.size());
+      continue;
+    }
+    const size_t pixels = ToSize(plane.width) * (plane.id == DLPlaneId::kAlpha ? 1 : ToSize(image.samplesPerPixel()));
+    if (pixels >= ToSize(plane.rowBytes)) continue;
+    for (int32_t y = 0; y < plane.height; ++y) std::memset(plane.row(y) + pixels, 0, plane.rowBytes - pixels);
+  }
+}
+
+// A display-list image of the cell, and the planes of it, zeroed, that are left for the converter to fill. Where the
+// runs of an image with alpha cover the cell, the converter writes every pixel, and only the rest is zeroed.
+IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool masked, bool coveredByRuns,
+                           Ref<DLImage>& made, IMGCellPlanes& view) {
   made = MakeRef<DLImage>(image.pool);
   if (!made) return IMGStatus::kOutOfMemory;
   made->direct = image.flags.has(PDIImageFlag::kDirect);
@@ -67,7 +85,11 @@ IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool mask
     made->backing = IMGDeferColors(image, cell, patch, pixmap.plane[0]);
     if (!made->backing) return IMGStatus::kOutOfMemory;
   }
-  if (Failed(pixmap.Allocate(image.pool, DLPlaneFill::kZero))) return IMGStatus::kOutOfMemory;
+  const bool written = coveredByRuns && image.sourceKind == IMGSourceKind::kTransparent;
+  if (Failed(pixmap.Allocate(image.pool, written ? DLPlaneFill::kUninitialized : DLPlaneFill::kZero))) {
+    return IMGStatus::kOutOfMemory;
+  }
+  if (written) ZeroAroundRuns(image, pixmap);
 
   for (int i = 0; i < pixmap.planeCount; ++i) {
     const DLPixmapPlane& plane = pixmap.plane[i];
@@ -86,8 +108,10 @@ IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool mask
 // A masked cell of sampled colours paints none beyond the pixels whose centres lie in the image and, when it is
 // clipped, in the image's device rectangle: its converter takes the others out of its mask. Its planes are cut to
 // those, which spares making, zeroing and painting the rest of the grid's whole words. The float converter walks the
-// cell by itself, and a cell without colours is not converted at all.
-IMGCell ShownPart(const PDIImage& image, const IMGCell& cell, bool clipped) {
+// cell by itself, and a cell without colours is not converted at all. The runs of an upright image are the rows of
+// their box, so they cover the part as a whole (`coveredByRuns`).
+IMGCell ShownPart(const PDIImage& image, const IMGCell& cell, bool clipped, bool& coveredByRuns) {
+  coveredByRuns = false;
   if (image.flags.has(PDIImageFlag::kDirect) || !image.flags.has(PDIImageFlag::kColor) ||
       image.sourceKind == IMGSourceKind::kFloat) {
     return cell;
@@ -95,6 +119,7 @@ IMGCell ShownPart(const PDIImage& image, const IMGCell& cell, bool clipped) {
   PixelBox shown = IMGSampledBox(image, cell);
   if (clipped) shown = shown.Intersect(image.device);
   if (shown.empty()) return cell;
+  coveredByRuns = image.sampling.stepRight.y == 0 && image.sampling.stepDown.x == 0;
   IMGCell part = cell;
   part.device = shown;
   return part;
@@ -108,11 +133,12 @@ IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IM
   const bool clipped =
       visibility == IMGVisibility::kPartly && !(image.hasAlpha ? direct : image.flags.has(PDIImageFlag::kTargetClips));
   const bool masked = clipped || gridCell.needsMask;
-  const IMGCell cell = masked ? ShownPart(image, gridCell, clipped) : gridCell;
+  bool coveredByRuns = false;
+  const IMGCell cell = masked ? ShownPart(image, gridCell, clipped, coveredByRuns) : gridCell;
 
   Ref<DLImage> made;
   IMGCellPlanes planes;
-  RETURN_IF_FAILED(IMGMakeCellImage(image, cell, masked, made, planes));
+  RETURN_IF_FAILED(IMGMakeCellImage(image, cell, masked, coveredByRuns, made, planes));
   if (clipped) {
     const PixelBox covered = cell.device.Intersect(image.device);
     if (!image.client.ClipCell(cell.device, covered, planes.mask)) return IMGStatus::kClientFailed;
