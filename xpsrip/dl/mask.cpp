@@ -33,16 +33,12 @@ DLStatus DLMask::Produce(PMPool& pool, PoolBuffer<uint32_t>& scratch, const uint
   return producer(*this, scratch.span().first(words)) ? DLStatus::kOk : DLStatus::kProducerFailed;
 }
 
-DLMaskSpans DLMask::Spans(PMPool& pool) const {
-  if (!spansTried_) {
-    spansTried_ = true;
-    if (!FindSpans(pool)) {
-      spanStarts_ = {};
-      spans_ = {};
-    }
+void DLMask::TrySpans(PMPool& pool) const {
+  spansTried_ = true;
+  if (!FindSpans(pool)) {
+    spanStarts_ = {};
+    spans_ = {};
   }
-  if (!spans_) return {};
-  return {spanStarts_.data(), spans_.data()};
 }
 
 bool DLMask::FindSpans(PMPool& pool) const {
@@ -72,12 +68,9 @@ bool DLMask::FindSpans(PMPool& pool) const {
   return true;
 }
 
-const uint32_t* DLMask::DoubledRows(PMPool& pool) const {
-  if (!doubledTried_) {
-    doubledTried_ = true;
-    if (!MakeDoubledRows(pool)) doubled_ = {};
-  }
-  return doubled_.data();
+void DLMask::TryDoubledRows(PMPool& pool) const {
+  doubledTried_ = true;
+  if (!MakeDoubledRows(pool)) doubled_ = {};
 }
 
 bool DLMask::MakeDoubledRows(PMPool& pool) const {
