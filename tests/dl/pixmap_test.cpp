@@ -50,7 +50,7 @@ TEST_F(DLRecords, SizesThatWrapIn32BitsFail) {
 }
 
 // A mask's stretches are those of its columns alone, whatever the padding after its last one holds, and only a mask
-// of at most two stretches a word keeps them.
+// of at most four stretches a word keeps them.
 TEST_F(DLRecords, AMaskFindsTheStretchesOfItsColumns) {
   std::mt19937 random(7);
   for (const int width : {1, 5, 31, 32, 33, 64, 70, 100}) {
@@ -86,7 +86,7 @@ TEST_F(DLRecords, AMaskFindsTheStretchesOfItsColumns) {
     int width;
     uint32_t bits;
     bool kept;
-  } limits[] = {{32, 0xF0F00000, true}, {32, 0xF0F0F000, false}, {20, 0xF0F00FFF, true}, {32, 0x55555555, false}};
+  } limits[] = {{32, 0xF0F0F0F0, true}, {32, 0xF0F0F0F2, false}, {20, 0xCCCC0FFF, true}, {32, 0x55555555, false}};
   for (const auto [width, bits, kept] : limits) {
     const Ref<DLMask> mask = DLMaskCreate(pool, width, 1);
     mask->data[0] = bits;

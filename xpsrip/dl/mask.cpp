@@ -33,16 +33,12 @@ DLStatus DLMask::Produce(PMPool& pool, PoolBuffer<uint32_t>& scratch, const uint
   return producer(*this, scratch.span().first(words)) ? DLStatus::kOk : DLStatus::kProducerFailed;
 }
 
-DLMaskSpans DLMask::Spans(PMPool& pool) const {
-  if (!spansTried_) {
-    spansTried_ = true;
-    if (!FindSpans(pool)) {
-      spanStarts_ = {};
-      spans_ = {};
-    }
+void DLMask::TrySpans(PMPool& pool) const {
+  spansTried_ = true;
+  if (!FindSpans(pool)) {
+    spanStarts_ = {};
+    spans_ = {};
   }
-  if (!spans_) return {};
-  return {spanStarts_.data(), spans_.data()};
 }
 
 bool DLMask::FindSpans(PMPool& pool) const {
@@ -51,8 +47,9 @@ bool DLMask::FindSpans(PMPool& pool) const {
   const auto forEachSpan = [&](int32_t row, auto visit) {
     ForEachSetRun(DLBitRow{data + row * rowWords(), 0}, columns, visit);
   };
-  // Beyond about two stretches in each word of bits, as in noise or halftones, the bits are read faster.
-  const size_t most = std::min<size_t>(2 * SizeProduct(rowWords(), height), std::numeric_limits<uint32_t>::max());
+  // Beyond about four stretches in each word of bits, as in noise or halftones, the bits are read as fast. The
+  // smallest glyphs have three or four strokes in their one word, and are painted faster from their stretches.
+  const size_t most = std::min<size_t>(4 * SizeProduct(rowWords(), height), std::numeric_limits<uint32_t>::max());
   size_t count = 0;
   for (int32_t row = 0; row < height && count <= most; ++row) count += CountStretches(data + row * rowWords(), width);
   if (count > most || !spanStarts_.Allocate(pool, static_cast<size_t>(height) + 1) ||
@@ -72,12 +69,9 @@ bool DLMask::FindSpans(PMPool& pool) const {
   return true;
 }
 
-const uint32_t* DLMask::DoubledRows(PMPool& pool) const {
-  if (!doubledTried_) {
-    doubledTried_ = true;
-    if (!MakeDoubledRows(pool)) doubled_ = {};
-  }
-  return doubled_.data();
+void DLMask::TryDoubledRows(PMPool& pool) const {
+  doubledTried_ = true;
+  if (!MakeDoubledRows(pool)) doubled_ = {};
 }
 
 bool DLMask::MakeDoubledRows(PMPool& pool) const {

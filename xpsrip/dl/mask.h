@@ -45,13 +45,20 @@ class DLMask : public RefCounted {
   // The stretches of set pixels, found when first asked for and kept with the mask: a glyph is painted thousands of
   // times, and finding its stretches once costs less than finding them in its bits at each use. Empty for a mask with
   // a producer, without memory, or for one wider than a span can hold or with too many stretches to gain from them.
-  DLMaskSpans Spans(PMPool& pool) const;
+  DLMaskSpans Spans(PMPool& pool) const {
+    if (!spansTried_) TrySpans(pool);
+    if (!spans_) return {};
+    return {spanStarts_.data(), spans_.data()};
+  }
 
   // The rows again with each pixel made two bits, as a plane of 2-bit pixels holds them: doubledRowWords() words a row,
   // zeros after the last column. A glyph is then stored into such a plane a word at a time, however many stretches
   // a row has. Made when first asked for and kept; null for a mask with a producer, without memory or stretches, or
   // with fewer stretches than half its doubled words.
-  const uint32_t* DoubledRows(PMPool& pool) const;
+  const uint32_t* DoubledRows(PMPool& pool) const {
+    if (!doubledTried_) TryDoubledRows(pool);
+    return doubled_.data();
+  }
   size_t doubledRowWords() const { return (static_cast<size_t>(width) + 15) / 16; }
 
   // Points `bits` at the first row; a producer is run into `scratch` for that.
@@ -62,6 +69,9 @@ class DLMask : public RefCounted {
 
  private:
   DLStatus Produce(PMPool& pool, PoolBuffer<uint32_t>& scratch, const uint32_t*& bits) const;
+  // Each band that a glyph reaches asks for both every time it is painted, so only the first asking is out of line.
+  void TrySpans(PMPool& pool) const;
+  void TryDoubledRows(PMPool& pool) const;
   bool FindSpans(PMPool& pool) const;
   bool MakeDoubledRows(PMPool& pool) const;
 

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "tests/support/test_pool.h"
+#include "xpsrip/pdi/brush/glyph_fill.h"
 #include "xpsrip/pdi/engine.h"
 
 namespace inkcount {
@@ -33,6 +34,16 @@ class GlyphPaint : public testing::Test {
       for (int x = 1; x <= box.width(); ++x)
         glyph.bitmap->data[y * glyph.bitmap->rowWords() + x / 32] |= 1u << (31 - x % 32);
     }
+    return glyph;
+  }
+
+  // Ink up to every edge of its box.
+  FRSGlyph Solid(const PixelBox& box) {
+    FRSGlyph glyph = Block(box);
+    glyph.xOffset = box.x0, glyph.yOffset = box.y0;
+    glyph.width = box.width(), glyph.rows = box.height();
+    glyph.bitmap = DLMaskCreate(pool, glyph.width, glyph.rows);
+    for (uint32_t& word : glyph.bitmap->storage.span()) word = ~0u;
     return glyph;
   }
 
@@ -84,6 +95,42 @@ TEST_F(GlyphPaint, ABitmapIsClippedByARectangleAsFillsAre) {
 TEST_F(GlyphPaint, ABitmapIsClippedByAnEllipseAsFillsAre) {
   Clip(PDIRellipse(context, {36, 32}, {20, 14}));
   ExpectBlocksClippedLikeFills();
+}
+
+// A run sends the glyphs that it finds inside the clip straight to the target, and must not take one that is not.
+TEST_F(GlyphPaint, ARunPaintsEachGlyphAsItIsPaintedAlone) {
+  const auto expectAlike = [&](const char* clip) {
+    for (const PDIDarkenText darken : {PDIDarkenText::kNone, PDIDarkenText::kTwice}) {
+      PDIRsetDarkenText(context, darken);
+      bool painted = false;
+      for (int32_t at = 14; at <= 48; ++at) {
+        for (const PixelBox& box : {PixelBox{at, 30, at + 3, 33}, {30, at, 33, at + 3}, {at, at, at + 5, at + 5}}) {
+          const FRSGlyph glyph = Solid(box);
+          const Picture alone = Painted(glyph);
+          ASSERT_EQ(PDIGlyphRunFill(context).Fill(0, 0, glyph), PDIError::kOk);
+          EXPECT_EQ(Take(), alone) << clip << " " << box.x0 << ", " << box.y0 << " " << ToNumber(darken);
+          painted = painted || alone != Picture{};
+        }
+      }
+      EXPECT_TRUE(painted) << clip;
+    }
+    PDIRsetDarkenText(context, PDIDarkenText::kNone);
+  };
+  FRSGlyph empty = Solid({30, 30, 33, 33});
+  empty.width = 0;
+  EXPECT_EQ(PDIGlyphRunFill(context).Fill(0, 0, empty), PDIError::kOk);
+  EXPECT_EQ(Take(), Picture{});
+
+  expectAlike("page");
+  const PDIClipRegion page = context.clip;
+  Clip(PDIRrect(context, {20.3f, 20.7f, 45.2f, 41.6f}));
+  expectAlike("rectangle");
+  context.clip = page;
+  Clip(PDIRrect(context, {20.9995f, 20.0f, 44.9995f, 40.9995f}));
+  expectAlike("rectangle ending just short of whole pixels");
+  context.clip = page;
+  Clip(PDIRellipse(context, {36, 32}, {20, 14}));
+  expectAlike("ellipse");
 }
 
 TEST_F(GlyphPaint, NoPositionIsTooFar) {

@@ -183,7 +183,7 @@ DLStatus DLRenderBand<Bits>::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) 
 template <int Bits>
 void DLRenderBand<Bits>::FillSpans(const DLMask& mask, const DLMaskSpans& spans, int32_t x, int32_t y,
                                    const PixelBox& area, uint32_t word) {
-  const DLPixmapPlane plane = planes_[0].plane;
+  const DLPixmapPlane& plane = planes_[0].plane;
   const DLRun run = RunOf(area.x0, area.x1);
   // The visible columns of the mask, and what takes one of them to a band column; neither can overflow.
   const int first = area.x0 - x;

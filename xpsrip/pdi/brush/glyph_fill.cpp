@@ -44,6 +44,14 @@ PDIError PDIGlyphFill(PDIContext& context, int32_t x, int32_t y, const FRSGlyph&
   return FontPaintGlyph(context, x, y, glyph);
 }
 
+PDIError PDIGlyphRunFill::Fill(int32_t x, int32_t y, const FRSGlyph& glyph) const {
+  if (glyph.kind == FRSGlyphKind::kBitmap && glyph.bitmap) {
+    const PixelBox box = glyph.BoxAt(x, y);
+    if (!box.empty() && unclipped_.Contains(box)) return PDIfillmask(context_, glyph.bitmap, box.x0, box.y0);
+  }
+  return PDIGlyphFill(context_, x, y, glyph);
+}
+
 PDIError PDIBrushGlyphFill(PDIContext& context, PDIBrush& brush, int32_t x, int32_t y, const FRSGlyph& glyph,
                            RMInfo* colorContext) {
   RETURN_IF_FAILED(PDIBeginPage(context));

@@ -6,6 +6,7 @@
 
 #include "xpsrip/pdi/brush/brush.h"
 #include "xpsrip/pdi/font/glyph.h"
+#include "xpsrip/pdi/font/glyph_paint.h"
 #include "xpsrip/pdi/state/context.h"
 
 namespace inkcount {
@@ -20,6 +21,19 @@ Ref<DLRenderer> PDIBrushShapeCreate(PDIContext& context);
 
 // Paints one glyph in the current colour.
 PDIError PDIGlyphFill(PDIContext& context, int32_t x, int32_t y, const FRSGlyph& glyph);
+
+// PDIGlyphFill for each glyph of a run, between which neither the clip nor the darkening changes. Nearly every glyph
+// lies wholly inside the clip, which is found for the run at once; such a glyph goes straight to the target.
+class PDIGlyphRunFill {
+ public:
+  explicit PDIGlyphRunFill(PDIContext& context) : context_(context), unclipped_(FontUnclippedWindow(context)) {}
+
+  PDIError Fill(int32_t x, int32_t y, const FRSGlyph& glyph) const;
+
+ private:
+  PDIContext& context_;
+  const PixelBox unclipped_;
+};
 
 // Fills that shape on the real target, as one object that takes the constant alpha as a whole. A null shape is empty.
 PDIError PDIBrushShapeFill(PDIContext& context, PDIBrush& brush, Ref<DLClip> shape, RMInfo* colorContext,

@@ -2,6 +2,7 @@
 #include "xpsrip/pdi/font/glyph_paint.h"
 
 #include <bit>
+#include <cmath>
 
 #include "xpsrip/dl/band/word_row.h"
 #include "xpsrip/pdi/engine.h"
@@ -12,6 +13,8 @@ namespace {
 constexpr int32_t kPixelsPerWord = DLWordRow<1>::kPixelsPerWord;
 // The copies that darken text lie one pixel of this resolution apart.
 constexpr int32_t kDarkenDpi = 600;
+// Beyond this a float no longer holds every whole pixel, and the clip tests boxes as floats.
+constexpr int32_t kExactFloatPixels = 1 << 24;
 
 PixelBox Moved(const PixelBox& box, int32_t dx, int32_t dy) {
   return PixelBox::FromSize(SaturateCast<int32_t>(int64_t{box.x0} + dx), SaturateCast<int32_t>(int64_t{box.y0} + dy),
@@ -144,6 +147,20 @@ PDIError FontPaintGlyph(PDIContext& context, int32_t x, int32_t y, const FRSGlyp
   if (glyph.isOutline()) return PaintOutline(context, x, y, glyph);
   if (glyph.kind == FRSGlyphKind::kEmpty) return PDIError::kOk;
   return glyph.bitmap ? PlacedBitmap(context, glyph.bitmap, glyph.BoxAt(x, y)).Paint() : PDIError::kBadArgument;
+}
+
+PixelBox FontUnclippedWindow(const PDIContext& context) {
+  const PDIClipRegion& clip = context.clip;
+  if (!clip.isRectangular() || PDIRcurrentDarkenText(context) != PDIDarkenText::kNone) return {};
+  const PDIBox borders = clip.Box();
+  if (borders.IsEmpty()) return {};
+  // The clip test widens a box to just short of the pixels after its last column and row, and finds it inside when
+  // that lies within the borders. A box that ends a whole pixel short of the right and bottom borders always does; the
+  // few others that do are found by the full test all the same.
+  const auto first = [](float border) { return SaturateCast<int32_t>(std::ceil(double{border})); };
+  const auto last = [](float border) { return SaturateCast<int32_t>(std::floor(double{border}) - 1); };
+  const PixelBox exact = {-kExactFloatPixels, -kExactFloatPixels, kExactFloatPixels, kExactFloatPixels};
+  return PixelBox{first(borders.x0), first(borders.y0), last(borders.x1), last(borders.y1)}.Intersect(exact);
 }
 
 PDIError FontGlyphToPath(PDIContext& context, int32_t x, int32_t y, const FRSGlyph& glyph) {

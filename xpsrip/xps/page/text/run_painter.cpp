@@ -78,8 +78,8 @@ class RunPainter {
   }
 
   XPSErrorCode FillGlyphs() {
-    return ForEachGlyph(
-        [&](int32_t x, int32_t y, const FRSGlyph& glyph) { return PDIGlyphFill(context_, x, y, glyph); });
+    const PDIGlyphRunFill run(context_);
+    return ForEachGlyph([&](int32_t x, int32_t y, const FRSGlyph& glyph) { return run.Fill(x, y, glyph); });
   }
 
   // Opaque glyphs may overlap as they like, so the colour is set once and their bitmaps go straight to the page.
