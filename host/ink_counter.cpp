@@ -354,7 +354,8 @@ class RunScale {
   WeightMemo memo_;
 };
 
-// Counts blocks that hold fewer than 2^32 pixels together. Pixels may lie at any alignment.
+// Counts the blocks of panels one after another, and single pixels that stand for others. Pixels may lie at any
+// alignment.
 class BlockCounter {
  public:
   BlockCounter(CountMode mode, DotSums& sums, InkWeightMemo& memo) : scale_(mode, sums, memo) {}
@@ -372,11 +373,27 @@ class BlockCounter {
     AddRuns(reinterpret_cast<const uint8_t*>(room.data()), times);
   }
 
-  void Finish() {
+  // A pixel with its tag, which stands for at most kMostAtOnce.
+  void AddPixel(Pixel pixel, uint32_t times) {
     scale_.Reserve(1);
-    scale_.AddReserved(color_, colorCount_);
+    scale_.AddReserved(pixel, times);
+    Hold(times);
+  }
+
+  // Ends a panel of so many pixels, at most kMostAtOnce: its tally goes on the scale.
+  void Settle(uint64_t pixels) {
+    scale_.Reserve(1);
+    scale_.AddReserved(color_, std::exchange(colorCount_, 0));
+    Hold(pixels);
+  }
+
+  // Adds what is on the scale to the sums.
+  void Finish() {
+    Settle(0);
     scale_.Weigh();
   }
+
+  static constexpr uint64_t kMostAtOnce = uint64_t{1} << 28;
 
  private:
   // Photographs, gradients and most blocks of an image end in a colour that is not the one seen last; that is seen
@@ -421,10 +438,19 @@ class BlockCounter {
     color_ = scale_.LastCounted();
   }
 
+  // The scale sums its pixels in 32 bits, and so is emptied before it may hold 2^32 of them.
+  void Hold(uint64_t pixels) {
+    held_ += pixels;
+    if (held_ < (uint64_t{1} << 32) - kMostAtOnce) return;
+    scale_.Weigh();
+    held_ = 0;
+  }
+
   RunScale scale_;
   // The counted colour seen last, and how many of its pixels are not on the scale yet.
   Pixel color_ = 0;
   uint32_t colorCount_ = 0;
+  uint64_t held_ = 0;  // At most, on the scale.
 };
 
 constexpr int kTagBits = 2;
@@ -507,14 +533,15 @@ const uint8_t* AsBlock(Stretch stretch, Block& room) {
 
 // Bitmaps are counted in panels of at most this many pixels each way, so that 32 bits hold any number of pixels.
 constexpr size_t kPanelSide = 1 << 14;
+static_assert(kPanelSide * kPanelSide <= BlockCounter::kMostAtOnce);
 
-INKCOUNT_VECTOR_CLONES void CountPanel(CountMode mode, const BitmapDesc& bitmap, size_t left, size_t top, DotSums& sums,
-                                       InkWeightMemo& memo) {
+// A band's cells come as many small panels, so only the columns in use are cleared.
+INKCOUNT_VECTOR_CLONES void CountPanel(BlockCounter& counter, const BitmapDesc& bitmap, size_t left, size_t top) {
   const size_t width = std::min(bitmap.width - left, kPanelSide);
   const size_t bottom = std::min<size_t>(bitmap.height, top + kPanelSide);
   const auto rowAt = [&](size_t y) { return Stretch::OfRow(bitmap, y).Part(left, width); };
-  BlockCounter counter(mode, sums, memo);
-  std::array<uint32_t, kPanelSide / kBlockPixels> standsFor = {};  // How many blocks, in each column.
+  std::array<uint32_t, kPanelSide / kBlockPixels> standsFor;  // How many blocks, in each column.
+  std::fill_n(standsFor.begin(), (width + kBlockPixels - 1) / kBlockPixels, 0);
   for (size_t y = top, next; y < bottom; y = next) {
     const Stretch row = rowAt(y);
     for (next = y + 1; next < bottom && EqualRows(rowAt(next), row);) ++next;
@@ -536,20 +563,22 @@ INKCOUNT_VECTOR_CLONES void CountPanel(CountMode mode, const BitmapDesc& bitmap,
     for (; x + kBlockPixels <= width; x += kBlockPixels) countBlock(x, kBlockPixels);
     if (x < width) countBlock(x, width - x);
   }
-  counter.Finish();
+  counter.Settle((bottom - top) * width);
 }
 
-}  // namespace
+bool CanCount(CountMode mode, const BitmapDesc& bitmap) {
+  return Counts(mode) && bitmap.bitsPerPixel == BitmapDesc::kBitsPerPixel && bitmap.pixels && bitmap.width >= 1 &&
+         bitmap.height >= 1;
+}
 
-uint64_t CountInkDots(CountMode mode, InkCounters& counters, const BitmapDesc& bitmap) {
-  if (!Counts(mode) || bitmap.bitsPerPixel != BitmapDesc::kBitsPerPixel) return 0;
-  if (!bitmap.pixels || bitmap.width < 1 || bitmap.height < 1) return 0;
-  DotSums sums;
+void CountPanels(BlockCounter& counter, const BitmapDesc& bitmap) {
   for (size_t top = 0; top < ToSize(bitmap.height); top += kPanelSide) {
-    for (size_t left = 0; left < ToSize(bitmap.width); left += kPanelSide) {
-      CountPanel(mode, bitmap, left, top, sums, counters.memo);
-    }
+    for (size_t left = 0; left < ToSize(bitmap.width); left += kPanelSide) CountPanel(counter, bitmap, left, top);
   }
+}
+
+// Drops the fractions, and returns how many pixels are tagged and not white.
+uint64_t AddDots(InkCounters& counters, const DotSums& sums) {
   counters.cyan += sums.cyan >> counters.fractionBits;
   counters.magenta += sums.magenta >> counters.fractionBits;
   counters.yellow += sums.yellow >> counters.fractionBits;
@@ -557,29 +586,46 @@ uint64_t CountInkDots(CountMode mode, InkCounters& counters, const BitmapDesc& b
   return sums.inked;
 }
 
-void InkTally::Add(const BitmapDesc& piece, uint64_t times) {
-  if (!Counts(mode_) || piece.bitsPerPixel != BitmapDesc::kBitsPerPixel) return;
-  if (!piece.pixels || piece.width < 1 || piece.height < 1) return;
-  DotSums sums;
-  for (size_t top = 0; top < ToSize(piece.height); top += kPanelSide) {
-    for (size_t left = 0; left < ToSize(piece.width); left += kPanelSide) {
-      CountPanel(mode_, piece, left, top, sums, counters_.memo);
-    }
-  }
-  // Each sum is one of dot weights, pixel by pixel.
-  cyan_ += sums.cyan * times;
-  magenta_ += sums.magenta * times;
-  yellow_ += sums.yellow * times;
-  black_ += sums.black * times;
-  inked_ += sums.inked * times;
+// The pixel with its tag in the fourth byte.
+Pixel TaggedPixelAt(const BitmapDesc& bitmap, size_t x, size_t y) {
+  const Pixel pixel = PixelAt(bitmap.pixels + y * bitmap.rowBytes, x);
+  if (!bitmap.tagPlane) return pixel;
+  const uint32_t word = bitmap.tagPlane[y * bitmap.tagRowWords + x / kTagsPerWord];
+  const uint32_t tag = (word << (kTagBits * (x % kTagsPerWord)) >> (32 - kTagBits)) - 1;
+  return (pixel & kColorBits) | tag << kTagShift;
 }
 
-uint64_t InkTally::Finish() {
-  counters_.cyan += std::exchange(cyan_, 0) >> counters_.fractionBits;
-  counters_.magenta += std::exchange(magenta_, 0) >> counters_.fractionBits;
-  counters_.yellow += std::exchange(yellow_, 0) >> counters_.fractionBits;
-  counters_.black += std::exchange(black_, 0) >> counters_.fractionBits;
-  return std::exchange(inked_, 0);
+}  // namespace
+
+uint64_t CountInkDots(CountMode mode, InkCounters& counters, const BitmapDesc& bitmap) {
+  if (!CanCount(mode, bitmap)) return 0;
+  DotSums sums;
+  BlockCounter counter(mode, sums, counters.memo);
+  CountPanels(counter, bitmap);
+  counter.Finish();
+  return AddDots(counters, sums);
+}
+
+// All the pieces of the band go on one scale: a band of text brings hundreds of them, many of a few pixels.
+uint64_t CountInkDotsInCells(CountMode mode, InkCounters& counters, int32_t x, int32_t y, const BitmapDesc& band,
+                             const DLReach& cells) {
+  if (!CanCount(mode, band)) return 0;
+  DotSums sums;
+  BlockCounter counter(mode, sums, counters.memo);
+  const PixelBox box = PixelBox::FromSize(x, y, band.width, band.height);
+  cells.ForEachBox(box, [&](const PixelBox& part) {
+    CountPanels(counter, band.Window(part.x0 - x, part.y0 - y, part.width(), part.height()));
+  });
+  cells.ForEachUniform(box, [&](const PixelBox& part, int32_t sampleX, int32_t sampleY) {
+    const Pixel pixel = TaggedPixelAt(band, ToSize(sampleX - x), ToSize(sampleY - y));
+    for (uint64_t area = SizeProduct(part.width(), part.height()); area > 0;) {
+      const auto times = static_cast<uint32_t>(std::min(area, BlockCounter::kMostAtOnce));
+      counter.AddPixel(pixel, times);
+      area -= times;
+    }
+  });
+  counter.Finish();
+  return AddDots(counters, sums);
 }
 
 // Hosts compare coverages with stored ones, so the divisor keeps its truncation: it loses four bits for every four by

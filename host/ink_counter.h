@@ -45,23 +45,11 @@ struct InkCounters {
 // are tagged and not white. Counts nothing in a mode that does not count or for pixels of another size.
 uint64_t CountInkDots(CountMode mode, InkCounters& counters, const BitmapDesc& bitmap);
 
-// Counts a bitmap given in pieces as CountInkDots counts it whole: the fractions are dropped once, from the sum of all
-// pieces. A piece may stand for others like it, whose dots are its own.
-class InkTally {
- public:
-  InkTally(CountMode mode, InkCounters& counters) : mode_(mode), counters_(counters) {}
-
-  void Add(const BitmapDesc& piece, uint64_t times = 1);
-  // Adds the dots to the counters, and returns how many of the pixels are tagged and not white.
-  uint64_t Finish();
-
- private:
-  const CountMode mode_;
-  InkCounters& counters_;
-  // Of dot weights, with their fraction bits.
-  uint64_t cyan_ = 0, magenta_ = 0, yellow_ = 0, black_ = 0;
-  uint64_t inked_ = 0;
-};
+// Counts a band of an XPS page as CountInkDots counts it whole, reading only the cells that `cells` gives (see
+// CellSink::TakeCells): each run of spared cells is weighed as the pixel that stands for it, times its area. The band's
+// top left corner is at (x, y) in the coordinates of `cells`.
+uint64_t CountInkDotsInCells(CountMode mode, InkCounters& counters, int32_t x, int32_t y, const BitmapDesc& band,
+                             const DLReach& cells);
 
 // The share of `inked` in `pixels`, in units of 1/65536.
 int32_t Coverage(uint64_t inked, uint64_t pixels);

@@ -19,18 +19,8 @@ class PageCounter final : public CellSink {
   void BeginPage(int32_t width, int32_t height) override { pixels_ = SizeProduct(width, height); }
   void Take(int32_t, int32_t, const BitmapDesc& rows) override { inked_ += CountInkDots(mode_, counters_, rows); }
 
-  // Each run of spared cells is weighed as its sample times its area.
   void TakeCells(int32_t x, int32_t y, const BitmapDesc& rows, const DLReach& cells) override {
-    InkTally tally(mode_, counters_);
-    const PixelBox box = PixelBox::FromSize(x, y, rows.width, rows.height);
-    const auto window = [&](const PixelBox& part) {
-      return rows.Window(part.x0 - x, part.y0 - y, part.width(), part.height());
-    };
-    cells.ForEachBox(box, [&](const PixelBox& part) { tally.Add(window(part)); });
-    cells.ForEachUniform(box, [&](const PixelBox& part, int32_t sampleX, int32_t sampleY) {
-      tally.Add(window({sampleX, sampleY, sampleX, sampleY}), SizeProduct(part.width(), part.height()));
-    });
-    inked_ += tally.Finish();
+    inked_ += CountInkDotsInCells(mode_, counters_, x, y, rows, cells);
   }
 
   int32_t coverage() const { return Coverage(inked_, pixels_); }
