@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -176,6 +177,26 @@ TEST_F(FontCache, InflatesAFontOnlyAsFarAsItIsRead) {
         EXPECT_LT(use.font->data.unpacked().size(), padded.size() / 3) << name;
       }
     }
+  }
+}
+
+// Whatever the engine may read comes at once, and the stream goes. A read beyond, which a damaged font may ask for,
+// inflates again from the start and finds the bytes as they are, the first ones still free of obfuscation.
+TEST_F(FontCache, AGradualFontKeepsWhatItsEngineDoesNotRead) {
+  const std::string padded = WithTrailingTable(ReadFontFile(kTrueTypeFontPath), "JSTF", size_t{3} << 20);
+  Open(XpsBuilder()
+           .AddPart("/padded.ttf", kFontContentType, padded)
+           .AddPart(kObfuscatedFontName, kObfuscatedFontContentType, ObfuscateFont(padded)));
+  for (const std::string_view name : {"padded.ttf", kObfuscatedFontName + 1}) {
+    XPSFontData& data = Find(name).font->data;
+    ASSERT_LT(data.unpacked().size(), padded.size() / 3) << name;
+    for (const size_t offset : {padded.size() / 2, padded.size() - 5, size_t{0}, data.unpacked().size() - 2}) {
+      std::array<uint8_t, 5> bytes{};
+      ASSERT_TRUE(data.Read(offset, bytes)) << name << " " << offset;
+      EXPECT_EQ(AsText(bytes), std::string_view(padded).substr(offset, bytes.size())) << name << " " << offset;
+    }
+    std::array<uint8_t, 6> past{};
+    EXPECT_FALSE(data.Read(padded.size() - 5, past)) << name;
   }
 }
 
