@@ -99,6 +99,10 @@ class FRSSocket {
   virtual FRSStatus SetDLFont(const FRSFontData& data, std::string_view name, FRSFontType type) = 0;
   virtual FRSStatus OpenFont(const FRSFontData& data, PoolPtr<FRSFont>& font) = 0;
 
+  // Whether every glyph comes out alike under both settings but for its advance, which then follows from its design
+  // advance: one rendering serves both.
+  virtual bool DrawsAlike(const FRSFontSetting& a, const FRSFontSetting& b) const { return a == b; }
+
   // Chooses what RenderGlyph renders. After a failure of either, the font must be set again.
   virtual FRSStatus SetFont(FRSFont& font, const FRSFontSetting& setting) = 0;
   virtual FRSStatus RenderGlyph(FRSGlyphCode code, FRSGlyph& glyph) = 0;

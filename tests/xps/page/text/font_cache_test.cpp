@@ -71,10 +71,14 @@ class FontCache : public testing::Test, protected TestJob {
   };
 
   Use Find(std::string_view uri, char32_t character = 'A', PDIMatrix matrix = {100, 0, 0, -100}) {
+    return FindUnder(uri, {matrix, {}, {600, 600}}, character);
+  }
+
+  Use FindUnder(std::string_view uri, const FRSFontSetting& setting, char32_t character = 'A') {
     Use use;
     use.status = [&] {
       RETURN_IF_FAILED(cache.XPSFontCacheFindFont(uri, use.font));
-      RETURN_IF_FAILED(cache.XPSFontCacheFindInstance(*use.font, {matrix, {}, {600, 600}}, use.instance));
+      RETURN_IF_FAILED(cache.XPSFontCacheFindInstance(*use.font, setting, use.instance));
       return cache.FindGlyph(*use.font, *use.instance, FRSGlyphCode::Character(character), use.glyph);
     }();
     return use;
@@ -97,6 +101,40 @@ TEST_F(FontCache, RendersAGlyphOnceWhereverItsRunsStand) {
 
   EXPECT_EQ(Find("f.ttf", 'A', {200, 0, 0, -200}).glyph->rows, 100);
   EXPECT_EQ(Find("f.ttf", 'Z').glyph->rows, 10);  // At the first size again.
+}
+
+// Sizes that differ by a hair draw a glyph alike: its rendering is shared, and its advance follows the matrix exactly
+// as if it had been rendered anew. Other sizes, transforms and styles render their own, and so do sideways glyphs.
+TEST_F(FontCache, SharesARenderingBetweenSettingsThatDrawAlike) {
+  OpenWithFont();
+  const PDIMatrix plain = {100, 0, 0, -100}, hair = {100.0001f, 0, 0, -100.0001f};
+  const auto bold = [](PDIMatrix m) {
+    return FRSFontSetting{.glyphMatrix = m, .resolution = {600, 600}, .bold = true};
+  };
+  const auto sideways = [](PDIMatrix m) {
+    return FRSFontSetting{.glyphMatrix = m, .sidewaysMatrix = m, .resolution = {600, 600}, .sideways = true};
+  };
+  const struct {
+    FRSFontSetting first, then;
+    bool shared;
+  } cases[] = {
+      {{plain, {}, {600, 600}}, {hair, {}, {600, 600}}, true},
+      {{plain, {}, {600, 600}}, {{101, 0, 0, -101}, {}, {600, 600}}, false},
+      {{plain, {}, {600, 600}}, {{100, 0.5f, 0, -100}, {}, {600, 600}}, false},
+      {{plain, {}, {600, 600}}, {hair, {}, {600, 300}}, false},
+      {bold(plain), bold(hair), true},
+      {{plain, {}, {600, 600}}, bold(hair), false},
+      {sideways(plain), sideways(hair), false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const std::string uri = "f.ttf#x" + std::to_string(i);
+    const FRSGlyph& rendered = *FindUnder(uri, cases[i].first).glyph;
+    const FRSGlyph& glyph = *FindUnder(uri, cases[i].then).glyph;
+    ExpectSameGlyph(glyph, *FindUnder(uri + "anew", cases[i].then).glyph);
+    EXPECT_EQ(glyph.bitmap == rendered.bitmap, cases[i].shared);
+    if (cases[i].shared) EXPECT_NE(glyph.advance, rendered.advance);
+  }
 }
 
 TEST_F(FontCache, ReclaimTakesOnlyWhatNobodyHolds) {

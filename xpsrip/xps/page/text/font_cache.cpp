@@ -41,6 +41,19 @@ bool DropUnused(PoolVector<Ref<T>>& items, uint32_t page) {
   return items.size() < before;
 }
 
+// All but the advance. The bitmap is shared, as it is with the display list.
+[[nodiscard]] bool CopyRendering(const FRSGlyph& from, FRSGlyph& to) {
+  to.kind = from.kind;
+  to.xOffset = from.xOffset;
+  to.yOffset = from.yOffset;
+  to.width = from.width;
+  to.rows = from.rows;
+  to.designAdvance = from.designAdvance;
+  to.unitsPerEm = from.unitsPerEm;
+  to.bitmap = from.bitmap;
+  return to.outline.Assign(from.outline.span());
+}
+
 size_t BytesOf(const FRSGlyph& glyph) {
   return sizeof glyph + (glyph.bitmap ? sizeof(DLMask) + glyph.bitmap->size() : glyph.outline.span().size_bytes());
 }
@@ -100,17 +113,41 @@ XPSErrorCode XPSFontCache::XPSFontCacheFindInstance(XPSFontCacheEntry& font, con
                                                     Ref<XPSFontInstance>& instance) {
   instance = FindRecent(font.instances, [&](const XPSFontInstance& known) { return known.setting == setting; });
   if (!instance) {
-    instance = MakeRef<XPSFontInstance>(job_.pool, job_.pool, setting, ++instanceCount_);
+    const uint64_t serial = ++instanceCount_;
+    instance = MakeRef<XPSFontInstance>(job_.pool, job_.pool, setting, serial, RenditionOf(font, setting, serial));
     if (!instance || !AddRecent(font.instances, instance, kMaxInstancesPerFont)) return ReportOutOfMemory(font.uri);
   }
   instance->lastPage = page_;
   return XPSErrorCode::kOk;
 }
 
+uint64_t XPSFontCache::RenditionOf(const XPSFontCacheEntry& font, const FRSFontSetting& setting,
+                                   uint64_t serial) const {
+  for (const Ref<XPSFontInstance>& known : font.instances) {
+    if (registry_.FRSDrawsAlike(font.handle, known->setting, setting)) return known->rendition;
+  }
+  return serial;
+}
+
+const FRSGlyph* XPSFontCache::FindRendered(const XPSFontCacheEntry& font, const XPSFontInstance& instance,
+                                           FRSGlyphCode code) {
+  for (const Ref<XPSFontInstance>& other : font.instances) {
+    if (other->rendition != instance.rendition || other.get() == &instance) continue;
+    if (const PoolPtr<FRSGlyph>* rendered = other->glyphs.find(code.key())) return rendered->get();
+  }
+  return nullptr;
+}
+
 XPSErrorCode XPSFontCache::RenderGlyph(XPSFontCacheEntry& font, XPSFontInstance& instance, FRSGlyphCode code,
                                        const FRSGlyph*& glyph) {
   PoolPtr<FRSGlyph> rendered = MakePooled<FRSGlyph>(job_.pool, job_.pool);
   if (!rendered) return ReportOutOfMemory(font.uri);
+
+  if (const FRSGlyph* twin = FindRendered(font, instance, code)) {
+    if (!CopyRendering(*twin, *rendered)) return ReportOutOfMemory(font.uri);
+    rendered->advance = FRSDesignToDevice(instance.setting.renderMatrix(), twin->designAdvance, twin->unitsPerEm);
+    return Keep(font, instance, code, std::move(rendered), glyph);
+  }
 
   if (std::exchange(selectedSerial_, 0) != instance.serial) {
     ++fontSelections_;
@@ -123,7 +160,11 @@ XPSErrorCode XPSFontCache::RenderGlyph(XPSFontCacheEntry& font, XPSFontInstance&
       code.isCharacter() ? FRSGlyphCode::Character(XPSMapCharForFont(font.data, code.character())) : code;
   RETURN_IF_FAILED(ReportIfFailed(registry_.FRSripchar(fontCode, *rendered), "FC glyph ripchar", font));
   selectedSerial_ = instance.serial;
+  return Keep(font, instance, code, std::move(rendered), glyph);
+}
 
+XPSErrorCode XPSFontCache::Keep(const XPSFontCacheEntry& font, XPSFontInstance& instance, FRSGlyphCode code,
+                                PoolPtr<FRSGlyph> rendered, const FRSGlyph*& glyph) const {
   glyph = rendered.get();
   if (!instance.glyphs.Insert(code.key(), std::move(rendered))) return ReportOutOfMemory(font.uri);
   instance.glyphBytes += BytesOf(*glyph);
