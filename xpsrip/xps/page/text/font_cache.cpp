@@ -114,23 +114,28 @@ XPSErrorCode XPSFontCache::XPSFontCacheFindInstance(XPSFontCacheEntry& font, con
   instance = FindRecent(font.instances, [&](const XPSFontInstance& known) { return known.setting == setting; });
   if (!instance) {
     const uint64_t serial = ++instanceCount_;
-    instance = MakeRef<XPSFontInstance>(job_.pool, job_.pool, setting, serial, RenditionOf(font, setting, serial));
-    if (!instance || !AddRecent(font.instances, instance, kMaxInstancesPerFont)) return ReportOutOfMemory(font.uri);
+    const uint64_t rendition = RenditionOf(font, setting, serial);
+    instance = MakeRef<XPSFontInstance>(job_.pool, job_.pool, setting, serial, rendition);
+    if (!instance) return ReportOutOfMemory(font.uri);
+    instance->twinned = rendition != serial;
+    if (!AddRecent(font.instances, instance, kMaxInstancesPerFont)) return ReportOutOfMemory(font.uri);
   }
   instance->lastPage = page_;
   return XPSErrorCode::kOk;
 }
 
-uint64_t XPSFontCache::RenditionOf(const XPSFontCacheEntry& font, const FRSFontSetting& setting,
-                                   uint64_t serial) const {
+uint64_t XPSFontCache::RenditionOf(XPSFontCacheEntry& font, const FRSFontSetting& setting, uint64_t serial) const {
   for (const Ref<XPSFontInstance>& known : font.instances) {
-    if (registry_.FRSDrawsAlike(font.handle, known->setting, setting)) return known->rendition;
+    if (!registry_.FRSDrawsAlike(font.handle, known->setting, setting)) continue;
+    known->twinned = true;
+    return known->rendition;
   }
   return serial;
 }
 
 const FRSGlyph* XPSFontCache::FindRendered(const XPSFontCacheEntry& font, const XPSFontInstance& instance,
                                            FRSGlyphCode code) {
+  if (!instance.twinned) return nullptr;
   for (const Ref<XPSFontInstance>& other : font.instances) {
     if (other->rendition != instance.rendition || other.get() == &instance) continue;
     if (const PoolPtr<FRSGlyph>* rendered = other->glyphs.find(code.key())) return rendered->get();

@@ -26,6 +26,7 @@ struct XPSFontInstance final : RefCounted {
   // The serial of the first instance that draws its glyphs alike. Sizes that differ by a hair often do, and then a
   // glyph that one of them has rendered is only placed anew for the others.
   const uint64_t rendition;
+  bool twinned = false;  // Some other instance has shared its rendition.
   PoolHashMap<int32_t, PoolPtr<FRSGlyph>> glyphs;
   size_t glyphBytes = 0;
   uint32_t lastPage = 0;
@@ -76,7 +77,8 @@ class XPSFontCache {
   static bool XPSFontCacheMemoryReclaim(void* cache, PMFlags flags);
 
   XPSErrorCode OpenFont(std::string_view uri, XPSFontCacheEntry& font);
-  uint64_t RenditionOf(const XPSFontCacheEntry& font, const FRSFontSetting& setting, uint64_t serial) const;
+  // Makes the instance that it finds twinned.
+  uint64_t RenditionOf(XPSFontCacheEntry& font, const FRSFontSetting& setting, uint64_t serial) const;
   // The glyph as another instance that draws alike has rendered it, or null.
   static const FRSGlyph* FindRendered(const XPSFontCacheEntry& font, const XPSFontInstance& instance,
                                       FRSGlyphCode code);
