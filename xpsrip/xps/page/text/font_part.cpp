@@ -15,8 +15,10 @@ namespace {
 
 using Guid = std::array<uint8_t, 16>;
 constexpr size_t kObfuscatedBytes = 32;
-// Of inflating a font part that is read gradually: about what comes before its first large table.
+// Of inflating a font part that is read gradually: about what comes before its first large table. The first step only
+// looks at the table directory, which is never much longer.
 constexpr size_t kInflationStep = 4096;
+constexpr size_t kDirectoryStep = 1024;
 
 // The layout of an SFNT file's table directory, and of its cmap table.
 constexpr uint16_t kTrueTypeMajorVersion = 1;
@@ -166,7 +168,7 @@ bool XPSFontData::StartGradually(XPSInputPart& part, std::string_view name, bool
   // Smaller fonts are inflated whole at once.
   constexpr uint32_t kLeastGradualBytes = 64 * 1024;
   claimed_ = part.Size();
-  step_ = kInflationStep;
+  step_ = kDirectoryStep;
   if (claimed_ < kLeastGradualBytes || Failed(part.OpenInflatingInSteps(rest_, step_)) || !rest_) return false;
   part_ = Ref<XPSInputPart>(&part);
   if (UnpackTo(kObfuscatedBytes).size() < kObfuscatedBytes) return false;
