@@ -175,7 +175,7 @@ bool XPSFontData::StartGradually(XPSInputPart& part, std::string_view name, bool
   if (obfuscated) XPSDeobfuscateFont(name, bytes_.span());
   const size_t tableCount = LoadBigEndian<uint16_t>(&bytes_[kTableCountAt]);
   const std::optional<uint64_t> end = EndOfTablesRead(UnpackTo(kDirectoryHeaderBytes + tableCount * kTableRecordBytes));
-  gradual_ = end && 3 * *end <= uint64_t{2} * claimed_;
+  gradual_ = end && *end <= claimed_ / 2;
   if (!gradual_) return false;
 
   // The engine reads nearly all of those tables as it opens the font, so they are inflated at once: zlib pays for every

@@ -24,10 +24,10 @@ struct XPSCmapEncoding {
 inline constexpr XPSCmapEncoding kXPSSymbolCmap = {3, 0};
 inline constexpr XPSCmapEncoding kXPSWansungCmap = {3, 5};
 
-// The bytes of a font part. A large deflated part whose engine reads all lie in its first two thirds is inflated only
-// as far as it is read. Producers commonly put the layout tables, which only shaping reads, after all the others; and
-// zlib, which can stop anywhere, takes a fifth to a half longer per byte than libdeflate, which can only inflate a part
-// whole.
+// The bytes of a font part. A large deflated part whose engine reads all lie in its first half is inflated only as far
+// as it is read. Producers commonly put the layout tables, which only shaping reads, after all the others; and zlib,
+// which can stop anywhere, takes about twice as long per byte as libdeflate, which can only inflate a part whole. (It
+// runs only a fifth to a half more instructions, but libdeflate does several times the work in each cycle.)
 class XPSFontData final : public FRSFontSource {
  public:
   explicit XPSFontData(PMPool& pool) : bytes_(pool) {}
