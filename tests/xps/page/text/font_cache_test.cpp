@@ -239,7 +239,7 @@ TEST_F(FontCache, AGradualFontKeepsWhatItsEngineDoesNotRead) {
 }
 
 // A refusal while a gradually read font is loaded or read fails that call alone, and cleanly: the next call reads on.
-// The long family name makes the engine read on over several steps of inflation when it opens the font.
+// The long family name makes the tables that the engine reads, which are inflated at once, longer than a step.
 TEST_F(FontCache, AGradualFontReadsOnAfterMemoryRanOut) {
   const std::string font = WithTrailingTable(TestFont{.family = std::string(24 << 10, 'F')}.Build(), "GPOS", 256 << 10);
   Open(XpsBuilder().AddPart("/f.ttf", kFontContentType, font));
