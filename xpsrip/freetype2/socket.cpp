@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <optional>
-#include <tuple>
 
 #include "xpsrip/base/checked.h"
 #include "xpsrip/base/status.h"
@@ -74,11 +73,6 @@ struct Rendition {
   FaceScale scale;
   FT_Matrix transform;  // 16.16
   bool tooSmallToShow;  // The size rounds to 0 pixels per em.
-
-  friend bool operator==(const Rendition& a, const Rendition& b) {
-    const auto entries = [](const FT_Matrix& m) { return std::tie(m.xx, m.xy, m.yx, m.yy); };
-    return a.scale == b.scale && entries(a.transform) == entries(b.transform) && a.tooSmallToShow == b.tooSmallToShow;
-  }
 };
 
 // The glyph is hinted at the smaller of its two scales; the transform does the rest and turns y upwards.
@@ -238,13 +232,15 @@ class FT2XPSSocket final : public FRSSocket {
     });
   }
 
-  // A sideways glyph's origin moves with the matrix itself, so it is drawn alike only under an equal setting. Glyphs
-  // too small to show have no advance.
-  bool DrawsAlike(const FRSFontSetting& a, const FRSFontSetting& b) const override {
-    if (a == b) return true;
-    if (a.sideways || b.sideways || a.bold != b.bold) return false;
-    const Rendition rendition = RenditionOf(a);
-    return !rendition.tooSmallToShow && rendition == RenditionOf(b);
+  // A sideways glyph's origin moves with the matrix itself, so its rendering is its setting's own. Glyphs too small to
+  // show have no advance.
+  FRSRenditionKey RenditionKey(const FRSFontSetting& setting) const override {
+    const Rendition rendition = RenditionOf(setting);
+    const FaceScale& scale = rendition.scale;
+    const FT_Matrix& m = rendition.transform;
+    const int64_t dpi = int64_t{scale.dpiX} << 32 | scale.dpiY;
+    return {{scale.width, scale.height, dpi, m.xx, m.xy, m.yx, m.yy, setting.bold},
+            !setting.sideways && !rendition.tooSmallToShow};
   }
 
   FRSStatus RenderGlyph(FRSGlyphCode code, FRSGlyph& glyph) override {

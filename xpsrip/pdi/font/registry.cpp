@@ -58,8 +58,8 @@ FRSStatus FRSRegistry::FRSripchar(FRSGlyphCode code, FRSGlyph& glyph) {
   return current_ ? current_->RenderGlyph(code, glyph) : FRSStatus::kFailed;
 }
 
-bool FRSRegistry::FRSDrawsAlike(const FRSFontHandle& handle, const FRSFontSetting& a, const FRSFontSetting& b) const {
-  return handle.isOpen() && handle.socket_->DrawsAlike(a, b);
+FRSRenditionKey FRSRegistry::RenditionKeyOf(const FRSFontHandle& handle, const FRSFontSetting& setting) const {
+  return handle.isOpen() ? handle.socket_->RenditionKey(setting) : FRSRenditionKey{};
 }
 
 }  // namespace inkcount

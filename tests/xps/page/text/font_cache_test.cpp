@@ -133,7 +133,9 @@ TEST_F(FontCache, SharesARenderingBetweenSettingsThatDrawAlike) {
     const FRSGlyph& glyph = *FindUnder(uri, cases[i].then).glyph;
     ExpectSameGlyph(glyph, *FindUnder(uri + "anew", cases[i].then).glyph);
     EXPECT_EQ(glyph.bitmap == rendered.bitmap, cases[i].shared);
-    if (cases[i].shared) EXPECT_NE(glyph.advance, rendered.advance);
+    if (cases[i].shared) {
+      EXPECT_NE(glyph.advance, rendered.advance);
+    }
   }
 }
 

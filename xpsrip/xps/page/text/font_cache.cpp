@@ -113,34 +113,50 @@ XPSErrorCode XPSFontCache::XPSFontCacheFindInstance(XPSFontCacheEntry& font, con
                                                     Ref<XPSFontInstance>& instance) {
   instance = FindRecent(font.instances, [&](const XPSFontInstance& known) { return known.setting == setting; });
   if (!instance) {
-    const uint64_t serial = ++instanceCount_;
-    const uint64_t rendition = RenditionOf(font, setting, serial);
-    instance = MakeRef<XPSFontInstance>(job_.pool, job_.pool, setting, serial, rendition);
+    const FRSRenditionKey rendition = registry_.RenditionKeyOf(font.handle, setting);
+    instance = MakeRef<XPSFontInstance>(job_.pool, job_.pool, setting, ++instanceCount_, rendition);
     if (!instance) return ReportOutOfMemory(font.uri);
-    instance->twinned = rendition != serial;
+    instance->twinned = FindTwins(font, rendition);
     if (!AddRecent(font.instances, instance, kMaxInstancesPerFont)) return ReportOutOfMemory(font.uri);
   }
   instance->lastPage = page_;
   return XPSErrorCode::kOk;
 }
 
-uint64_t XPSFontCache::RenditionOf(XPSFontCacheEntry& font, const FRSFontSetting& setting, uint64_t serial) const {
+bool XPSFontCache::FindTwins(XPSFontCacheEntry& font, const FRSRenditionKey& rendition) {
+  bool found = false;
   for (const Ref<XPSFontInstance>& known : font.instances) {
-    if (!registry_.FRSDrawsAlike(font.handle, known->setting, setting)) continue;
+    if (known->rendition != rendition) continue;
     known->twinned = true;
-    return known->rendition;
+    found = true;
   }
-  return serial;
+  return found;
 }
 
 const FRSGlyph* XPSFontCache::FindRendered(const XPSFontCacheEntry& font, const XPSFontInstance& instance,
                                            FRSGlyphCode code) {
   if (!instance.twinned) return nullptr;
   for (const Ref<XPSFontInstance>& other : font.instances) {
-    if (other->rendition != instance.rendition || other.get() == &instance) continue;
+    if (other.get() == &instance || other->rendition != instance.rendition) continue;
     if (const PoolPtr<FRSGlyph>* rendered = other->glyphs.find(code.key())) return rendered->get();
   }
   return nullptr;
+}
+
+XPSErrorCode XPSFontCache::RenderAnew(XPSFontCacheEntry& font, const XPSFontInstance& instance, FRSGlyphCode code,
+                                      FRSGlyph& rendered) {
+  if (std::exchange(selectedSerial_, 0) != instance.serial) {
+    ++fontSelections_;
+    job_.pool.work().Charge(cost::kFontSelection);
+    RETURN_IF_FAILED(ReportIfFailed(registry_.FRSsetDirBoldOblFont(font.handle, instance.setting),
+                                    "Font cache glyph FRSsetDirBoldOblFont", font));
+  }
+  job_.pool.work().Charge(cost::kGlyphRendering);
+  const FRSGlyphCode fontCode =
+      code.isCharacter() ? FRSGlyphCode::Character(XPSMapCharForFont(font.data, code.character())) : code;
+  RETURN_IF_FAILED(ReportIfFailed(registry_.FRSripchar(fontCode, rendered), "FC glyph ripchar", font));
+  selectedSerial_ = instance.serial;
+  return XPSErrorCode::kOk;
 }
 
 XPSErrorCode XPSFontCache::RenderGlyph(XPSFontCacheEntry& font, XPSFontInstance& instance, FRSGlyphCode code,
@@ -151,25 +167,9 @@ XPSErrorCode XPSFontCache::RenderGlyph(XPSFontCacheEntry& font, XPSFontInstance&
   if (const FRSGlyph* twin = FindRendered(font, instance, code)) {
     if (!CopyRendering(*twin, *rendered)) return ReportOutOfMemory(font.uri);
     rendered->advance = FRSDesignToDevice(instance.setting.renderMatrix(), twin->designAdvance, twin->unitsPerEm);
-    return Keep(font, instance, code, std::move(rendered), glyph);
+  } else {
+    RETURN_IF_FAILED(RenderAnew(font, instance, code, *rendered));
   }
-
-  if (std::exchange(selectedSerial_, 0) != instance.serial) {
-    ++fontSelections_;
-    job_.pool.work().Charge(cost::kFontSelection);
-    RETURN_IF_FAILED(ReportIfFailed(registry_.FRSsetDirBoldOblFont(font.handle, instance.setting),
-                                    "Font cache glyph FRSsetDirBoldOblFont", font));
-  }
-  job_.pool.work().Charge(cost::kGlyphRendering);
-  const FRSGlyphCode fontCode =
-      code.isCharacter() ? FRSGlyphCode::Character(XPSMapCharForFont(font.data, code.character())) : code;
-  RETURN_IF_FAILED(ReportIfFailed(registry_.FRSripchar(fontCode, *rendered), "FC glyph ripchar", font));
-  selectedSerial_ = instance.serial;
-  return Keep(font, instance, code, std::move(rendered), glyph);
-}
-
-XPSErrorCode XPSFontCache::Keep(const XPSFontCacheEntry& font, XPSFontInstance& instance, FRSGlyphCode code,
-                                PoolPtr<FRSGlyph> rendered, const FRSGlyph*& glyph) const {
   glyph = rendered.get();
   if (!instance.glyphs.Insert(code.key(), std::move(rendered))) return ReportOutOfMemory(font.uri);
   instance.glyphBytes += BytesOf(*glyph);
