@@ -68,6 +68,34 @@ struct FaceScale {
   friend bool operator==(const FaceScale&, const FaceScale&) = default;
 };
 
+// What FreeType is set to for a setting, and so all that decides the glyphs' images but for emboldening and layout.
+struct Rendition {
+  FaceScale scale;
+  FT_Matrix transform;  // 16.16
+  bool tooSmallToShow;  // The size rounds to 0 pixels per em.
+};
+
+// The glyph is hinted at the smaller of its two scales; the transform does the rest and turns y upwards.
+Rendition RenditionOf(const FRSFontSetting& setting) {
+  const PDIMatrixD m = setting.renderMatrix().As<double>();
+  const double dpiX = std::max(std::trunc(setting.resolution.x), 1.0f);
+  const double dpiY = std::max(std::trunc(setting.resolution.y), 1.0f);
+  const double scaleX = std::min(Length(PDIPointD{m.a, m.b}), kMaxPixelsPerEm);
+  const double scaleY = std::min(Length(PDIPointD{m.c, m.d}), kMaxPixelsPerEm);
+  const double sizeX = std::min(scaleX, dpiX * scaleY / dpiY);
+  const double sizeY = std::min(scaleY, dpiY * scaleX / dpiX);
+
+  const FaceScale scale = {SaturateCast<int32_t>(sizeX * kFT2XPSPixel * kPointsPerInch / dpiX),
+                           SaturateCast<int32_t>(sizeY * kFT2XPSPixel * kPointsPerInch / dpiY),
+                           SaturateCast<FT_UInt>(dpiX), SaturateCast<FT_UInt>(dpiY)};
+  const double leastPixelsPerEm =
+      std::min(static_cast<double>(scale.width) * dpiX, static_cast<double>(scale.height) * dpiY) /
+      (kFT2XPSPixel * kPointsPerInch);
+  if (leastPixelsPerEm < 0.5) return {scale, {}, true};
+  const auto fixed = [](double value) -> FT_Fixed { return SaturateCast<int32_t>(value * k16Dot16One); };
+  return {scale, {fixed(m.a / sizeX), fixed(m.c / sizeY), fixed(-m.b / sizeX), fixed(-m.d / sizeY)}, false};
+}
+
 // The face is opened when it is first needed, and again after memory has run out while it was in use.
 class FT2XPSFont final : public FRSFont {
  public:
@@ -204,6 +232,17 @@ class FT2XPSSocket final : public FRSSocket {
     });
   }
 
+  // A sideways glyph's origin moves with the matrix itself, so its rendering is its setting's own. Glyphs too small to
+  // show have no advance.
+  FRSRenditionKey RenditionKey(const FRSFontSetting& setting) const override {
+    const Rendition rendition = RenditionOf(setting);
+    const FaceScale& scale = rendition.scale;
+    const FT_Matrix& m = rendition.transform;
+    const int64_t dpi = int64_t{scale.dpiX} << 32 | scale.dpiY;
+    return {{scale.width, scale.height, dpi, m.xx, m.xy, m.yx, m.yy, setting.bold},
+            !setting.sideways && !rendition.tooSmallToShow};
+  }
+
   FRSStatus RenderGlyph(FRSGlyphCode code, FRSGlyph& glyph) override {
     if (!current_) return FRSStatus::kFailed;
     return WatchingMemory(*current_, [&] { return Render(code, glyph); });
@@ -221,29 +260,12 @@ class FT2XPSSocket final : public FRSSocket {
     return FRSStatus::kOutOfMemory;
   }
 
-  // The glyph is hinted at the smaller of its two scales; the transform does the rest and turns y upwards.
   FRSStatus SetSizeAndTransform(FT2XPSFont& font) {
-    const PDIMatrixD m = setting_.renderMatrix().As<double>();
-    const double dpiX = std::max(std::trunc(setting_.resolution.x), 1.0f);
-    const double dpiY = std::max(std::trunc(setting_.resolution.y), 1.0f);
-    const double scaleX = std::min(Length(PDIPointD{m.a, m.b}), kMaxPixelsPerEm);
-    const double scaleY = std::min(Length(PDIPointD{m.c, m.d}), kMaxPixelsPerEm);
-    const double sizeX = std::min(scaleX, dpiX * scaleY / dpiY);
-    const double sizeY = std::min(scaleY, dpiY * scaleX / dpiX);
-
-    const FaceScale scale = {SaturateCast<int32_t>(sizeX * kFT2XPSPixel * kPointsPerInch / dpiX),
-                             SaturateCast<int32_t>(sizeY * kFT2XPSPixel * kPointsPerInch / dpiY),
-                             SaturateCast<FT_UInt>(dpiX), SaturateCast<FT_UInt>(dpiY)};
-    const double leastPixelsPerEm =
-        std::min(static_cast<double>(scale.width) * dpiX, static_cast<double>(scale.height) * dpiY) /
-        (kFT2XPSPixel * kPointsPerInch);
-    tooSmallToShow_ = leastPixelsPerEm < 0.5;
+    Rendition rendition = RenditionOf(setting_);
+    tooSmallToShow_ = rendition.tooSmallToShow;
     if (tooSmallToShow_) return FRSStatus::kOk;
-    RETURN_IF_FAILED(font.SelectScale(scale));
-
-    const auto fixed = [](double value) -> FT_Fixed { return SaturateCast<int32_t>(value * k16Dot16One); };
-    FT_Matrix transform = {fixed(m.a / sizeX), fixed(m.c / sizeY), fixed(-m.b / sizeX), fixed(-m.d / sizeY)};
-    FT_Set_Transform(font.face(), &transform, nullptr);
+    RETURN_IF_FAILED(font.SelectScale(rendition.scale));
+    FT_Set_Transform(font.face(), &rendition.transform, nullptr);
     return FRSStatus::kOk;
   }
 
@@ -267,17 +289,14 @@ class FT2XPSSocket final : public FRSSocket {
   void Place(FT_Face face, FRSGlyph& glyph) const {
     const FT_GlyphSlot slot = face->glyph;
     const auto em = static_cast<float>(face->units_per_EM);
-    const auto toDevice = [&](PDIPoint fontUnits) {
-      const PDIPoint scaled = setting_.renderMatrix().MapDistance(fontUnits);
-      return PDIPoint{scaled.x / em, scaled.y / em};
-    };
+    const auto toDevice = [&](PDIPoint fontUnits) { return FRSDesignToDevice(setting_.renderMatrix(), fontUnits, em); };
     const float boldExtra = setting_.bold ? em * kBoldAdvanceInEms : 0;
     const auto width = static_cast<float>(slot->linearHoriAdvance);
-    if (!setting_.sideways) {
-      glyph.advance = toDevice({width + boldExtra, 0});
-      return;
-    }
-    glyph.advance = toDevice({0, -static_cast<float>(slot->linearVertAdvance) - boldExtra});
+    glyph.unitsPerEm = em;
+    glyph.designAdvance = setting_.sideways ? PDIPoint{0, -static_cast<float>(slot->linearVertAdvance) - boldExtra}
+                                            : PDIPoint{width + boldExtra, 0};
+    glyph.advance = toDevice(glyph.designAdvance);
+    if (!setting_.sideways) return;
 
     PDIPoint origin = {width / 2, static_cast<float>(face->ascender)};
     if (glyph.isOutline()) {

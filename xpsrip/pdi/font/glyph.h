@@ -7,6 +7,7 @@
 
 #include "xpsrip/base/box.h"
 #include "xpsrip/base/checked.h"
+#include "xpsrip/base/matrix.h"
 #include "xpsrip/dl/mask.h"
 #include "xpsrip/pdi/path/path.h"
 #include "xpsrip/pm/ref.h"
@@ -21,6 +22,12 @@ struct FRSOutlineSegment {
   PDIPathVerb verb;
   std::array<PDIPoint, 3> points;  // A move and a line use the first.
 };
+
+// A distance in a font's design units as the device sees it under `matrix`, which maps the em square.
+inline PDIPoint FRSDesignToDevice(const PDIMatrix& matrix, PDIPoint design, float unitsPerEm) {
+  const PDIPoint scaled = matrix.MapDistance(design);
+  return {scaled.x / unitsPerEm, scaled.y / unitsPerEm};
+}
 
 struct FRSGlyph {
   explicit FRSGlyph(PMPool& pool) : outline(pool) {}
@@ -42,6 +49,10 @@ struct FRSGlyph {
   int32_t width = 0;
   int32_t rows = 0;
   PDIPoint advance;
+  // The advance in the font's design units before the render matrix maps it, and how many of those make the em: what
+  // places the glyph under another matrix that draws it alike.
+  PDIPoint designAdvance;
+  float unitsPerEm = 1;
 
   // Every use of the glyph shares the one bitmap with the display list, which may hold it longer than the cache does.
   Ref<DLMask> bitmap;

@@ -58,4 +58,8 @@ FRSStatus FRSRegistry::FRSripchar(FRSGlyphCode code, FRSGlyph& glyph) {
   return current_ ? current_->RenderGlyph(code, glyph) : FRSStatus::kFailed;
 }
 
+FRSRenditionKey FRSRegistry::RenditionKeyOf(const FRSFontHandle& handle, const FRSFontSetting& setting) const {
+  return handle.isOpen() ? handle.socket_->RenditionKey(setting) : FRSRenditionKey{};
+}
+
 }  // namespace inkcount

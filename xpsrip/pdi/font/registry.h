@@ -50,6 +50,8 @@ class FRSRegistry {
   // Makes the font's socket current and chooses what FRSripchar renders.
   FRSStatus FRSsetDirBoldOblFont(const FRSFontHandle& handle, const FRSFontSetting& setting);
   FRSStatus FRSripchar(FRSGlyphCode code, FRSGlyph& glyph);
+  // As the socket of the handle's font tells; not shareable for a handle that is not open.
+  FRSRenditionKey RenditionKeyOf(const FRSFontHandle& handle, const FRSFontSetting& setting) const;
 
  private:
   friend class FRSFontHandle;

@@ -1,6 +1,7 @@
 // The font socket: what a font engine must offer to be plugged into the RIP.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -63,6 +64,16 @@ struct FRSFontSetting {
   }
 };
 
+// The engine's own values; a key that is not shareable equals no other.
+struct FRSRenditionKey {
+  std::array<int64_t, 8> values{};
+  bool shareable = false;
+
+  friend bool operator==(const FRSRenditionKey& a, const FRSRenditionKey& b) {
+    return a.shareable && b.shareable && a.values == b.values;
+  }
+};
+
 // Names a glyph by its index in the font or by a character. Character 0 is glyph 0, the missing-character glyph.
 class FRSGlyphCode {
  public:
@@ -98,6 +109,10 @@ class FRSSocket {
   // Success means that the socket reads fonts of this type.
   virtual FRSStatus SetDLFont(const FRSFontData& data, std::string_view name, FRSFontType type) = 0;
   virtual FRSStatus OpenFont(const FRSFontData& data, PoolPtr<FRSFont>& font) = 0;
+
+  // What decides how the glyphs come out under a setting, but for their advances, which then follow from their design
+  // advances: settings with equal keys share one rendering.
+  virtual FRSRenditionKey RenditionKey(const FRSFontSetting&) const { return {}; }
 
   // Chooses what RenderGlyph renders. After a failure of either, the font must be set again.
   virtual FRSStatus SetFont(FRSFont& font, const FRSFontSetting& setting) = 0;

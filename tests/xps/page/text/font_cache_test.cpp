@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -70,10 +71,14 @@ class FontCache : public testing::Test, protected TestJob {
   };
 
   Use Find(std::string_view uri, char32_t character = 'A', PDIMatrix matrix = {100, 0, 0, -100}) {
+    return FindUnder(uri, {matrix, {}, {600, 600}}, character);
+  }
+
+  Use FindUnder(std::string_view uri, const FRSFontSetting& setting, char32_t character = 'A') {
     Use use;
     use.status = [&] {
       RETURN_IF_FAILED(cache.XPSFontCacheFindFont(uri, use.font));
-      RETURN_IF_FAILED(cache.XPSFontCacheFindInstance(*use.font, {matrix, {}, {600, 600}}, use.instance));
+      RETURN_IF_FAILED(cache.XPSFontCacheFindInstance(*use.font, setting, use.instance));
       return cache.FindGlyph(*use.font, *use.instance, FRSGlyphCode::Character(character), use.glyph);
     }();
     return use;
@@ -96,6 +101,42 @@ TEST_F(FontCache, RendersAGlyphOnceWhereverItsRunsStand) {
 
   EXPECT_EQ(Find("f.ttf", 'A', {200, 0, 0, -200}).glyph->rows, 100);
   EXPECT_EQ(Find("f.ttf", 'Z').glyph->rows, 10);  // At the first size again.
+}
+
+// Sizes that differ by a hair draw a glyph alike: its rendering is shared, and its advance follows the matrix exactly
+// as if it had been rendered anew. Other sizes, transforms and styles render their own, and so do sideways glyphs.
+TEST_F(FontCache, SharesARenderingBetweenSettingsThatDrawAlike) {
+  OpenWithFont();
+  const PDIMatrix plain = {100, 0, 0, -100}, hair = {100.0001f, 0, 0, -100.0001f};
+  const auto bold = [](PDIMatrix m) {
+    return FRSFontSetting{.glyphMatrix = m, .resolution = {600, 600}, .bold = true};
+  };
+  const auto sideways = [](PDIMatrix m) {
+    return FRSFontSetting{.glyphMatrix = m, .sidewaysMatrix = m, .resolution = {600, 600}, .sideways = true};
+  };
+  const struct {
+    FRSFontSetting first, then;
+    bool shared;
+  } cases[] = {
+      {{plain, {}, {600, 600}}, {hair, {}, {600, 600}}, true},
+      {{plain, {}, {600, 600}}, {{101, 0, 0, -101}, {}, {600, 600}}, false},
+      {{plain, {}, {600, 600}}, {{100, 0.5f, 0, -100}, {}, {600, 600}}, false},
+      {{plain, {}, {600, 600}}, {hair, {}, {600, 300}}, false},
+      {bold(plain), bold(hair), true},
+      {{plain, {}, {600, 600}}, bold(hair), false},
+      {sideways(plain), sideways(hair), false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const std::string uri = "f.ttf#x" + std::to_string(i);
+    const FRSGlyph& rendered = *FindUnder(uri, cases[i].first).glyph;
+    const FRSGlyph& glyph = *FindUnder(uri, cases[i].then).glyph;
+    ExpectSameGlyph(glyph, *FindUnder(uri + "anew", cases[i].then).glyph);
+    EXPECT_EQ(glyph.bitmap == rendered.bitmap, cases[i].shared);
+    if (cases[i].shared) {
+      EXPECT_NE(glyph.advance, rendered.advance);
+    }
+  }
 }
 
 TEST_F(FontCache, ReclaimTakesOnlyWhatNobodyHolds) {
@@ -179,8 +220,28 @@ TEST_F(FontCache, InflatesAFontOnlyAsFarAsItIsRead) {
   }
 }
 
+// Whatever the engine may read comes at once, and the stream goes. A read beyond, which a damaged font may ask for,
+// inflates again from the start and finds the bytes as they are, the first ones still free of obfuscation.
+TEST_F(FontCache, AGradualFontKeepsWhatItsEngineDoesNotRead) {
+  const std::string padded = WithTrailingTable(ReadFontFile(kTrueTypeFontPath), "JSTF", size_t{3} << 20);
+  Open(XpsBuilder()
+           .AddPart("/padded.ttf", kFontContentType, padded)
+           .AddPart(kObfuscatedFontName, kObfuscatedFontContentType, ObfuscateFont(padded)));
+  for (const std::string_view name : {"padded.ttf", kObfuscatedFontName + 1}) {
+    XPSFontData& data = Find(name).font->data;
+    ASSERT_LT(data.unpacked().size(), padded.size() / 3) << name;
+    for (const size_t offset : {padded.size() / 2, padded.size() - 5, size_t{0}, data.unpacked().size() - 2}) {
+      std::array<uint8_t, 5> bytes{};
+      ASSERT_TRUE(data.Read(offset, bytes)) << name << " " << offset;
+      EXPECT_EQ(AsText(bytes), std::string_view(padded).substr(offset, bytes.size())) << name << " " << offset;
+    }
+    std::array<uint8_t, 6> past{};
+    EXPECT_FALSE(data.Read(padded.size() - 5, past)) << name;
+  }
+}
+
 // A refusal while a gradually read font is loaded or read fails that call alone, and cleanly: the next call reads on.
-// The long family name makes the engine read on over several steps of inflation when it opens the font.
+// The long family name makes the tables that the engine reads, which are inflated at once, longer than a step.
 TEST_F(FontCache, AGradualFontReadsOnAfterMemoryRanOut) {
   const std::string font = WithTrailingTable(TestFont{.family = std::string(24 << 10, 'F')}.Build(), "GPOS", 256 << 10);
   Open(XpsBuilder().AddPart("/f.ttf", kFontContentType, font));

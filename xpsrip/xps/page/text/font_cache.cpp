@@ -41,6 +41,19 @@ bool DropUnused(PoolVector<Ref<T>>& items, uint32_t page) {
   return items.size() < before;
 }
 
+// All but the advance. The bitmap is shared, as it is with the display list.
+[[nodiscard]] bool CopyRendering(const FRSGlyph& from, FRSGlyph& to) {
+  to.kind = from.kind;
+  to.xOffset = from.xOffset;
+  to.yOffset = from.yOffset;
+  to.width = from.width;
+  to.rows = from.rows;
+  to.designAdvance = from.designAdvance;
+  to.unitsPerEm = from.unitsPerEm;
+  to.bitmap = from.bitmap;
+  return to.outline.Assign(from.outline.span());
+}
+
 size_t BytesOf(const FRSGlyph& glyph) {
   return sizeof glyph + (glyph.bitmap ? sizeof(DLMask) + glyph.bitmap->size() : glyph.outline.span().size_bytes());
 }
@@ -100,18 +113,38 @@ XPSErrorCode XPSFontCache::XPSFontCacheFindInstance(XPSFontCacheEntry& font, con
                                                     Ref<XPSFontInstance>& instance) {
   instance = FindRecent(font.instances, [&](const XPSFontInstance& known) { return known.setting == setting; });
   if (!instance) {
-    instance = MakeRef<XPSFontInstance>(job_.pool, job_.pool, setting, ++instanceCount_);
-    if (!instance || !AddRecent(font.instances, instance, kMaxInstancesPerFont)) return ReportOutOfMemory(font.uri);
+    const FRSRenditionKey rendition = registry_.RenditionKeyOf(font.handle, setting);
+    instance = MakeRef<XPSFontInstance>(job_.pool, job_.pool, setting, ++instanceCount_, rendition);
+    if (!instance) return ReportOutOfMemory(font.uri);
+    instance->twinned = FindTwins(font, rendition);
+    if (!AddRecent(font.instances, instance, kMaxInstancesPerFont)) return ReportOutOfMemory(font.uri);
   }
   instance->lastPage = page_;
   return XPSErrorCode::kOk;
 }
 
-XPSErrorCode XPSFontCache::RenderGlyph(XPSFontCacheEntry& font, XPSFontInstance& instance, FRSGlyphCode code,
-                                       const FRSGlyph*& glyph) {
-  PoolPtr<FRSGlyph> rendered = MakePooled<FRSGlyph>(job_.pool, job_.pool);
-  if (!rendered) return ReportOutOfMemory(font.uri);
+bool XPSFontCache::FindTwins(XPSFontCacheEntry& font, const FRSRenditionKey& rendition) {
+  bool found = false;
+  for (const Ref<XPSFontInstance>& known : font.instances) {
+    if (known->rendition != rendition) continue;
+    known->twinned = true;
+    found = true;
+  }
+  return found;
+}
 
+const FRSGlyph* XPSFontCache::FindRendered(const XPSFontCacheEntry& font, const XPSFontInstance& instance,
+                                           FRSGlyphCode code) {
+  if (!instance.twinned) return nullptr;
+  for (const Ref<XPSFontInstance>& other : font.instances) {
+    if (other.get() == &instance || other->rendition != instance.rendition) continue;
+    if (const PoolPtr<FRSGlyph>* rendered = other->glyphs.find(code.key())) return rendered->get();
+  }
+  return nullptr;
+}
+
+XPSErrorCode XPSFontCache::RenderAnew(XPSFontCacheEntry& font, const XPSFontInstance& instance, FRSGlyphCode code,
+                                      FRSGlyph& rendered) {
   if (std::exchange(selectedSerial_, 0) != instance.serial) {
     ++fontSelections_;
     job_.pool.work().Charge(cost::kFontSelection);
@@ -121,9 +154,22 @@ XPSErrorCode XPSFontCache::RenderGlyph(XPSFontCacheEntry& font, XPSFontInstance&
   job_.pool.work().Charge(cost::kGlyphRendering);
   const FRSGlyphCode fontCode =
       code.isCharacter() ? FRSGlyphCode::Character(XPSMapCharForFont(font.data, code.character())) : code;
-  RETURN_IF_FAILED(ReportIfFailed(registry_.FRSripchar(fontCode, *rendered), "FC glyph ripchar", font));
+  RETURN_IF_FAILED(ReportIfFailed(registry_.FRSripchar(fontCode, rendered), "FC glyph ripchar", font));
   selectedSerial_ = instance.serial;
+  return XPSErrorCode::kOk;
+}
 
+XPSErrorCode XPSFontCache::RenderGlyph(XPSFontCacheEntry& font, XPSFontInstance& instance, FRSGlyphCode code,
+                                       const FRSGlyph*& glyph) {
+  PoolPtr<FRSGlyph> rendered = MakePooled<FRSGlyph>(job_.pool, job_.pool);
+  if (!rendered) return ReportOutOfMemory(font.uri);
+
+  if (const FRSGlyph* twin = FindRendered(font, instance, code)) {
+    if (!CopyRendering(*twin, *rendered)) return ReportOutOfMemory(font.uri);
+    rendered->advance = FRSDesignToDevice(instance.setting.renderMatrix(), twin->designAdvance, twin->unitsPerEm);
+  } else {
+    RETURN_IF_FAILED(RenderAnew(font, instance, code, *rendered));
+  }
   glyph = rendered.get();
   if (!instance.glyphs.Insert(code.key(), std::move(rendered))) return ReportOutOfMemory(font.uri);
   instance.glyphBytes += BytesOf(*glyph);

@@ -18,11 +18,15 @@
 namespace inkcount {
 
 struct XPSFontInstance final : RefCounted {
-  XPSFontInstance(PMPool& pool, const FRSFontSetting& inSetting, uint64_t inSerial)
-      : setting(inSetting), serial(inSerial), glyphs(pool) {}
+  XPSFontInstance(PMPool& pool, const FRSFontSetting& inSetting, uint64_t inSerial, const FRSRenditionKey& inRendition)
+      : setting(inSetting), serial(inSerial), rendition(inRendition), glyphs(pool) {}
 
   const FRSFontSetting setting;
   const uint64_t serial;  // Unlike its address, never that of an instance that has gone.
+  // Sizes that differ by a hair often draw alike, and then a glyph that one of them has rendered is only placed anew
+  // for the others.
+  const FRSRenditionKey rendition;
+  bool twinned = false;  // Some other instance of the font draws alike.
   PoolHashMap<int32_t, PoolPtr<FRSGlyph>> glyphs;
   size_t glyphBytes = 0;
   uint32_t lastPage = 0;
@@ -73,8 +77,15 @@ class XPSFontCache {
   static bool XPSFontCacheMemoryReclaim(void* cache, PMFlags flags);
 
   XPSErrorCode OpenFont(std::string_view uri, XPSFontCacheEntry& font);
+  // Tells whether some instance of the font draws alike, and makes each of them twinned.
+  static bool FindTwins(XPSFontCacheEntry& font, const FRSRenditionKey& rendition);
+  // The glyph as another instance that draws alike has rendered it, or null.
+  static const FRSGlyph* FindRendered(const XPSFontCacheEntry& font, const XPSFontInstance& instance,
+                                      FRSGlyphCode code);
   XPSErrorCode RenderGlyph(XPSFontCacheEntry& font, XPSFontInstance& instance, FRSGlyphCode code,
                            const FRSGlyph*& glyph);
+  XPSErrorCode RenderAnew(XPSFontCacheEntry& font, const XPSFontInstance& instance, FRSGlyphCode code,
+                          FRSGlyph& rendered);
   // Drops what nobody holds and was last used before `page`, and tells whether there was any.
   bool DropUnusedBefore(uint32_t page);
   XPSErrorCode ReportOutOfMemory(std::string_view uri) const;

@@ -15,8 +15,10 @@ namespace {
 
 using Guid = std::array<uint8_t, 16>;
 constexpr size_t kObfuscatedBytes = 32;
-// Of inflating a font part that is read gradually: about what comes before its first large table.
+// Of inflating a font part that is read gradually: about what comes before its first large table. The first step only
+// looks at the table directory, which is never much longer.
 constexpr size_t kInflationStep = 4096;
+constexpr size_t kDirectoryStep = 1024;
 
 // The layout of an SFNT file's table directory, and of its cmap table.
 constexpr uint16_t kTrueTypeMajorVersion = 1;
@@ -86,10 +88,12 @@ bool HasEncoding(Bytes records, XPSCmapEncoding encoding) {
 }
 
 // Where the last table ends that the font engine may read: it never reads those for shaping and justification, nor the
-// signature, nor the bitmaps, since glyphs are always drawn from outlines. Nothing unless this is a single font whose
-// table directory lies within `font`.
+// signature, nor the bitmaps, since glyphs are always drawn from outlines, nor the device metrics that screens lay text
+// out by, nor the style attributes and merging hints. Nothing unless this is a single font whose table directory lies
+// within `font`.
 std::optional<uint64_t> EndOfTablesRead(Bytes font) {
-  constexpr std::string_view kUnread[] = {"GPOS", "GSUB", "GDEF", "JSTF", "BASE", "MATH", "DSIG", "meta", "EBDT"};
+  constexpr std::string_view kUnread[] = {"GPOS", "GSUB", "GDEF", "JSTF", "BASE", "MATH", "DSIG",
+                                          "meta", "EBDT", "LTSH", "VDMX", "STAT", "MERG"};
   constexpr size_t kTableLengthAt = 12;
   if (font.size() < kDirectoryHeaderBytes || LoadBigEndian<uint16_t>(font.data()) != kTrueTypeMajorVersion) {
     return std::nullopt;
@@ -164,14 +168,25 @@ bool XPSFontData::StartGradually(XPSInputPart& part, std::string_view name, bool
   // Smaller fonts are inflated whole at once.
   constexpr uint32_t kLeastGradualBytes = 64 * 1024;
   claimed_ = part.Size();
-  if (claimed_ < kLeastGradualBytes || Failed(part.OpenInflatingInSteps(rest_, kInflationStep)) || !rest_) return false;
+  step_ = kDirectoryStep;
+  if (claimed_ < kLeastGradualBytes || Failed(part.OpenInflatingInSteps(rest_, step_)) || !rest_) return false;
   part_ = Ref<XPSInputPart>(&part);
   if (UnpackTo(kObfuscatedBytes).size() < kObfuscatedBytes) return false;
   if (obfuscated) XPSDeobfuscateFont(name, bytes_.span());
   const size_t tableCount = LoadBigEndian<uint16_t>(&bytes_[kTableCountAt]);
   const std::optional<uint64_t> end = EndOfTablesRead(UnpackTo(kDirectoryHeaderBytes + tableCount * kTableRecordBytes));
   gradual_ = end && *end <= claimed_ / 2;
-  return gradual_;
+  if (!gradual_) return false;
+
+  // The engine reads nearly all of those tables as it opens the font, so they are inflated at once: zlib pays for every
+  // call, and most for the last few hundred bytes of each. The stream, and the copy that it holds, then go; a read
+  // beyond them, which no sound font asks for, inflates again from the start.
+  rest_ = nullptr;
+  step_ = SaturateCast<size_t>(*end);
+  UnpackTo(*end);
+  step_ = kInflationStep;
+  rest_ = nullptr;
+  return true;
 }
 
 // A stream may run out of memory well before its bytes are read, and say so only then: it is given a second chance at
@@ -179,10 +194,10 @@ bool XPSFontData::StartGradually(XPSInputPart& part, std::string_view name, bool
 Bytes XPSFontData::UnpackTo(uint64_t end) {
   const size_t wanted = std::min<uint64_t>(end, claimed_);
   for (int chances = 2; bytes_.size() < wanted && part_ && !ended_ && chances > 0 && Resume();) {
-    // Memory is taken as the bytes come, at most twice what has come, since the offsets that are read come from the
-    // font itself.
+    // Memory is taken as the bytes come, at most twice what has come or one step, since the offsets that are read come
+    // from the font itself. A step lies within the part's plausible size.
     const size_t had = bytes_.size();
-    const size_t next = std::min(wanted, std::max(2 * had, had + kInflationStep));
+    const size_t next = std::min(wanted, std::max(2 * had, had + step_));
     if (next > bytes_.capacity() && !bytes_.Reserve(std::min<size_t>(claimed_, std::max(next, 2 * had)))) break;
     if (!bytes_.ResizeUninitialized(next)) break;
     size_t count = 0;
@@ -201,10 +216,11 @@ Bytes XPSFontData::UnpackTo(uint64_t end) {
   return bytes_.span();
 }
 
-// A stream that has run out of memory cannot go on, so a new one inflates again what has come before.
+// A stream that has run out of memory cannot go on, nor one that has been given up, so a new one inflates again what
+// has come before.
 bool XPSFontData::Resume() {
   if (rest_) return true;
-  if (Failed(part_->OpenInflatingInSteps(rest_, kInflationStep)) || !rest_) return false;
+  if (Failed(part_->OpenInflatingInSteps(rest_, step_)) || !rest_) return false;
   for (size_t skipped = 0; skipped < bytes_.size();) {
     rest_->Rewind();
     Bytes chunk;

@@ -26,7 +26,8 @@ inline constexpr XPSCmapEncoding kXPSWansungCmap = {3, 5};
 
 // The bytes of a font part. A large deflated part whose engine reads all lie in its first half is inflated only as far
 // as it is read. Producers commonly put the layout tables, which only shaping reads, after all the others; and zlib,
-// which can stop anywhere, takes about twice as long per byte as libdeflate, which can only inflate a part whole.
+// which can stop anywhere, takes about twice as long per byte as libdeflate, which can only inflate a part whole. (It
+// runs only a fifth to a half more instructions, but libdeflate does several times the work in each cycle.)
 class XPSFontData final : public FRSFontSource {
  public:
   explicit XPSFontData(PMPool& pool) : bytes_(pool) {}
@@ -61,6 +62,7 @@ class XPSFontData final : public FRSFontSource {
   Ref<XPSInputPart> part_;    // Set while the bytes come gradually.
   Ref<XPSInputStream> rest_;  // Brings the bytes after those inflated, unless it has been given up.
   uint32_t claimed_ = 0;
+  size_t step_ = 0;  // Of inflation, and of the memory taken for it.
   bool gradual_ = false;
   bool ended_ = false;  // Nothing more can come: the data has ended or is damaged.
 };
