@@ -78,9 +78,10 @@ PDIStrokePolygonBuilder::PDIStrokePolygonBuilder(const PDIStrokePen& pen, PoolVe
   points_.clear();
 }
 
-void PDIStrokePolygonBuilder::AddPoint(PDIPointD p) { AddDevicePoint(pen_.ToDevice(p)); }
+// In line, as every point of every outline comes this way.
+[[gnu::always_inline]] inline void PDIStrokePolygonBuilder::AddPoint(PDIPointD p) { AddDevicePoint(pen_.ToDevice(p)); }
 
-void PDIStrokePolygonBuilder::AddDevicePoint(PDIPointD p) {
+[[gnu::always_inline]] inline void PDIStrokePolygonBuilder::AddDevicePoint(PDIPointD p) {
   if (pen_.userSpace && pen_.isXPS()) p = {Snapped(p.x), Snapped(p.y)};
   if (!Failed(status_)) status_ = PDIMemoryStatus(points_.Push({ToFiniteFloat(p.x), ToFiniteFloat(p.y)}));
 }
