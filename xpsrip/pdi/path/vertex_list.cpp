@@ -108,8 +108,7 @@ PDIError PDIVertexList::Assign(std::span<const PDIPoint> polygon) {
   Clear();
   if (polygon.empty()) return PDIError::kOk;
   MoveTo(polygon.front());
-  for (PDIPoint p : polygon.subspan(1)) RETURN_IF_FAILED(LineTo(p));
-  return PDIError::kOk;
+  return AddLines(polygon.subspan(1));
 }
 
 std::span<const PDIPoint> PDIVertexList::figure(size_t index) const {
