@@ -21,7 +21,8 @@ class FillTest : public testing::Test {
   EngineCanvas canvas{pool, 96, 96};
 };
 
-// The sizes take in the sorted and the tallied rows; the ranges, sides that start and end off the device.
+// The sizes take in both ways of ordering the edges (few spread over many rows, many in few) and the sorted and the
+// tallied rows; the ranges, sides that start and end off the device.
 TEST_F(FillTest, RandomPolygonsAgreeWithPointInPolygon) {
   std::mt19937 random(7);
   for (int round = 0; round < 120; ++round) {
