@@ -38,6 +38,21 @@ TEST_F(FillTest, RandomPolygonsAgreeWithPointInPolygon) {
   }
 }
 
+// Teeth that all begin in one row and come from right to left are more than insertion can put in order cheaply, and
+// too few for the row to be tallied.
+TEST_F(FillTest, ACombWithManyTeethInOneRowIsFilledExactly) {
+  Polygon comb = {{92.3f, 80.6f}};
+  for (float x = 92.3f; x > 36; x -= 2) {
+    comb.insert(comb.end(), {{x, 10.4f}, {x - 1, 10.4f}, {x - 1, 60.2f}, {x - 2, 60.2f}});
+  }
+  comb.push_back({comb.back().x, 80.6f});
+  for (PDIFillRule rule : kFillRules) {
+    canvas.target.Clear();
+    canvas.Fill(comb, rule);
+    EXPECT_TRUE(canvas.Matches([&](PDIPointD p) { return Contains(comb, rule, p); }));
+  }
+}
+
 // Whether a side passes through the square of that half size around a point.
 bool Touches(const Polygon& polygon, PDIPointD p, double half) {
   for (size_t i = 0; i < polygon.size(); ++i) {

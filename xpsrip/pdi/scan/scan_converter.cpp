@@ -80,12 +80,19 @@ PDIError PDIScanConverter::SortEdges() {
   const auto before = [](const PDIFillEdge* a, const PDIFillEdge* b) {
     return a->firstRow < b->firstRow || (a->firstRow == b->firstRow && a->left < b->left);
   };
+  // Insertion gives up before it can turn quadratic, as a comb whose teeth all begin in one row would make it.
+  auto movesLeft = static_cast<ptrdiff_t>(4 * order_.size());
   for (PDIFillEdge** edge = order_.begin() + 1; edge < order_.end(); ++edge) {
     if (!before(*edge, edge[-1])) continue;
     PDIFillEdge* const moved = *edge;
     PDIFillEdge** place = edge;
     for (; place != order_.begin() && before(moved, place[-1]); --place) *place = place[-1];
     *place = moved;
+    movesLeft -= edge - place;
+    if (movesLeft < 0) {
+      std::sort(order_.begin(), order_.end(), before);
+      return PDIError::kOk;
+    }
   }
   return PDIError::kOk;
 }
