@@ -21,7 +21,8 @@ class FillTest : public testing::Test {
   EngineCanvas canvas{pool, 96, 96};
 };
 
-// The sizes take in the sorted and the tallied rows; the ranges, sides that start and end off the device.
+// The sizes take in both ways of ordering the edges (few spread over many rows, many in few) and the sorted and the
+// tallied rows; the ranges, sides that start and end off the device.
 TEST_F(FillTest, RandomPolygonsAgreeWithPointInPolygon) {
   std::mt19937 random(7);
   for (int round = 0; round < 120; ++round) {
@@ -34,6 +35,21 @@ TEST_F(FillTest, RandomPolygonsAgreeWithPointInPolygon) {
       ASSERT_TRUE(canvas.Matches([&](PDIPointD p) { return Contains(polygon, rule, p); })) << "round " << round;
       ASSERT_LE(canvas.target.mostHits(), 1);
     }
+  }
+}
+
+// Teeth that all begin in one row and come from right to left are more than insertion can put in order cheaply, and
+// too few for the row to be tallied.
+TEST_F(FillTest, ACombWithManyTeethInOneRowIsFilledExactly) {
+  Polygon comb = {{92.3f, 80.6f}};
+  for (float x = 92.3f; x > 36; x -= 2) {
+    comb.insert(comb.end(), {{x, 10.4f}, {x - 1, 10.4f}, {x - 1, 60.2f}, {x - 2, 60.2f}});
+  }
+  comb.push_back({comb.back().x, 80.6f});
+  for (PDIFillRule rule : kFillRules) {
+    canvas.target.Clear();
+    canvas.Fill(comb, rule);
+    EXPECT_TRUE(canvas.Matches([&](PDIPointD p) { return Contains(comb, rule, p); }));
   }
 }
 

@@ -219,7 +219,35 @@ TEST(VertexList, DropsPointsThatAddNoCorner) {
     ASSERT_EQ(polygon.figureCount(), 1u);
     const std::span<const PDIPoint> kept = polygon.figure(0);
     EXPECT_EQ(std::vector(kept.begin(), kept.end()), c.kept) << testing::PrintToString(c.path);
+
+    PDIVertexList whole(pool);
+    EXPECT_PDI_OK(whole.Assign(c.path));
+    EXPECT_TRUE(whole == polygon) << testing::PrintToString(c.path);
   }
+}
+
+// Lines and flattened curves reach a polygon in runs, which must keep what building it point by point keeps.
+TEST(VertexList, GluesCurvesAndRunsOfLinesAsPointByPoint) {
+  // So fine that the curve has more points than a run holds.
+  const PDICubic arch{{0, 0}, {0, 300}, {300, 300}, {300, 0}};
+  const Polygon curve = Flattened(arch, 0.2f);
+  ASSERT_GT(curve.size(), 70u);
+  const Polygon lines = {{200, 0}, {100, 0}, {100, -5}, {100, -5}};  // a point inside a straight run, and a repeat
+
+  Polygon points = {{0, 0}, {0, 300}, {300, 300}, {300, 0}};
+  points.insert(points.end(), lines.begin(), lines.end());
+  const PDIPathOp line{PDIPathVerb::kLine};
+  const PDIPathOp ops[] = {{PDIPathVerb::kMove}, {PDIPathVerb::kCurve}, line, line, line, line};
+
+  TestPool pool;
+  PDIVertexList glued(pool);
+  EXPECT_PDI_OK(glued.PDIGluePath({points, ops}, {0.2f}, {-1e9, -1e9, 1e9, 1e9}));
+  PDIVertexList expected(pool);
+  expected.MoveTo(curve.front());
+  for (size_t i = 1; i < curve.size(); ++i) EXPECT_PDI_OK(expected.LineTo(curve[i]));
+  for (const PDIPoint p : lines) EXPECT_PDI_OK(expected.LineTo(p));
+  EXPECT_TRUE(glued == expected);
+  EXPECT_EQ(glued.pointCount(), curve.size() + 2);
 }
 
 TEST(Flatten, SpendsNoPointsWhereNoneAreNeeded) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "xpsrip/base/checked.h"
 #include "xpsrip/pdi/path/fixed.h"
@@ -75,9 +76,24 @@ class FillFlattener {
 
   template <typename Cubic>
   PDIError FlattenHalves(const Cubic& curve, int depth) const {
-    const auto [first, second] = curve.Halves();
+    const auto [first, second] = Halves(curve);
     RETURN_IF_FAILED(Flatten(first, depth + 1));
     return Flatten(second, depth + 1);
+  }
+
+  static std::pair<PDICubic, PDICubic> Halves(const PDICubic& curve) { return curve.Halves(); }
+
+  // A fixed curve lies in the range, so none of its coordinates is below 0, and halving one is a shift.
+  static std::pair<FixedCubic, FixedCubic> Halves(const FixedCubic& c) {
+    using Point = BasicPoint<int64_t>;
+    const auto middle = [](Point p, Point q) { return Point{(p.x + q.x) >> 1, (p.y + q.y) >> 1}; };
+    const Point first = middle(c.start, c.c1);
+    const Point inner = middle(c.c1, c.c2);
+    const Point last = middle(c.c2, c.end);
+    const Point before = middle(first, inner);
+    const Point after = middle(inner, last);
+    const Point centre = middle(before, after);
+    return {{c.start, first, before, centre}, {centre, after, last, c.end}};
   }
 
   bool IsFlat(const PDICubic& c) const {

@@ -68,9 +68,18 @@ PDIError PDIPathStore::AddPolygon(std::span<const PDIPoint> points, bool reverse
   if (!AreFinite(points)) return PDIError::kOutOfRange;
   RETURN_IF_FAILED(Reserve(points.size() + 1));
   RETURN_IF_FAILED(MoveTo(reversed ? points.back() : points.front()));
-  for (size_t i = 1; i < points.size(); ++i) {
-    ops_.pushReserved({PDIPathVerb::kLine, figureFlags_});
-    points_.pushReserved(points[reversed ? points.size() - 1 - i : i]);
+  // A stroke adds a polygon for every run of it, so the lines are added at once.
+  const size_t firstLine = ops_.size();
+  const size_t firstPoint = points_.size();
+  if (!ops_.ResizeUninitialized(firstLine + points.size() - 1) ||
+      !points_.ResizeUninitialized(firstPoint + points.size() - 1)) {
+    return PDIError::kOutOfMemory;
+  }
+  std::fill(ops_.begin() + firstLine, ops_.end(), PDIPathOp{PDIPathVerb::kLine, figureFlags_});
+  if (reversed) {
+    std::reverse_copy(points.begin(), points.end() - 1, points_.begin() + firstPoint);
+  } else {
+    std::copy(points.begin() + 1, points.end(), points_.begin() + firstPoint);
   }
   return Close();
 }

@@ -37,45 +37,78 @@ inline bool PDIVertexList::MakesLastPointRedundant(PDIPoint next) const {
          (before.y == last.y && last.y == next.y && IsMonotone(before.x, last.x, next.x));
 }
 
-PDIError PDIVertexList::LineTo(PDIPoint p) {
-  if (!points_.pool().work().Spend(cost::kVertex) || !points_.ReserveMore(2)) return PDIError::kOutOfMemory;
+PDIError PDIVertexList::LineTo(PDIPoint p) { return AddLines({&p, 1}); }
+
+// The work and the room for a whole run are taken at once: this runs for every vertex of every fill.
+PDIError PDIVertexList::AddLines(std::span<const PDIPoint> ends) {
+  if (ends.empty()) return PDIError::kOk;
+  if (!points_.pool().work().Spend(ends.size() * cost::kVertex) || !points_.ReserveMore(ends.size() + 1)) {
+    return PDIError::kOutOfMemory;
+  }
   if (!inFigure_) {
     if (!figureStarts_.Push(points_.size())) return PDIError::kOutOfMemory;
     if (empty()) box_ = PDIBox::Around(pendingStart_);
     box_.Include(pendingStart_);
     points_.pushReserved(pendingStart_);
     inFigure_ = true;
-  } else if (MakesLastPointRedundant(p)) {
+  } else if (MakesLastPointRedundant(ends.front())) {
     points_.pop_back();
   }
-  points_.pushReserved(p);
-  box_.Include(p);
+  points_.pushReserved(ends.front());
+  box_.Include(ends.front());
+  for (const PDIPoint p : ends.subspan(1)) {
+    if (MakesLastPointRedundant(p)) points_.pop_back();
+    points_.pushReserved(p);
+    box_.Include(p);
+  }
   return PDIError::kOk;
 }
 
 PDIError PDIVertexList::PDIGluePath(const PDIPath& path, PDIFlatness flatness, const PDIBoxD& interest) {
   Clear();
-  PDIPoint current;
-  for (const PDIPathSegment segment : path) {
-    if (segment.verb == PDIPathVerb::kMove) {
-      MoveTo(segment.end());
-    } else if (segment.verb == PDIPathVerb::kLine) {
-      RETURN_IF_FAILED(LineTo(segment.end()));
+  const std::span<const PDIPathOp> ops = path.ops;
+  const std::span<const PDIPoint> points = path.points;
+  // Lines take one point each, so the ends of a run of them lie side by side.
+  for (size_t op = 0, point = 0; op < ops.size();) {
+    if (ops[op].verb == PDIPathVerb::kLine) {
+      size_t run = 1;
+      while (op + run < ops.size() && ops[op + run].verb == PDIPathVerb::kLine) ++run;
+      RETURN_IF_FAILED(AddLines(points.subspan(point, run)));
+      op += run;
+      point += run;
+    } else if (ops[op].verb == PDIPathVerb::kMove) {
+      MoveTo(points[point]);
+      ++op;
+      ++point;
     } else {
+      const PDIPoint current = point > 0 ? points[point - 1] : PDIPoint{};
       RETURN_IF_FAILED(
-          PDIFlattenBezier(segment.CurveFrom(current), flatness, interest, [&](PDIPoint p) { return LineTo(p); }));
+          AddCurve(PDIPathSegment{ops[op], points.subspan(point, 3)}.CurveFrom(current), flatness, interest));
+      ++op;
+      point += 3;
     }
-    current = segment.end();
   }
   return PDIError::kOk;
+}
+
+// The flattener hands out one point at a time; they are added in batches.
+PDIError PDIVertexList::AddCurve(const PDICubic& curve, PDIFlatness flatness, const PDIBoxD& interest) {
+  std::array<PDIPoint, 32> batch;
+  size_t count = 0;
+  RETURN_IF_FAILED(PDIFlattenBezier(curve, flatness, interest, [&](PDIPoint p) {
+    batch[count++] = p;
+    if (count < batch.size()) return PDIError::kOk;
+    count = 0;
+    return AddLines(batch);
+  }));
+  return AddLines({batch.data(), count});
 }
 
 PDIError PDIVertexList::Assign(std::span<const PDIPoint> polygon) {
   Clear();
   if (polygon.empty()) return PDIError::kOk;
   MoveTo(polygon.front());
-  for (PDIPoint p : polygon.subspan(1)) RETURN_IF_FAILED(LineTo(p));
-  return PDIError::kOk;
+  return AddLines(polygon.subspan(1));
 }
 
 std::span<const PDIPoint> PDIVertexList::figure(size_t index) const {

@@ -38,6 +38,8 @@ class PDIVertexList {
 
  private:
   bool IsRect(int ignoredBits) const;
+  PDIError AddLines(std::span<const PDIPoint> ends);
+  PDIError AddCurve(const PDICubic& curve, PDIFlatness flatness, const PDIBoxD& interest);
   // In line: it runs for every vertex of every fill.
   [[gnu::always_inline]] bool MakesLastPointRedundant(PDIPoint next) const;
 

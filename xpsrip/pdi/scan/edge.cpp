@@ -3,6 +3,7 @@
 #include "xpsrip/pdi/scan/edge.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "xpsrip/base/checked.h"
@@ -19,21 +20,32 @@ constexpr PDIBoxD kExactRange{-kReach, -kReach, kReach, kReach};
 
 FixPoint ToFix(PDIPointD p) { return {PDIFloatToFix(p.x), PDIFloatToFix(p.y)}; }
 
+// The same for a point within the exact range, where nothing saturates. The range of a polygon's box does not show
+// NaN, which gives 0 as there.
+FixPoint ToFixInRange(PDIPoint p) {
+  const auto round = [](double v) {
+    const double scaled = v * kFixOne;
+    return std::isnan(scaled) ? 0 : static_cast<PDIFix>(scaled + std::copysign(0.5, scaled));
+  };
+  return {round(p.x), round(p.y)};
+}
+
 // The point at which the line through a and b has the given x; a.x and b.x differ.
 PDIPointD PointAtX(PDIPointD a, PDIPointD b, double x) { return {x, (Cross(b, a) + x * (b.y - a.y)) / (b.x - a.x)}; }
 
 PDIPointD Transposed(PDIPointD p) { return {p.y, p.x}; }
 
+// The rule is a parameter of the type, since a fill meets every side of its polygon here.
+template <PDIPixelRule kRule>
 class EdgeBuilder {
  public:
-  EdgeBuilder(PDIPixelRule rule, const PixelBox& window, PoolVector<PDIFillEdge>& edges)
-      : rule_(rule), window_(window), edges_(edges) {}
+  EdgeBuilder(const PixelBox& window, PoolVector<PDIFillEdge>& edges) : window_(window), edges_(edges) {}
 
   PDIError AddFigure(std::span<const PDIPoint> figure) {
     if (!edges_.ReserveMore(figure.size())) return PDIError::kOutOfMemory;
-    FixPoint from = ToFix(figure.back().As<double>());
+    FixPoint from = ToFixInRange(figure.back());
     for (PDIPoint point : figure) {
-      const FixPoint to = ToFix(point.As<double>());
+      const FixPoint to = ToFixInRange(point);
       Add(std::exchange(from, to), to);
     }
     return PDIError::kOk;
@@ -72,20 +84,24 @@ class EdgeBuilder {
   }
 
   void Add(FixPoint from, FixPoint to) {
-    PDIFillEdge edge;
-    edge.winding = from.y < to.y ? 1 : -1;
-    auto [top, bottom] = from.y < to.y ? std::pair(from, to) : std::pair(to, from);
-    const bool centres = rule_ == PDIPixelRule::kCentre;
-    edge.firstRow = std::max(centres ? PDIFixRound(top.y) : PDIFixFloor(top.y), window_.y0);
-    edge.lastRow = centres ? PDIFixRound(bottom.y) - 1 : PDIFixFloor(bottom.y);
-    if (edge.firstRow > std::min(edge.lastRow, window_.y1)) return;
+    const bool downwards = from.y < to.y;
+    auto [top, bottom] = downwards ? std::pair(from, to) : std::pair(to, from);
+    constexpr bool kCentres = kRule == PDIPixelRule::kCentre;
+    const int32_t firstRow = std::max(kCentres ? PDIFixRound(top.y) : PDIFixFloor(top.y), window_.y0);
+    const int32_t lastRow = kCentres ? PDIFixRound(bottom.y) - 1 : PDIFixFloor(bottom.y);
+    // Most sides of a curve's flattening cross no row's sampling line.
+    if (firstRow > std::min(lastRow, window_.y1)) return;
 
     // To the right of the window an edge changes nothing; to the left only its winding counts.
     if (PDIFixFloor(std::min(top.x, bottom.x)) > window_.x1) return;
     if (PDIFixFloor(std::max(top.x, bottom.x)) < window_.x0) top.x = bottom.x = window_.x0 * kFixOne - 1;
 
+    PDIFillEdge edge;
+    edge.winding = downwards ? 1 : -1;
+    edge.firstRow = firstRow;
+    edge.lastRow = lastRow;
     edge.upright = top.x == bottom.x;
-    if (centres) {
+    if constexpr (kCentres) {
       StartAtCentre(edge, top, bottom);
     } else {
       StartAtBorder(edge, top, bottom);
@@ -126,22 +142,27 @@ class EdgeBuilder {
     edge.remainderStep = (dx - edge.columnStep * dy) * kFixOne;
   }
 
-  PDIPixelRule rule_;
   PixelBox window_;
   PoolVector<PDIFillEdge>& edges_;
 };
+
+template <PDIPixelRule kRule>
+PDIError BuildEdges(const PDIVertexList& polygon, const PixelBox& window, PoolVector<PDIFillEdge>& edges) {
+  EdgeBuilder<kRule> builder(window, edges);
+  const bool huge = !kExactRange.Contains(polygon.box().As<double>());
+  for (size_t i = 0; i < polygon.figureCount(); ++i) {
+    RETURN_IF_FAILED(huge ? builder.AddHugeFigure(polygon.figure(i)) : builder.AddFigure(polygon.figure(i)));
+  }
+  return PDIError::kOk;
+}
 
 }  // namespace
 
 PDIError PDIBuildEdges(const PDIVertexList& polygon, PDIPixelRule rule, const PixelBox& window,
                        PoolVector<PDIFillEdge>& edges) {
   edges.clear();
-  EdgeBuilder builder(rule, window, edges);
-  const bool huge = !kExactRange.Contains(polygon.box().As<double>());
-  for (size_t i = 0; i < polygon.figureCount(); ++i) {
-    RETURN_IF_FAILED(huge ? builder.AddHugeFigure(polygon.figure(i)) : builder.AddFigure(polygon.figure(i)));
-  }
-  return PDIError::kOk;
+  return rule == PDIPixelRule::kCentre ? BuildEdges<PDIPixelRule::kCentre>(polygon, window, edges)
+                                       : BuildEdges<PDIPixelRule::kTouched>(polygon, window, edges);
 }
 
 }  // namespace inkcount

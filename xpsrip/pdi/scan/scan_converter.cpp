@@ -13,6 +13,9 @@ namespace {
 constexpr size_t kColumnsPerCrowdedEdge = 8;
 constexpr size_t kSmallestCrowd = 64;
 
+// Edges are counted into their first rows unless these are spread this thinly.
+constexpr size_t kRowsPerCountedEdge = 4;
+
 // Some seconds of work. A hundred bytes that describe a wide, finely dashed line could otherwise ask for an hour.
 constexpr int64_t kMaxEdgeRows = int64_t{1} << 30;
 
@@ -32,8 +35,9 @@ int64_t CountEdgeRows(std::span<const PDIFillEdge> edges, int32_t lastRow) {
 
 PDIScanConverter::PDIScanConverter(PMPool& pool)
     : edges_(pool, PMFlag::kEngine),
-      sorted_(pool, PMFlag::kEngine),
+      order_(pool, PMFlag::kEngine),
       keys_(pool, PMFlag::kEngine),
+      rowEnds_(pool, PMFlag::kEngine),
       active_(pool, PMFlag::kEngine),
       spans_(pool, PMFlag::kEngine),
       tallies_(pool, PMFlag::kEngine) {}
@@ -52,10 +56,49 @@ PDIError PDIScanConverter::Convert(const PDIVertexList& polygon, PDIFillRule fil
   return pixelRule == PDIPixelRule::kCentre ? Scan<PDIPixelRule::kCentre>(sink) : Scan<PDIPixelRule::kTouched>(sink);
 }
 
-// Edges are large, so their keys are sorted and the edges moved once, to their places. Edges of the same row and column
-// may come in any order: the spans of a row do not depend on it.
+// Edges are large, so they stay where they are and their order is a list of pointers. Where their first rows lie close
+// together, as they mostly do, they are counted into them; within a row they are few, and put in order by insertion.
+// Edges of the same row and column may come in any order: the spans of a row do not depend on it.
 PDIError PDIScanConverter::SortEdges() {
-  if (!keys_.ResizeUninitialized(edges_.size()) || !sorted_.ResizeUninitialized(edges_.size())) {
+  order_.clear();
+  if (edges_.empty()) return PDIError::kOk;
+  int32_t top = INT32_MAX;
+  int32_t bottom = INT32_MIN;
+  for (const PDIFillEdge& edge : edges_) {
+    top = std::min(top, edge.firstRow);
+    bottom = std::max(bottom, edge.firstRow);
+  }
+  const auto rows = static_cast<size_t>(int64_t{bottom} - top + 1);
+  if (rows > kRowsPerCountedEdge * edges_.size()) return SortEdgesByKey();
+
+  rowEnds_.clear();
+  if (!rowEnds_.Resize(rows + 1) || !order_.ResizeUninitialized(edges_.size())) return PDIError::kOutOfMemory;
+  for (const PDIFillEdge& edge : edges_) ++rowEnds_[static_cast<size_t>(edge.firstRow - top) + 1];
+  for (size_t row = 1; row < rows; ++row) rowEnds_[row] += rowEnds_[row - 1];
+  for (PDIFillEdge& edge : edges_) order_[rowEnds_[static_cast<size_t>(edge.firstRow - top)]++] = &edge;
+
+  const auto before = [](const PDIFillEdge* a, const PDIFillEdge* b) {
+    return a->firstRow < b->firstRow || (a->firstRow == b->firstRow && a->left < b->left);
+  };
+  // Insertion gives up before it can turn quadratic, as a comb whose teeth all begin in one row would make it.
+  auto movesLeft = static_cast<ptrdiff_t>(4 * order_.size());
+  for (PDIFillEdge** edge = order_.begin() + 1; edge < order_.end(); ++edge) {
+    if (!before(*edge, edge[-1])) continue;
+    PDIFillEdge* const moved = *edge;
+    PDIFillEdge** place = edge;
+    for (; place != order_.begin() && before(moved, place[-1]); --place) *place = place[-1];
+    *place = moved;
+    movesLeft -= edge - place;
+    if (movesLeft < 0) {
+      std::sort(order_.begin(), order_.end(), before);
+      return PDIError::kOk;
+    }
+  }
+  return PDIError::kOk;
+}
+
+PDIError PDIScanConverter::SortEdgesByKey() {
+  if (!keys_.ResizeUninitialized(edges_.size()) || !order_.ResizeUninitialized(edges_.size())) {
     return PDIError::kOutOfMemory;
   }
   // Flipping the sign bit orders signed numbers as unsigned ones.
@@ -64,17 +107,16 @@ PDIError PDIScanConverter::SortEdges() {
     keys_[i] = {order(edges_[i].firstRow) << 32 | order(edges_[i].left), static_cast<uint32_t>(i)};
   }
   std::sort(keys_.begin(), keys_.end(), [](const EdgeKey& a, const EdgeKey& b) { return a.order < b.order; });
-  for (size_t i = 0; i < keys_.size(); ++i) sorted_[i] = edges_[keys_[i].edge];
-  edges_.swap(sorted_);
+  for (size_t i = 0; i < keys_.size(); ++i) order_[i] = &edges_[keys_[i].edge];
   return PDIError::kOk;
 }
 
 template <PDIPixelRule kRule>
 PDIError PDIScanConverter::Scan(PDIRowSink sink) {
   for (int32_t row = window_.y0; row <= window_.y1;) {
-    if (nextEdge_ < edges_.size()) {
-      if (active_.empty()) row = edges_[nextEdge_].firstRow;
-      if (edges_[nextEdge_].firstRow == row) RETURN_IF_FAILED(ActivateEdges(row));
+    if (nextEdge_ < order_.size()) {
+      if (active_.empty()) row = order_[nextEdge_]->firstRow;
+      if (order_[nextEdge_]->firstRow == row) RETURN_IF_FAILED(ActivateEdges(row));
     } else if (active_.empty()) {
       break;
     }
@@ -96,24 +138,24 @@ PDIError PDIScanConverter::Scan(PDIRowSink sink) {
 
 // Merges the edges that begin in the row into the active ones, from the right.
 PDIError PDIScanConverter::ActivateEdges(int32_t row) {
-  PDIFillEdge* const first = edges_.begin() + nextEdge_;
-  while (nextEdge_ < edges_.size() && edges_[nextEdge_].firstRow == row) ++nextEdge_;
-  PDIFillEdge* fresh = edges_.begin() + nextEdge_;
+  PDIFillEdge* const* const first = order_.begin() + nextEdge_;
+  while (nextEdge_ < order_.size() && order_[nextEdge_]->firstRow == row) ++nextEdge_;
+  PDIFillEdge* const* fresh = order_.begin() + nextEdge_;
 
   const size_t oldCount = active_.size();
   const bool keepOrder = !IsCrowded();
   spans_.clear();
   const auto count = static_cast<size_t>(fresh - first);
   if (!active_.ReserveMore(count) || !spans_.ReserveMore(oldCount + count + 1)) return PDIError::kOutOfMemory;
-  for (PDIFillEdge* edge = first; edge != fresh; ++edge) {
-    firstLastRow_ = std::min(firstLastRow_, edge->lastRow);
-    active_.pushReserved(edge);
+  for (PDIFillEdge* const* edge = first; edge != fresh; ++edge) {
+    firstLastRow_ = std::min(firstLastRow_, (*edge)->lastRow);
+    active_.pushReserved(*edge);
   }
   if (!keepOrder) return PDIError::kOk;
 
   PDIFillEdge** old = active_.begin() + oldCount;
   for (PDIFillEdge** out = active_.end(); fresh != first;) {
-    *--out = old != active_.begin() && old[-1]->left > fresh[-1].left ? *--old : --fresh;
+    *--out = old != active_.begin() && old[-1]->left > fresh[-1]->left ? *--old : *--fresh;
   }
   return PDIError::kOk;
 }
@@ -126,7 +168,7 @@ bool PDIScanConverter::IsCrowded() const {
 // The last row that has the same spans as this one for certain.
 template <PDIPixelRule kRule>
 int32_t PDIScanConverter::LastRowLike(int32_t row) const {
-  int32_t last = nextEdge_ < edges_.size() ? edges_[nextEdge_].firstRow - 1 : window_.y1;
+  int32_t last = nextEdge_ < order_.size() ? order_[nextEdge_]->firstRow - 1 : window_.y1;
   for (const PDIFillEdge* edge : active_) {
     if (!edge->upright) return row;
     // Under the touched-pixel rule an edge no longer winds in its last row.

@@ -37,6 +37,7 @@ class PDIScanConverter {
   };
 
   PDIError SortEdges();
+  PDIError SortEdgesByKey();
   template <PDIPixelRule kRule>
   PDIError Scan(PDIRowSink sink);
   template <PDIPixelRule kRule>
@@ -54,9 +55,10 @@ class PDIScanConverter {
   void AddSpan(int32_t x0, int32_t x1);
   bool IsInside(int32_t winding) const { return (winding & windingMask_) != 0; }
 
-  PoolVector<PDIFillEdge> edges_;   // by first row, then from left to right
-  PoolVector<PDIFillEdge> sorted_;  // what the sort moves them into; then the two change places
+  PoolVector<PDIFillEdge> edges_;
+  PoolVector<PDIFillEdge*> order_;  // by first row, then from left to right
   PoolVector<EdgeKey> keys_;
+  PoolVector<uint32_t> rowEnds_;  // of the edges that begin in each row, while they are counted
   size_t nextEdge_ = 0;
   // In order of columns. Edges are large, and a row that gains or loses one moves those beyond it in this list, so
   // the list holds where they lie in `edges_`.

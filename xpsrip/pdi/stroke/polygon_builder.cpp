@@ -78,9 +78,10 @@ PDIStrokePolygonBuilder::PDIStrokePolygonBuilder(const PDIStrokePen& pen, PoolVe
   points_.clear();
 }
 
-void PDIStrokePolygonBuilder::AddPoint(PDIPointD p) { AddDevicePoint(pen_.ToDevice(p)); }
+// In line, as every point of every outline comes this way.
+[[gnu::always_inline]] inline void PDIStrokePolygonBuilder::AddPoint(PDIPointD p) { AddDevicePoint(pen_.ToDevice(p)); }
 
-void PDIStrokePolygonBuilder::AddDevicePoint(PDIPointD p) {
+[[gnu::always_inline]] inline void PDIStrokePolygonBuilder::AddDevicePoint(PDIPointD p) {
   if (pen_.userSpace && pen_.isXPS()) p = {Snapped(p.x), Snapped(p.y)};
   if (!Failed(status_)) status_ = PDIMemoryStatus(points_.Push({ToFiniteFloat(p.x), ToFiniteFloat(p.y)}));
 }
@@ -118,6 +119,27 @@ void PDIStrokePolygonBuilder::AddCap(PDILineCap cap, PDIPointD end, PDIPointD di
   AddPoint(end - offset);
 }
 
+// Going by way of the vertex is always right. Cutting the corner where the two sides cross saves two edges, but is only
+// right when all that it cuts off lies within both segments.
+[[gnu::always_inline]] inline void PDIStrokePolygonBuilder::AddInnerJoin(const PDIStrokeCorner& corner) {
+  const PDIStrokeVertex& v = corner.vertex;
+  const double onePlusCosine = 1 + Dot(v.in, v.out);
+  if (pen_.halfWidth * Cross(v.in, v.out) <= corner.room * std::min(onePlusCosine, 1.0)) {
+    return AddPoint(v.at + (Offset(v.in) + Offset(v.out)) * (1 / onePlusCosine));
+  }
+  AddPoint(v.at + Offset(v.in));
+  AddPoint(v.at);
+  AddPoint(v.at + Offset(v.out));
+}
+
+[[gnu::always_inline]] inline PDILineJoin PDIStrokePolygonBuilder::JoinAt(const PDIStrokeVertex& v) const {
+  if (v.inKind != PDIStrokeVertexKind::kInsideCurve) return pen_.join;
+  const bool smooth = v.outKind == PDIStrokeVertexKind::kInsideCurve ||
+                      (v.outKind == PDIStrokeVertexKind::kCurveStart && pen_.join == PDILineJoin::kClippedMiter &&
+                       Dot(v.in, v.out) > kSmoothJoinCosine);
+  return smooth ? PDILineJoin::kRound : pen_.join;
+}
+
 void PDIStrokePolygonBuilder::AddJoin(const PDIStrokeCorner& corner) {
   const PDIStrokeVertex& v = corner.vertex;
   if (pen_.halfWidth == 0 || AreNear(v.in, v.out, kStraightTolerance)) {
@@ -135,27 +157,6 @@ void PDIStrokePolygonBuilder::AddWedge(const PDIStrokeCorner& corner) {
   AddPoint(v.at + Offset(v.in));
   AddJoin(corner);
   AddPoint(v.at + Offset(v.out));
-}
-
-// Going by way of the vertex is always right. Cutting the corner where the two sides cross saves two edges, but is only
-// right when all that it cuts off lies within both segments.
-void PDIStrokePolygonBuilder::AddInnerJoin(const PDIStrokeCorner& corner) {
-  const PDIStrokeVertex& v = corner.vertex;
-  const double onePlusCosine = 1 + Dot(v.in, v.out);
-  if (pen_.halfWidth * Cross(v.in, v.out) <= corner.room * std::min(onePlusCosine, 1.0)) {
-    return AddPoint(v.at + (Offset(v.in) + Offset(v.out)) * (1 / onePlusCosine));
-  }
-  AddPoint(v.at + Offset(v.in));
-  AddPoint(v.at);
-  AddPoint(v.at + Offset(v.out));
-}
-
-PDILineJoin PDIStrokePolygonBuilder::JoinAt(const PDIStrokeVertex& v) const {
-  if (v.inKind != PDIStrokeVertexKind::kInsideCurve) return pen_.join;
-  const bool smooth = v.outKind == PDIStrokeVertexKind::kInsideCurve ||
-                      (v.outKind == PDIStrokeVertexKind::kCurveStart && pen_.join == PDILineJoin::kClippedMiter &&
-                       Dot(v.in, v.out) > kSmoothJoinCosine);
-  return smooth ? PDILineJoin::kRound : pen_.join;
 }
 
 void PDIStrokePolygonBuilder::AddOuterJoin(const PDIStrokeVertex& v) {

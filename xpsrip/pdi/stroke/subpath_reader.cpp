@@ -27,6 +27,16 @@ PDISubpathReader::PDISubpathReader(const PDIStrokePen& pen, const PDIPath& path,
                                    PoolVector<PDIStrokeVertex>& vertices)
     : pen_(pen), next_(path.begin()), end_(path.end()), interest_(interest), vertices_(vertices) {}
 
+// In line, with the next, as they run for every vertex of every stroke.
+[[gnu::always_inline]] inline PDIPointD PDISubpathReader::PenDirection(PDIPointD deviceDirection) const {
+  return PDIStrokeNormalize(pen_.userSpace ? pen_.toPen.MapDistance(deviceDirection) : deviceDirection);
+}
+
+[[gnu::always_inline]] inline PDIError PDISubpathReader::Add(const PDIStrokeVertex& vertex) {
+  const bool allowed = vertices_.size() < kMaxVertices && vertices_.pool().work().Spend(cost::kVertex);
+  return PDIMemoryStatus(allowed && vertices_.Push(vertex));
+}
+
 PDIError PDISubpathReader::Next(PDIStrokeSubpath& subpath) {
   const auto isDrawn = [](const PDIPathSegment& s) { return s.verb != PDIPathVerb::kMove && s.stroked(); };
   subpath = {};
@@ -87,15 +97,6 @@ PDIError PDISubpathReader::AddCurvePoint(PDIPointD point, PDIPointD direction) {
     vertex.in = previous.out;
   }
   return Add(vertex);
-}
-
-PDIPointD PDISubpathReader::PenDirection(PDIPointD deviceDirection) const {
-  return PDIStrokeNormalize(pen_.userSpace ? pen_.toPen.MapDistance(deviceDirection) : deviceDirection);
-}
-
-PDIError PDISubpathReader::Add(const PDIStrokeVertex& vertex) {
-  const bool allowed = vertices_.size() < kMaxVertices && vertices_.pool().work().Spend(cost::kVertex);
-  return PDIMemoryStatus(allowed && vertices_.Push(vertex));
 }
 
 }  // namespace inkcount

@@ -34,7 +34,8 @@ struct Number {
   bool hasDigits;
 };
 
-Number ReadNumber(std::string_view& text) {
+// In line in both callers: a number is read for every coordinate of every path.
+[[gnu::always_inline]] inline Number ReadNumber(std::string_view& text) {
   text = SkipSpace(text);
   const bool negative = ConsumeMinusOrPlus(text);
   double value = 0;
