@@ -1,6 +1,9 @@
 // Worked values, life cycle and failures of the group renderers.
+#include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <span>
+#include <utility>
 
 #include "tests/dl/group/group_fixture.h"
 #include "xpsrip/dl/recorder.h"
@@ -145,6 +148,56 @@ TEST_F(GroupRenderTest, AKnockoutFillShowsTheBackdropOfEachRow) {
     }
     EXPECT_EQ(top.Color(6, 3), Samples{50});
     EXPECT_EQ(top.Alpha(6, 3), 128);
+  }
+}
+
+// An opaque glyph is stored from the stretches that its mask keeps, and one with a producer keeps none: both must
+// leave every pixel as its bits say, in every depth, cut at any side and in a group that keeps shape.
+TEST_F(GroupRenderTest, AGlyphStoredFromItsStretchesEqualsItsBits) {
+  constexpr PixelBox kArea{5, 2, 40, 9};
+  const std::vector<std::vector<int>> rows = {
+      {0, 0, 3, 5, 38, 39}, {}, {2, 2}, {1, 36}, {0, 39}, {7, 9, 12, 30, 33, 34}, {4, 4, 6, 6, 35, 35}};
+  const auto makeMask = [&](bool produced) {
+    Ref<DLMask> mask = DLMaskCreate(pool, 40, static_cast<int>(rows.size()));
+    for (size_t y = 0; y < rows.size(); ++y) {
+      for (size_t i = 0; i < rows[y].size(); i += 2) {
+        for (int x = rows[y][i]; x <= rows[y][i + 1]; ++x)
+          mask->data[y * mask->rowWords() + x / 32] |= 0x80000000u >> x % 32;
+      }
+    }
+    if (produced) {
+      mask->producer = [](const DLMask& self, std::span<uint32_t> out) {
+        std::copy_n(self.data, self.size() / 4, out.begin());
+        return true;
+      };
+    }
+    return mask;
+  };
+  ASSERT_TRUE(makeMask(false)->Spans(pool).spans);
+  for (const ColorFormat format : {kGray, kRgb, ColorFormat::kCMYK8i32, ColorFormat::kRGB16i48}) {
+    for (const bool nested : {false, true}) {
+      const TestGroup groups[] = {{context, format, kArea, nested}, {context, format, kArea, nested}};
+      for (const bool produced : {false, true}) {
+        const TestGroup& top = groups[produced];
+        const Samples under(top.channels(), 90);
+        top.Fill(*top.renderer, under, 128);
+        DLRenderer* target = nested ? top->DLBeginGroup({nullptr, false, true, kArea}) : top.renderer.get();
+        Samples color(top.channels());
+        for (int c = 0; c < top.channels(); ++c) color[c] = 17 + 50 * c;
+        ASSERT_EQ(target->DLSetColor(top.Pack(color)), DLStatus::kOk);
+        for (const auto& [x, y] : {std::pair(2, 1), std::pair(3, 4), std::pair(6, -3)}) {
+          ASSERT_EQ(target->DLFillMask(makeMask(produced), x, y), DLStatus::kOk);
+        }
+        ASSERT_EQ(target->DLEndGroup(), top.renderer.get());
+      }
+      for (int y = kArea.y0; y <= kArea.y1; ++y) {
+        for (int x = kArea.x0; x <= kArea.x1; ++x) {
+          ASSERT_EQ(groups[0].Color(x, y), groups[1].Color(x, y)) << x << "," << y;
+          ASSERT_EQ(groups[0].Alpha(x, y), groups[1].Alpha(x, y)) << x << "," << y;
+        }
+      }
+      EXPECT_EQ(groups[0].Alpha(7, 8), 255);  // Row 4 of the mask at (3, 4), its column 4.
+    }
   }
 }
 
