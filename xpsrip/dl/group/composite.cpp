@@ -41,6 +41,41 @@ void Accumulate(uint8_t* __restrict plane, DLXLevels levels, int count) {
   }
 }
 
+using ByteVector = uint8_t __attribute__((vector_size(16)));
+
+// Repeats each level for the samples of its pixel, with one shuffle for every sixteen samples. The last few levels are
+// taken through a copy, so that nothing beyond them is read or written.
+template <int Channels>
+void SpreadByShuffles(uint8_t* __restrict samples, const uint8_t* levels, int count) {
+  static_assert(Channels == 3 || Channels == 4);
+  const auto spread = [](const uint8_t* sixteen, uint8_t* out) {
+    ByteVector in;
+    std::memcpy(&in, sixteen, sizeof in);
+    if constexpr (Channels == 3) {
+      const ByteVector repeated[] = {
+          __builtin_shufflevector(in, in, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+          __builtin_shufflevector(in, in, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+          __builtin_shufflevector(in, in, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+      std::memcpy(out, repeated, sizeof repeated);
+    } else {
+      const ByteVector repeated[] = {
+          __builtin_shufflevector(in, in, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3),
+          __builtin_shufflevector(in, in, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7),
+          __builtin_shufflevector(in, in, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11),
+          __builtin_shufflevector(in, in, 12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15)};
+      std::memcpy(out, repeated, sizeof repeated);
+    }
+  };
+  int done = 0;
+  for (; count - done >= 16; done += 16) spread(levels + done, samples + done * Channels);
+  if (done == count) return;
+  uint8_t last[16] = {};
+  uint8_t lastSamples[16 * Channels];
+  std::memcpy(last, levels + done, count - done);
+  spread(last, lastSamples);
+  std::memcpy(samples + done * Channels, lastSamples, (count - done) * Channels);
+}
+
 DLXLevels From(DLXLevels levels, int first) { return {levels.row ? levels.row + first : nullptr, levels.constant}; }
 
 template <typename Sample, int Channels>
@@ -59,8 +94,12 @@ struct Kernels {
       std::memset(samples, levels[0], Channels * count);
       return;
     }
-    for (int i = 0; i < count; ++i) {
-      for (int c = 0; c < Channels; ++c) samples[i * Channels + c] = levels.row[i];
+    if constexpr (Channels == 3 || Channels == 4) {
+      SpreadByShuffles<Channels>(samples, levels.row, count);
+    } else {
+      for (int i = 0; i < count; ++i) {
+        for (int c = 0; c < Channels; ++c) samples[i * Channels + c] = levels.row[i];
+      }
     }
   }
 
