@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <ranges>
 #include <span>
 #include <utility>
 
@@ -151,21 +152,24 @@ TEST_F(GroupRenderTest, AKnockoutFillShowsTheBackdropOfEachRow) {
   }
 }
 
-// An opaque glyph is stored from the stretches that its mask keeps, and one with a producer keeps none: both must
-// leave every pixel as its bits say, in every depth, cut at any side and in a group that keeps shape.
-TEST_F(GroupRenderTest, AGlyphStoredFromItsStretchesEqualsItsBits) {
-  constexpr PixelBox kArea{5, 2, 40, 9};
+// An opaque colour through a mask is stored from the stretches that the mask keeps, or, where it keeps none, eight
+// pixels at a time for a glyph and a stretch at a time for a wide mask. Each must leave every pixel as the general path
+// does, which a clip that hides nothing takes: in every depth, cut at any side, ending within the group's rows or at
+// their end, and in a group that keeps shape.
+TEST_F(GroupRenderTest, AnOpaqueMaskPaintsAsThroughAClip) {
+  constexpr PixelBox kArea{5, 2, 140, 9};
   const std::vector<std::vector<int>> rows = {
-      {0, 0, 3, 5, 38, 39}, {}, {2, 2}, {1, 36}, {0, 39}, {7, 9, 12, 30, 33, 34}, {4, 4, 6, 6, 35, 35}};
-  const auto makeMask = [&](bool produced) {
-    Ref<DLMask> mask = DLMaskCreate(pool, 40, static_cast<int>(rows.size()));
+      {0, 0, 3, 5, 38, 39}, {}, {2, 2}, {1, 36}, {0, 99}, {7, 9, 12, 30, 33, 34, 60, 97}, {4, 4, 6, 6, 35, 35}};
+  const auto makeMask = [&](int width, bool produced) {
+    Ref<DLMask> mask = DLMaskCreate(pool, width, static_cast<int>(rows.size()));
     for (size_t y = 0; y < rows.size(); ++y) {
       for (size_t i = 0; i < rows[y].size(); i += 2) {
-        for (int x = rows[y][i]; x <= rows[y][i + 1]; ++x)
+        for (int x = rows[y][i]; x <= std::min(rows[y][i + 1], width - 1); ++x) {
           mask->data[y * mask->rowWords() + x / 32] |= 0x80000000u >> x % 32;
+        }
       }
     }
-    if (produced) {
+    if (produced) {  // Which keeps no stretches.
       mask->producer = [](const DLMask& self, std::span<uint32_t> out) {
         std::copy_n(self.data, self.size() / 4, out.begin());
         return true;
@@ -173,21 +177,45 @@ TEST_F(GroupRenderTest, AGlyphStoredFromItsStretchesEqualsItsBits) {
     }
     return mask;
   };
-  ASSERT_TRUE(makeMask(false)->Spans(pool).spans);
-  for (const ColorFormat format : {kGray, kRgb, ColorFormat::kCMYK8i32, ColorFormat::kRGB16i48}) {
+  ASSERT_TRUE(makeMask(40, false)->Spans(pool).spans);
+  // The masks after the first few are cut by a clip too, which the fast paths take as a box.
+  constexpr PixelBox kClipBox{5, 2, 120, 9};
+  const auto clipOf = [&](const PixelBox& box, bool masked) {
+    Ref<DLClip> clip = masked ? DLClipCreateMasked(pool, box) : DLClipCreate(pool, box);
+    if (masked) std::ranges::fill(clip->maskWords(), ~0u);
+    return clip;
+  };
+  const struct {
+    int width, x, y;
+    bool produced;
+  } masks[] = {{40, 2, 1, false},   {40, 3, 4, true},   {20, 6, -3, true},  {13, 128, 3, true},
+               {13, 128, 3, false}, {40, 133, 5, true}, {100, 1, 3, false}, {100, 60, 4, true},
+               {40, 90, 6, false},  {40, 90, 3, true},  {20, 110, 5, true}, {100, 30, 2, true}};
+  constexpr int kUnclipped = 6;
+  for (const ColorFormat format : {kGray, kRgb, ColorFormat::kCMYK8i32, ColorFormat::kRGB16i48, ColorFormat::kNone}) {
     for (const bool nested : {false, true}) {
       const TestGroup groups[] = {{context, format, kArea, nested}, {context, format, kArea, nested}};
-      for (const bool produced : {false, true}) {
-        const TestGroup& top = groups[produced];
-        const Samples under(top.channels(), 90);
-        top.Fill(*top.renderer, under, 128);
+      for (const bool reference : {false, true}) {
+        const TestGroup& top = groups[reference];
+        top.Fill(*top.renderer, Samples(top.channels(), 90), 128);
         DLRenderer* target = nested ? top->DLBeginGroup({nullptr, false, true, kArea}) : top.renderer.get();
         Samples color(top.channels());
         for (int c = 0; c < top.channels(); ++c) color[c] = 17 + 50 * c;
         ASSERT_EQ(target->DLSetColor(top.Pack(color)), DLStatus::kOk);
-        for (const auto& [x, y] : {std::pair(2, 1), std::pair(3, 4), std::pair(6, -3)}) {
-          ASSERT_EQ(target->DLFillMask(makeMask(produced), x, y), DLStatus::kOk);
+        for (int i = 0; i < std::ssize(masks); ++i) {
+          if (reference && i == 0) {
+            ASSERT_EQ(target->DLPushClip(clipOf(kArea, true)), DLStatus::kOk);
+          }
+          if (reference && i == kUnclipped) {
+            ASSERT_EQ(target->DLPopClip(), DLStatus::kOk);
+          }
+          if (i == kUnclipped) {
+            ASSERT_EQ(target->DLPushClip(clipOf(kClipBox, reference)), DLStatus::kOk);
+          }
+          const Ref<DLMask> mask = makeMask(masks[i].width, masks[i].produced);
+          ASSERT_EQ(target->DLFillMask(mask, masks[i].x, masks[i].y), DLStatus::kOk);
         }
+        ASSERT_EQ(target->DLPopClip(), DLStatus::kOk);
         ASSERT_EQ(target->DLEndGroup(), top.renderer.get());
       }
       for (int y = kArea.y0; y <= kArea.y1; ++y) {
