@@ -65,42 +65,51 @@ TEST_F(GroupRenderTest, FinishFlattensOverTheColourOfTheLastErase) {
   EXPECT_EQ(top.Alpha(0, 0), 0);
 }
 
-// Flattening copies rows that repeat the one above instead of working them out again, a stretch of columns at a time.
-// Each pixel must still come out as its own colour and alpha say, whichever rows and stretches repeat.
+// Flattening copies rows that repeat the one above instead of working them out again, a stretch of columns at a time,
+// and works out a sample over paper, of nothing or full scale, in fewer steps. Each pixel must still come out as its
+// own colour and alpha say, whichever rows and stretches repeat.
 TEST_F(GroupRenderTest, FinishGivesEachPixelItsOwnFlattenedColour) {
   constexpr PixelBox kWide{3, 0, 302, 7};  // Three stretches, the last of them short.
-  TestGroup top(context, kRgb, kWide);
-  const Samples background{9, 200, 40};
-  ASSERT_EQ(top->DLSetColor(top.Pack(background)), DLStatus::kOk);
-  ASSERT_EQ(top->DLErase(), DLStatus::kOk);
-  top.Fill(*top.renderer, {250, 20, 120}, 100);
-  const struct {
-    PixelBox box;
-    Samples color;
-    int alpha;
-  } marks[] = {
-      {{140, 2, 150, 3}, {0, 90, 255}, 200},    // Two rows alike, in the middle stretch only.
-      {{3, 5, 302, 5}, {60, 70, 80}, 255},      // One opaque row across all three.
-      {{302, 6, 302, 6}, {255, 255, 255}, 30},  // The last pixel of a row.
-      {{130, 7, 131, 7}, {1, 2, 3}, 0},         // Invisible: the row repeats the one above.
-  };
-  for (const auto& mark : marks) {
-    ASSERT_EQ(top->DLSetColor(top.Pack(mark.color)), DLStatus::kOk);
-    ASSERT_EQ(top->DLSetAlpha(mark.alpha), DLStatus::kOk);
-    ASSERT_EQ(top->DLFillRect(mark.box), DLStatus::kOk);
-  }
-  std::vector<Samples> expected;
-  for (int y = kWide.y0; y <= kWide.y1; ++y) {
-    for (int x = kWide.x0; x <= kWide.x1; ++x) {
-      const int alpha = top.Alpha(x, y);
-      Samples color = alpha ? top.Color(x, y) : background;
-      for (size_t c = 0; c < color.size(); ++c) color[c] = (background[c] * (255 - alpha) + color[c] * alpha) / 255;
-      expected.push_back(color);
+  for (const ColorFormat format : {kRgb, ColorFormat::kRGB16i48}) {
+    const int full = format == kRgb ? 255 : 65535;
+    for (const Samples& background : {Samples{9, 200, 40}, Samples(3, full), Samples(3, 0)}) {
+      TestGroup top(context, format, kWide);
+      ASSERT_EQ(top->DLSetColor(top.Pack(background)), DLStatus::kOk);
+      ASSERT_EQ(top->DLErase(), DLStatus::kOk);
+      top.Fill(*top.renderer, {250, 20, 120}, 100);
+      const struct {
+        PixelBox box;
+        Samples color;
+        int alpha;
+      } marks[] = {
+          {{140, 2, 150, 3}, {0, 90, full}, 200},   // Two rows alike, in the middle stretch only.
+          {{3, 5, 302, 5}, {60, 70, 80}, 255},      // One opaque row across all three.
+          {{302, 6, 302, 6}, {full, full, 1}, 30},  // The last pixel of a row.
+          {{130, 7, 131, 7}, {1, 2, 3}, 0},         // Invisible: the row repeats the one above.
+      };
+      for (const auto& mark : marks) {
+        ASSERT_EQ(top->DLSetColor(top.Pack(mark.color)), DLStatus::kOk);
+        ASSERT_EQ(top->DLSetAlpha(mark.alpha), DLStatus::kOk);
+        ASSERT_EQ(top->DLFillRect(mark.box), DLStatus::kOk);
+      }
+      std::vector<Samples> expected;
+      for (int y = kWide.y0; y <= kWide.y1; ++y) {
+        for (int x = kWide.x0; x <= kWide.x1; ++x) {
+          const int64_t alpha = top.Alpha(x, y);
+          Samples color = alpha ? top.Color(x, y) : background;
+          for (size_t c = 0; c < color.size(); ++c) {
+            color[c] = static_cast<int>((background[c] * (255 - alpha) + color[c] * alpha) / 255);
+          }
+          expected.push_back(color);
+        }
+      }
+      ASSERT_EQ(top->DLFinish(), DLStatus::kOk);
+      for (int y = kWide.y0, i = 0; y <= kWide.y1; ++y) {
+        for (int x = kWide.x0; x <= kWide.x1; ++x, ++i) {
+          ASSERT_EQ(top.Color(x, y), expected[i]) << x << "," << y << " over " << background[0];
+        }
+      }
     }
-  }
-  ASSERT_EQ(top->DLFinish(), DLStatus::kOk);
-  for (int y = kWide.y0, i = 0; y <= kWide.y1; ++y) {
-    for (int x = kWide.x0; x <= kWide.x1; ++x, ++i) ASSERT_EQ(top.Color(x, y), expected[i]) << x << "," << y;
   }
 }
 

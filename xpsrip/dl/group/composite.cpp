@@ -169,10 +169,28 @@ struct Kernels {
     ForEachStretch(alpha, run.count, LeaveAlone, opaque, mixed);
   }
 
+  // A block over a background of 0 or of full scale in every sample, as paper is: its share b (255 - a) / 255 of
+  // each sample is whole, so that only the colour's own share is to be worked out.
+  template <bool Full>
+  static void FadeOverPaper(Sample* __restrict color, DLXLevels alpha, int count) {
+    using Wide = std::conditional_t<sizeof(Sample) == 1, uint16_t, uint32_t>;
+    uint8_t weights[kBlockSamples];
+    Spread(weights, alpha, count);
+    for (int i = 0; i < count * Channels; ++i) {
+      const Wide paper = Full ? Wide{kMax / kDLXFull} * (kDLXFull - weights[i]) : 0;
+      color[i] = static_cast<Sample>(paper + static_cast<Wide>(Wide{color[i]} * weights[i]) / kDLXFull);
+    }
+  }
+
   INKCOUNT_VECTOR_CLONES static void Flatten(const Run& run, const Sample* background) {
     const auto empty = [&](int first, int count) { Copy(run.color + first * Channels, background, count); };
+    const bool white = std::all_of(background, background + Channels, [](Sample s) { return s == kMax; });
+    const bool black = std::all_of(background, background + Channels, [](Sample s) { return s == 0; });
     const auto mixed = [&](int first, int count) {
-      Mix<true>(run.color + first * Channels, background, {run.alpha + first}, count);
+      Sample* color = run.color + first * Channels;
+      if (white) return FadeOverPaper<true>(color, {run.alpha + first}, count);
+      if (black) return FadeOverPaper<false>(color, {run.alpha + first}, count);
+      Mix<true>(color, background, {run.alpha + first}, count);
     };
     ForEachStretch({run.alpha}, run.count, empty, LeaveAlone, mixed);
   }
