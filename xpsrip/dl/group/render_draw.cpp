@@ -55,19 +55,22 @@ uint8_t EightBits(DLBitRow row, int x, int count) {
 // them are left unread.
 template <int Bytes>
 void StoreEight(uint8_t* pixels, const uint8_t* paint, uint8_t set, int count) {
-  uint8_t copy[8 * Bytes];
-  uint8_t* const words = count == 8 ? pixels : copy;
-  const size_t bytes = static_cast<size_t>(std::clamp(count, 0, 7)) * Bytes;  // Of the copy, when there is one.
-  if (count < 8) DLCopyFew(copy, pixels, bytes);
-  for (int i = 0; i < Bytes; ++i) {
-    uint64_t old;
-    uint64_t wanted;
-    std::memcpy(&old, words + 8 * i, sizeof old);
-    std::memcpy(&wanted, paint + 8 * i, sizeof wanted);
-    old ^= (old ^ wanted) & kPixelMasks<Bytes>[set][i];
-    std::memcpy(words + 8 * i, &old, sizeof old);
-  }
-  if (count < 8) DLCopyFew(pixels, copy, bytes);
+  const auto blend = [&](uint8_t* eight) {
+    for (int i = 0; i < Bytes; ++i) {
+      uint64_t old;
+      uint64_t wanted;
+      std::memcpy(&old, eight + 8 * i, sizeof old);
+      std::memcpy(&wanted, paint + 8 * i, sizeof wanted);
+      old ^= (old ^ wanted) & kPixelMasks<Bytes>[set][i];
+      std::memcpy(eight + 8 * i, &old, sizeof old);
+    }
+  };
+  if (count == 8) return blend(pixels);
+  uint8_t copy[8 * Bytes] = {};
+  const size_t bytes = static_cast<size_t>(std::clamp(count, 0, 7)) * Bytes;
+  DLCopyFew(copy, pixels, bytes);
+  blend(copy);
+  DLCopyFew(pixels, copy, bytes);
 }
 
 // Stores the colour in `count` pixels of the run from its pixel `first` on.
