@@ -73,6 +73,20 @@ void StoreEight(uint8_t* pixels, const uint8_t* paint, uint8_t set, int count) {
   DLCopyFew(pixels, copy, bytes);
 }
 
+// Calls paint(std::integral_constant<int, n>()) for the n bytes of a pixel, so that the loops of a glyph know them;
+// false for a size that no group has.
+template <typename Paint>
+bool WithPixelBytes(size_t pixelBytes, Paint paint) {
+  switch (pixelBytes) {
+    case 0: paint(std::integral_constant<int, 0>()); return true;
+    case 1: paint(std::integral_constant<int, 1>()); return true;
+    case 3: paint(std::integral_constant<int, 3>()); return true;
+    case 4: paint(std::integral_constant<int, 4>()); return true;
+    case 6: paint(std::integral_constant<int, 6>()); return true;
+    default: return false;
+  }
+}
+
 // Stores the colour in `count` pixels of the run from its pixel `first` on.
 void StorePlain(const DLXRun<uint8_t>& run, size_t pixelBytes, int first, int count, const uint8_t* color,
                 uint8_t alpha) {
@@ -134,24 +148,26 @@ void DLXRenderBase::StorePlainSpans(const DLMaskSpans& spans, int32_t x, int32_t
   const int first = visible.x0 - x;  // The visible columns of the mask.
   const int last = visible.x1 - x;
   Run row = RunAt({visible.y0, visible.x0, visible.width()});
-  row.backdropColor = nullptr;  // Not read, and not to be moved down.
-  row.backdropAlpha = nullptr;
-  const uint32_t* start = spans.starts + (visible.y0 - y);
-  const DLMaskSpan* span = spans.spans + *start;
   uint64_t steps = 0;
-  for (int32_t rows = visible.height();;) {
-    for (const DLMaskSpan* const end = spans.spans + *++start; span != end; ++span) {
-      const int x0 = std::max<int>(span->x0, first);
-      const int x1 = std::min<int>(span->x1, last);
-      if (x0 > x1) continue;
-      steps += cost::StoredRun(x1 - x0 + 1, 8 * (pixelBytes_ + 1));
-      StorePlain(row, pixelBytes_, x0 - first, x1 - x0 + 1, color, kDLXFull);
+  const auto storeRows = [&](auto bytesPerPixel) {
+    const size_t bytes = bytesPerPixel;
+    const uint32_t* start = spans.starts + (visible.y0 - y);
+    const DLMaskSpan* span = spans.spans + *start;
+    for (int32_t rows = visible.height();;) {
+      for (const DLMaskSpan* const end = spans.spans + *++start; span != end; ++span) {
+        const int x0 = std::max<int>(span->x0, first);
+        const int x1 = std::min<int>(span->x1, last);
+        if (x0 > x1) continue;
+        steps += cost::StoredRun(x1 - x0 + 1, 8 * (bytes + 1));
+        StorePlain(row, bytes, x0 - first, x1 - x0 + 1, color, kDLXFull);
+      }
+      if (--rows == 0) return;
+      if (row.color) row.color += group_.color.rowBytes;
+      row.alpha += group_.alpha.rowBytes;
+      if (row.shape) row.shape += group_.shape.rowBytes;
     }
-    if (--rows == 0) break;
-    if (row.color) row.color += group_.color.rowBytes;
-    row.alpha += group_.alpha.rowBytes;
-    if (row.shape) row.shape += group_.shape.rowBytes;
-  }
+  };
+  if (!WithPixelBytes(pixelBytes_, storeRows)) storeRows(pixelBytes_);
   pool().work().Charge(steps);
 }
 
@@ -184,14 +200,7 @@ void DLXRenderBase::StoreOpaqueMask(DLBitRow bits, size_t rowWords, const PixelB
       if (row.shape) row.shape += group_.shape.rowBytes;
     }
   };
-  switch (pixelBytes_) {
-    case 0: storeRows(std::integral_constant<int, 0>()); break;
-    case 1: storeRows(std::integral_constant<int, 1>()); break;
-    case 3: storeRows(std::integral_constant<int, 3>()); break;
-    case 4: storeRows(std::integral_constant<int, 4>()); break;
-    case 6: storeRows(std::integral_constant<int, 6>()); break;
-    default: return FillPlainMask(bits, rowWords, visible);
-  }
+  if (!WithPixelBytes(pixelBytes_, storeRows)) return FillPlainMask(bits, rowWords, visible);
   pool().work().Charge(visible.height() * cost::StoredRun(width, 8 * (pixelBytes_ + 1)));
 }
 
