@@ -161,10 +161,9 @@ TEST_F(GroupRenderTest, AKnockoutFillShowsTheBackdropOfEachRow) {
   }
 }
 
-// An opaque colour through a mask is stored from the stretches that the mask keeps, or, where it keeps none, eight
-// pixels at a time for a glyph and a stretch at a time for a wide mask. Each must leave every pixel as the general path
-// does, which a clip that hides nothing takes: in every depth, cut at any side, ending within the group's rows or at
-// their end, and in a group that keeps shape.
+// An opaque colour through a mask is stored from the stretches that the mask keeps, or, where it keeps none, from those
+// found in its bits. Both must leave every pixel as the general path does, which a clip that hides nothing takes: in
+// every depth, cut at any side, ending within the group's rows or at their end, and in a group that keeps shape.
 TEST_F(GroupRenderTest, AnOpaqueMaskPaintsAsThroughAClip) {
   constexpr PixelBox kArea{5, 2, 140, 9};
   const std::vector<std::vector<int>> rows = {

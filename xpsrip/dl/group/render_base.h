@@ -120,9 +120,8 @@ class DLXRenderBase : public DLRenderer {
   void FillPlainRun(const Run& run, bool fresh = false);
   // `bits` is the mask's top visible row.
   void FillPlainMask(DLBitRow bits, size_t rowWords, const PixelBox& visible);
-  // The same for an opaque colour: through the stretches of a mask placed at (x, y), and through a narrow mask.
+  // The same for an opaque colour through the stretches of a mask placed at (x, y).
   void StorePlainSpans(const DLMaskSpans& spans, int32_t x, int32_t y, const PixelBox& visible);
-  void StoreOpaqueMask(DLBitRow bits, size_t rowWords, const PixelBox& visible);
   int RowsPaintedAlike(const Run& top, const PixelBox& box) const;
   // Widens the box of all that the group has been given to paint.
   void NotePainted(const PixelBox& box) { painted_ = painted_.Union(box); }

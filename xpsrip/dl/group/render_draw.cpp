@@ -1,7 +1,6 @@
 // From primitives to runs. Wherever a bit of a clip, a glyph or a stencil is clear the mark has neither alpha nor
 // shape, and no kind of group is changed by that; so those bits only decide where runs begin and end.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <type_traits>
 
@@ -25,52 +24,6 @@ bool IsEmpty(const DLXRun<uint8_t>& run) {
 bool IsCovered(const DLXRun<uint8_t>& run) {
   const auto covers = [&run](const uint8_t* alpha) { return alpha && !std::memchr(alpha, 0, run.count); };
   return covers(run.alpha) || covers(run.backdropAlpha);
-}
-
-// For each of eight pixels of `Bytes` bytes, ones in all its bytes where its bit is set, the leftmost in the top bit.
-template <int Bytes>
-constexpr auto kPixelMasks = [] {
-  std::array<std::array<uint64_t, Bytes>, 256> masks{};
-  for (int set = 0; set < 256; ++set) {
-    for (int byte = 0; byte < 8 * Bytes; ++byte) {
-      if (set & 0x80 >> byte / Bytes) masks[set][byte / 8] |= uint64_t{0xFF} << 8 * (byte % 8);
-    }
-  }
-  return masks;
-}();
-
-constexpr std::array<uint8_t, 8> kFullLevels = {kDLXFull, kDLXFull, kDLXFull, kDLXFull,
-                                                kDLXFull, kDLXFull, kDLXFull, kDLXFull};
-
-// The bits of the `count` columns from `x` on, at most eight, in the top bits of a byte. Reads no word beyond the one
-// that holds the last of them.
-uint8_t EightBits(DLBitRow row, int x, int count) {
-  const auto at = static_cast<unsigned>(x + row.offset);
-  uint64_t pair = uint64_t{row.words[at / 32]} << 32;
-  if (at % 32 + count > 32) pair |= row.words[at / 32 + 1];
-  return static_cast<uint8_t>(pair << at % 32 >> 56) & static_cast<uint8_t>(0xFF00 >> count);
-}
-
-// Paints the pixels of `set` among `count` pixels, at most eight, from `paint`, which holds eight. The pixels after
-// them are left unread.
-template <int Bytes>
-void StoreEight(uint8_t* pixels, const uint8_t* paint, uint8_t set, int count) {
-  const auto blend = [&](uint8_t* eight) {
-    for (int i = 0; i < Bytes; ++i) {
-      uint64_t old;
-      uint64_t wanted;
-      std::memcpy(&old, eight + 8 * i, sizeof old);
-      std::memcpy(&wanted, paint + 8 * i, sizeof wanted);
-      old ^= (old ^ wanted) & kPixelMasks<Bytes>[set][i];
-      std::memcpy(eight + 8 * i, &old, sizeof old);
-    }
-  };
-  if (count == 8) return blend(pixels);
-  uint8_t copy[8 * Bytes] = {};
-  const size_t bytes = static_cast<size_t>(std::clamp(count, 0, 7)) * Bytes;
-  DLCopyFew(copy, pixels, bytes);
-  blend(copy);
-  DLCopyFew(pixels, copy, bytes);
 }
 
 // Calls paint(std::integral_constant<int, n>()) for the n bytes of a pixel, so that the loops of a glyph know them;
@@ -169,39 +122,6 @@ void DLXRenderBase::StorePlainSpans(const DLMaskSpans& spans, int32_t x, int32_t
   };
   if (!WithPixelBytes(pixelBytes_, storeRows)) storeRows(pixelBytes_);
   pool().work().Charge(steps);
-}
-
-// A glyph whose mask keeps no stretches, having too many of them, is stored eight pixels at a time, whatever they hold:
-// that costs less than finding its stretches in the bits. The pixels of the last eight that lie beyond the mask but
-// within the group are read and written back as they were, which costs less than cutting the eight short.
-void DLXRenderBase::StoreOpaqueMask(DLBitRow bits, size_t rowWords, const PixelBox& visible) {
-  const int width = visible.width();
-  const int room = group_.box.x1 - visible.x0 + 1;  // Pixels in the group's rows from the first visible one on.
-  Run row = RunAt({visible.y0, visible.x0, width});
-  const auto storeRows = [&](auto bytesPerPixel) {
-    constexpr int kBytes = decltype(bytesPerPixel)::value;
-    uint8_t color[8 * std::max(kBytes, 1)];  // Eight pixels of it, which the group's colour row may not have room for.
-    if constexpr (kBytes > 0) {
-      for (int i = 0; i < 8; ++i) std::memcpy(color + i * kBytes, colors_.ConstantRow(1), kBytes);
-    }
-    for (int32_t rows = visible.height();;) {
-      for (int done = 0; done < width; done += 8) {
-        const uint8_t set = EightBits(bits, visible.x0 + done, std::min(8, width - done));
-        if (set == 0) continue;
-        const int count = std::min(8, room - done);
-        if constexpr (kBytes > 0) StoreEight<kBytes>(row.color + done * kBytes, color, set, count);
-        StoreEight<1>(row.alpha + done, kFullLevels.data(), set, count);
-        if (row.shape) StoreEight<1>(row.shape + done, kFullLevels.data(), set, count);
-      }
-      if (--rows == 0) return;
-      bits.words += rowWords;
-      if (row.color) row.color += group_.color.rowBytes;
-      row.alpha += group_.alpha.rowBytes;
-      if (row.shape) row.shape += group_.shape.rowBytes;
-    }
-  };
-  if (!WithPixelBytes(pixelBytes_, storeRows)) return FillPlainMask(bits, rowWords, visible);
-  pool().work().Charge(visible.height() * cost::StoredRun(width, 8 * (pixelBytes_ + 1)));
 }
 
 // A glyph's rows break into runs of a few pixels each, which would spend more on finding their pixels than on painting
@@ -327,8 +247,6 @@ DLStatus DLXRenderBase::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) {
     const DLMaskSpans spans = painter_.constAlpha() == kDLXFull ? mask->Spans(pool()) : DLMaskSpans{};
     if (spans.spans) {
       StorePlainSpans(spans, x, y, visible);
-    } else if (painter_.constAlpha() == kDLXFull && visible.width() <= kNarrow) {
-      StoreOpaqueMask(top, mask->rowWords(), visible);
     } else {
       FillPlainMask(top, mask->rowWords(), visible);
     }
