@@ -117,7 +117,8 @@ struct Kernels {
   }
 
   // A block of the source over translucent colours. Numerator and denominator are exact in Real, and a quotient in
-  // range is further from the next whole number than Real's rounding reaches, so this is the integer division.
+  // range is further from the next whole number than Real's rounding reaches, so this is the integer division. With
+  // 8-bit samples the numerator, at most 255^3, is summed as a whole number and converted once.
   static void Divide(Sample* __restrict color, const Sample* source, DLXLevels alpha, const uint8_t* before,
                      const uint8_t* after, int count) {
     using Real = std::conditional_t<sizeof(Sample) == 1, float, double>;
@@ -131,7 +132,12 @@ struct Kernels {
       const auto sourceWeight = static_cast<uint16_t>(added[i] * kDLXFull);
       const auto keptWeight = static_cast<uint16_t>((kDLXFull - added[i]) * under[i]);
       const auto divisor = static_cast<uint16_t>(std::max<uint8_t>(total[i], 1) * kDLXFull);
-      const Real sum = Real(sourceWeight) * source[i] + Real(keptWeight) * color[i];
+      Real sum;
+      if constexpr (sizeof(Sample) == 1) {
+        sum = static_cast<Real>(int32_t{sourceWeight} * source[i] + int32_t{keptWeight} * color[i]);
+      } else {
+        sum = Real(sourceWeight) * source[i] + Real(keptWeight) * color[i];
+      }
       color[i] = static_cast<Sample>(std::min<int32_t>(static_cast<int32_t>(sum / divisor), kMax));
     }
   }
