@@ -243,12 +243,11 @@ DLStatus DLXRenderBase::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) {
   const uint32_t* bits = nullptr;
   RETURN_IF_FAILED(mask->GetBits(pool(), produced, bits));
   if (!clipMask_ && paintsPlainColor()) {
-    const DLBitRow top{bits + (visible.y0 - y) * mask->rowWords(), -x};
     const DLMaskSpans spans = painter_.constAlpha() == kDLXFull ? mask->Spans(pool()) : DLMaskSpans{};
     if (spans.spans) {
       StorePlainSpans(spans, x, y, visible);
     } else {
-      FillPlainMask(top, mask->rowWords(), visible);
+      FillPlainMask({bits + (visible.y0 - y) * mask->rowWords(), -x}, mask->rowWords(), visible);
     }
     return DLStatus::kOk;
   }
