@@ -1,6 +1,10 @@
 // Worked values, life cycle and failures of the group renderers.
+#include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <ranges>
+#include <span>
+#include <utility>
 
 #include "tests/dl/group/group_fixture.h"
 #include "xpsrip/dl/recorder.h"
@@ -61,42 +65,51 @@ TEST_F(GroupRenderTest, FinishFlattensOverTheColourOfTheLastErase) {
   EXPECT_EQ(top.Alpha(0, 0), 0);
 }
 
-// Flattening copies rows that repeat the one above instead of working them out again, a stretch of columns at a time.
-// Each pixel must still come out as its own colour and alpha say, whichever rows and stretches repeat.
+// Flattening copies rows that repeat the one above instead of working them out again, a stretch of columns at a time,
+// and works out a sample over paper, of nothing or full scale, in fewer steps. Each pixel must still come out as its
+// own colour and alpha say, whichever rows and stretches repeat.
 TEST_F(GroupRenderTest, FinishGivesEachPixelItsOwnFlattenedColour) {
   constexpr PixelBox kWide{3, 0, 302, 7};  // Three stretches, the last of them short.
-  TestGroup top(context, kRgb, kWide);
-  const Samples background{9, 200, 40};
-  ASSERT_EQ(top->DLSetColor(top.Pack(background)), DLStatus::kOk);
-  ASSERT_EQ(top->DLErase(), DLStatus::kOk);
-  top.Fill(*top.renderer, {250, 20, 120}, 100);
-  const struct {
-    PixelBox box;
-    Samples color;
-    int alpha;
-  } marks[] = {
-      {{140, 2, 150, 3}, {0, 90, 255}, 200},    // Two rows alike, in the middle stretch only.
-      {{3, 5, 302, 5}, {60, 70, 80}, 255},      // One opaque row across all three.
-      {{302, 6, 302, 6}, {255, 255, 255}, 30},  // The last pixel of a row.
-      {{130, 7, 131, 7}, {1, 2, 3}, 0},         // Invisible: the row repeats the one above.
-  };
-  for (const auto& mark : marks) {
-    ASSERT_EQ(top->DLSetColor(top.Pack(mark.color)), DLStatus::kOk);
-    ASSERT_EQ(top->DLSetAlpha(mark.alpha), DLStatus::kOk);
-    ASSERT_EQ(top->DLFillRect(mark.box), DLStatus::kOk);
-  }
-  std::vector<Samples> expected;
-  for (int y = kWide.y0; y <= kWide.y1; ++y) {
-    for (int x = kWide.x0; x <= kWide.x1; ++x) {
-      const int alpha = top.Alpha(x, y);
-      Samples color = alpha ? top.Color(x, y) : background;
-      for (size_t c = 0; c < color.size(); ++c) color[c] = (background[c] * (255 - alpha) + color[c] * alpha) / 255;
-      expected.push_back(color);
+  for (const ColorFormat format : {kRgb, ColorFormat::kRGB16i48}) {
+    const int full = format == kRgb ? 255 : 65535;
+    for (const Samples& background : {Samples{9, 200, 40}, Samples(3, full), Samples(3, 0)}) {
+      TestGroup top(context, format, kWide);
+      ASSERT_EQ(top->DLSetColor(top.Pack(background)), DLStatus::kOk);
+      ASSERT_EQ(top->DLErase(), DLStatus::kOk);
+      top.Fill(*top.renderer, {250, 20, 120}, 100);
+      const struct {
+        PixelBox box;
+        Samples color;
+        int alpha;
+      } marks[] = {
+          {{140, 2, 150, 3}, {0, 90, full}, 200},   // Two rows alike, in the middle stretch only.
+          {{3, 5, 302, 5}, {60, 70, 80}, 255},      // One opaque row across all three.
+          {{302, 6, 302, 6}, {full, full, 1}, 30},  // The last pixel of a row.
+          {{130, 7, 131, 7}, {1, 2, 3}, 0},         // Invisible: the row repeats the one above.
+      };
+      for (const auto& mark : marks) {
+        ASSERT_EQ(top->DLSetColor(top.Pack(mark.color)), DLStatus::kOk);
+        ASSERT_EQ(top->DLSetAlpha(mark.alpha), DLStatus::kOk);
+        ASSERT_EQ(top->DLFillRect(mark.box), DLStatus::kOk);
+      }
+      std::vector<Samples> expected;
+      for (int y = kWide.y0; y <= kWide.y1; ++y) {
+        for (int x = kWide.x0; x <= kWide.x1; ++x) {
+          const int64_t alpha = top.Alpha(x, y);
+          Samples color = alpha ? top.Color(x, y) : background;
+          for (size_t c = 0; c < color.size(); ++c) {
+            color[c] = static_cast<int>((background[c] * (255 - alpha) + color[c] * alpha) / 255);
+          }
+          expected.push_back(color);
+        }
+      }
+      ASSERT_EQ(top->DLFinish(), DLStatus::kOk);
+      for (int y = kWide.y0, i = 0; y <= kWide.y1; ++y) {
+        for (int x = kWide.x0; x <= kWide.x1; ++x, ++i) {
+          ASSERT_EQ(top.Color(x, y), expected[i]) << x << "," << y << " over " << background[0];
+        }
+      }
     }
-  }
-  ASSERT_EQ(top->DLFinish(), DLStatus::kOk);
-  for (int y = kWide.y0, i = 0; y <= kWide.y1; ++y) {
-    for (int x = kWide.x0; x <= kWide.x1; ++x, ++i) ASSERT_EQ(top.Color(x, y), expected[i]) << x << "," << y;
   }
 }
 
@@ -145,6 +158,82 @@ TEST_F(GroupRenderTest, AKnockoutFillShowsTheBackdropOfEachRow) {
     }
     EXPECT_EQ(top.Color(6, 3), Samples{50});
     EXPECT_EQ(top.Alpha(6, 3), 128);
+  }
+}
+
+// An opaque colour through a mask is stored from the stretches that the mask keeps, or, where it keeps none, from those
+// found in its bits. Both must leave every pixel as the general path does, which a clip that hides nothing takes: in
+// every depth, cut at any side, ending within the group's rows or at their end, and in a group that keeps shape.
+TEST_F(GroupRenderTest, AnOpaqueMaskPaintsAsThroughAClip) {
+  constexpr PixelBox kArea{5, 2, 140, 9};
+  const std::vector<std::vector<int>> rows = {
+      {0, 0, 3, 5, 38, 39}, {}, {2, 2}, {1, 36}, {0, 99}, {7, 9, 12, 30, 33, 34, 60, 97}, {4, 4, 6, 6, 35, 35}};
+  const auto makeMask = [&](int width, bool produced) {
+    Ref<DLMask> mask = DLMaskCreate(pool, width, static_cast<int>(rows.size()));
+    for (size_t y = 0; y < rows.size(); ++y) {
+      for (size_t i = 0; i < rows[y].size(); i += 2) {
+        for (int x = rows[y][i]; x <= std::min(rows[y][i + 1], width - 1); ++x) {
+          mask->data[y * mask->rowWords() + x / 32] |= 0x80000000u >> x % 32;
+        }
+      }
+    }
+    if (produced) {  // Which keeps no stretches.
+      mask->producer = [](const DLMask& self, std::span<uint32_t> out) {
+        std::copy_n(self.data, self.size() / 4, out.begin());
+        return true;
+      };
+    }
+    return mask;
+  };
+  ASSERT_TRUE(makeMask(40, false)->Spans(pool).spans);
+  // The masks after the first few are cut by a clip too, which the fast paths take as a box.
+  constexpr PixelBox kClipBox{5, 2, 120, 9};
+  const auto clipOf = [&](const PixelBox& box, bool masked) {
+    Ref<DLClip> clip = masked ? DLClipCreateMasked(pool, box) : DLClipCreate(pool, box);
+    if (masked) std::ranges::fill(clip->maskWords(), ~0u);
+    return clip;
+  };
+  const struct {
+    int width, x, y;
+    bool produced;
+  } masks[] = {{40, 2, 1, false},   {40, 3, 4, true},   {20, 6, -3, true},  {13, 128, 3, true},
+               {13, 128, 3, false}, {40, 133, 5, true}, {100, 1, 3, false}, {100, 60, 4, true},
+               {40, 90, 6, false},  {40, 90, 3, true},  {20, 110, 5, true}, {100, 30, 2, true}};
+  constexpr int kUnclipped = 6;
+  for (const ColorFormat format : {kGray, kRgb, ColorFormat::kCMYK8i32, ColorFormat::kRGB16i48, ColorFormat::kNone}) {
+    for (const bool nested : {false, true}) {
+      const TestGroup groups[] = {{context, format, kArea, nested}, {context, format, kArea, nested}};
+      for (const bool reference : {false, true}) {
+        const TestGroup& top = groups[reference];
+        top.Fill(*top.renderer, Samples(top.channels(), 90), 128);
+        DLRenderer* target = nested ? top->DLBeginGroup({nullptr, false, true, kArea}) : top.renderer.get();
+        Samples color(top.channels());
+        for (int c = 0; c < top.channels(); ++c) color[c] = 17 + 50 * c;
+        ASSERT_EQ(target->DLSetColor(top.Pack(color)), DLStatus::kOk);
+        for (int i = 0; i < std::ssize(masks); ++i) {
+          if (reference && i == 0) {
+            ASSERT_EQ(target->DLPushClip(clipOf(kArea, true)), DLStatus::kOk);
+          }
+          if (reference && i == kUnclipped) {
+            ASSERT_EQ(target->DLPopClip(), DLStatus::kOk);
+          }
+          if (i == kUnclipped) {
+            ASSERT_EQ(target->DLPushClip(clipOf(kClipBox, reference)), DLStatus::kOk);
+          }
+          const Ref<DLMask> mask = makeMask(masks[i].width, masks[i].produced);
+          ASSERT_EQ(target->DLFillMask(mask, masks[i].x, masks[i].y), DLStatus::kOk);
+        }
+        ASSERT_EQ(target->DLPopClip(), DLStatus::kOk);
+        ASSERT_EQ(target->DLEndGroup(), top.renderer.get());
+      }
+      for (int y = kArea.y0; y <= kArea.y1; ++y) {
+        for (int x = kArea.x0; x <= kArea.x1; ++x) {
+          ASSERT_EQ(groups[0].Color(x, y), groups[1].Color(x, y)) << x << "," << y;
+          ASSERT_EQ(groups[0].Alpha(x, y), groups[1].Alpha(x, y)) << x << "," << y;
+        }
+      }
+      EXPECT_EQ(groups[0].Alpha(7, 8), 255);  // Row 4 of the mask at (3, 4), its column 4.
+    }
   }
 }
 

@@ -41,6 +41,41 @@ void Accumulate(uint8_t* __restrict plane, DLXLevels levels, int count) {
   }
 }
 
+using ByteVector = uint8_t __attribute__((vector_size(16)));
+
+// Repeats each level for the samples of its pixel, with one shuffle for every sixteen samples. The last few levels are
+// taken through a copy, so that nothing beyond them is read or written.
+template <int Channels>
+void SpreadByShuffles(uint8_t* __restrict samples, const uint8_t* levels, int count) {
+  static_assert(Channels == 3 || Channels == 4);
+  const auto spread = [](const uint8_t* sixteen, uint8_t* out) {
+    ByteVector in;
+    std::memcpy(&in, sixteen, sizeof in);
+    if constexpr (Channels == 3) {
+      const ByteVector repeated[] = {
+          __builtin_shufflevector(in, in, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+          __builtin_shufflevector(in, in, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+          __builtin_shufflevector(in, in, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+      std::memcpy(out, repeated, sizeof repeated);
+    } else {
+      const ByteVector repeated[] = {
+          __builtin_shufflevector(in, in, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3),
+          __builtin_shufflevector(in, in, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7),
+          __builtin_shufflevector(in, in, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11),
+          __builtin_shufflevector(in, in, 12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15)};
+      std::memcpy(out, repeated, sizeof repeated);
+    }
+  };
+  int done = 0;
+  for (; count - done >= 16; done += 16) spread(levels + done, samples + done * Channels);
+  if (done == count) return;
+  uint8_t last[16] = {};
+  uint8_t lastSamples[16 * Channels];
+  std::memcpy(last, levels + done, count - done);
+  spread(last, lastSamples);
+  std::memcpy(samples + done * Channels, lastSamples, (count - done) * Channels);
+}
+
 DLXLevels From(DLXLevels levels, int first) { return {levels.row ? levels.row + first : nullptr, levels.constant}; }
 
 template <typename Sample, int Channels>
@@ -59,8 +94,12 @@ struct Kernels {
       std::memset(samples, levels[0], Channels * count);
       return;
     }
-    for (int i = 0; i < count; ++i) {
-      for (int c = 0; c < Channels; ++c) samples[i * Channels + c] = levels.row[i];
+    if constexpr (Channels == 3 || Channels == 4) {
+      SpreadByShuffles<Channels>(samples, levels.row, count);
+    } else {
+      for (int i = 0; i < count; ++i) {
+        for (int c = 0; c < Channels; ++c) samples[i * Channels + c] = levels.row[i];
+      }
     }
   }
 
@@ -78,7 +117,8 @@ struct Kernels {
   }
 
   // A block of the source over translucent colours. Numerator and denominator are exact in Real, and a quotient in
-  // range is further from the next whole number than Real's rounding reaches, so this is the integer division.
+  // range is further from the next whole number than Real's rounding reaches, so this is the integer division. With
+  // 8-bit samples the numerator, at most 255^3, is summed as a whole number and converted once.
   static void Divide(Sample* __restrict color, const Sample* source, DLXLevels alpha, const uint8_t* before,
                      const uint8_t* after, int count) {
     using Real = std::conditional_t<sizeof(Sample) == 1, float, double>;
@@ -92,7 +132,12 @@ struct Kernels {
       const auto sourceWeight = static_cast<uint16_t>(added[i] * kDLXFull);
       const auto keptWeight = static_cast<uint16_t>((kDLXFull - added[i]) * under[i]);
       const auto divisor = static_cast<uint16_t>(std::max<uint8_t>(total[i], 1) * kDLXFull);
-      const Real sum = Real(sourceWeight) * source[i] + Real(keptWeight) * color[i];
+      Real sum;
+      if constexpr (sizeof(Sample) == 1) {
+        sum = static_cast<Real>(int32_t{sourceWeight} * source[i] + int32_t{keptWeight} * color[i]);
+      } else {
+        sum = Real(sourceWeight) * source[i] + Real(keptWeight) * color[i];
+      }
       color[i] = static_cast<Sample>(std::min<int32_t>(static_cast<int32_t>(sum / divisor), kMax));
     }
   }
@@ -130,10 +175,28 @@ struct Kernels {
     ForEachStretch(alpha, run.count, LeaveAlone, opaque, mixed);
   }
 
+  // A block over a background of 0 or of full scale in every sample, as paper is: its share b (255 - a) / 255 of
+  // each sample is whole, so that only the colour's own share is to be worked out.
+  template <bool Full>
+  static void FadeOverPaper(Sample* __restrict color, DLXLevels alpha, int count) {
+    using Wide = std::conditional_t<sizeof(Sample) == 1, uint16_t, uint32_t>;
+    uint8_t weights[kBlockSamples];
+    Spread(weights, alpha, count);
+    for (int i = 0; i < count * Channels; ++i) {
+      const Wide paper = Full ? Wide{kMax / kDLXFull} * (kDLXFull - weights[i]) : 0;
+      color[i] = static_cast<Sample>(paper + static_cast<Wide>(Wide{color[i]} * weights[i]) / kDLXFull);
+    }
+  }
+
   INKCOUNT_VECTOR_CLONES static void Flatten(const Run& run, const Sample* background) {
     const auto empty = [&](int first, int count) { Copy(run.color + first * Channels, background, count); };
+    const bool white = std::all_of(background, background + Channels, [](Sample s) { return s == kMax; });
+    const bool black = std::all_of(background, background + Channels, [](Sample s) { return s == 0; });
     const auto mixed = [&](int first, int count) {
-      Mix<true>(run.color + first * Channels, background, {run.alpha + first}, count);
+      Sample* color = run.color + first * Channels;
+      if (white) return FadeOverPaper<true>(color, {run.alpha + first}, count);
+      if (black) return FadeOverPaper<false>(color, {run.alpha + first}, count);
+      Mix<true>(color, background, {run.alpha + first}, count);
     };
     ForEachStretch({run.alpha}, run.count, empty, LeaveAlone, mixed);
   }

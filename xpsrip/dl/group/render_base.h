@@ -118,10 +118,10 @@ class DLXRenderBase : public DLRenderer {
   // A `fresh` box is one where an isolated group has had nothing painted: its alpha is not read, and may be unset.
   void FillPlain(const PixelBox& box, bool fresh);
   void FillPlainRun(const Run& run, bool fresh = false);
-  // Stores the colour in `count` pixels of the run from its pixel `first` on.
-  void StorePlain(const Run& run, int first, int count, const uint8_t* color, uint8_t alpha) const;
   // `bits` is the mask's top visible row.
   void FillPlainMask(DLBitRow bits, size_t rowWords, const PixelBox& visible);
+  // The same for an opaque colour through the stretches of a mask placed at (x, y).
+  void StorePlainSpans(const DLMaskSpans& spans, int32_t x, int32_t y, const PixelBox& visible);
   int RowsPaintedAlike(const Run& top, const PixelBox& box) const;
   // Widens the box of all that the group has been given to paint.
   void NotePainted(const PixelBox& box) { painted_ = painted_.Union(box); }

@@ -1,6 +1,8 @@
 // From primitives to runs. Wherever a bit of a clip, a glyph or a stencil is clear the mark has neither alpha nor
 // shape, and no kind of group is changed by that; so those bits only decide where runs begin and end.
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "xpsrip/dl/group/image_rows.h"
 #include "xpsrip/dl/group/render_base.h"
@@ -22,6 +24,28 @@ bool IsEmpty(const DLXRun<uint8_t>& run) {
 bool IsCovered(const DLXRun<uint8_t>& run) {
   const auto covers = [&run](const uint8_t* alpha) { return alpha && !std::memchr(alpha, 0, run.count); };
   return covers(run.alpha) || covers(run.backdropAlpha);
+}
+
+// Calls paint(std::integral_constant<int, n>()) for the n bytes of a pixel, so that the loops of a glyph know them;
+// false for a size that no group has.
+template <typename Paint>
+bool WithPixelBytes(size_t pixelBytes, Paint paint) {
+  switch (pixelBytes) {
+    case 0: paint(std::integral_constant<int, 0>()); return true;
+    case 1: paint(std::integral_constant<int, 1>()); return true;
+    case 3: paint(std::integral_constant<int, 3>()); return true;
+    case 4: paint(std::integral_constant<int, 4>()); return true;
+    case 6: paint(std::integral_constant<int, 6>()); return true;
+    default: return false;
+  }
+}
+
+// Stores the colour in `count` pixels of the run from its pixel `first` on.
+void StorePlain(const DLXRun<uint8_t>& run, size_t pixelBytes, int first, int count, const uint8_t* color,
+                uint8_t alpha) {
+  if (run.color) DLCopyFew(run.color + first * pixelBytes, color, count * pixelBytes);
+  DLFillFew(run.alpha + first, alpha, count);
+  if (run.shape) DLFillFew(run.shape + first, kDLXFull, count);
 }
 
 }  // namespace
@@ -67,13 +91,37 @@ void DLXRenderBase::FillPlainRun(const Run& run, bool fresh) {
     pool().work().Charge(cost::CompositedRun(run.count, pixelBytes_) / 4);  // One colour at one alpha.
     return Composite(run, color, {{nullptr, alpha}, {}});
   }
-  StorePlain(run, 0, run.count, color, alpha);
+  StorePlain(run, pixelBytes_, 0, run.count, color, alpha);
 }
 
-void DLXRenderBase::StorePlain(const Run& run, int first, int count, const uint8_t* color, uint8_t alpha) const {
-  if (run.color) std::memcpy(run.color + first * pixelBytes_, color, count * pixelBytes_);
-  std::memset(run.alpha + first, alpha, count);
-  if (run.shape) std::memset(run.shape + first, kDLXFull, count);
+// The stretches that a glyph keeps spare finding them in its bits, row by row and use by use; nothing under an opaque
+// colour is read, so each row costs no more than its stretches.
+void DLXRenderBase::StorePlainSpans(const DLMaskSpans& spans, int32_t x, int32_t y, const PixelBox& visible) {
+  const uint8_t* color = colors_.ConstantRow(visible.width());
+  const int first = visible.x0 - x;  // The visible columns of the mask.
+  const int last = visible.x1 - x;
+  Run row = RunAt({visible.y0, visible.x0, visible.width()});
+  uint64_t steps = 0;
+  const auto storeRows = [&](auto bytesPerPixel) {
+    const size_t bytes = bytesPerPixel;
+    const uint32_t* start = spans.starts + (visible.y0 - y);
+    const DLMaskSpan* span = spans.spans + *start;
+    for (int32_t rows = visible.height();;) {
+      for (const DLMaskSpan* const end = spans.spans + *++start; span != end; ++span) {
+        const int x0 = std::max<int>(span->x0, first);
+        const int x1 = std::min<int>(span->x1, last);
+        if (x0 > x1) continue;
+        steps += cost::StoredRun(x1 - x0 + 1, 8 * (bytes + 1));
+        StorePlain(row, bytes, x0 - first, x1 - x0 + 1, color, kDLXFull);
+      }
+      if (--rows == 0) return;
+      if (row.color) row.color += group_.color.rowBytes;
+      row.alpha += group_.alpha.rowBytes;
+      if (row.shape) row.shape += group_.shape.rowBytes;
+    }
+  };
+  if (!WithPixelBytes(pixelBytes_, storeRows)) storeRows(pixelBytes_);
+  pool().work().Charge(steps);
 }
 
 // A glyph's rows break into runs of a few pixels each, which would spend more on finding their pixels than on painting
@@ -88,7 +136,7 @@ void DLXRenderBase::FillPlainMask(DLBitRow bits, size_t rowWords, const PixelBox
       const int first = columns.x0 - visible.x0;
       if (alpha != kDLXFull) return FillPlainRun(PartOf(row, first, columns.length()));
       steps += cost::StoredRun(columns.length(), 8 * (pixelBytes_ + 1));
-      StorePlain(row, first, columns.length(), color, alpha);
+      StorePlain(row, pixelBytes_, first, columns.length(), color, alpha);
     });
     if (y == visible.y1) break;
     bits.words += rowWords;
@@ -195,7 +243,12 @@ DLStatus DLXRenderBase::DLFillMask(Ref<DLMask> mask, int32_t x, int32_t y) {
   const uint32_t* bits = nullptr;
   RETURN_IF_FAILED(mask->GetBits(pool(), produced, bits));
   if (!clipMask_ && paintsPlainColor()) {
-    FillPlainMask({bits + (visible.y0 - y) * mask->rowWords(), -x}, mask->rowWords(), visible);
+    const DLMaskSpans spans = painter_.constAlpha() == kDLXFull ? mask->Spans(pool()) : DLMaskSpans{};
+    if (spans.spans) {
+      StorePlainSpans(spans, x, y, visible);
+    } else {
+      FillPlainMask({bits + (visible.y0 - y) * mask->rowWords(), -x}, mask->rowWords(), visible);
+    }
     return DLStatus::kOk;
   }
   for (int32_t row = visible.y0; row <= visible.y1; ++row) {
