@@ -100,6 +100,7 @@ struct PDIImage {
   int components = 1;       // as many as `colorFormat` has
   int extraComponents = 0;
   bool hasAlpha = false;
+  bool uniformAlpha = false;  // every pixel's alpha is the same
   IMGSeparateMask maskKind = IMGSeparateMask::kNone;
 
   // The destination. PDIImageRender turns `colorFormat` into the format of the cells.

@@ -46,6 +46,7 @@ XPSImageTile::XPSImageTile(XPSJob& job, const XPSImageDecoder& decoder, const ch
     : job_(job),
       engine_(*job.pdiState),
       info_(decoder.info()),
+      uniformAlpha_(decoder.hasUniformAlpha()),
       imageURI_(imageURI),
       profileURI_(profileURI),
       color_(job, decoder),
@@ -59,6 +60,7 @@ XPSErrorCode XPSImageTile::SetUp(const XPSImageView& view) {
   image_.width = static_cast<int32_t>(info_.width);
   image_.height = static_cast<int32_t>(info_.height);
   image_.hasAlpha = info_.hasAlpha;
+  image_.uniformAlpha = uniformAlpha_;
   image_.sourceKind = engine_.transparency ? IMGSourceKind::kTransparent : IMGSourceKind::kEightBit;
   // Without transparency the cells are painted as they are, so they must be in the target's own pixels.
   image_.colorFormat = engine_.transparency ? PDIcurrentcolorformat(engine_) : engine_.device.target->colorFormat();

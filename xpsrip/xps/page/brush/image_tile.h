@@ -39,6 +39,7 @@ class XPSImageTile final : private IMGClient {
   XPSJob& job_;
   PDIContext& engine_;
   const XPSImageInfo& info_;
+  const bool uniformAlpha_;
   const char* imageURI_;
   const char* profileURI_;
   XPSImageColor color_;
