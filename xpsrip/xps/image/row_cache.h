@@ -21,6 +21,11 @@ class XPSImageCache final : public XPSImageDecoder {
   XPSErrorCode Finish();
 
   bool complete() const { return !source_; }
+  // Row `y` of a complete image, without going through the rows before it.
+  XPSImageRow RowAt(uint32_t y) const {
+    uint8_t* colors = rows_.data() + y * Pitch(info_);
+    return {colors, info_.hasAlpha ? colors + info_.rowBytes() : nullptr};
+  }
   size_t bytes() const { return rows_.size() + iccProfile_.size(); }
   void Rewind() { nextRow_ = 0; }
 
