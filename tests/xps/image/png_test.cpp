@@ -119,7 +119,8 @@ TEST(PNG, EveryFilterIsUndoneForEverySizeOfPixel) {
   }
 }
 
-// Image data that libdeflate refuses, or that zlib might, is left to the library, which reads it as it always does.
+// A stream's checksum is not checked, here as in the library; and a stream whose window zlib might find too small is
+// left to the library.
 TEST(PNG, ImageDataThatOnlyTheLibraryAcceptsIsRead) {
   const TestImage image = MakeNoise(100, 100, 4);
   const auto findData = [](const std::string& png, bool last) {

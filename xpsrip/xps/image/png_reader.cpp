@@ -166,22 +166,13 @@ class XPSPNGDecoder final : public XPSImageDecoder {
       std::array<uint8_t, 8> header;
       chunk = sound && ReadAll(header) ? Chunk::Of(header.data()) : Chunk{};
     }
-    sound = sound && HasWindowFor(stream.span(), whole_->dataBytes()) && whole_->Inflate(input_.pool(), stream.span());
+    sound = sound && whole_->Inflate(input_.pool(), stream.span());
     if (sound) return XPSErrorCode::kOk;
     whole_.reset();
     RETURN_IF_FAILED(input_.Rewind());
     size_t skipped = 0;
     RETURN_IF_FAILED(input_.Skip(dataStart_, skipped));
     return skipped == dataStart_ ? XPSErrorCode::kOk : XPSErrorCode::kInvalidPng;
-  }
-
-  // zlib keeps as much of the output as the stream's header asks for, and may refuse a distance beyond that, which
-  // libdeflate never does. So the window must span all of the output, or be the largest, which no distance exceeds.
-  static bool HasWindowFor(Bytes stream, size_t output) {
-    constexpr int kLargestWindowCode = 7;  // 32 KiB
-    if (stream.empty()) return false;
-    const int code = stream[0] >> 4;
-    return code == kLargestWindowCode || (code < kLargestWindowCode && output <= size_t{256} << code);
   }
 
   bool ReadAll(MutableBytes buffer) {
@@ -205,7 +196,7 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     int count = 0;
     png_get_PLTE(png_, pngInfo_, &colors, &count);
     for (int i = 0; i < std::min<int>(count, colorsOf_.size()); ++i) {
-      colorsOf_[i] = {colors[i].red, colors[i].green, colors[i].blue};
+      colorsOf_[i] = {colors[i].red, colors[i].green, colors[i].blue, 0};
     }
     png_bytep alphas = nullptr;
     png_get_tRNS(png_, pngInfo_, &alphas, &transparentEntries_, nullptr);
@@ -288,7 +279,7 @@ class XPSPNGDecoder final : public XPSImageDecoder {
   png_infop pngInfo_ = nullptr;
   int passes_ = 1;
   bool palette_ = false;  // Rows come from the library as indices.
-  std::array<std::array<uint8_t, 3>, 256> colorsOf_{};
+  XPSPaletteColors colorsOf_{};
   std::array<uint8_t, 256> alphasOf_{};
   int transparentEntries_ = 0;
   size_t bytesForRow_ = SIZE_MAX;  // How much more the row that is being read can honestly need.

@@ -91,6 +91,21 @@ void UnfilterPaethByPixel(uint8_t* __restrict row, const uint8_t* __restrict abo
 }
 #endif
 
+// The two bytes before the deflated data, as zlib reads them. zlib keeps as much of the output as they ask for, and may
+// refuse a distance beyond that, which libdeflate never does; so the window must span all of the output, or be the
+// largest, which no distance exceeds.
+bool IsZlibHeaderFor(Bytes stream, size_t output) {
+  constexpr int kDeflate = 8;
+  constexpr int kLargestWindowCode = 7;  // 32 KiB
+  constexpr uint8_t kPresetDictionary = 0x20;
+  if (stream.size() < 2 || (stream[0] & 0x0F) != kDeflate || (stream[0] << 8 | stream[1]) % 31 != 0 ||
+      (stream[1] & kPresetDictionary) != 0) {
+    return false;
+  }
+  const int window = stream[0] >> 4;
+  return window == kLargestWindowCode || (window < kLargestWindowCode && output <= size_t{256} << window);
+}
+
 }  // namespace
 
 void XPSPNGUnfilter(XPSPNGFilter filter, uint8_t* row, const uint8_t* above, size_t bytes, size_t pixelBytes) {
@@ -109,15 +124,22 @@ void XPSPNGUnfilter(XPSPNGFilter filter, uint8_t* row, const uint8_t* above, siz
 }
 
 bool XPSPNGRows::Inflate(PMPool& pool, Bytes stream) {
+  constexpr size_t kHeaderBytes = 2;
+  constexpr size_t kChecksumBytes = 4;  // Adler-32, which the library is told not to check either
   const size_t bytes = dataBytes();
-  if (bytes > kMaxBytes || !data_.Allocate(pool, bytes) || !zeros_.AllocateZeroed(pool, rowBytes_)) return false;
+  if (bytes > kMaxBytes || !IsZlibHeaderFor(stream, bytes) || !data_.Allocate(pool, bytes) ||
+      !zeros_.AllocateZeroed(pool, rowBytes_)) {
+    return false;
+  }
+  const Bytes deflated = stream.subspan(kHeaderBytes);
   libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
   size_t used = 0;
   size_t made = 0;
-  const bool filled = inflater && libdeflate_zlib_decompress_ex(inflater, stream.data(), stream.size(), data_.data(),
-                                                                bytes, &used, &made) == LIBDEFLATE_SUCCESS;
+  const bool filled =
+      inflater && libdeflate_deflate_decompress_ex(inflater, deflated.data(), deflated.size(), data_.data(), bytes,
+                                                   &used, &made) == LIBDEFLATE_SUCCESS;
   libdeflate_free_decompressor(inflater);
-  if (!filled || used != stream.size() || made != bytes) return false;
+  if (!filled || used + kChecksumBytes != deflated.size() || made != bytes) return false;
   for (uint32_t y = 0; y < height_; ++y) {
     if (*stored(y) > static_cast<uint8_t>(XPSPNGFilter::kPaeth)) return false;
   }

@@ -34,8 +34,9 @@ class XPSPNGRows {
 
   size_t dataBytes() const { return SizeProduct(height_, rowBytes_ + 1); }
 
-  // `stream` is the zlib stream of all the image's data. False unless it is sound, fills the rows exactly and leaves no
-  // byte over, and every row names a known filter: anything else is left to the library, which knows what to say.
+  // `stream` is the zlib stream of all the image's data. False unless it is sound as zlib would read it (its checksum
+  // aside, which the library is told to ignore), fills the rows exactly and leaves no byte over, and every row names a
+  // known filter: anything else is left to the library, which knows what to say.
   [[nodiscard]] bool Inflate(PMPool& pool, Bytes stream);
 
   // Row `y`, unfiltered. Rows are asked for from the top down, with rows passed over between them.
