@@ -48,17 +48,29 @@ void UnfilterPaeth(uint8_t* __restrict row, const uint8_t* __restrict above, siz
 
 #if defined(__SSE2__)
 // Each pixel depends on the one before it, so the bytes of a pixel are worked on together instead, in lanes of 16 bits.
+// Three bytes are moved one by one: a copy of three would be split into pieces that the next pixel's load, which
+// overlaps them, has to wait for.
 template <size_t PixelBytes>
 __m128i LoadPixel(const uint8_t* pixel) {
   uint32_t word = 0;
-  std::memcpy(&word, pixel, PixelBytes);
+  if constexpr (PixelBytes == 3) {
+    word = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
+  } else {
+    std::memcpy(&word, pixel, PixelBytes);
+  }
   return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_setzero_si128());
 }
 
 template <size_t PixelBytes>
 void StorePixel(uint8_t* pixel, __m128i lanes) {
   const auto word = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
-  std::memcpy(pixel, &word, PixelBytes);
+  if constexpr (PixelBytes == 3) {
+    pixel[0] = static_cast<uint8_t>(word);
+    pixel[1] = static_cast<uint8_t>(word >> 8);
+    pixel[2] = static_cast<uint8_t>(word >> 16);
+  } else {
+    std::memcpy(pixel, &word, PixelBytes);
+  }
 }
 
 inline __m128i Distance(__m128i difference) {
