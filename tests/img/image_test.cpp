@@ -593,6 +593,24 @@ TEST(Image, SurvivesAbsurdMatricesAndLackOfMemory) {
 
 // A pixel copied wide reads the byte after it in the source row and writes the byte after it in the cell's row: never
 // for the last column of the row or the last pixel of the run, whichever way the run goes.
+TEST(IMGSampling, FindsTheNextSampledRowAsSkipsRowWould) {
+  std::mt19937 random;
+  for (const double rows : {0.3, 1.0, 1.5, 2.0, 3.7, 4.0, 8.25, -2.5}) {
+    for (int trial = 0; trial < 20; ++trial) {
+      IMGSampling sampling;
+      sampling.stepRight = {kIMGFixedOne / 3, 0};
+      sampling.stepDown = {0, static_cast<IMGFixed>(rows * kIMGFixedOne)};
+      sampling.start = {0, static_cast<IMGFixed>(random() % (40 * kIMGFixedOne)) - 20 * kIMGFixedOne};
+      sampling.heldRow = trial % 3 == 0 ? int32_t(random() % 50) : -1;
+      for (int32_t y = -10; y < 100; ++y) {
+        int32_t kept = y;
+        while (sampling.SkipsRow(kept)) ++kept;
+        ASSERT_EQ(sampling.NextSampledRow(y), kept) << rows << " rows, from " << y;
+      }
+    }
+  }
+}
+
 TEST(IMGWidePixels, LeaveOutTheRowsLastColumnAndTheRunsLastPixel) {
   constexpr IMGFixed kHalf = kIMGFixedOne / 2;
   const struct {

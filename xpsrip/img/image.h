@@ -87,6 +87,10 @@ struct PDIImage {
   bool NeedsRow(int32_t y) const {
     return y >= pendingCell()->source.y0 && (sourceKind == IMGSourceKind::kFloat || !sampling.SkipsRow(y));
   }
+  // The first row from `y` on that NeedsRow wants, `y` being at or below the pending cell's first.
+  int32_t NextNeededRow(int32_t y) const {
+    return sourceKind == IMGSourceKind::kFloat ? y : sampling.NextSampledRow(y);
+  }
 
   PMPool& pool;
   IMGClient& client;
