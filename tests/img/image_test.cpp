@@ -203,7 +203,7 @@ void ExpectNearestSamples(Scene& scene, double slack) {
       ASSERT_TRUE(
           image.inverse.MapBox(centre.Grown(atEdge ? 0.5 + slack : slack)).Meets({column, row, column + 1, row + 1}))
           << x << "," << y << " shows " << column << "," << row;
-      ASSERT_EQ(pixel.alpha, image.hasAlpha ? Scene::AlphaOf(column, row) : 255);
+      ASSERT_EQ(pixel.alpha, image.hasAlpha ? scene.alpha(column, row) : 255);
     }
   }
 }
@@ -335,6 +335,44 @@ TEST(Image, FlatAndEnlargedCellsShowTheSamePixelsInLessRoom) {
       }
     }
     EXPECT_LT(scene.residentBytes, size_t(kPage.width()) * kPage.height() / 2);
+  }
+}
+
+// A cell's alpha is one sample wherever the image's alpha is flat and no clip cuts what shows of the cell, as a tile's
+// own rectangle does not; whether or not the image is known to have the same alpha throughout.
+TEST(Image, AFlatAlphaStaysOneSampleWhereTheClipLeavesAllThatShows) {
+  const PDIMatrixD shrunk = CentredAt(Upright(0, 0.7, 0.6), {0, 0}, {40.3, 30.6});
+  const PixelBox tile{30, 20, 200, 150};  // around the whole image
+  const struct {
+    const char* name;
+    std::function<bool(int, int)> clip;
+    bool allFlat;
+  } cases[] = {
+      {"the tile", [&](int x, int y) { return tile.Contains(x, y); }, true},
+      {"cut across", [](int x, int y) { return x + y < 200; }, false},
+  };
+  for (const auto& c : cases) {
+    for (const bool known : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (known ? ", known uniform" : ""));
+      TestPool pool;
+      Scene scene(pool, 160, 120, shrunk, ColorFormat::kRGB8i32, IMGSourceKind::kTransparent);
+      scene.image.cellWidth = scene.image.cellHeight = scene.image.gridHeight = 32;
+      scene.image.hasAlpha = true;
+      scene.image.uniformAlpha = known;
+      scene.alpha = [](int, int) { return 77; };
+      scene.clip = c.clip;
+      int flat = 0, sampled = 0;
+      scene.inspect = [&](const DLImage& cell) {
+        const DLPixmapPlane& alpha = cell.pixmap.planes().back();
+        ASSERT_EQ(alpha.id, DLPlaneId::kAlpha);
+        ++(alpha.width == 1 && alpha.height == 1 ? flat : sampled);
+      };
+      ASSERT_EQ(scene.Draw(), IMGStatus::kOk);
+      ASSERT_FALSE(scene.direct());
+      ExpectNearestSamples(scene, 1e-4);
+      EXPECT_GT(flat, 1);
+      EXPECT_EQ(sampled == 0, c.allFlat);
+    }
   }
 }
 
@@ -555,6 +593,24 @@ TEST(Image, SurvivesAbsurdMatricesAndLackOfMemory) {
 
 // A pixel copied wide reads the byte after it in the source row and writes the byte after it in the cell's row: never
 // for the last column of the row or the last pixel of the run, whichever way the run goes.
+TEST(IMGSampling, FindsTheNextSampledRowAsSkipsRowWould) {
+  std::mt19937 random;
+  for (const double rows : {0.3, 1.0, 1.5, 2.0, 3.7, 4.0, 8.25, -2.5}) {
+    for (int trial = 0; trial < 20; ++trial) {
+      IMGSampling sampling;
+      sampling.stepRight = {kIMGFixedOne / 3, 0};
+      sampling.stepDown = {0, static_cast<IMGFixed>(rows * kIMGFixedOne)};
+      sampling.start = {0, static_cast<IMGFixed>(random() % (40 * kIMGFixedOne)) - 20 * kIMGFixedOne};
+      sampling.heldRow = trial % 3 == 0 ? int32_t(random() % 50) : -1;
+      for (int32_t y = -10; y < 100; ++y) {
+        int32_t kept = y;
+        while (sampling.SkipsRow(kept)) ++kept;
+        ASSERT_EQ(sampling.NextSampledRow(y), kept) << rows << " rows, from " << y;
+      }
+    }
+  }
+}
+
 TEST(IMGWidePixels, LeaveOutTheRowsLastColumnAndTheRunsLastPixel) {
   constexpr IMGFixed kHalf = kIMGFixedOne / 2;
   const struct {

@@ -115,6 +115,8 @@ std::string EncodePNG(const TestImage& image, const PNGOptions& options) {
   if (options.pixelsPerMetre)
     png_set_pHYs(png, info, options.pixelsPerMetre, options.pixelsPerMetre, PNG_RESOLUTION_METER);
   if (!options.profile.empty()) png_set_iCCP(png, info, "profile", 0, BytesOf(options.profile), options.profile.size());
+  if (options.filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, options.filters);
+  png_set_compression_window_bits(png, options.windowBits);
   png_write_info(png, info);
 
   png_set_swap(png);

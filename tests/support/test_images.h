@@ -34,6 +34,8 @@ struct PNGOptions {
   std::vector<uint8_t> palette;  // RGB triplets; the image then has one channel of indices
   std::vector<uint8_t> paletteAlphas;
   std::string profile;
+  int filters = 0;  // the library's PNG_FILTER_ bits; 0 leaves them to it
+  int windowBits = 15;
 };
 // Two and four channels are gray and RGB with alpha.
 std::string EncodePNG(const TestImage& image, const PNGOptions& options = {});

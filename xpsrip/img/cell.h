@@ -50,6 +50,13 @@ struct IMGSampling {
   bool SkipsRow(int32_t y) const {
     return skipsRows() && FloorMod(start.y - y * kIMGFixedOne, rowStride()) >= kIMGFixedOne && y != heldRow;
   }
+  // The first row from `y` on that SkipsRow keeps: the distance to the next sampled position, in whole rows, is how
+  // many it skips.
+  int32_t NextSampledRow(int32_t y) const {
+    if (!skipsRows()) return y;
+    const int32_t next = y + IMGFixWhole(FloorMod(start.y - y * kIMGFixedOne, rowStride()));
+    return heldRow >= y && heldRow < next ? heldRow : next;
+  }
 };
 
 // Rows of bytes that someone else owns; absent when `data` is null.

@@ -69,8 +69,9 @@ void ZeroAroundRuns(const PDIImage& image, DLOwnedPixmap& pixmap) {
 }
 
 // A display-list image of the cell, and the planes of it, zeroed, that are left for the converter to fill. Where the
-// runs of an image with alpha cover the cell, the converter writes every pixel, and only the rest is zeroed.
-IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool masked, bool coveredByRuns,
+// runs of an image with alpha cover the cell, the converter writes every pixel, and only the rest is zeroed; and unless
+// the clip cuts the cell, its mask then stays whole, and its alpha may be flat.
+IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool masked, bool clipped, bool coveredByRuns,
                            Ref<DLImage>& made, IMGCellPlanes& view) {
   made = MakeRef<DLImage>(image.pool);
   if (!made) return IMGStatus::kOutOfMemory;
@@ -79,7 +80,7 @@ IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool mask
   made->neutral = ComponentCount(image.colorFormat) == 1 && BitsPerComponent(image.colorFormat) == 1;
 
   DLOwnedPixmap& pixmap = made->pixmap;
-  const IMGPatch patch = IMGPatchOf(image, cell, masked);
+  const IMGPatch patch = IMGPatchOf(image, cell, clipped || (masked && !coveredByRuns));
   RETURN_IF_FAILED(DescribePlanes(image, cell, masked, patch, pixmap));
   if (patch.deferred) {
     made->backing = IMGDeferColors(image, cell, patch, pixmap.plane[0]);
@@ -130,15 +131,20 @@ IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IM
   if (visibility == IMGVisibility::kOutside) return IMGStatus::kOk;
   // A direct image with alpha lies wholly inside the clip.
   const bool direct = image.flags.has(PDIImageFlag::kDirect);
-  const bool clipped =
+  bool clipped =
       visibility == IMGVisibility::kPartly && !(image.hasAlpha ? direct : image.flags.has(PDIImageFlag::kTargetClips));
   const bool masked = clipped || gridCell.needsMask;
   bool coveredByRuns = false;
   const IMGCell cell = masked ? ShownPart(image, gridCell, clipped, coveredByRuns) : gridCell;
+  // The part that shows often lies inside the clip, a tile's for one, where the grid's cell does not. Its mask is then
+  // whole.
+  if (clipped && cell.device != gridCell.device && image.client.ClipTest(cell.device) == IMGVisibility::kInside) {
+    clipped = false;
+  }
 
   Ref<DLImage> made;
   IMGCellPlanes planes;
-  RETURN_IF_FAILED(IMGMakeCellImage(image, cell, masked, coveredByRuns, made, planes));
+  RETURN_IF_FAILED(IMGMakeCellImage(image, cell, masked, clipped, coveredByRuns, made, planes));
   if (clipped) {
     const PixelBox covered = cell.device.Intersect(image.device);
     if (!image.client.ClipCell(cell.device, covered, planes.mask)) return IMGStatus::kClientFailed;

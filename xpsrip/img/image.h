@@ -87,6 +87,10 @@ struct PDIImage {
   bool NeedsRow(int32_t y) const {
     return y >= pendingCell()->source.y0 && (sourceKind == IMGSourceKind::kFloat || !sampling.SkipsRow(y));
   }
+  // The first row from `y` on that NeedsRow wants, `y` being at or below the pending cell's first.
+  int32_t NextNeededRow(int32_t y) const {
+    return sourceKind == IMGSourceKind::kFloat ? y : sampling.NextSampledRow(y);
+  }
 
   PMPool& pool;
   IMGClient& client;
@@ -100,6 +104,7 @@ struct PDIImage {
   int components = 1;       // as many as `colorFormat` has
   int extraComponents = 0;
   bool hasAlpha = false;
+  bool uniformAlpha = false;  // every pixel's alpha is the same
   IMGSeparateMask maskKind = IMGSeparateMask::kNone;
 
   // The destination. PDIImageRender turns `colorFormat` into the format of the cells.

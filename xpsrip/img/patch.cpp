@@ -88,7 +88,7 @@ bool IsFlat(const IMGSampling& sampling, const IMGRowRing& ring, const PixelBox&
 
 }  // namespace
 
-IMGPatch IMGPatchOf(const PDIImage& image, const IMGCell& cell, bool masked) {
+IMGPatch IMGPatchOf(const PDIImage& image, const IMGCell& cell, bool foldsMask) {
   if (image.sourceKind != IMGSourceKind::kTransparent || image.flags.has(PDIImageFlag::kDirect) ||
       !image.flags.has(PDIImageFlag::kColor)) {
     return {};
@@ -98,8 +98,8 @@ IMGPatch IMGPatchOf(const PDIImage& image, const IMGCell& cell, bool masked) {
 
   // The mask is folded into the alpha, which then stays flat only if it is 0.
   const bool startsClear = image.hasAlpha && *image.SMpixarray.corner(source, 1) == 0;
-  const bool flatAlpha =
-      image.hasAlpha && (startsClear || !masked) && IsFlat(image.sampling, image.SMpixarray, source, 1);
+  const bool flatAlpha = image.hasAlpha && (startsClear || !foldsMask) &&
+                         (image.uniformAlpha || IsFlat(image.sampling, image.SMpixarray, source, 1));
   const bool flatColor = image.flags.has(PDIImageFlag::kAlphaOnly) || (flatAlpha && startsClear) ||
                          IsFlat(image.sampling, image.pixarray, source, image.samplesPerPixel());
   const bool smaller =

@@ -18,8 +18,9 @@ struct IMGPatch {
   bool deferred = false;
 };
 
-// Spares nothing unless the cell is one of sampled pixels that stay as they are.
-IMGPatch IMGPatchOf(const PDIImage& image, const IMGCell& cell, bool masked);
+// Spares nothing unless the cell is one of sampled pixels that stay as they are. `foldsMask` when the converter is to
+// fold a mask that leaves out some of the cell's pixels into the alpha.
+IMGPatch IMGPatchOf(const PDIImage& image, const IMGCell& cell, bool foldsMask);
 
 // Gives the cell's colour plane a producer. The result must outlive the plane; it is null without memory.
 Ref<RefCounted> IMGDeferColors(const PDIImage& image, const IMGCell& cell, const IMGPatch& patch, DLPixmapPlane& plane);

@@ -21,7 +21,7 @@ class IMGRowRing {
   [[nodiscard]] bool AllocateRows(size_t rowBytes) {
     if (!rows_.ResizeUninitialized(SizeProduct(rowCount_, rowBytes))) return false;
     rowBytes_ = rowBytes;
-    for (size_t i = 0; i < table_.size(); ++i) table_[i] = rows_.data() + i % rowCount_ * rowBytes;
+    for (size_t i = 0; i < ToSize(rowCount_); ++i) table_[i] = table_[i + rowCount_] = rows_.data() + i * rowBytes;
     return true;
   }
 

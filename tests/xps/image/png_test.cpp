@@ -1,4 +1,5 @@
 #include <png.h>
+#include <zlib.h>
 
 #include "tests/xps/image/decode_fixture.h"
 
@@ -82,6 +83,67 @@ TEST(PNG, APaletteIsLookedUpAsTheLibraryWouldExpandIt) {
         }
       }
     }
+  }
+}
+
+// Every row of a plain image, and every row of it that a reader asks for while it passes over others, whatever filters
+// were chosen for the rows above.
+TEST(PNG, EveryFilterIsUndoneForEverySizeOfPixel) {
+  const std::pair<const char*, int> filters[] = {{"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},
+                                                 {"up", PNG_FILTER_UP},       {"average", PNG_FILTER_AVG},
+                                                 {"Paeth", PNG_FILTER_PAETH}, {"mixed", PNG_ALL_FILTERS}};
+  const std::vector<uint8_t> palette = Channels(MakeNoise(256, 1), {0, 1, 2});
+  for (const auto& [name, filter] : filters) {
+    for (int channels = 0; channels <= 4; ++channels) {  // 0 for indices into a palette
+      for (const int width : {1, 2, 29}) {
+        SCOPED_TRACE(testing::Message() << name << ", " << channels << " channels, " << width << " wide");
+        const TestImage image = MakeNoise(width, 12, std::max(channels, 1));
+        const std::string png =
+            EncodePNG(image, {.palette = channels == 0 ? palette : std::vector<uint8_t>(), .filters = filter});
+        const Decoded decoded = Decode(png);
+        if (channels == 0) {
+          EXPECT_EQ(decoded.colors, ExpandedByTheLibrary(png).colors);
+        } else {
+          ExpectImage(decoded, image, channels < 3 ? 1 : 3, channels % 2 == 0);
+        }
+        const Decoded sparse = Decode(png, {.readEvery = 5});
+        ASSERT_EQ(sparse.status, XPSErrorCode::kOk) << sparse.log;
+        const size_t rowBytes = decoded.info.rowBytes();
+        for (size_t y = 0; y < sparse.colors.size() / rowBytes; ++y) {
+          EXPECT_TRUE(std::equal(sparse.colors.begin() + y * rowBytes, sparse.colors.begin() + (y + 1) * rowBytes,
+                                 decoded.colors.begin() + 5 * y * rowBytes))
+              << "row " << 5 * y;
+        }
+      }
+    }
+  }
+}
+
+// A stream's checksum is not checked, here as in the library; and a stream whose window zlib might find too small is
+// left to the library.
+TEST(PNG, ImageDataThatOnlyTheLibraryAcceptsIsRead) {
+  const TestImage image = MakeNoise(100, 100, 4);
+  const auto findData = [](const std::string& png, bool last) {
+    return (last ? png.rfind("IDAT") : png.find("IDAT")) + 4;
+  };
+  const auto recomputeCrc = [](std::string& png, size_t data) {
+    const uint32_t length = uint32_t{uint8_t(png[data - 8])} << 24 | uint32_t{uint8_t(png[data - 7])} << 16 |
+                            uint32_t{uint8_t(png[data - 6])} << 8 | uint8_t(png[data - 5]);
+    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + data - 4), length + 4);
+    for (int k = 0; k < 4; ++k) png[data + length + k] = static_cast<char>(crc >> (24 - 8 * k));
+    return length;
+  };
+  std::string wrongChecksum = EncodePNG(image);
+  const size_t data = findData(wrongChecksum, true);
+  wrongChecksum[data + recomputeCrc(wrongChecksum, data) - 1] ^= 1;  // the stream's Adler-32, which is not checked
+  recomputeCrc(wrongChecksum, data);
+  const std::string smallWindow = EncodePNG(image, {.windowBits = 9});
+  ASSERT_NE(smallWindow[findData(smallWindow, false)] >> 4, 7);
+
+  for (const std::string& png : {wrongChecksum, smallWindow}) {
+    const Decoded decoded = Decode(png, {.contentType = "image/png"});
+    ExpectImage(decoded, image, 3, true);
+    EXPECT_EQ(decoded.log, "");
   }
 }
 

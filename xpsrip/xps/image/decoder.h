@@ -61,6 +61,8 @@ class XPSImageDecoder {
 
   // The rows handed out stay where they are, unchanged, for as long as the decoder lives.
   virtual bool keepsRows() const { return false; }
+  // Whether every pixel is known to have the same alpha, as those of most images with alpha do.
+  virtual bool hasUniformAlpha() const { return false; }
 
  protected:
   virtual XPSErrorCode DecodeRow(uint32_t y, XPSImageRow& row) = 0;

@@ -1,14 +1,22 @@
 // PNG through libpng, which is told to turn every colour type and depth into 8-bit gray or RGB, with or without alpha.
 // Palette images are the exception: the library only unpacks their indices, which are looked up here, in the rows that
 // are read, since it would expand every row, those passed over too.
+//
+// The library reads the header. The image data of a plain image that is not too large is then inflated whole and
+// unfiltered here (png_rows.h), unless it has any fault, which is left to the library to meet as it always does.
+#include <libdeflate.h>
 #include <png.h>
 
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <cstring>
+#include <optional>
 
+#include "xpsrip/pm/vector.h"
 #include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/image/decoder.h"
+#include "xpsrip/xps/image/png_rows.h"
 #include "xpsrip/xps/image/samples.h"
 
 namespace inkcount {
@@ -42,7 +50,7 @@ class XPSPNGDecoder final : public XPSImageDecoder {
 
  private:
   XPSErrorCode DecodeRow(uint32_t y, XPSImageRow& row) override {
-    uint8_t* pixels = nullptr;
+    const uint8_t* pixels = nullptr;
     RETURN_IF_FAILED(Decode(y, &pixels));
     row = {pixels};
     if (palette_) {
@@ -60,22 +68,33 @@ class XPSPNGDecoder final : public XPSImageDecoder {
   XPSErrorCode PassRow(uint32_t y) override { return Decode(y, nullptr); }
 
   // Sets `pixels`, if given, to row `y` as the library has it: with its alpha still interleaved, or as indices.
-  XPSErrorCode Decode(uint32_t y, uint8_t** pixels) {
+  XPSErrorCode Decode(uint32_t y, const uint8_t** pixels) {
     const size_t rowBytes = png_get_rowbytes(png_, pngInfo_);
     const bool interlaced = passes_ > 1;
     if (y == 0) {
       const size_t rows = interlaced ? info_.height : 1;
-      if (!pixels_.Allocate(input_.pool(), SizeProduct(rowBytes, rows))) {
-        return ReportNoMemory("Unable to allocate memory for  \"row pointers\"");
-      }
+      if (!whole_) RETURN_IF_FAILED(AllocatePixels(SizeProduct(rowBytes, rows)));
       const size_t samples = SizeProduct(info_.width, info_.components + info_.hasAlpha, rows);
       if (!input_.pool().work().Spend(samples * cost::kImageSample)) return XPSErrorCode::kLimitExceeded;
+      if (whole_) {
+        RETURN_IF_FAILED(InflateWhole());
+        if (!whole_) RETURN_IF_FAILED(AllocatePixels(rowBytes));
+      }
       if (interlaced) RETURN_IF_FAILED(Guarded([&] { ReadAllPasses(rowBytes); }));
+    }
+    if (whole_) {
+      if (pixels) *pixels = whole_->Row(y);
+      return XPSErrorCode::kOk;
     }
     uint8_t* row = pixels_.data() + (interlaced ? y * rowBytes : 0);
     if (!interlaced) RETURN_IF_FAILED(Guarded([&] { ReadRowInto(pixels ? row : nullptr); }));
     if (pixels) *pixels = row;
     return XPSErrorCode::kOk;
+  }
+
+  XPSErrorCode AllocatePixels(size_t bytes) {
+    if (pixels_.Allocate(input_.pool(), bytes)) return XPSErrorCode::kOk;
+    return ReportNoMemory("Unable to allocate memory for  \"row pointers\"");
   }
 
   // The library leaves `work` by a long jump when it fails, so `work` must create nothing that has a destructor.
@@ -108,6 +127,8 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     } else {
       png_set_expand(png_);
     }
+    const bool plain =
+        png_get_bit_depth(png_, pngInfo_) == 8 && (palette_ || !png_get_valid(png_, pngInfo_, PNG_INFO_tRNS));
     png_set_strip_16(png_);
     passes_ = png_set_interlace_handling(png_);
     png_read_update_info(png_, pngInfo_);
@@ -119,6 +140,54 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     info_.dpiY = XPSImageDpiOfMetric(png_get_y_pixels_per_meter(png_, pngInfo_), kMetresPerInch);
     info_.components = colorType & PNG_COLOR_MASK_COLOR ? 3 : 1;
     info_.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || (palette_ && transparentEntries_ > 0);
+
+    // Rows of a byte a sample that no transformation changes, behind the header of the first IDAT chunk.
+    const size_t rowBytes = png_get_rowbytes(png_, pngInfo_);
+    if (plain && passes_ == 1 && lastChunk_.name == kImageData &&
+        SizeProduct(info_.height, rowBytes + 1) <= XPSPNGRows::kMaxBytes) {
+      whole_.emplace(rowBytes, info_.height, png_get_channels(png_, pngInfo_));
+      dataStart_ = kSignatureBytes + libraryBytes_;
+    }
+  }
+
+  // Reads every IDAT chunk, which must all be sound, and inflates their data. Otherwise the part is put back where the
+  // library stopped, and the library reads the data.
+  XPSErrorCode InflateWhole() {
+    const size_t most = whole_->dataBytes() + whole_->dataBytes() / 8 + 1024;  // no sound stream is longer
+    PoolVector<uint8_t> stream(input_.pool());
+    bool sound = true;
+    for (Chunk chunk = lastChunk_; sound && chunk.name == kImageData;) {
+      const size_t start = stream.size();
+      sound = chunk.length <= most - start && stream.ResizeUninitialized(start + chunk.length) &&
+              ReadAll({stream.data() + start, chunk.length});
+      std::array<uint8_t, 4> crc;
+      sound = sound && ReadAll(crc) &&
+              ChunkCrc(chunk.name, {stream.data() + start, chunk.length}) == BigEndian32(crc.data());
+      std::array<uint8_t, 8> header;
+      chunk = sound && ReadAll(header) ? Chunk::Of(header.data()) : Chunk{};
+    }
+    sound = sound && whole_->Inflate(input_.pool(), stream.span());
+    if (sound) return XPSErrorCode::kOk;
+    whole_.reset();
+    RETURN_IF_FAILED(input_.Rewind());
+    size_t skipped = 0;
+    RETURN_IF_FAILED(input_.Skip(dataStart_, skipped));
+    return skipped == dataStart_ ? XPSErrorCode::kOk : XPSErrorCode::kInvalidPng;
+  }
+
+  bool ReadAll(MutableBytes buffer) {
+    size_t count = 0;
+    return !Failed(input_.Read(buffer, count)) && count == buffer.size();
+  }
+
+  static uint32_t BigEndian32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+  }
+
+  static uint32_t ChunkCrc(uint32_t name, Bytes data) {
+    const std::array<uint8_t, 4> nameBytes{static_cast<uint8_t>(name >> 24), static_cast<uint8_t>(name >> 16),
+                                           static_cast<uint8_t>(name >> 8), static_cast<uint8_t>(name)};
+    return libdeflate_crc32(libdeflate_crc32(0, nameBytes.data(), nameBytes.size()), data.data(), data.size());
   }
 
   // As the library expands them: the colours that the palette lacks are black, and the alphas that it lacks opaque.
@@ -127,7 +196,7 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     int count = 0;
     png_get_PLTE(png_, pngInfo_, &colors, &count);
     for (int i = 0; i < std::min<int>(count, colorsOf_.size()); ++i) {
-      colorsOf_[i] = {colors[i].red, colors[i].green, colors[i].blue};
+      colorsOf_[i] = {colors[i].red, colors[i].green, colors[i].blue, 0};
     }
     png_bytep alphas = nullptr;
     png_get_tRNS(png_, pngInfo_, &alphas, &transparentEntries_, nullptr);
@@ -187,6 +256,8 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     size_t count = 0;
     self.outsideFailure_ = FirstFailure(self.outsideFailure_, self.input_.Read({data, size}, count));
     if (count < size) png_error(png, "Read Error");
+    self.libraryBytes_ += size;
+    if (size == sizeof(uint32_t) * 2) self.lastChunk_ = Chunk::Of(data);  // what a chunk's header takes
 
     // With the last row the library inflates all that is left of the stream, a thousandfold at worst, only to drop it.
     const size_t surplus = size - std::min(size, self.bytesForRow_);
@@ -194,17 +265,30 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     if (!self.input_.pool().work().Spend(surplus * cost::kSurplusPngByte)) png_error(png, "Read Error");
   }
 
+  // What the header of a chunk says, if that was the last read.
+  struct Chunk {
+    uint32_t length = 0;
+    uint32_t name = 0;
+
+    static Chunk Of(const uint8_t* header) { return {BigEndian32(header), BigEndian32(header + 4)}; }
+  };
+  static constexpr uint32_t kImageData = 0x49444154;  // IDAT
+
   XPSImageInput& input_;
   png_structp png_ = nullptr;
   png_infop pngInfo_ = nullptr;
   int passes_ = 1;
   bool palette_ = false;  // Rows come from the library as indices.
-  std::array<std::array<uint8_t, 3>, 256> colorsOf_{};
+  XPSPaletteColors colorsOf_{};
   std::array<uint8_t, 256> alphasOf_{};
   int transparentEntries_ = 0;
   size_t bytesForRow_ = SIZE_MAX;  // How much more the row that is being read can honestly need.
   // Of the pool or the stream. It fails the image even where the library would go on, say without the profile.
   XPSErrorCode outsideFailure_ = XPSErrorCode::kOk;
+  size_t libraryBytes_ = 0;  // read by the library
+  Chunk lastChunk_;
+  std::optional<XPSPNGRows> whole_;
+  size_t dataStart_ = 0;        // of the first IDAT chunk's data in the part
   PoolBuffer<uint8_t> pixels_;  // one row, or the whole of an interlaced image
   PoolBuffer<uint8_t> colors_;
   PoolBuffer<uint8_t> alphas_;

@@ -25,10 +25,23 @@ XPSErrorCode XPSImageCache::DecodeRow(uint32_t y, XPSImageRow& row) {
     RETURN_IF_FAILED(source_->ReadRow(row));
     std::copy_n(row.colors, info_.rowBytes(), colors);
     if (alphas) std::copy_n(row.alphas, info_.width, alphas);
-    if (y + 1 == info_.height) source_ = nullptr;
+    if (y + 1 == info_.height) {
+      source_ = nullptr;
+      uniformAlpha_ = AlphasAreUniform();
+    }
   }
   row = {colors, alphas};
   return XPSErrorCode::kOk;
+}
+
+bool XPSImageCache::AlphasAreUniform() const {
+  if (!info_.hasAlpha || info_.width == 0) return false;
+  const uint8_t first = rows_[info_.rowBytes()];
+  for (uint32_t y = 0; y < info_.height; ++y) {
+    const uint8_t* alphas = rows_.data() + y * Pitch(info_) + info_.rowBytes();
+    if (std::any_of(alphas, alphas + info_.width, [&](uint8_t alpha) { return alpha != first; })) return false;
+  }
+  return true;
 }
 
 XPSImageStore::Kept XPSImageStore::Find(const XPSImageKey& key) {

@@ -21,10 +21,16 @@ class XPSImageCache final : public XPSImageDecoder {
   XPSErrorCode Finish();
 
   bool complete() const { return !source_; }
+  // Row `y` of a complete image, without going through the rows before it.
+  XPSImageRow RowAt(uint32_t y) const {
+    uint8_t* colors = rows_.data() + y * Pitch(info_);
+    return {colors, info_.hasAlpha ? colors + info_.rowBytes() : nullptr};
+  }
   size_t bytes() const { return rows_.size() + iccProfile_.size(); }
   void Rewind() { nextRow_ = 0; }
 
   bool keepsRows() const override { return true; }
+  bool hasUniformAlpha() const override { return uniformAlpha_; }
 
  private:
   static size_t Pitch(const XPSImageInfo& info) { return info.rowBytes() + (info.hasAlpha ? info.width : 0); }
@@ -36,8 +42,12 @@ class XPSImageCache final : public XPSImageDecoder {
     return source_ ? DecodeRow(y, row) : XPSErrorCode::kOk;
   }
 
+  // Looks at the alphas once the rows are all there.
+  bool AlphasAreUniform() const;
+
   XPSImageDecoder* source_ = nullptr;
   PoolBuffer<uint8_t> rows_;  // each followed by its alpha
+  bool uniformAlpha_ = false;
 };
 
 // What a reader makes of a part depends on whether the markup names a profile.

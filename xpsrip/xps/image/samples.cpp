@@ -36,10 +36,12 @@ INKCOUNT_VECTOR_CLONES void XPSImageSplitAlpha(const uint8_t* pixels, size_t wid
   SplitAlpha<3>(pixels, width, colors, alphas);
 }
 
-void XPSImageLookUpPalette(const uint8_t* indices, size_t width,
-                           const std::array<std::array<uint8_t, 3>, 256>& colorsOf,
+// Each colour but the last is written with the byte after it, which the next one then overwrites.
+void XPSImageLookUpPalette(const uint8_t* indices, size_t width, const XPSPaletteColors& colorsOf,
                            const std::array<uint8_t, 256>* alphasOf, uint8_t* colors, uint8_t* alphas) {
-  for (size_t x = 0; x < width; ++x, colors += 3) std::memcpy(colors, colorsOf[indices[x]].data(), 3);
+  if (width == 0) return;
+  for (size_t x = 0; x + 1 < width; ++x) std::memcpy(colors + 3 * x, colorsOf[indices[x]].data(), 4);
+  std::memcpy(colors + 3 * (width - 1), colorsOf[indices[width - 1]].data(), 3);
   if (alphasOf) {
     for (size_t x = 0; x < width; ++x) alphas[x] = (*alphasOf)[indices[x]];
   }

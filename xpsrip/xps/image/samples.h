@@ -13,9 +13,11 @@ constexpr uint8_t XPSImageNarrow16To8(uint16_t sample) { return static_cast<uint
 // Separates `width` pixels of `components` (1 or 3) colour bytes and one alpha byte each.
 void XPSImageSplitAlpha(const uint8_t* pixels, size_t width, int components, uint8_t* colors, uint8_t* alphas);
 
+// The RGB colours of a palette, each followed by a byte that is never read, so that a colour moves as one word.
+using XPSPaletteColors = std::array<std::array<uint8_t, 4>, 256>;
+
 // Gives `width` pixels their RGB colours, and if `alphasOf` is given their alphas, from a palette of 256 entries.
-void XPSImageLookUpPalette(const uint8_t* indices, size_t width,
-                           const std::array<std::array<uint8_t, 3>, 256>& colorsOf,
+void XPSImageLookUpPalette(const uint8_t* indices, size_t width, const XPSPaletteColors& colorsOf,
                            const std::array<uint8_t, 256>* alphasOf, uint8_t* colors, uint8_t* alphas);
 
 // Divides colours that were multiplied by their alpha.

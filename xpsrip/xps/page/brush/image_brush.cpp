@@ -88,7 +88,7 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
   XPSErrorCode DrawFromCache(XPSImageCache& cache) {
     XPSImageTile tile(job(), cache, imageURI(), profileURI());
     RETURN_IF_FAILED(tile.SetUp(view_));
-    return tile.Draw(cache);
+    return tile.DrawKept(cache);
   }
 
   XPSErrorCode OpenDecoder(XPSImageInput& input, PoolPtr<XPSImageDecoder>& decoder) const {

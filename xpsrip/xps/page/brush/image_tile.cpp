@@ -46,6 +46,7 @@ XPSImageTile::XPSImageTile(XPSJob& job, const XPSImageDecoder& decoder, const ch
     : job_(job),
       engine_(*job.pdiState),
       info_(decoder.info()),
+      uniformAlpha_(decoder.hasUniformAlpha()),
       imageURI_(imageURI),
       profileURI_(profileURI),
       color_(job, decoder),
@@ -59,6 +60,7 @@ XPSErrorCode XPSImageTile::SetUp(const XPSImageView& view) {
   image_.width = static_cast<int32_t>(info_.width);
   image_.height = static_cast<int32_t>(info_.height);
   image_.hasAlpha = info_.hasAlpha;
+  image_.uniformAlpha = uniformAlpha_;
   image_.sourceKind = engine_.transparency ? IMGSourceKind::kTransparent : IMGSourceKind::kEightBit;
   // Without transparency the cells are painted as they are, so they must be in the target's own pixels.
   image_.colorFormat = engine_.transparency ? PDIcurrentcolorformat(engine_) : engine_.device.target->colorFormat();
@@ -113,9 +115,7 @@ XPSErrorCode XPSImageTile::AllocateRows(IMGRowRing& ring, size_t rowBytes, const
 }
 
 XPSErrorCode XPSImageTile::Draw(XPSImageDecoder& rows) {
-  // Rows that the decoder keeps, and that need no conversion, are read where they are.
-  const bool lends =
-      rows.keepsRows() && color_.copiesRows() && info_.rowBytes() == SizeProduct(image_.width, image_.components);
+  const bool lends = LendsRows(rows);
   for (int32_t y = 0; image_.pendingCell(); ++y) {
     // A row that no cell samples is only passed over. Decoders and colour conversions charge for their own work.
     const bool needed = image_.NeedsRow(y);
@@ -128,11 +128,38 @@ XPSErrorCode XPSImageTile::Draw(XPSImageDecoder& rows) {
       RETURN_IF_FAILED(rows.ReadRow(row));
       RETURN_IF_FAILED(KeepRow(row, y, lends));
     }
-    if (image_.pendingCell()->source.y1 <= y && Failed(IMGConvertBand(engine_.imageState, image_, y))) {
-      return XPSReportError(job_, XPSErrorCode::kImgError, "IMGConvertBand returned error");
-    }
+    if (image_.pendingCell()->source.y1 <= y) RETURN_IF_FAILED(ConvertCells(y));
   }
   return XPSErrorCode::kOk;
+}
+
+XPSErrorCode XPSImageTile::DrawKept(XPSImageCache& kept) {
+  if (!LendsRows(kept)) return Draw(kept);
+  // As Draw would, without a call for each row: each cell is shown the rows that it samples, and charged for all.
+  int32_t charged = 0;
+  for (const IMGCell* cell; (cell = image_.pendingCell());) {
+    const int32_t end = cell->source.y1 + 1;
+    uint64_t work = (end - charged) * cost::kImageRow;
+    for (int32_t y = image_.NextNeededRow(std::max(charged, cell->source.y0)); y < end;
+         y = image_.NextNeededRow(y + 1)) {
+      RETURN_IF_FAILED(KeepRow(kept.RowAt(y), y, true));
+      work += cost::CopiedBytes(info_.rowBytes());
+    }
+    if (!job_.pool.work().Spend(work)) return XPSErrorCode::kLimitExceeded;
+    charged = end;
+    RETURN_IF_FAILED(ConvertCells(end - 1));
+  }
+  return XPSErrorCode::kOk;
+}
+
+// Rows that the decoder keeps, and that need no conversion, are read where they are.
+bool XPSImageTile::LendsRows(const XPSImageDecoder& rows) const {
+  return rows.keepsRows() && color_.copiesRows() && info_.rowBytes() == SizeProduct(image_.width, image_.components);
+}
+
+XPSErrorCode XPSImageTile::ConvertCells(int32_t lastRow) {
+  if (!Failed(IMGConvertBand(engine_.imageState, image_, lastRow))) return XPSErrorCode::kOk;
+  return XPSReportError(job_, XPSErrorCode::kImgError, "IMGConvertBand returned error");
 }
 
 XPSErrorCode XPSImageTile::KeepRow(const XPSImageRow& row, int32_t y, bool lends) {

@@ -4,6 +4,7 @@
 #include "xpsrip/img/image.h"
 #include "xpsrip/xps/core/job.h"
 #include "xpsrip/xps/image/decoder.h"
+#include "xpsrip/xps/image/row_cache.h"
 #include "xpsrip/xps/markup/values.h"
 #include "xpsrip/xps/page/brush/image_color.h"
 
@@ -25,8 +26,12 @@ class XPSImageTile final : private IMGClient {
 
   // `rows` stands at the top of the same image. It is read no further than the last row that shows.
   XPSErrorCode Draw(XPSImageDecoder& rows);
+  // The same from rows that are all kept.
+  XPSErrorCode DrawKept(XPSImageCache& kept);
 
  private:
+  bool LendsRows(const XPSImageDecoder& rows) const;
+  XPSErrorCode ConvertCells(int32_t lastRow);
   XPSErrorCode Place(const XPSImageView& view);
   XPSErrorCode AllocateRows(IMGRowRing& ring, size_t rowBytes, const char* tableName, const char* rowsName);
   // Puts source row `y` in the rings, where the converters find it.
@@ -39,6 +44,7 @@ class XPSImageTile final : private IMGClient {
   XPSJob& job_;
   PDIContext& engine_;
   const XPSImageInfo& info_;
+  const bool uniformAlpha_;
   const char* imageURI_;
   const char* profileURI_;
   XPSImageColor color_;
