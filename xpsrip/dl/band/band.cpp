@@ -120,9 +120,21 @@ void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun, ForEachLeft forEachLeft
   }
 }
 
+// A span is stored whole where it is the plain store of a word: the cells of the reach that it meets are its own, and
+// it covers none of them whole, so it has none that the reach could spare it.
 template <int Bits>
 DLStatus DLRenderBand<Bits>::DLFillSpan(int32_t y, int32_t x0, int32_t x1) {
-  return DLFillRect({x0, y, x1, y});
+  const std::optional<uint32_t> word = plan_.paintsFills ? PlainWord() : std::nullopt;
+  if (!word || y < clipBox_.y0 || y > clipBox_.y1) return DLFillRect({x0, y, x1, y});
+  const int32_t from = std::max(x0, clipBox_.x0);
+  const int32_t to = std::min(x1, clipBox_.x1);
+  if (from > to) return DLStatus::kOk;
+  // An erase of the same colour left the cells that later marks cover to the span.
+  if (LeavesBandAlone(word)) return DLFillRect({x0, y, x1, y});
+  const DLRun run = RunOf(from, to);
+  pool().work().Charge(cost::StoredRun(run.length(), Bits));
+  DLWordRow<Bits>::Fill(RowOf(planes_[0].plane, y), run, *word);
+  return DLStatus::kOk;
 }
 
 template <int Bits>
@@ -145,10 +157,50 @@ DLStatus DLRenderBand<Bits>::DLFillRect(const PixelBox& box) {
 template <int Bits>
 DLStatus DLRenderBand<Bits>::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   if (!plan_.paintsFills || clipBox_.empty()) return DLStatus::kOk;
+  if (const std::optional<uint32_t> word = PlainWord()) {
+    if (!LeavesBandAlone(word)) StoreTrapezoid(trapezoid, *word);
+    return DLStatus::kOk;
+  }
   FillRuns([&](auto fill) {
     trapezoid.ForEachSpan(clipBox_, [&](int32_t y, int32_t x0, int32_t x1) { fill(y, 1, RunOf(x0, x1), DLBitRow{}); });
   });
   return DLStatus::kOk;
+}
+
+// The plain store of a trapezoid's rows. A gradient is thousands of trapezoids of a few rows of a few pixels each, so
+// the row is what costs: its edges are stepped, cut to the clip and stored in band columns with everything in locals,
+// where no store into the plane can change it. The same pixels and charge as storing its spans one by one.
+template <int Bits>
+void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t word) {
+  const PixelBox clip = clipBox_;
+  const DLTrapezoid part =
+      trapezoid.y >= clip.y0 && trapezoid.lastRow() <= clip.y1 ? trapezoid : trapezoid.Slice(clip.y0, clip.y1);
+  if (part.rows < 1) return;
+  const DLPixmapPlane plane = planes_[0].plane;
+  const ptrdiff_t rowWords = plane.rowBytes / 4;
+  const int64_t origin = band_.x0;
+  const int64_t first = clip.x0 - origin;
+  const int64_t last = clip.x1 - origin;
+  DLStepReader leftBits(part.leftSteps, part.y);
+  DLStepReader rightBits(part.rightSteps, part.y);
+  int64_t left = part.xl - origin;
+  int64_t right = part.xr - origin;
+  uint32_t* row = RowOf(plane, part.y);
+  uint32_t* const end = row + (part.rows - 1) * rowWords;
+  uint64_t steps = 0;
+  for (;; row += rowWords) {
+    const int64_t x0 = std::max(left, first);
+    const int64_t x1 = std::min(right, last);
+    if (x0 <= x1) {
+      const DLRun run{static_cast<int>(x0), static_cast<int>(x1)};
+      steps += cost::StoredRun(run.length(), Bits);
+      DLWordRow<Bits>::FillShort(row, run, word);
+    }
+    if (row == end) break;
+    left += int64_t{part.dxl} + leftBits.Next();
+    right += int64_t{part.dxr} + rightBits.Next();
+  }
+  pool().work().Charge(steps);
 }
 
 template <int Bits>

@@ -42,6 +42,7 @@ class DLRenderBand : public DLRenderBandBase {
   void FillSpans(const DLMask& mask, const DLMaskSpans& spans, int32_t x, int32_t y, const PixelBox& area,
                  uint32_t word);
   void FillRun(int32_t y, DLRun run, DLBitRow mask);
+  void StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t word);
 };
 
 extern template class DLRenderBand<1>;

@@ -101,6 +101,22 @@ struct DLWordRow {
     }
   }
 
+  // The same for runs that mostly lie within a word, as the rows of thin trapezoids do. Those are stored inline and
+  // the others by a call, so that a loop of such rows keeps all that it needs in registers.
+  [[gnu::always_inline]] static void FillShort(uint32_t* row, DLRun run, uint32_t word) {
+    if constexpr (Bits == 32) {
+      if (run.length() < 4) {
+        row[run.x0] = row[run.x0 + run.length() / 2] = row[run.x1] = word;
+        return;
+      }
+    } else {
+      const int first = WordOf(run.x0);
+      if (first == WordOf(run.x1)) return MergeWord(row[first], word, LeftMask(run.x0) & RightMask(run.x1));
+    }
+    FillLong(row, run, word);
+  }
+  [[gnu::noinline]] static void FillLong(uint32_t* row, DLRun run, uint32_t word) { Fill(row, run, word); }
+
   // The run on `rows` rows from `row` on, `rowWords` apart. Rows that the run spans from end to end and that follow
   // each other without a gap are one stretch of memory, stored at once; only the words at their ends are merged.
   static void FillRows(uint32_t* row, ptrdiff_t rowWords, int rows, DLRun run, uint32_t word) {
