@@ -101,8 +101,8 @@ struct DLWordRow {
     }
   }
 
-  // The same for runs that mostly lie within a word, as the rows of thin trapezoids do. Those are stored inline and
-  // the others by a call, so that a loop of such rows keeps all that it needs in registers.
+  // The same for runs that mostly lie within a word or a few, as the rows of thin trapezoids do. Those are stored
+  // inline and the others by a call, so that a loop of such rows keeps all that it needs in registers.
   [[gnu::always_inline]] static void FillShort(uint32_t* row, DLRun run, uint32_t word) {
     if constexpr (Bits == 32) {
       if (run.length() < 4) {
@@ -111,7 +111,13 @@ struct DLWordRow {
       }
     } else {
       const int first = WordOf(run.x0);
-      if (first == WordOf(run.x1)) return MergeWord(row[first], word, LeftMask(run.x0) & RightMask(run.x1));
+      const int last = WordOf(run.x1);
+      if (first == last) return MergeWord(row[first], word, LeftMask(run.x0) & RightMask(run.x1));
+      if (last - first <= 2) {
+        MergeWord(row[first], word, LeftMask(run.x0));
+        if (last - first == 2) row[first + 1] = word;
+        return MergeWord(row[last], word, RightMask(run.x1));
+      }
     }
     FillLong(row, run, word);
   }
