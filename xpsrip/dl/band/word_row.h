@@ -105,10 +105,9 @@ struct DLWordRow {
   // inline and the others by a call, so that a loop of such rows keeps all that it needs in registers.
   [[gnu::always_inline]] static void FillShort(uint32_t* row, DLRun run, uint32_t word) {
     if constexpr (Bits == 32) {
-      if (run.length() < 4) {
-        row[run.x0] = row[run.x0 + run.length() / 2] = row[run.x1] = word;
-        return;
-      }
+      if (run.length() >= 4) return FillWords(row + run.x0, run.length(), word);
+      row[run.x0] = row[run.x0 + run.length() / 2] = row[run.x1] = word;
+      return;
     } else {
       const int first = WordOf(run.x0);
       const int last = WordOf(run.x1);
