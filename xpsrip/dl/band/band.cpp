@@ -169,38 +169,53 @@ DLStatus DLRenderBand<Bits>::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
 
 // The plain store of a trapezoid's rows. A gradient is thousands of trapezoids of a few rows of a few pixels each, so
 // the row is what costs: its edges are stepped, cut to the clip and stored in band columns with everything in locals,
-// where no store into the plane can change it. The same pixels and charge as storing its spans one by one.
+// where no store into the plane can change it. A trapezoid whose rows all lie within a few words is stored by a loop
+// that has only the stores of so few. The same pixels and charge as storing its spans one by one.
 template <int Bits>
 void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t word) {
   const PixelBox clip = clipBox_;
   const DLTrapezoid part =
       trapezoid.y >= clip.y0 && trapezoid.lastRow() <= clip.y1 ? trapezoid : trapezoid.Slice(clip.y0, clip.y1);
   if (part.rows < 1) return;
-  const DLPixmapPlane plane = planes_[0].plane;
-  const ptrdiff_t rowWords = plane.rowBytes / 4;
   const int64_t origin = band_.x0;
   const int64_t first = clip.x0 - origin;
   const int64_t last = clip.x1 - origin;
-  DLStepReader leftBits(part.leftSteps, part.y);
-  DLStepReader rightBits(part.rightSteps, part.y);
-  int64_t left = part.xl - origin;
-  int64_t right = part.xr - origin;
-  uint32_t* row = RowOf(plane, part.y);
-  uint32_t* const end = row + (part.rows - 1) * rowWords;
-  uint64_t steps = 0;
-  for (;; row += rowWords) {
-    const int64_t x0 = std::max(left, first);
-    const int64_t x1 = std::min(right, last);
-    if (x0 <= x1) {
-      const DLRun run{static_cast<int>(x0), static_cast<int>(x1)};
-      steps += cost::StoredRun(run.length(), Bits);
-      DLWordRow<Bits>::FillShort(row, run, word);
+  // No edge goes further out than its delta alone and every step to the right would take it.
+  const int64_t rest = int64_t{part.rows} - 1;
+  const int64_t leftmost = std::max(part.xl - origin + std::min<int64_t>(rest * part.dxl, 0), first);
+  const int64_t rightmost =
+      std::min(part.xr - origin + std::max<int64_t>(rest * part.dxr, 0) + (part.rightSteps ? rest : 0), last);
+  const auto store = [&](auto narrow) {
+    const DLPixmapPlane plane = planes_[0].plane;
+    const ptrdiff_t rowWords = plane.rowBytes / 4;
+    DLStepReader leftBits(part.leftSteps, part.y);
+    DLStepReader rightBits(part.rightSteps, part.y);
+    int64_t left = part.xl - origin;
+    int64_t right = part.xr - origin;
+    uint32_t* row = RowOf(plane, part.y);
+    uint32_t* const end = row + rest * rowWords;
+    uint64_t steps = 0;
+    for (;; row += rowWords) {
+      const int64_t x0 = std::max(left, first);
+      const int64_t x1 = std::min(right, last);
+      if (x0 <= x1) {
+        const DLRun run{static_cast<int>(x0), static_cast<int>(x1)};
+        steps += cost::StoredRun(run.length(), Bits);
+        if constexpr (narrow) {
+          DLWordRow<Bits>::FillNarrow(row, run, word);
+        } else {
+          DLWordRow<Bits>::FillAny(row, run, word);
+        }
+      }
+      if (row == end) break;
+      left += int64_t{part.dxl} + leftBits.Next();
+      right += int64_t{part.dxr} + rightBits.Next();
     }
-    if (row == end) break;
-    left += int64_t{part.dxl} + leftBits.Next();
-    right += int64_t{part.dxr} + rightBits.Next();
-  }
-  pool().work().Charge(steps);
+    pool().work().Charge(steps);
+  };
+  const bool narrow =
+      leftmost > rightmost || DLWordRow<Bits>::IsNarrow({static_cast<int>(leftmost), static_cast<int>(rightmost)});
+  narrow ? store(std::true_type{}) : store(std::false_type{});
 }
 
 template <int Bits>
