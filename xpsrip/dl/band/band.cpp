@@ -11,14 +11,6 @@
 namespace inkcount {
 namespace {
 
-// The result of the code when that is the same word everywhere.
-std::optional<uint32_t> ConstantResult(Rop3 rop, const DLPlaneColor& color) {
-  if (rop == kRop3Zeros) return 0;
-  if (rop == kRop3Ones) return ~0u;
-  if (const uint32_t* word = color.solidWord(); word && rop == kRop3Pattern) return *word;
-  return std::nullopt;
-}
-
 // Merges the word into `rows` rows of a 2-bit plane, from `row` on, under a mask's doubled rows, which have
 // `doubledWords` words each and whose first column lands on the run's first. A row of the plane takes the words of
 // its doubled row moved right by the run's place in its first word, and the pixels that the last one pushes out.
@@ -75,16 +67,6 @@ void DLRenderBand<Bits>::FillRun(int32_t y, DLRun run, DLBitRow mask) {
   if (coverage_) Cover(y, run, mask);
 }
 
-// forEachRun(fill) calls fill(y, rows, run, mask) for each run of a mark, which stands on the rows from y on; a run
-// with a mask stands on one. What a page mostly does, storing one word into one plane with nothing else to heed, gets a
-// loop of its own with every decision made beforehand.
-template <int Bits>
-std::optional<uint32_t> DLRenderBand<Bits>::PlainWord() const {
-  const bool plain =
-      planes_.size() == 1 && !coverage_ && !plan_.clipMasked && !plan_.stencilled && plan_.maskUse == DLMaskUse::kLimit;
-  return plain ? ConstantResult(plan_.fillRop, planes_[0].color) : std::nullopt;
-}
-
 template <int Bits>
 bool DLRenderBand<Bits>::LeavesBandAlone(std::optional<uint32_t> word) {
   // Many documents begin each page by painting it white, some more than once.
@@ -93,6 +75,9 @@ bool DLRenderBand<Bits>::LeavesBandAlone(std::optional<uint32_t> word) {
   return false;
 }
 
+// forEachRun(fill) calls fill(y, rows, run, mask) for each run of a mark, which stands on the rows from y on; a run
+// with a mask stands on one. What a page mostly does, storing one word into one plane with nothing else to heed, gets a
+// loop of its own with every decision made beforehand.
 template <int Bits>
 template <typename ForEachRun, typename ForEachLeft>
 void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun, ForEachLeft forEachLeft) {

@@ -88,7 +88,17 @@ class DLRenderBandBase : public DLRenderer {
   DLStatus OnROPChanged() override;
   DLStatus OnPaintModeChanged() override;
   virtual DLPaintState paintState() const;
-  void SelectOps() { plan_ = DLRenderSelectOps(paintState()); }
+  void SelectOps() {
+    plan_ = DLRenderSelectOps(paintState());
+    NotePlainWord();
+  }
+  // To be called when the paint of a plane changes without a new plan.
+  void NotePlainWord();
+  // The word that each run stores when there is nothing else to heed: one plane, no coverage, clip mask or stencil,
+  // a mask that only limits, and a code that gives the same word everywhere. Every mark asks, so it is kept.
+  std::optional<uint32_t> PlainWord() const { return plainWord_; }
+  // The result of the code when that is the same word everywhere.
+  static std::optional<uint32_t> ConstantResult(Rop3 rop, const DLPlaneColor& color);
 
   // Limits the marks to a clip, or to the band alone. The caller keeps the clip alive.
   void UseClip(const DLClip* clip);
@@ -157,6 +167,7 @@ class DLRenderBandBase : public DLRenderer {
   DLStatus DrawSamples(DLRenderPlane& plane, DLPixmapPlane samples, DLImageMaskRows& masks);
   void DrawWithoutSamples(DLRenderPlane& plane, DLImageMaskRows& masks);
 
+  std::optional<uint32_t> plainWord_;
   PoolBuffer<uint32_t> scratchWords_;
   const DLClip* clip_ = nullptr;
   const DLReach* reach_ = nullptr;

@@ -40,6 +40,7 @@ DLPaintState DLRenderTX::paintState() const {
 
 void DLRenderTX::PaintWith(DLObjectKind kind) {
   for (DLRenderPlane& plane : planes_) plane.color.SetWord(DLTagWord(DLTagForKind(kind)));
+  NotePlainWord();
 }
 
 DLStatus DLRenderTX::DLSetObjectTag(DLObjectKind kind, uint8_t) {
