@@ -36,7 +36,7 @@ void DLRenderBand<Bits>::PaintRun(DLRenderPlane& plane, int32_t y, DLRun run, Ro
                                   DLBitRow gate) {
   using Row = DLWordRow<Bits>;
   uint32_t* row = RowOf(plane.plane, y);
-  if (const auto word = ConstantResult(rop, plane.color)) return Row::Fill(row, run, *word, gate);
+  if (const auto word = ConstantResult(rop, plane.color.solidWord())) return Row::Fill(row, run, *word, gate);
 
   const uint32_t* pattern = rop.usesPattern() ? plane.color.Row(y, run) : nullptr;
   if (rop == kRop3Source || rop == kRop3Pattern) return Row::Copy(row, run, pattern ? pattern : source, gate);

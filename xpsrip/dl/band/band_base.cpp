@@ -69,17 +69,10 @@ bool DLRenderBandBase::AttachPlanes(const DLPixmap& pixmap, uint32_t* colorRows,
   return true;
 }
 
-std::optional<uint32_t> DLRenderBandBase::ConstantResult(Rop3 rop, const DLPlaneColor& color) {
-  if (rop == kRop3Zeros) return 0;
-  if (rop == kRop3Ones) return ~0u;
-  if (const uint32_t* word = color.solidWord(); word && rop == kRop3Pattern) return *word;
-  return std::nullopt;
-}
-
 void DLRenderBandBase::NotePlainWord() {
-  const bool plain =
+  plainPlan_ =
       planes_.size() == 1 && !coverage_ && !plan_.clipMasked && !plan_.stencilled && plan_.maskUse == DLMaskUse::kLimit;
-  plainWord_ = plain ? ConstantResult(plan_.fillRop, planes_[0].color) : std::nullopt;
+  plainWord_ = plainPlan_ ? ConstantResult(plan_.fillRop, planes_[0].color.solidWord()) : std::nullopt;
 }
 
 DLStatus DLRenderBandBase::OnROPChanged() {
