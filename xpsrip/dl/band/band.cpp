@@ -11,14 +11,6 @@
 namespace inkcount {
 namespace {
 
-// The result of the code when that is the same word everywhere.
-std::optional<uint32_t> ConstantResult(Rop3 rop, const DLPlaneColor& color) {
-  if (rop == kRop3Zeros) return 0;
-  if (rop == kRop3Ones) return ~0u;
-  if (const uint32_t* word = color.solidWord(); word && rop == kRop3Pattern) return *word;
-  return std::nullopt;
-}
-
 // Merges the word into `rows` rows of a 2-bit plane, from `row` on, under a mask's doubled rows, which have
 // `doubledWords` words each and whose first column lands on the run's first. A row of the plane takes the words of
 // its doubled row moved right by the run's place in its first word, and the pixels that the last one pushes out.
@@ -44,7 +36,7 @@ void DLRenderBand<Bits>::PaintRun(DLRenderPlane& plane, int32_t y, DLRun run, Ro
                                   DLBitRow gate) {
   using Row = DLWordRow<Bits>;
   uint32_t* row = RowOf(plane.plane, y);
-  if (const auto word = ConstantResult(rop, plane.color)) return Row::Fill(row, run, *word, gate);
+  if (const auto word = ConstantResult(rop, plane.color.solidWord())) return Row::Fill(row, run, *word, gate);
 
   const uint32_t* pattern = rop.usesPattern() ? plane.color.Row(y, run) : nullptr;
   if (rop == kRop3Source || rop == kRop3Pattern) return Row::Copy(row, run, pattern ? pattern : source, gate);
@@ -75,16 +67,6 @@ void DLRenderBand<Bits>::FillRun(int32_t y, DLRun run, DLBitRow mask) {
   if (coverage_) Cover(y, run, mask);
 }
 
-// forEachRun(fill) calls fill(y, rows, run, mask) for each run of a mark, which stands on the rows from y on; a run
-// with a mask stands on one. What a page mostly does, storing one word into one plane with nothing else to heed, gets a
-// loop of its own with every decision made beforehand.
-template <int Bits>
-std::optional<uint32_t> DLRenderBand<Bits>::PlainWord() const {
-  const bool plain =
-      planes_.size() == 1 && !coverage_ && !plan_.clipMasked && !plan_.stencilled && plan_.maskUse == DLMaskUse::kLimit;
-  return plain ? ConstantResult(plan_.fillRop, planes_[0].color) : std::nullopt;
-}
-
 template <int Bits>
 bool DLRenderBand<Bits>::LeavesBandAlone(std::optional<uint32_t> word) {
   // Many documents begin each page by painting it white, some more than once.
@@ -93,6 +75,9 @@ bool DLRenderBand<Bits>::LeavesBandAlone(std::optional<uint32_t> word) {
   return false;
 }
 
+// forEachRun(fill) calls fill(y, rows, run, mask) for each run of a mark, which stands on the rows from y on; a run
+// with a mask stands on one. What a page mostly does, storing one word into one plane with nothing else to heed, gets a
+// loop of its own with every decision made beforehand.
 template <int Bits>
 template <typename ForEachRun, typename ForEachLeft>
 void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun, ForEachLeft forEachLeft) {
@@ -120,9 +105,21 @@ void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun, ForEachLeft forEachLeft
   }
 }
 
+// A span is stored whole where it is the plain store of a word: the cells of the reach that it meets are its own, and
+// it covers none of them whole, so it has none that the reach could spare it.
 template <int Bits>
 DLStatus DLRenderBand<Bits>::DLFillSpan(int32_t y, int32_t x0, int32_t x1) {
-  return DLFillRect({x0, y, x1, y});
+  const std::optional<uint32_t> word = plan_.paintsFills ? PlainWord() : std::nullopt;
+  if (!word || y < clipBox_.y0 || y > clipBox_.y1) return DLFillRect({x0, y, x1, y});
+  const int32_t from = std::max(x0, clipBox_.x0);
+  const int32_t to = std::min(x1, clipBox_.x1);
+  if (from > to) return DLStatus::kOk;
+  // An erase of the same colour left the cells that later marks cover to the span.
+  if (LeavesBandAlone(word)) return DLFillRect({x0, y, x1, y});
+  const DLRun run = RunOf(from, to);
+  pool().work().Charge(cost::StoredRun(run.length(), Bits));
+  DLWordRow<Bits>::Fill(RowOf(planes_[0].plane, y), run, *word);
+  return DLStatus::kOk;
 }
 
 template <int Bits>
@@ -145,10 +142,65 @@ DLStatus DLRenderBand<Bits>::DLFillRect(const PixelBox& box) {
 template <int Bits>
 DLStatus DLRenderBand<Bits>::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   if (!plan_.paintsFills || clipBox_.empty()) return DLStatus::kOk;
+  if (const std::optional<uint32_t> word = PlainWord()) {
+    if (!LeavesBandAlone(word)) StoreTrapezoid(trapezoid, *word);
+    return DLStatus::kOk;
+  }
   FillRuns([&](auto fill) {
     trapezoid.ForEachSpan(clipBox_, [&](int32_t y, int32_t x0, int32_t x1) { fill(y, 1, RunOf(x0, x1), DLBitRow{}); });
   });
   return DLStatus::kOk;
+}
+
+// The plain store of a trapezoid's rows. A gradient is thousands of trapezoids of a few rows of a few pixels each, so
+// the row is what costs: its edges are stepped, cut to the clip and stored in band columns with everything in locals,
+// where no store into the plane can change it. A trapezoid whose rows all lie within a few words is stored by a loop
+// that has only the stores of so few. The same pixels and charge as storing its spans one by one.
+template <int Bits>
+void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t word) {
+  const PixelBox clip = clipBox_;
+  const DLTrapezoid part =
+      trapezoid.y >= clip.y0 && trapezoid.lastRow() <= clip.y1 ? trapezoid : trapezoid.Slice(clip.y0, clip.y1);
+  if (part.rows < 1) return;
+  const int64_t origin = band_.x0;
+  const int64_t first = clip.x0 - origin;
+  const int64_t last = clip.x1 - origin;
+  // No edge goes further out than its delta alone and every step to the right would take it.
+  const int64_t rest = int64_t{part.rows} - 1;
+  const int64_t leftmost = std::max(part.xl - origin + std::min<int64_t>(rest * part.dxl, 0), first);
+  const int64_t rightmost =
+      std::min(part.xr - origin + std::max<int64_t>(rest * part.dxr, 0) + (part.rightSteps ? rest : 0), last);
+  const auto store = [&](auto narrow) {
+    const DLPixmapPlane plane = planes_[0].plane;
+    const ptrdiff_t rowWords = plane.rowBytes / 4;
+    DLStepReader leftBits(part.leftSteps, part.y);
+    DLStepReader rightBits(part.rightSteps, part.y);
+    int64_t left = part.xl - origin;
+    int64_t right = part.xr - origin;
+    uint32_t* row = RowOf(plane, part.y);
+    uint32_t* const end = row + rest * rowWords;
+    uint64_t steps = 0;
+    for (;; row += rowWords) {
+      const int64_t x0 = std::max(left, first);
+      const int64_t x1 = std::min(right, last);
+      if (x0 <= x1) {
+        const DLRun run{static_cast<int>(x0), static_cast<int>(x1)};
+        steps += cost::StoredRun(run.length(), Bits);
+        if constexpr (narrow) {
+          DLWordRow<Bits>::FillNarrow(row, run, word);
+        } else {
+          DLWordRow<Bits>::FillAny(row, run, word);
+        }
+      }
+      if (row == end) break;
+      left += int64_t{part.dxl} + leftBits.Next();
+      right += int64_t{part.dxr} + rightBits.Next();
+    }
+    pool().work().Charge(steps);
+  };
+  const bool narrow =
+      leftmost > rightmost || DLWordRow<Bits>::IsNarrow({static_cast<int>(leftmost), static_cast<int>(rightmost)});
+  narrow ? store(std::true_type{}) : store(std::false_type{});
 }
 
 template <int Bits>

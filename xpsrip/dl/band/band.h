@@ -25,9 +25,6 @@ class DLRenderBand : public DLRenderBandBase {
   void PaintRun(DLRenderPlane& plane, int32_t y, DLRun run, Rop3 rop, const uint32_t* source, DLBitRow gate) final;
   void PaintBits(DLRenderPlane& plane, int32_t y, DLRun run, Rop3 rop, DLBitRow source, DLBitRow gate) final;
 
-  // The word that each run stores when there is nothing else to heed: one plane, no coverage, clip mask or stencil,
-  // a mask that only limits, and a code that gives the same word everywhere.
-  std::optional<uint32_t> PlainWord() const;
   // True when a mark of that word cannot change the planes, which hold only what the last erase flooded them with;
   // false, and from then on the planes are mixed, otherwise.
   bool LeavesBandAlone(std::optional<uint32_t> word);
@@ -42,6 +39,7 @@ class DLRenderBand : public DLRenderBandBase {
   void FillSpans(const DLMask& mask, const DLMaskSpans& spans, int32_t x, int32_t y, const PixelBox& area,
                  uint32_t word);
   void FillRun(int32_t y, DLRun run, DLBitRow mask);
+  void StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t word);
 };
 
 extern template class DLRenderBand<1>;

@@ -69,6 +69,12 @@ bool DLRenderBandBase::AttachPlanes(const DLPixmap& pixmap, uint32_t* colorRows,
   return true;
 }
 
+void DLRenderBandBase::NotePlainWord() {
+  plainPlan_ =
+      planes_.size() == 1 && !coverage_ && !plan_.clipMasked && !plan_.stencilled && plan_.maskUse == DLMaskUse::kLimit;
+  plainWord_ = plainPlan_ ? ConstantResult(plan_.fillRop, planes_[0].color.solidWord()) : std::nullopt;
+}
+
 DLStatus DLRenderBandBase::OnROPChanged() {
   SelectOps();
   return DLStatus::kOk;

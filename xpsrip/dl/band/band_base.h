@@ -88,7 +88,26 @@ class DLRenderBandBase : public DLRenderer {
   DLStatus OnROPChanged() override;
   DLStatus OnPaintModeChanged() override;
   virtual DLPaintState paintState() const;
-  void SelectOps() { plan_ = DLRenderSelectOps(paintState()); }
+  void SelectOps() {
+    plan_ = DLRenderSelectOps(paintState());
+    NotePlainWord();
+  }
+  void NotePlainWord();
+  // To be called when every plane has been given that solid word, with no new plan: a tag renderer's paint changes
+  // that way with every kind of mark.
+  void NoteSolidWord(uint32_t word) {
+    if (plainPlan_) plainWord_ = ConstantResult(plan_.fillRop, &word);
+  }
+  // The word that each run stores when there is nothing else to heed: one plane, no coverage, clip mask or stencil,
+  // a mask that only limits, and a code that gives the same word everywhere. Every mark asks, so it is kept.
+  std::optional<uint32_t> PlainWord() const { return plainWord_; }
+  // The result of the code when that is the same word everywhere, given the paint's solid word or null.
+  static std::optional<uint32_t> ConstantResult(Rop3 rop, const uint32_t* solidWord) {
+    if (rop == kRop3Zeros) return 0;
+    if (rop == kRop3Ones) return ~0u;
+    if (solidWord && rop == kRop3Pattern) return *solidWord;
+    return std::nullopt;
+  }
 
   // Limits the marks to a clip, or to the band alone. The caller keeps the clip alive.
   void UseClip(const DLClip* clip);
@@ -157,6 +176,8 @@ class DLRenderBandBase : public DLRenderer {
   DLStatus DrawSamples(DLRenderPlane& plane, DLPixmapPlane samples, DLImageMaskRows& masks);
   void DrawWithoutSamples(DLRenderPlane& plane, DLImageMaskRows& masks);
 
+  bool plainPlan_ = false;  // All but the code and the paint allow a plain word.
+  std::optional<uint32_t> plainWord_;
   PoolBuffer<uint32_t> scratchWords_;
   const DLClip* clip_ = nullptr;
   const DLReach* reach_ = nullptr;

@@ -39,7 +39,9 @@ DLPaintState DLRenderTX::paintState() const {
 }
 
 void DLRenderTX::PaintWith(DLObjectKind kind) {
-  for (DLRenderPlane& plane : planes_) plane.color.SetWord(DLTagWord(DLTagForKind(kind)));
+  const uint32_t word = DLTagWord(DLTagForKind(kind));
+  for (DLRenderPlane& plane : planes_) plane.color.SetWord(word);
+  NoteSolidWord(word);
 }
 
 DLStatus DLRenderTX::DLSetObjectTag(DLObjectKind kind, uint8_t) {

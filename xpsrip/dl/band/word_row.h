@@ -101,6 +101,29 @@ struct DLWordRow {
     }
   }
 
+  // Runs of so few words that they are stored with no loop and no call: a loop over the rows of thin trapezoids then
+  // keeps all that it needs in registers.
+  static constexpr bool IsNarrow(DLRun run) {
+    return Bits == 32 ? run.length() < 4 : WordOf(run.x1) - WordOf(run.x0) < 3;
+  }
+  [[gnu::always_inline]] static void FillNarrow(uint32_t* row, DLRun run, uint32_t word) {
+    if constexpr (Bits == 32) {
+      row[run.x0] = row[run.x0 + run.length() / 2] = row[run.x1] = word;
+    } else {
+      const int first = WordOf(run.x0);
+      const int last = WordOf(run.x1);
+      if (first == last) return MergeWord(row[first], word, LeftMask(run.x0) & RightMask(run.x1));
+      MergeWord(row[first], word, LeftMask(run.x0));
+      if (last - first == 2) row[first + 1] = word;
+      MergeWord(row[last], word, RightMask(run.x1));
+    }
+  }
+  // The same for any run.
+  [[gnu::always_inline]] static void FillAny(uint32_t* row, DLRun run, uint32_t word) {
+    if (Bits == 32 && IsNarrow(run)) return FillNarrow(row, run, word);
+    Fill(row, run, word);
+  }
+
   // The run on `rows` rows from `row` on, `rowWords` apart. Rows that the run spans from end to end and that follow
   // each other without a gap are one stretch of memory, stored at once; only the words at their ends are merged.
   static void FillRows(uint32_t* row, ptrdiff_t rowWords, int rows, DLRun run, uint32_t word) {
