@@ -75,7 +75,8 @@ TEST_F(BandFillTest, UprightBandsPaintWhatTheGeneralFillPaints) {
   }
 }
 
-// Rings as radial gradients make them, from the outside in, each sharing its outer border with the ring before.
+// Rings as radial gradients make them, from the outside in, each sharing its outer border with the ring before. Now and
+// then the clip narrows between two rings, and the borders met before no longer hold for it.
 TEST_F(BandFillTest, RingsPaintWhatTheGeneralFillPaints) {
   std::mt19937 random(6);
   const auto number = [&](float low, float high) { return low + (high - low) * (random() % 100000) / 100000.0f; };
@@ -89,7 +90,9 @@ TEST_F(BandFillTest, RingsPaintWhatTheGeneralFillPaints) {
     const auto ellipse = [&](float t) { return PDIEllipse{origin + (centre - origin) * t, radii * t}; };
     PDIRingFill rings(pool);
     std::optional<PDIEllipse> outer;
+    int ringCount = 0;
     for (float t = 1.2f; t > 0.05f; t -= number(0.01f, 0.2f)) {
+      if (round % 4 == 3 && ++ringCount == 3) canvas.Clip(Rectangle(number(0, 40), number(0, 40), 70.25f, 80.5f));
       const std::optional<PDIEllipse> inner = ellipse(t);
       canvas.target.Clear();
       EXPECT_PDI_OK(rings.PDIRfillring(canvas.context, box, outer, inner));

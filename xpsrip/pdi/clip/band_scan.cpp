@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "xpsrip/pdi/path/fixed.h"
@@ -20,10 +21,9 @@ constexpr PDIBoxD kExactRange{-kReach, -kReach, kReach, kReach};
 
 PDIBandSide::FixPoint ToFix(PDIPoint p) { return {PDIFloatToFix(p.x), PDIFloatToFix(p.y)}; }
 
-// Replaces `sides` by those of the polygons that cross rows of the window, by their first rows.
-PDIError CollectSides(std::span<const PDIVertexList* const> polygons, const PixelBox& window,
-                      PoolVector<PDIBandSide>& sides) {
-  sides.clear();
+// Adds the sides of the polygons that cross rows of the window, in no order.
+PDIError AddSides(std::span<const PDIVertexList* const> polygons, const PixelBox& window,
+                  PoolVector<PDIBandSide>& sides) {
   for (const PDIVertexList* polygon : polygons) {
     if (!sides.ReserveMore(polygon->pointCount())) return PDIError::kOutOfMemory;
     for (size_t i = 0; i < polygon->figureCount(); ++i) {
@@ -36,25 +36,53 @@ PDIError CollectSides(std::span<const PDIVertexList* const> polygons, const Pixe
       }
     }
   }
-  std::sort(sides.begin(), sides.end(),
-            [](const PDIBandSide& a, const PDIBandSide& b) { return a.firstRow() < b.firstRow(); });
   return PDIError::kOk;
 }
 
-// Whether no row is crossed by more than kPDIFewSides of the sides, which lie by their first rows.
-bool AreFew(std::span<const PDIBandSide> sides) {
-  if (sides.size() <= kPDIFewSides) return true;   // the sides of a band
-  std::array<int32_t, kPDIFewSides + 1> lastRows;  // a heap, the soonest on top
+bool ByFirstRow(const PDIBandSide& a, const PDIBandSide& b) { return a.firstRow() < b.firstRow(); }
+
+// Replaces `sides` by those of the polygons that cross rows of the window, by their first rows.
+PDIError CollectSides(std::span<const PDIVertexList* const> polygons, const PixelBox& window,
+                      PoolVector<PDIBandSide>& sides) {
+  sides.clear();
+  RETURN_IF_FAILED(AddSides(polygons, window, sides));
+  std::sort(sides.begin(), sides.end(), ByFirstRow);
+  return PDIError::kOk;
+}
+
+// No more of the sides, which lie by their first rows, cross any one row; kPDIFewSides + 1 stands for more than
+// kPDIFewSides.
+size_t MostInARow(std::span<const PDIBandSide> sides) {
+  if (sides.size() <= kPDIFewSides) return sides.size();  // the sides of a band
+  std::array<int32_t, kPDIFewSides + 1> lastRows;         // a heap, the soonest on top
   size_t count = 0;
+  size_t most = 0;
   const std::greater<int32_t> later;
   for (const PDIBandSide& side : sides) {
     while (count > 0 && lastRows[0] < side.firstRow())
       std::pop_heap(lastRows.begin(), lastRows.begin() + count--, later);
-    if (count == kPDIFewSides) return false;
+    if (count == kPDIFewSides) return kPDIFewSides + 1;
     lastRows[count++] = side.lastRow();
     std::push_heap(lastRows.begin(), lastRows.begin() + count, later);
+    most = std::max(most, count);
   }
-  return true;
+  return most;
+}
+
+bool AreFew(std::span<const PDIBandSide> sides) { return MostInARow(sides) <= kPDIFewSides; }
+
+// Where the polygons can paint under the clip: the box of their points in its window. Nothing when a point lies too
+// far out for the sides to be stepped exactly.
+template <typename Polygon, typename PolygonOf>
+std::optional<PixelBox> WindowOf(const PDIClipRegion& clip, std::span<const Polygon* const> polygons,
+                                 PolygonOf polygonOf) {
+  PDIBox box = polygonOf(polygons.front()).box();
+  for (const Polygon* each : polygons) {
+    const PDIBox& own = polygonOf(each).box();
+    if (!kExactRange.Contains(own.As<double>())) return std::nullopt;
+    box = {std::min(box.x0, own.x0), std::min(box.y0, own.y0), std::max(box.x1, own.x1), std::max(box.y1, own.y1)};
+  }
+  return clip.Window(PDIPixelRule::kCentre).Intersect(PDIScannedPixels(box, PDIPixelRule::kCentre));
 }
 
 // The spans of one row after another.
@@ -236,25 +264,9 @@ class BandSink {
   int32_t lastRow_ = 0;
 };
 
-}  // namespace
-
-PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
-                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
-                         BasicPoint<int32_t> origin, bool& taken) {
-  taken = false;
-  if (polygons.empty()) return PDIError::kOk;
-  PDIBox box = polygons.front()->box();
-  for (const PDIVertexList* polygon : polygons) {
-    const PDIBox& own = polygon->box();
-    if (!kExactRange.Contains(own.As<double>())) return PDIError::kOk;
-    box = {std::min(box.x0, own.x0), std::min(box.y0, own.y0), std::max(box.x1, own.x1), std::max(box.y1, own.y1)};
-  }
-  const PixelBox window = clip.Window(PDIPixelRule::kCentre).Intersect(PDIScannedPixels(box, PDIPixelRule::kCentre));
-  if (window.empty()) return taken = true, PDIError::kOk;
-  RETURN_IF_FAILED(CollectSides(polygons, window, buffers.bandSides));
-  if (!AreFew(buffers.bandSides.span())) return PDIError::kOk;
-  taken = true;
-
+// Fills the pixels between the sides, which cross rows of the window and lie by their first rows.
+PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuffers& buffers, PMWorkMeter& work,
+                   PDISpanMerger& merger, DLRenderer& target, BasicPoint<int32_t> origin) {
   const PDIPixelRegion* const pixels = clip.pixels();
   PoolVector<PDISpan>& clipped = buffers.clippedSpans;
   size_t cursor = 0;
@@ -277,6 +289,64 @@ PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexLis
     return clipped.empty() ? PDIError::kOk : sink.Add(row, clipped.span());
   }));
   return sink.Flush();
+}
+
+}  // namespace
+
+PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
+                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
+                         BasicPoint<int32_t> origin, bool& taken) {
+  taken = false;
+  if (polygons.empty()) return PDIError::kOk;
+  const std::optional<PixelBox> window =
+      WindowOf<PDIVertexList>(clip, polygons, [](const PDIVertexList* p) -> const PDIVertexList& { return *p; });
+  if (!window) return PDIError::kOk;
+  if (window->empty()) return taken = true, PDIError::kOk;
+  RETURN_IF_FAILED(CollectSides(polygons, *window, buffers.bandSides));
+  if (!AreFew(buffers.bandSides.span())) return PDIError::kOk;
+  taken = true;
+  return FillSides(clip, *window, buffers, work, merger, target, origin);
+}
+
+// Every side lies between the rows of the clip's window, and so keeps the first row and column that it would have had
+// between the rows of the polygons' own window, which only the clip's can narrow.
+PDIError PDIPolygonSides::Collect(const PDIClipRegion& clip, const PDIVertexList& polygon) {
+  polygon_ = &polygon;
+  window_ = clip.Window(PDIPixelRule::kCentre);
+  sides_.clear();
+  mostInARow_ = 0;
+  if (window_.empty() || !kExactRange.Contains(polygon.box().As<double>())) return PDIError::kOk;
+  const PDIVertexList* const polygons[] = {&polygon};
+  RETURN_IF_FAILED(AddSides(polygons, window_, sides_));
+  std::sort(sides_.begin(), sides_.end(), ByFirstRow);
+  mostInARow_ = MostInARow(sides_.span());
+  return PDIError::kOk;
+}
+
+PDIError PDIFillFewSides(const PDIClipRegion& clip, const PDIPolygonSides& first, const PDIPolygonSides& second,
+                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
+                         BasicPoint<int32_t> origin, bool& taken) {
+  taken = false;
+  const PDIPolygonSides* const polygons[] = {&first, &second};
+  const std::optional<PixelBox> window = WindowOf<PDIPolygonSides>(
+      clip, polygons, [](const PDIPolygonSides* p) -> const PDIVertexList& { return p->polygon(); });
+  if (!window) return PDIError::kOk;
+  if (window->empty()) return taken = true, PDIError::kOk;
+  const PixelBox clipWindow = clip.Window(PDIPixelRule::kCentre);
+  if (first.window() != clipWindow || second.window() != clipWindow) return PDIError::kOk;
+
+  // Both lists are sorted already; the sides below the polygons' window are left out.
+  PoolVector<PDIBandSide>& sides = buffers.bandSides;
+  const std::span<const PDIBandSide> a = first.sides();
+  const std::span<const PDIBandSide> b = second.sides();
+  if (!sides.ResizeUninitialized(a.size() + b.size())) return PDIError::kOutOfMemory;
+  const auto end = std::merge(a.begin(), a.end(), b.begin(), b.end(), sides.begin(), ByFirstRow);
+  const auto below =
+      std::partition_point(sides.begin(), end, [&](const PDIBandSide& side) { return side.firstRow() <= window->y1; });
+  sides.truncate(below - sides.begin());
+  if (first.mostInARow() + second.mostInARow() > kPDIFewSides && !AreFew(sides.span())) return PDIError::kOk;
+  taken = true;
+  return FillSides(clip, *window, buffers, work, merger, target, origin);
 }
 
 }  // namespace inkcount
