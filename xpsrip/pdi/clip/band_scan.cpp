@@ -100,17 +100,19 @@ class RowWalk {
     return row_ <= window_.y1;
   }
 
-  // Calls paint(row, spans) for every row that some side crosses, from the top down.
-  template <typename PaintFn>
-  PDIError ForEachRow(PMWorkMeter& work, PaintFn&& paint) {
+  // Calls paint(row, spans) for every row that some side crosses, from the top down. Within a stretch of rows that the
+  // same sides cross, follow(sides, row, last, taken) may take rows from `row` on itself, and sets `taken` to their
+  // number; it leaves the sides at the next row, or at `last` when it took that.
+  template <typename PaintFn, typename FollowFn>
+  PDIError ForEachRow(PMWorkMeter& work, PaintFn&& paint, FollowFn&& follow) {
     for (int32_t row; NextRow(row);) {
       while (next_ < sides_.size() && sides_[next_].firstRow() == row_) active_[activeCount_++] = &sides_[next_++];
       if (activeCount_ == 2) {
-        RETURN_IF_FAILED(PaintStretch<2>(work, paint));
+        RETURN_IF_FAILED(PaintStretch<2>(work, paint, follow));
         continue;
       }
       if (activeCount_ == 4) {
-        RETURN_IF_FAILED(PaintStretch<4>(work, paint));
+        RETURN_IF_FAILED(PaintStretch<4>(work, paint, follow));
         continue;
       }
       size_t crossings = 0;
@@ -124,8 +126,8 @@ class RowWalk {
  private:
   // The rows that the same two or four sides cross, up to where one of them ends or another begins: most rows of a
   // band, or of a ring.
-  template <size_t N, typename PaintFn>
-  PDIError PaintStretch(PMWorkMeter& work, PaintFn&& paint) {
+  template <size_t N, typename PaintFn, typename FollowFn>
+  PDIError PaintStretch(PMWorkMeter& work, PaintFn&& paint, FollowFn&& follow) {
     int32_t last = window_.y1;
     for (size_t i = 0; i < N; ++i) last = std::min(last, active_[i]->lastRow());
     if (next_ < sides_.size()) last = std::min(last, sides_[next_].firstRow() - 1);
@@ -134,7 +136,7 @@ class RowWalk {
     }
     std::array<PDIBandSide*, N> sides;
     std::copy_n(active_.begin(), N, sides.begin());
-    for (int32_t row = row_;; ++row) {
+    for (int32_t row = row_;;) {
       std::array<int32_t, N> columns;
       for (size_t i = 0; i < N; ++i) columns[i] = sides[i]->column();
       const auto order = [&](size_t a, size_t b) {
@@ -151,6 +153,10 @@ class RowWalk {
       if (!spans.empty()) RETURN_IF_FAILED(paint(row, spans));
       if (row == last) break;
       for (PDIBandSide* side : sides) side->StepDown();
+      int32_t taken = 0;
+      RETURN_IF_FAILED(follow(sides, ++row, last, taken));
+      row += taken;
+      if (row > last) break;
     }
     size_t kept = 0;
     for (PDIBandSide* side : sides) {
@@ -243,6 +249,42 @@ class BandSink {
     return PDIError::kOk;
   }
 
+  // Takes rows from `row` on, up to `last`, for as long as each is crossed by the sides, in one order, as a row whose
+  // spans lie between the first and second, the third and fourth, and so on, within the window and apart, and so
+  // continue the trapezoids one for one. Such rows take no sorting and no merging of spans, and are most rows of a band
+  // or a ring under a rectangular clip. The sides are left at the next row, or at `last` when that was taken.
+  template <size_t N>
+  PDIError Follow(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, const PixelBox& window,
+                  int32_t& taken) {
+    constexpr size_t kSpans = N / 2;
+    taken = 0;
+    if (merging_ || open_ != kSpans || row - origin_.y != lastRow_ + 1) return PDIError::kOk;
+    std::sort(sides.begin(), sides.end(),
+              [](const PDIBandSide* a, const PDIBandSide* b) { return a->column() < b->column(); });
+    for (;; ++row) {
+      std::array<PDISpan, kSpans> spans;
+      int32_t lastRight = window.x0 - 2;
+      bool alike = true;
+      for (size_t i = 0; i < kSpans; ++i) {
+        const PDISpan span{sides[2 * i]->column(), sides[2 * i + 1]->column() - 1};
+        alike &= span.x0 > lastRight + 1 && span.x0 <= span.x1 && span.x1 <= window.x1;
+        lastRight = span.x1;
+        spans[i] = {span.x0 - origin_.x, span.x1 - origin_.x};
+      }
+      if (!alike) return PDIError::kOk;
+      const int32_t y = row - origin_.y;
+      for (size_t i = 0; i < kSpans; ++i) {
+        if (trapezoids_[i].Append(spans[i])) continue;
+        RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
+        trapezoids_[i].Start(y, spans[i]);
+      }
+      lastRow_ = y;
+      ++taken;
+      if (row == last) return PDIError::kOk;
+      for (PDIBandSide* side : sides) side->StepDown();
+    }
+  }
+
   PDIError Flush() {
     RETURN_IF_FAILED(Close());
     return merger_.Flush();
@@ -273,7 +315,7 @@ PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuf
   PDIRows clipRows{INT32_MIN, INT32_MIN, {}};  // those of the clip's pixels that the current row lies in
   RowWalk walk(buffers.bandSides.span(), window);
   BandSink sink(merger, target, origin);
-  RETURN_IF_FAILED(walk.ForEachRow(work, [&](int32_t row, std::span<const PDISpan> spans) {
+  const auto paint = [&](int32_t row, std::span<const PDISpan> spans) {
     if (!pixels) return sink.Add(row, spans);
     if (row > clipRows.y1) clipRows = pixels->RowsFrom(row, cursor);
     const std::span<const PDISpan> own = PDISpansFrom(clipRows.spans, spans.front().x0);
@@ -287,7 +329,13 @@ PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuf
     if (!clipped.ReserveMore(spans.size() + own.size())) return PDIError::kOutOfMemory;
     work.Charge(PDIAddCommonSpans(own, spans, clipped) * cost::kClipSpan);
     return clipped.empty() ? PDIError::kOk : sink.Add(row, clipped.span());
-  }));
+  };
+  // Under a clip of any shape each row must meet the clip's own.
+  const auto follow = [&]<size_t N>(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, int32_t& taken) {
+    taken = 0;
+    return pixels ? PDIError::kOk : sink.Follow(sides, row, last, window, taken);
+  };
+  RETURN_IF_FAILED(walk.ForEachRow(work, paint, follow));
   return sink.Flush();
 }
 
