@@ -253,9 +253,9 @@ class BandSink {
   // spans lie between the first and second, the third and fourth, and so on, within the window and apart, and so
   // continue the trapezoids one for one. Such rows take no sorting and no merging of spans, and are most rows of a band
   // or a ring under a rectangular clip. The sides are left at the next row, or at `last` when that was taken.
-  template <size_t N>
+  template <size_t N, typename ClipFn>
   PDIError Follow(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, const PixelBox& window,
-                  int32_t& taken) {
+                  ClipFn&& letsThrough, int32_t& taken) {
     constexpr size_t kSpans = N / 2;
     taken = 0;
     if (merging_ || open_ != kSpans || row - origin_.y != lastRow_ + 1) return PDIError::kOk;
@@ -272,6 +272,9 @@ class BandSink {
         spans[i] = {span.x0 - origin_.x, span.x1 - origin_.x};
       }
       if (!alike) return PDIError::kOk;
+      for (size_t i = 0; i < kSpans; ++i) {
+        if (!letsThrough(row, PDISpan{spans[i].x0 + origin_.x, spans[i].x1 + origin_.x})) return PDIError::kOk;
+      }
       const int32_t y = row - origin_.y;
       for (size_t i = 0; i < kSpans; ++i) {
         if (trapezoids_[i].Append(spans[i])) continue;
@@ -330,10 +333,21 @@ PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuf
     work.Charge(PDIAddCommonSpans(own, spans, clipped) * cost::kClipSpan);
     return clipped.empty() ? PDIError::kOk : sink.Add(row, clipped.span());
   };
-  // Under a clip of any shape each row must meet the clip's own.
+  // Under a clip of any shape a band's row is taken where one of the clip's spans holds it whole, as it costs there.
+  const auto holdsWhole = [&](int32_t row, PDISpan span) {
+    if (row > clipRows.y1) clipRows = pixels->RowsFrom(row, cursor);
+    const std::span<const PDISpan> own = PDISpansFrom(clipRows.spans, span.x0);
+    if (own.empty() || own[0].x0 > span.x0 || own[0].x1 < span.x1) return false;
+    work.Charge(cost::kClipSpan);
+    return true;
+  };
   const auto follow = [&]<size_t N>(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, int32_t& taken) {
     taken = 0;
-    return pixels ? PDIError::kOk : sink.Follow(sides, row, last, window, taken);
+    if (!pixels)
+      return sink.Follow(
+          sides, row, last, window, [](int32_t, PDISpan) { return true; }, taken);
+    if constexpr (N == 2) return sink.Follow(sides, row, last, window, holdsWhole, taken);
+    return PDIError::kOk;
   };
   RETURN_IF_FAILED(walk.ForEachRow(work, paint, follow));
   return sink.Flush();
