@@ -152,6 +152,16 @@ class RowWalk {
       const std::span<const PDISpan> spans = SpansBetween(columns);
       if (!spans.empty()) RETURN_IF_FAILED(paint(row, spans));
       if (row == last) break;
+      if (spans.empty()) {
+        // The rows where all sides lie beyond one edge of the window, as long parts of the bands of a slanted
+        // gradient do, are stepped over at once.
+        const int32_t empty = std::min(RowsBeyondWindow(std::span<PDIBandSide* const>(sides), columns), last - row);
+        if (empty > 1) {
+          for (PDIBandSide* side : sides) side->StepDown(empty);
+          row += empty;
+          continue;
+        }
+      }
       for (PDIBandSide* side : sides) side->StepDown();
       int32_t taken = 0;
       RETURN_IF_FAILED(follow(sides, ++row, last, taken));
@@ -167,6 +177,20 @@ class RowWalk {
     activeCount_ = kept;
     row_ = last + 1;
     return PDIError::kOk;
+  }
+
+  // How many rows from this one on have all the sides' columns, which are sorted, at or left of the window's first or
+  // right of its last, and so no spans; 0 when this row has any that lie otherwise.
+  int32_t RowsBeyondWindow(std::span<PDIBandSide* const> sides, std::span<const int32_t> columns) const {
+    int32_t rows = INT32_MAX;
+    if (columns.back() <= window_.x0) {
+      for (const PDIBandSide* side : sides) rows = std::min(rows, side->RowsAtOrLeftOf(window_.x0));
+    } else if (columns.front() > window_.x1) {
+      for (const PDIBandSide* side : sides) rows = std::min(rows, side->RowsRightOf(window_.x1));
+    } else {
+      rows = 0;
+    }
+    return rows;
   }
 
   // The spans between the first and second of the sorted columns, the third and fourth, and so on. A side beyond the
