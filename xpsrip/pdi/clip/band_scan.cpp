@@ -39,14 +39,15 @@ PDIError AddSides(std::span<const PDIVertexList* const> polygons, const PixelBox
   return PDIError::kOk;
 }
 
-bool ByFirstRow(const PDIBandSide& a, const PDIBandSide& b) { return a.firstRow() < b.firstRow(); }
+// An object rather than a function, so that the sorts inline it.
+constexpr auto kByFirstRow = [](const PDIBandSide& a, const PDIBandSide& b) { return a.firstRow() < b.firstRow(); };
 
 // Replaces `sides` by those of the polygons that cross rows of the window, by their first rows.
 PDIError CollectSides(std::span<const PDIVertexList* const> polygons, const PixelBox& window,
                       PoolVector<PDIBandSide>& sides) {
   sides.clear();
   RETURN_IF_FAILED(AddSides(polygons, window, sides));
-  std::sort(sides.begin(), sides.end(), ByFirstRow);
+  std::sort(sides.begin(), sides.end(), kByFirstRow);
   return PDIError::kOk;
 }
 
@@ -404,7 +405,7 @@ PDIError PDIPolygonSides::Collect(const PDIClipRegion& clip, const PDIVertexList
   if (window_.empty() || !kExactRange.Contains(polygon.box().As<double>())) return PDIError::kOk;
   const PDIVertexList* const polygons[] = {&polygon};
   RETURN_IF_FAILED(AddSides(polygons, window_, sides_));
-  std::sort(sides_.begin(), sides_.end(), ByFirstRow);
+  std::sort(sides_.begin(), sides_.end(), kByFirstRow);
   mostInARow_ = MostInARow(sides_.span());
   return PDIError::kOk;
 }
@@ -426,7 +427,7 @@ PDIError PDIFillFewSides(const PDIClipRegion& clip, const PDIPolygonSides& first
   const std::span<const PDIBandSide> a = first.sides();
   const std::span<const PDIBandSide> b = second.sides();
   if (!sides.ResizeUninitialized(a.size() + b.size())) return PDIError::kOutOfMemory;
-  const auto end = std::merge(a.begin(), a.end(), b.begin(), b.end(), sides.begin(), ByFirstRow);
+  const auto end = std::merge(a.begin(), a.end(), b.begin(), b.end(), sides.begin(), kByFirstRow);
   const auto below =
       std::partition_point(sides.begin(), end, [&](const PDIBandSide& side) { return side.firstRow() <= window->y1; });
   sides.truncate(below - sides.begin());
