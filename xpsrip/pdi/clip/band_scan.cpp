@@ -138,6 +138,10 @@ class RowWalk {
     std::array<PDIBandSide*, N> sides;
     std::copy_n(active_.begin(), N, sides.begin());
     for (int32_t row = row_;;) {
+      int32_t taken = 0;
+      RETURN_IF_FAILED(follow(sides, row, last, taken));
+      row += taken;
+      if (row > last) break;
       std::array<int32_t, N> columns;
       for (size_t i = 0; i < N; ++i) columns[i] = sides[i]->column();
       const auto order = [&](size_t a, size_t b) {
@@ -164,10 +168,7 @@ class RowWalk {
         }
       }
       for (PDIBandSide* side : sides) side->StepDown();
-      int32_t taken = 0;
-      RETURN_IF_FAILED(follow(sides, ++row, last, taken));
-      row += taken;
-      if (row > last) break;
+      ++row;
     }
     size_t kept = 0;
     for (PDIBandSide* side : sides) {
