@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/pdi/engine_canvas.h"
+#include "xpsrip/pdi/clip/band_side.h"
 
 namespace inkcount {
 namespace {
@@ -75,7 +76,8 @@ TEST_F(BandFillTest, UprightBandsPaintWhatTheGeneralFillPaints) {
   }
 }
 
-// Rings as radial gradients make them, from the outside in, each sharing its outer border with the ring before.
+// Rings as radial gradients make them, from the outside in, each sharing its outer border with the ring before. Now and
+// then the clip narrows between two rings, and the borders met before no longer hold for it.
 TEST_F(BandFillTest, RingsPaintWhatTheGeneralFillPaints) {
   std::mt19937 random(6);
   const auto number = [&](float low, float high) { return low + (high - low) * (random() % 100000) / 100000.0f; };
@@ -89,7 +91,9 @@ TEST_F(BandFillTest, RingsPaintWhatTheGeneralFillPaints) {
     const auto ellipse = [&](float t) { return PDIEllipse{origin + (centre - origin) * t, radii * t}; };
     PDIRingFill rings(pool);
     std::optional<PDIEllipse> outer;
+    int ringCount = 0;
     for (float t = 1.2f; t > 0.05f; t -= number(0.01f, 0.2f)) {
+      if (round % 4 == 3 && ++ringCount == 3) canvas.Clip(Rectangle(number(0, 40), number(0, 40), 70.25f, 80.5f));
       const std::optional<PDIEllipse> inner = ellipse(t);
       canvas.target.Clear();
       EXPECT_PDI_OK(rings.PDIRfillring(canvas.context, box, outer, inner));
@@ -119,6 +123,41 @@ TEST_F(BandFillTest, LeavesThePathAndRefusesPointsThatAreNotFinite) {
   EXPECT_EQ(canvas.target.area(), 11 * 30);
   const Polygon bad{{0, 0}, {NAN, 4}, {4, 4}};
   EXPECT_EQ(PDIRfillband(canvas.context, bad), PDIError::kOutOfRange);
+}
+
+// Jumping a side over many rows lands where stepping row by row does, and the rows counted to an edge end just before
+// the column passes it, on sides as long as the largest device too.
+TEST(BandSideTest, JumpsWhereItSteps) {
+  constexpr int64_t kFar = int64_t{1} << 30;  // the largest device, in 24.8
+  const std::pair<PDIBandSide::FixPoint, PDIBandSide::FixPoint> sides[] = {
+      {{0, 0}, {256 * 7 + 3, 256 * 100}}, {{5 * 256, 0}, {-3 * 256 - 77, 256 * 50}},
+      {{-kFar, -kFar}, {kFar, kFar - 5}}, {{kFar, -kFar}, {-kFar + 999, kFar}},
+      {{100, -kFar}, {101, kFar}},        {{-kFar, 0}, {kFar, 256 * 3}},
+  };
+  for (const auto& [from, to] : sides) {
+    const PDIBandSide side(from, to, INT32_MIN);
+    const int32_t rows = std::min(side.lastRow() - side.firstRow(), 1 << 21);
+    PDIBandSide stepped = side;
+    PDIBandSide jumped = side;
+    for (int32_t i = 0; i < rows; ++i) stepped.StepDown();
+    jumped.StepDown(rows);
+    for (int i = 0; i < 3; ++i, stepped.StepDown(), jumped.StepDown()) {
+      ASSERT_EQ(jumped.column(), stepped.column()) << from.x << ", " << from.y << " after " << rows + i;
+    }
+
+    const bool rightwards = stepped.column() > side.column();
+    const int32_t edge = side.column() + (rightwards ? 5 : -5);
+    const int32_t before = rightwards ? side.RowsAtOrLeftOf(edge) : side.RowsRightOf(edge);
+    if (before > rows) continue;
+    PDIBandSide last = side;
+    last.StepDown(before - 1);
+    EXPECT_EQ(last.column() <= edge, rightwards);
+    last.StepDown();
+    EXPECT_EQ(last.column() <= edge, !rightwards) << from.x << ", " << from.y;
+  }
+  const PDIBandSide upright({256 * 4, 0}, {256 * 4, 256 * 50}, 0);
+  EXPECT_EQ(upright.RowsAtOrLeftOf(upright.column()), INT32_MAX);
+  EXPECT_EQ(upright.RowsRightOf(upright.column() - 1), INT32_MAX);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "xpsrip/pdi/path/fixed.h"
@@ -20,10 +21,9 @@ constexpr PDIBoxD kExactRange{-kReach, -kReach, kReach, kReach};
 
 PDIBandSide::FixPoint ToFix(PDIPoint p) { return {PDIFloatToFix(p.x), PDIFloatToFix(p.y)}; }
 
-// Replaces `sides` by those of the polygons that cross rows of the window, by their first rows.
-PDIError CollectSides(std::span<const PDIVertexList* const> polygons, const PixelBox& window,
-                      PoolVector<PDIBandSide>& sides) {
-  sides.clear();
+// Adds the sides of the polygons that cross rows of the window, in no order.
+PDIError AddSides(std::span<const PDIVertexList* const> polygons, const PixelBox& window,
+                  PoolVector<PDIBandSide>& sides) {
   for (const PDIVertexList* polygon : polygons) {
     if (!sides.ReserveMore(polygon->pointCount())) return PDIError::kOutOfMemory;
     for (size_t i = 0; i < polygon->figureCount(); ++i) {
@@ -36,25 +36,54 @@ PDIError CollectSides(std::span<const PDIVertexList* const> polygons, const Pixe
       }
     }
   }
-  std::sort(sides.begin(), sides.end(),
-            [](const PDIBandSide& a, const PDIBandSide& b) { return a.firstRow() < b.firstRow(); });
   return PDIError::kOk;
 }
 
-// Whether no row is crossed by more than kPDIFewSides of the sides, which lie by their first rows.
-bool AreFew(std::span<const PDIBandSide> sides) {
-  if (sides.size() <= kPDIFewSides) return true;   // the sides of a band
-  std::array<int32_t, kPDIFewSides + 1> lastRows;  // a heap, the soonest on top
+// An object rather than a function, so that the sorts inline it.
+constexpr auto kByFirstRow = [](const PDIBandSide& a, const PDIBandSide& b) { return a.firstRow() < b.firstRow(); };
+
+// Replaces `sides` by those of the polygons that cross rows of the window, by their first rows.
+PDIError CollectSides(std::span<const PDIVertexList* const> polygons, const PixelBox& window,
+                      PoolVector<PDIBandSide>& sides) {
+  sides.clear();
+  RETURN_IF_FAILED(AddSides(polygons, window, sides));
+  std::sort(sides.begin(), sides.end(), kByFirstRow);
+  return PDIError::kOk;
+}
+
+// No more of the sides, which lie by their first rows, cross any one row; kPDIFewSides + 1 stands for more than
+// kPDIFewSides.
+size_t MostInARow(std::span<const PDIBandSide> sides) {
+  if (sides.size() <= kPDIFewSides) return sides.size();  // the sides of a band
+  std::array<int32_t, kPDIFewSides + 1> lastRows;         // a heap, the soonest on top
   size_t count = 0;
+  size_t most = 0;
   const std::greater<int32_t> later;
   for (const PDIBandSide& side : sides) {
     while (count > 0 && lastRows[0] < side.firstRow())
       std::pop_heap(lastRows.begin(), lastRows.begin() + count--, later);
-    if (count == kPDIFewSides) return false;
+    if (count == kPDIFewSides) return kPDIFewSides + 1;
     lastRows[count++] = side.lastRow();
     std::push_heap(lastRows.begin(), lastRows.begin() + count, later);
+    most = std::max(most, count);
   }
-  return true;
+  return most;
+}
+
+bool AreFew(std::span<const PDIBandSide> sides) { return MostInARow(sides) <= kPDIFewSides; }
+
+// Where the polygons can paint under the clip: the box of their points in its window. Nothing when a point lies too
+// far out for the sides to be stepped exactly.
+template <typename Polygon, typename PolygonOf>
+std::optional<PixelBox> WindowOf(const PDIClipRegion& clip, std::span<const Polygon* const> polygons,
+                                 PolygonOf polygonOf) {
+  PDIBox box = polygonOf(polygons.front()).box();
+  for (const Polygon* each : polygons) {
+    const PDIBox& own = polygonOf(each).box();
+    if (!kExactRange.Contains(own.As<double>())) return std::nullopt;
+    box = {std::min(box.x0, own.x0), std::min(box.y0, own.y0), std::max(box.x1, own.x1), std::max(box.y1, own.y1)};
+  }
+  return clip.Window(PDIPixelRule::kCentre).Intersect(PDIScannedPixels(box, PDIPixelRule::kCentre));
 }
 
 // The spans of one row after another.
@@ -72,17 +101,19 @@ class RowWalk {
     return row_ <= window_.y1;
   }
 
-  // Calls paint(row, spans) for every row that some side crosses, from the top down.
-  template <typename PaintFn>
-  PDIError ForEachRow(PMWorkMeter& work, PaintFn&& paint) {
+  // Calls paint(row, spans) for every row that some side crosses, from the top down. Within a stretch of rows that the
+  // same sides cross, follow(sides, row, last, taken) may take rows from `row` on itself, and sets `taken` to their
+  // number; it leaves the sides at the next row, or at `last` when it took that.
+  template <typename PaintFn, typename FollowFn>
+  PDIError ForEachRow(PMWorkMeter& work, PaintFn&& paint, FollowFn&& follow) {
     for (int32_t row; NextRow(row);) {
       while (next_ < sides_.size() && sides_[next_].firstRow() == row_) active_[activeCount_++] = &sides_[next_++];
       if (activeCount_ == 2) {
-        RETURN_IF_FAILED(PaintStretch<2>(work, paint));
+        RETURN_IF_FAILED(PaintStretch<2>(work, paint, follow));
         continue;
       }
       if (activeCount_ == 4) {
-        RETURN_IF_FAILED(PaintStretch<4>(work, paint));
+        RETURN_IF_FAILED(PaintStretch<4>(work, paint, follow));
         continue;
       }
       size_t crossings = 0;
@@ -96,8 +127,8 @@ class RowWalk {
  private:
   // The rows that the same two or four sides cross, up to where one of them ends or another begins: most rows of a
   // band, or of a ring.
-  template <size_t N, typename PaintFn>
-  PDIError PaintStretch(PMWorkMeter& work, PaintFn&& paint) {
+  template <size_t N, typename PaintFn, typename FollowFn>
+  PDIError PaintStretch(PMWorkMeter& work, PaintFn&& paint, FollowFn&& follow) {
     int32_t last = window_.y1;
     for (size_t i = 0; i < N; ++i) last = std::min(last, active_[i]->lastRow());
     if (next_ < sides_.size()) last = std::min(last, sides_[next_].firstRow() - 1);
@@ -106,7 +137,11 @@ class RowWalk {
     }
     std::array<PDIBandSide*, N> sides;
     std::copy_n(active_.begin(), N, sides.begin());
-    for (int32_t row = row_;; ++row) {
+    for (int32_t row = row_;;) {
+      int32_t taken = 0;
+      RETURN_IF_FAILED(follow(sides, row, last, taken));
+      row += taken;
+      if (row > last) break;
       std::array<int32_t, N> columns;
       for (size_t i = 0; i < N; ++i) columns[i] = sides[i]->column();
       const auto order = [&](size_t a, size_t b) {
@@ -122,7 +157,18 @@ class RowWalk {
       const std::span<const PDISpan> spans = SpansBetween(columns);
       if (!spans.empty()) RETURN_IF_FAILED(paint(row, spans));
       if (row == last) break;
+      if (spans.empty()) {
+        // The rows where all sides lie beyond one edge of the window, as long parts of the bands of a slanted
+        // gradient do, are stepped over at once.
+        const int32_t empty = std::min(RowsBeyondWindow(std::span<PDIBandSide* const>(sides), columns), last - row);
+        if (empty > 1) {
+          for (PDIBandSide* side : sides) side->StepDown(empty);
+          row += empty;
+          continue;
+        }
+      }
       for (PDIBandSide* side : sides) side->StepDown();
+      ++row;
     }
     size_t kept = 0;
     for (PDIBandSide* side : sides) {
@@ -133,6 +179,20 @@ class RowWalk {
     activeCount_ = kept;
     row_ = last + 1;
     return PDIError::kOk;
+  }
+
+  // How many rows from this one on have all the sides' columns, which are sorted, at or left of the window's first or
+  // right of its last, and so no spans; 0 when this row has any that lie otherwise.
+  int32_t RowsBeyondWindow(std::span<PDIBandSide* const> sides, std::span<const int32_t> columns) const {
+    int32_t rows = INT32_MAX;
+    if (columns.back() <= window_.x0) {
+      for (const PDIBandSide* side : sides) rows = std::min(rows, side->RowsAtOrLeftOf(window_.x0));
+    } else if (columns.front() > window_.x1) {
+      for (const PDIBandSide* side : sides) rows = std::min(rows, side->RowsRightOf(window_.x1));
+    } else {
+      rows = 0;
+    }
+    return rows;
   }
 
   // The spans between the first and second of the sorted columns, the third and fourth, and so on. A side beyond the
@@ -215,6 +275,45 @@ class BandSink {
     return PDIError::kOk;
   }
 
+  // Takes rows from `row` on, up to `last`, for as long as each is crossed by the sides, in one order, as a row whose
+  // spans lie between the first and second, the third and fourth, and so on, within the window and apart, and so
+  // continue the trapezoids one for one. Such rows take no sorting and no merging of spans, and are most rows of a band
+  // or a ring under a rectangular clip. The sides are left at the next row, or at `last` when that was taken.
+  template <size_t N, typename ClipFn>
+  PDIError Follow(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, const PixelBox& window,
+                  ClipFn&& letsThrough, int32_t& taken) {
+    constexpr size_t kSpans = N / 2;
+    taken = 0;
+    if (merging_ || open_ != kSpans || row - origin_.y != lastRow_ + 1) return PDIError::kOk;
+    std::sort(sides.begin(), sides.end(),
+              [](const PDIBandSide* a, const PDIBandSide* b) { return a->column() < b->column(); });
+    for (;; ++row) {
+      std::array<PDISpan, kSpans> spans;
+      int32_t lastRight = window.x0 - 2;
+      bool alike = true;
+      for (size_t i = 0; i < kSpans; ++i) {
+        const PDISpan span{sides[2 * i]->column(), sides[2 * i + 1]->column() - 1};
+        alike &= span.x0 > lastRight + 1 && span.x0 <= span.x1 && span.x1 <= window.x1;
+        lastRight = span.x1;
+        spans[i] = {span.x0 - origin_.x, span.x1 - origin_.x};
+      }
+      if (!alike) return PDIError::kOk;
+      for (size_t i = 0; i < kSpans; ++i) {
+        if (!letsThrough(row, PDISpan{spans[i].x0 + origin_.x, spans[i].x1 + origin_.x})) return PDIError::kOk;
+      }
+      const int32_t y = row - origin_.y;
+      for (size_t i = 0; i < kSpans; ++i) {
+        if (trapezoids_[i].Append(spans[i])) continue;
+        RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
+        trapezoids_[i].Start(y, spans[i]);
+      }
+      lastRow_ = y;
+      ++taken;
+      if (row == last) return PDIError::kOk;
+      for (PDIBandSide* side : sides) side->StepDown();
+    }
+  }
+
   PDIError Flush() {
     RETURN_IF_FAILED(Close());
     return merger_.Flush();
@@ -236,32 +335,16 @@ class BandSink {
   int32_t lastRow_ = 0;
 };
 
-}  // namespace
-
-PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
-                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
-                         BasicPoint<int32_t> origin, bool& taken) {
-  taken = false;
-  if (polygons.empty()) return PDIError::kOk;
-  PDIBox box = polygons.front()->box();
-  for (const PDIVertexList* polygon : polygons) {
-    const PDIBox& own = polygon->box();
-    if (!kExactRange.Contains(own.As<double>())) return PDIError::kOk;
-    box = {std::min(box.x0, own.x0), std::min(box.y0, own.y0), std::max(box.x1, own.x1), std::max(box.y1, own.y1)};
-  }
-  const PixelBox window = clip.Window(PDIPixelRule::kCentre).Intersect(PDIScannedPixels(box, PDIPixelRule::kCentre));
-  if (window.empty()) return taken = true, PDIError::kOk;
-  RETURN_IF_FAILED(CollectSides(polygons, window, buffers.bandSides));
-  if (!AreFew(buffers.bandSides.span())) return PDIError::kOk;
-  taken = true;
-
+// Fills the pixels between the sides, which cross rows of the window and lie by their first rows.
+PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuffers& buffers, PMWorkMeter& work,
+                   PDISpanMerger& merger, DLRenderer& target, BasicPoint<int32_t> origin) {
   const PDIPixelRegion* const pixels = clip.pixels();
   PoolVector<PDISpan>& clipped = buffers.clippedSpans;
   size_t cursor = 0;
   PDIRows clipRows{INT32_MIN, INT32_MIN, {}};  // those of the clip's pixels that the current row lies in
   RowWalk walk(buffers.bandSides.span(), window);
   BandSink sink(merger, target, origin);
-  RETURN_IF_FAILED(walk.ForEachRow(work, [&](int32_t row, std::span<const PDISpan> spans) {
+  const auto paint = [&](int32_t row, std::span<const PDISpan> spans) {
     if (!pixels) return sink.Add(row, spans);
     if (row > clipRows.y1) clipRows = pixels->RowsFrom(row, cursor);
     const std::span<const PDISpan> own = PDISpansFrom(clipRows.spans, spans.front().x0);
@@ -275,8 +358,83 @@ PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexLis
     if (!clipped.ReserveMore(spans.size() + own.size())) return PDIError::kOutOfMemory;
     work.Charge(PDIAddCommonSpans(own, spans, clipped) * cost::kClipSpan);
     return clipped.empty() ? PDIError::kOk : sink.Add(row, clipped.span());
-  }));
+  };
+  // Under a clip of any shape a band's row is taken where one of the clip's spans holds it whole, as it costs there.
+  const auto holdsWhole = [&](int32_t row, PDISpan span) {
+    if (row > clipRows.y1) clipRows = pixels->RowsFrom(row, cursor);
+    const std::span<const PDISpan> own = PDISpansFrom(clipRows.spans, span.x0);
+    if (own.empty() || own[0].x0 > span.x0 || own[0].x1 < span.x1) return false;
+    work.Charge(cost::kClipSpan);
+    return true;
+  };
+  const auto follow = [&]<size_t N>(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, int32_t& taken) {
+    taken = 0;
+    if (!pixels)
+      return sink.Follow(
+          sides, row, last, window, [](int32_t, PDISpan) { return true; }, taken);
+    if constexpr (N == 2) return sink.Follow(sides, row, last, window, holdsWhole, taken);
+    return PDIError::kOk;
+  };
+  RETURN_IF_FAILED(walk.ForEachRow(work, paint, follow));
   return sink.Flush();
+}
+
+}  // namespace
+
+PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
+                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
+                         BasicPoint<int32_t> origin, bool& taken) {
+  taken = false;
+  if (polygons.empty()) return PDIError::kOk;
+  const std::optional<PixelBox> window =
+      WindowOf<PDIVertexList>(clip, polygons, [](const PDIVertexList* p) -> const PDIVertexList& { return *p; });
+  if (!window) return PDIError::kOk;
+  if (window->empty()) return taken = true, PDIError::kOk;
+  RETURN_IF_FAILED(CollectSides(polygons, *window, buffers.bandSides));
+  if (!AreFew(buffers.bandSides.span())) return PDIError::kOk;
+  taken = true;
+  return FillSides(clip, *window, buffers, work, merger, target, origin);
+}
+
+// Every side lies between the rows of the clip's window, and so keeps the first row and column that it would have had
+// between the rows of the polygons' own window, which only the clip's can narrow.
+PDIError PDIPolygonSides::Collect(const PDIClipRegion& clip, const PDIVertexList& polygon) {
+  polygon_ = &polygon;
+  window_ = clip.Window(PDIPixelRule::kCentre);
+  sides_.clear();
+  mostInARow_ = 0;
+  if (window_.empty() || !kExactRange.Contains(polygon.box().As<double>())) return PDIError::kOk;
+  const PDIVertexList* const polygons[] = {&polygon};
+  RETURN_IF_FAILED(AddSides(polygons, window_, sides_));
+  std::sort(sides_.begin(), sides_.end(), kByFirstRow);
+  mostInARow_ = MostInARow(sides_.span());
+  return PDIError::kOk;
+}
+
+PDIError PDIFillFewSides(const PDIClipRegion& clip, const PDIPolygonSides& first, const PDIPolygonSides& second,
+                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
+                         BasicPoint<int32_t> origin, bool& taken) {
+  taken = false;
+  const PDIPolygonSides* const polygons[] = {&first, &second};
+  const std::optional<PixelBox> window = WindowOf<PDIPolygonSides>(
+      clip, polygons, [](const PDIPolygonSides* p) -> const PDIVertexList& { return p->polygon(); });
+  if (!window) return PDIError::kOk;
+  if (window->empty()) return taken = true, PDIError::kOk;
+  const PixelBox clipWindow = clip.Window(PDIPixelRule::kCentre);
+  if (first.window() != clipWindow || second.window() != clipWindow) return PDIError::kOk;
+
+  // Both lists are sorted already; the sides below the polygons' window are left out.
+  PoolVector<PDIBandSide>& sides = buffers.bandSides;
+  const std::span<const PDIBandSide> a = first.sides();
+  const std::span<const PDIBandSide> b = second.sides();
+  if (!sides.ResizeUninitialized(a.size() + b.size())) return PDIError::kOutOfMemory;
+  const auto end = std::merge(a.begin(), a.end(), b.begin(), b.end(), sides.begin(), kByFirstRow);
+  const auto below =
+      std::partition_point(sides.begin(), end, [&](const PDIBandSide& side) { return side.firstRow() <= window->y1; });
+  sides.truncate(below - sides.begin());
+  if (first.mostInARow() + second.mostInARow() > kPDIFewSides && !AreFew(sides.span())) return PDIError::kOk;
+  taken = true;
+  return FillSides(clip, *window, buffers, work, merger, target, origin);
 }
 
 }  // namespace inkcount

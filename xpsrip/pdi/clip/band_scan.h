@@ -28,4 +28,32 @@ PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexLis
                          PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
                          BasicPoint<int32_t> origin, bool& taken);
 
+// The sides of a polygon that cross rows of a clip's window, ordered by their first rows, for a polygon that is filled
+// with several others in turn: a border that two rings of a radial gradient share is collected and sorted once.
+class PDIPolygonSides {
+ public:
+  explicit PDIPolygonSides(PMPool& pool) : sides_(pool, PMFlag::kEngine) {}
+
+  // Replaces the sides by those of the polygon under the clip; the polygon must outlive them.
+  PDIError Collect(const PDIClipRegion& clip, const PDIVertexList& polygon);
+
+  const PDIVertexList& polygon() const { return *polygon_; }
+  // The clip's window that they were collected for.
+  const PixelBox& window() const { return window_; }
+  std::span<const PDIBandSide> sides() const { return sides_.span(); }
+  // No row is crossed by more of them; kPDIFewSides + 1 stands for more than kPDIFewSides.
+  size_t mostInARow() const { return mostInARow_; }
+
+ private:
+  const PDIVertexList* polygon_ = nullptr;
+  PixelBox window_;
+  PoolVector<PDIBandSide> sides_;
+  size_t mostInARow_ = 0;
+};
+
+// The same for two polygons whose sides were collected under this clip.
+PDIError PDIFillFewSides(const PDIClipRegion& clip, const PDIPolygonSides& first, const PDIPolygonSides& second,
+                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
+                         BasicPoint<int32_t> origin, bool& taken);
+
 }  // namespace inkcount

@@ -48,7 +48,37 @@ class PDIBandSide {
     column_ += columnStep_ + carry;
   }
 
+  // As many calls of StepDown().
+  void StepDown(int32_t rows) {
+    const Wide total = remainder_ + Wide{rows} * remainderStep_;
+    const Wide carries = total / denominator_;
+    column_ += static_cast<int64_t>(Wide{rows} * columnStep_ + carries);
+    remainder_ = static_cast<int64_t>(total - carries * denominator_);
+  }
+
+  // How many rows from this one on have their column at or left of `column`, or right of it; INT32_MAX for all of
+  // them. This row's column must lie on that side.
+  int32_t RowsAtOrLeftOf(int32_t column) const {
+    const Wide perRow = Wide{columnStep_} * denominator_ + remainderStep_;
+    if (perRow <= 0) return INT32_MAX;
+    const Wide distance = Wide{column + 1} * denominator_ - position();
+    return Saturate((distance + perRow - 1) / perRow);
+  }
+  int32_t RowsRightOf(int32_t column) const {
+    const Wide perRow = Wide{columnStep_} * denominator_ + remainderStep_;
+    if (perRow >= 0) return INT32_MAX;
+    const Wide distance = position() - Wide{column + 1} * denominator_;
+    return Saturate(distance / -perRow + 1);
+  }
+
  private:
+  // The positions of far rows, and their products, come close to 64 bits for the longest sides.
+  __extension__ typedef __int128 Wide;
+
+  // The side's x at the row's centre, plus half a pixel, in units of 1 / denominator.
+  Wide position() const { return Wide{column_} * denominator_ + remainder_; }
+  static int32_t Saturate(Wide rows) { return rows < INT32_MAX ? static_cast<int32_t>(rows) : INT32_MAX; }
+
   int32_t firstRow_ = 0;
   int32_t lastRow_ = -1;
   // column + remainder / denominator is the side's x at the row's centre, plus half a pixel.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "xpsrip/pdi/clip/band_scan.h"
 #include "xpsrip/pdi/ops/matrix_ops.h"
 #include "xpsrip/pdi/ops/paint_ops.h"
 #include "xpsrip/pdi/ops/path_ops.h"
@@ -24,6 +23,13 @@ PDIError FillFewSides(PDIContext& context, PDIWorkspace& work, std::span<const P
   RETURN_IF_FAILED(PDIBeginPage(context));
   return PDIFillFewSides(context.clip, polygons, work.scan, context.pool.work(), work.merger, *context.device.target,
                          context.device.origin, taken);
+}
+
+PDIError FillFewSides(PDIContext& context, PDIWorkspace& work, const PDIPolygonSides& first,
+                      const PDIPolygonSides& second, bool& taken) {
+  RETURN_IF_FAILED(PDIBeginPage(context));
+  return PDIFillFewSides(context.clip, first, second, work.scan, context.pool.work(), work.merger,
+                         *context.device.target, context.device.origin, taken);
 }
 
 PDIError AddBorder(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& ellipse) {
@@ -87,8 +93,7 @@ PDIError PDIRingFill::PDIRfillring(PDIContext& context, const PDIBox& box, std::
       if (!both.Meets(context.clip.Surroundings())) return PDIError::kOk;
       bool taken = false;
       RETURN_IF_FAILED(PDIWithWorkspace(context, [&](PDIWorkspace& work) {
-        const PDIVertexList* const polygons[] = {&inside, &outside};
-        return FillFewSides(context, work, polygons, taken);
+        return FillFewSides(context, work, innerBorder->sides, outerBorder->sides, taken);
       }));
       if (taken) return PDIError::kOk;
     }
@@ -120,6 +125,7 @@ PDIError PDIRingFill::Flatten(PDIContext& context, const PDIBox& box, const std:
   PDIRnewpath(context);
   RETURN_IF_FAILED(AddBorder(context, box, ellipse));
   RETURN_IF_FAILED(PDIGlueCurrentPath(context, border.polygon));
+  RETURN_IF_FAILED(border.sides.Collect(context.clip, border.polygon));
   border.known = true;
   border.ellipse = ellipse;
   border.box = box;

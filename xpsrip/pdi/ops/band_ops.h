@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "xpsrip/pdi/clip/band_scan.h"
 #include "xpsrip/pdi/path/vertex_list.h"
 #include "xpsrip/pdi/state/context.h"
 
@@ -23,8 +24,9 @@ struct PDIEllipse {
   friend bool operator==(const PDIEllipse&, const PDIEllipse&) = default;
 };
 
-// Fills rings, each the pixels of a path of its two borders filled by the even-odd rule, and flattens each border once
-// although two rings share it. It serves one paint, during which matrix, clip and pixel rule stay as they are.
+// Fills rings, each the pixels of a path of its two borders filled by the even-odd rule, and flattens each border, and
+// collects and sorts its sides, once although two rings share it. It serves one paint, during which matrix, clip and
+// pixel rule stay as they are.
 class PDIRingFill {
  public:
   explicit PDIRingFill(PMPool& pool);
@@ -35,14 +37,15 @@ class PDIRingFill {
                         std::optional<PDIEllipse> inner);
 
  private:
-  // An ellipse, or the box without one, as a polygon.
+  // An ellipse, or the box without one, as a polygon, and its sides under the clip.
   struct Border {
-    explicit Border(PMPool& pool) : polygon(pool) {}
+    explicit Border(PMPool& pool) : polygon(pool), sides(pool) {}
 
     bool known = false;
     std::optional<PDIEllipse> ellipse;
     PDIBox box;
     PDIVertexList polygon;
+    PDIPolygonSides sides;
   };
 
   Border* Lookup(const PDIBox& box, const std::optional<PDIEllipse>& ellipse);
