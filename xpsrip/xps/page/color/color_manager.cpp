@@ -81,12 +81,16 @@ XPSErrorCode PassDeviceColorThrough(XPSJob& job, RMInfo& context, RMColorSpec& c
   return kOk;
 }
 
-XPSErrorCode ConvertBound(XPSJob& job, RMInfo& context, const RMColorSpec& input, RMColorSpec& output) {
-  if (!job.pool.work().Spend(cost::kColor)) return kLimitExceeded;
-  const RMStatus status = RMConvColor(input, output, context);
+// Passes success through, and reports a failure of a colour's conversion or of finding its way.
+XPSErrorCode ReportConversion(XPSJob& job, RMStatus status) {
   if (!Failed(status)) return kOk;
   return XPSReportError(job, status == RMStatus::kOutOfMemory ? kOutOfMemory : kRmInfoError,
                         "Error from RMConvColor in XPSColorConv.\n");
+}
+
+XPSErrorCode ConvertBound(XPSJob& job, RMInfo& context, const RMColorSpec& input, RMColorSpec& output) {
+  if (!job.pool.work().Spend(cost::kColor)) return kLimitExceeded;
+  return ReportConversion(job, RMConvColor(input, output, context));
 }
 
 XPSErrorCode SetEngineColor(XPSJob& job, const RMColorSpec& color) {
@@ -140,11 +144,33 @@ XPSErrorCode XPSColorConv(XPSJob& job, RMInfo& context, const RMColorSpec& input
 }
 
 XPSErrorCode XPSMakeComparable(XPSJob& job, RMInfo& context, const RMColorSpec& color, XPSComparableColor& comparable) {
-  RMColorSpec bound = color, lab;
-  RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job, context, bound));
-  RETURN_IF_FAILED(XPSMapRMError(RMColorSpecSet(lab, RMColorSpaceId::kLab, nullptr, RMRole::kComparison)));
-  RETURN_IF_FAILED(ConvertBound(job, context, bound, lab));
-  comparable = {color.alpha, {lab.components[0], lab.components[1], lab.components[2]}};
+  return XPSComparer(job, context).MakeComparable(color, comparable);
+}
+
+bool XPSComparer::SameKind(const RMColorSpec& color) const {
+  return color.id == kind_.id && color.spaceType == kind_.spaceType && color.profileRef == kind_.profileRef &&
+         color.count == kind_.count;
+}
+
+XPSErrorCode XPSComparer::MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable) {
+  // Binding a colour of the same kind again would change nothing while the context binds what the route found.
+  if (ready_ && SameKind(color) && route_.BindsAlike(context_)) {
+    bound_.alpha = color.alpha;
+    bound_.components = color.components;
+  } else {
+    ready_ = false;
+    kind_ = bound_ = color;
+    RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job_, context_, bound_));
+    RETURN_IF_FAILED(XPSMapRMError(RMColorSpecSet(lab_, RMColorSpaceId::kLab, nullptr, RMRole::kComparison)));
+  }
+  // Every conversion is paid for, whether its way was found for it or before.
+  if (!job_.pool.work().Spend(cost::kColor)) return kLimitExceeded;
+  if (!ready_) {
+    RETURN_IF_FAILED(ReportConversion(job_, route_.Resolve(bound_, lab_, context_)));
+    ready_ = true;
+  }
+  RETURN_IF_FAILED(ReportConversion(job_, route_.Convert(bound_, lab_)));
+  comparable = {color.alpha, {lab_.components[0], lab_.components[1], lab_.components[2]}};
   return kOk;
 }
 

@@ -10,6 +10,7 @@
 #include "xpsrip/base/bytes.h"
 #include "xpsrip/ccm/color_context.h"
 #include "xpsrip/ccm/color_spec.h"
+#include "xpsrip/ccm/convert.h"
 #include "xpsrip/dl/color_space.h"
 #include "xpsrip/dl/status.h"
 #include "xpsrip/pm/ref.h"
@@ -37,6 +38,26 @@ struct XPSComparableColor {
   std::array<float, 3> lab = {};
 };
 XPSErrorCode XPSMakeComparable(XPSJob& job, RMInfo& context, const RMColorSpec& color, XPSComparableColor& comparable);
+
+// Makes many colours comparable, as XPSMakeComparable does, when most of them share their id, role, profile and count,
+// as the steps of one gradient do: the space of the first is bound and its way into Lab found, and the next of the same
+// kind only converts while the context still binds what was found.
+class XPSComparer {
+ public:
+  XPSComparer(XPSJob& job, RMInfo& context) : job_(job), context_(context) {}
+  XPSErrorCode MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable);
+
+ private:
+  bool SameKind(const RMColorSpec& color) const;
+
+  XPSJob& job_;
+  RMInfo& context_;
+  bool ready_ = false;
+  RMColorSpec kind_;   // the last colour whose space was bound, as it came
+  RMColorSpec bound_;  // the same, bound
+  RMColorSpec lab_;
+  RMColorRoute route_;
+};
 
 // Whether the eye could not tell them apart; `tolerance` is in hundredths of the range of alpha and of Lab.
 bool XPSColorsEquivalent(const XPSComparableColor& a, const XPSComparableColor& b, float tolerance);
