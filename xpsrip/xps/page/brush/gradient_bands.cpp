@@ -100,7 +100,7 @@ XPSErrorCode XPSGradientPaint::SetAlpha(float constantAlpha) const {
 
 XPSErrorCode XPSGradientPaint::SetColor(const RMColorSpec& color) const {
   RETURN_IF_FAILED(SetAlpha(alpha));
-  return XPSSetColor(job, colorContext, color);
+  return colors.Set(color);
 }
 
 }  // namespace inkcount

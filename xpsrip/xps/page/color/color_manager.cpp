@@ -96,9 +96,37 @@ XPSErrorCode ConvertBound(XPSJob& job, RMInfo& context, const RMColorSpec& input
 XPSErrorCode SetEngineColor(XPSJob& job, const RMColorSpec& color) {
   // Rounded as converted pixels are, so that a colour filled and the same colour in an image give one byte.
   std::array<uint8_t, kMaxColorChannels> bytes;
-  std::transform(color.components.begin(), color.components.end(), bytes.begin(), QuantizeUnit<uint8_t>);
+  std::transform(color.components.begin(), color.components.begin() + color.count, bytes.begin(),
+                 QuantizeUnit<uint8_t>);
   return Check(job, PDIRsetColor(*job.pdiState, std::span(bytes).first(color.count)), kUnsupportedColorSpace,
                "Error from PDIRsetColor in XPSSetColor.\n");
+}
+
+// The steps of setting a colour before its alpha: the colour's space is bound to its role, a source by default.
+XPSErrorCode BindToSet(XPSJob& job, RMInfo& context, RMColorSpec& color) {
+  if (!RMIsRole(color.spaceType)) color.spaceType = RMRole::kSource;
+  RETURN_IF_FAILED(PassDeviceColorThrough(job, context, color));
+  return XPSSetColorSpaceFromColorSpec(job, context, color);
+}
+
+XPSErrorCode TakeAlphaOf(XPSJob& job, const RMColorSpec& color) {
+  PDIContext& engine = *job.pdiState;
+  return Check(job, PDIRsetCA(engine, color.alpha * PDIRcurrentCA(engine)), kPdiError,
+               "Error from PDIRsetCA in XPSSetColor.\n");
+}
+
+// The last step: the bound colour is converted into the space that the target takes, unless it is in it, and set.
+XPSErrorCode SetBound(XPSJob& job, RMInfo& context, const RMColorSpec& bound, const DLColorSpace& space) {
+  if (space.id == bound.id) return SetEngineColor(job, bound);
+  RMColorSpec converted;
+  DLColorSpaceToColorSpec(converted, space);
+  RETURN_IF_FAILED(ConvertBound(job, context, bound, converted));
+  return SetEngineColor(job, converted);
+}
+
+// Colours that bind alike as long as the context does not change.
+bool SameKind(const RMColorSpec& a, const RMColorSpec& b) {
+  return a.id == b.id && a.spaceType == b.spaceType && a.profileRef == b.profileRef && a.count == b.count;
 }
 
 }  // namespace
@@ -107,21 +135,43 @@ RMInfo& XPSGetRMInfo(XPSJob& job, RMObjectClass objectClass) { return job.xpsCM-
 
 XPSErrorCode XPSSetColor(XPSJob& job, RMInfo& context, const RMColorSpec& color) {
   job.pool.work().Charge(cost::kColor);
-  PDIContext& engine = *job.pdiState;
   RMColorSpec bound = color;
-  if (!RMIsRole(bound.spaceType)) bound.spaceType = RMRole::kSource;
-  RETURN_IF_FAILED(PassDeviceColorThrough(job, context, bound));
-  RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job, context, bound));
-  RETURN_IF_FAILED(Check(job, PDIRsetCA(engine, color.alpha * PDIRcurrentCA(engine)), kPdiError,
-                         "Error from PDIRsetCA in XPSSetColor.\n"));
-
+  RETURN_IF_FAILED(BindToSet(job, context, bound));
+  RETURN_IF_FAILED(TakeAlphaOf(job, color));
   Ref<DLColorSpace> space;
   RETURN_IF_FAILED(XPSSetDLColorSpace(job, context, bound.spaceType, space));
-  if (space->id == bound.id) return SetEngineColor(job, bound);
-  RMColorSpec converted;
-  DLColorSpaceToColorSpec(converted, *space);
-  RETURN_IF_FAILED(ConvertBound(job, context, bound, converted));
-  return SetEngineColor(job, converted);
+  return SetBound(job, context, bound, *space);
+}
+
+XPSColorSetter::Prepared XPSColorSetter::Now() const {
+  const PDIContext& engine = *job_.pdiState;
+  return {context_.space(bound_.spaceType).get(),
+          context_.space(RMRole::kOutput).get(),
+          context_.device().get(),
+          engine.device.target,
+          engine.device.targetFormat,
+          PDIRcurrentTransparency(engine)};
+}
+
+XPSErrorCode XPSColorSetter::Set(const RMColorSpec& color) {
+  job_.pool.work().Charge(cost::kColor);
+  // Binding a colour of the same kind again, and preparing the same target for it, would change nothing.
+  const bool reused = ready_ && SameKind(color, kind_) && !context_.NeedsUpdate() && Now() == prepared_;
+  if (reused) {
+    bound_.alpha = color.alpha;
+    bound_.components = color.components;
+  } else {
+    ready_ = false;
+    kind_ = bound_ = color;
+    RETURN_IF_FAILED(BindToSet(job_, context_, bound_));
+  }
+  RETURN_IF_FAILED(TakeAlphaOf(job_, color));
+  if (!reused) {
+    RETURN_IF_FAILED(XPSSetDLColorSpace(job_, context_, bound_.spaceType, space_));
+    prepared_ = Now();
+    ready_ = true;
+  }
+  return SetBound(job_, context_, bound_, *space_);
 }
 
 XPSErrorCode XPSSetColorSpaceFromColorSpec(XPSJob& job, RMInfo& context, RMColorSpec& color) {
@@ -147,14 +197,9 @@ XPSErrorCode XPSMakeComparable(XPSJob& job, RMInfo& context, const RMColorSpec& 
   return XPSComparer(job, context).MakeComparable(color, comparable);
 }
 
-bool XPSComparer::SameKind(const RMColorSpec& color) const {
-  return color.id == kind_.id && color.spaceType == kind_.spaceType && color.profileRef == kind_.profileRef &&
-         color.count == kind_.count;
-}
-
 XPSErrorCode XPSComparer::MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable) {
   // Binding a colour of the same kind again would change nothing while the context binds what the route found.
-  if (ready_ && SameKind(color) && route_.BindsAlike(context_)) {
+  if (ready_ && SameKind(color, kind_) && route_.BindsAlike(context_)) {
     bound_.alpha = color.alpha;
     bound_.components = color.components;
   } else {

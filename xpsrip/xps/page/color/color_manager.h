@@ -18,6 +18,8 @@
 
 namespace inkcount {
 
+class DLRenderer;
+
 // The page's colour context for text, graphics or images; any other class gets the page's own. It lasts until the end
 // of the page. Wherever a context is asked for below, a clone of one of these will do.
 RMInfo& XPSGetRMInfo(XPSJob& job, RMObjectClass objectClass);
@@ -25,6 +27,37 @@ RMInfo& XPSGetRMInfo(XPSJob& job, RMObjectClass objectClass);
 // Makes the colour, in its own role and space, the engine's current one, and multiplies the constant alpha by the
 // colour's. The object class of the following marks is the context's.
 XPSErrorCode XPSSetColor(XPSJob& job, RMInfo& context, const RMColorSpec& color);
+
+// Sets many colours, as XPSSetColor does, when most of them share their id, role, profile and count, as the bands of
+// one gradient do: the first of a kind binds its space and prepares the target, and the next of the same kind only
+// converts and sets, while the context binds the same spaces and the engine paints into the same target as then.
+class XPSColorSetter {
+ public:
+  XPSColorSetter(XPSJob& job, RMInfo& context) : job_(job), context_(context) {}
+  XPSErrorCode Set(const RMColorSpec& color);
+
+ private:
+  // What binding the colour and preparing the target read, as they left it.
+  struct Prepared {
+    const RMColorSpace* bound = nullptr;
+    const RMColorSpace* output = nullptr;
+    const RMData* device = nullptr;
+    const DLRenderer* target = nullptr;
+    ColorFormat targetFormat = ColorFormat::kNone;
+    bool transparency = false;
+
+    bool operator==(const Prepared&) const = default;
+  };
+  Prepared Now() const;
+
+  XPSJob& job_;
+  RMInfo& context_;
+  bool ready_ = false;
+  Prepared prepared_;
+  RMColorSpec kind_;   // the last colour whose space was bound, as it came
+  RMColorSpec bound_;  // the same, bound
+  Ref<DLColorSpace> space_;
+};
 
 // Binds the space that the colour names to the colour's role in the context, and gives the colour that space's id.
 XPSErrorCode XPSSetColorSpaceFromColorSpec(XPSJob& job, RMInfo& context, RMColorSpec& color);
@@ -48,8 +81,6 @@ class XPSComparer {
   XPSErrorCode MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable);
 
  private:
-  bool SameKind(const RMColorSpec& color) const;
-
   XPSJob& job_;
   RMInfo& context_;
   bool ready_ = false;
