@@ -124,11 +124,6 @@ XPSErrorCode SetBound(XPSJob& job, RMInfo& context, const RMColorSpec& bound, co
   return SetEngineColor(job, converted);
 }
 
-// Colours that bind alike as long as the context does not change.
-bool SameKind(const RMColorSpec& a, const RMColorSpec& b) {
-  return a.id == b.id && a.spaceType == b.spaceType && a.profileRef == b.profileRef && a.count == b.count;
-}
-
 }  // namespace
 
 RMInfo& XPSGetRMInfo(XPSJob& job, RMObjectClass objectClass) { return job.xpsCM->context(objectClass); }
@@ -143,9 +138,20 @@ XPSErrorCode XPSSetColor(XPSJob& job, RMInfo& context, const RMColorSpec& color)
   return SetBound(job, context, bound, *space);
 }
 
+bool XPSBoundKind::Take(const RMColorSpec& color, bool bindsAsThen) {
+  if (bindsAsThen && color.id == kind.id && color.spaceType == kind.spaceType && color.profileRef == kind.profileRef &&
+      color.count == kind.count) {
+    bound.alpha = color.alpha;
+    bound.components = color.components;
+    return true;
+  }
+  kind = bound = color;
+  return false;
+}
+
 XPSColorSetter::Prepared XPSColorSetter::Now() const {
   const PDIContext& engine = *job_.pdiState;
-  return {context_.space(bound_.spaceType).get(),
+  return {context_.space(colors_.bound.spaceType).get(),
           context_.space(RMRole::kOutput).get(),
           context_.device().get(),
           engine.device.target,
@@ -156,22 +162,18 @@ XPSColorSetter::Prepared XPSColorSetter::Now() const {
 XPSErrorCode XPSColorSetter::Set(const RMColorSpec& color) {
   job_.pool.work().Charge(cost::kColor);
   // Binding a colour of the same kind again, and preparing the same target for it, would change nothing.
-  const bool reused = ready_ && SameKind(color, kind_) && !context_.NeedsUpdate() && Now() == prepared_;
-  if (reused) {
-    bound_.alpha = color.alpha;
-    bound_.components = color.components;
-  } else {
+  const bool reused = colors_.Take(color, ready_ && !context_.NeedsUpdate() && Now() == prepared_);
+  if (!reused) {
     ready_ = false;
-    kind_ = bound_ = color;
-    RETURN_IF_FAILED(BindToSet(job_, context_, bound_));
+    RETURN_IF_FAILED(BindToSet(job_, context_, colors_.bound));
   }
   RETURN_IF_FAILED(TakeAlphaOf(job_, color));
   if (!reused) {
-    RETURN_IF_FAILED(XPSSetDLColorSpace(job_, context_, bound_.spaceType, space_));
+    RETURN_IF_FAILED(XPSSetDLColorSpace(job_, context_, colors_.bound.spaceType, space_));
     prepared_ = Now();
     ready_ = true;
   }
-  return SetBound(job_, context_, bound_, *space_);
+  return SetBound(job_, context_, colors_.bound, *space_);
 }
 
 XPSErrorCode XPSSetColorSpaceFromColorSpec(XPSJob& job, RMInfo& context, RMColorSpec& color) {
@@ -199,22 +201,18 @@ XPSErrorCode XPSMakeComparable(XPSJob& job, RMInfo& context, const RMColorSpec& 
 
 XPSErrorCode XPSComparer::MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable) {
   // Binding a colour of the same kind again would change nothing while the context binds what the route found.
-  if (ready_ && SameKind(color, kind_) && route_.BindsAlike(context_)) {
-    bound_.alpha = color.alpha;
-    bound_.components = color.components;
-  } else {
+  if (!colors_.Take(color, ready_ && route_.BindsAlike(context_))) {
     ready_ = false;
-    kind_ = bound_ = color;
-    RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job_, context_, bound_));
+    RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job_, context_, colors_.bound));
     RETURN_IF_FAILED(XPSMapRMError(RMColorSpecSet(lab_, RMColorSpaceId::kLab, nullptr, RMRole::kComparison)));
   }
   // Every conversion is paid for, whether its way was found for it or before.
   if (!job_.pool.work().Spend(cost::kColor)) return kLimitExceeded;
   if (!ready_) {
-    RETURN_IF_FAILED(ReportConversion(job_, route_.Resolve(bound_, lab_, context_)));
+    RETURN_IF_FAILED(ReportConversion(job_, route_.Resolve(colors_.bound, lab_, context_)));
     ready_ = true;
   }
-  RETURN_IF_FAILED(ReportConversion(job_, route_.Convert(bound_, lab_)));
+  RETURN_IF_FAILED(ReportConversion(job_, route_.Convert(colors_.bound, lab_)));
   comparable = {color.alpha, {lab_.components[0], lab_.components[1], lab_.components[2]}};
   return kOk;
 }

@@ -28,6 +28,16 @@ RMInfo& XPSGetRMInfo(XPSJob& job, RMObjectClass objectClass);
 // colour's. The object class of the following marks is the context's.
 XPSErrorCode XPSSetColor(XPSJob& job, RMInfo& context, const RMColorSpec& color);
 
+// The last colour of a run of colours of one kind (id, role, profile and count), as it came and as it was bound.
+struct XPSBoundKind {
+  // With `bindsAsThen`, a colour of the kind takes over its binding and only brings its alpha and components; any
+  // other colour is taken as it comes, to be bound, and gives false.
+  bool Take(const RMColorSpec& color, bool bindsAsThen);
+
+  RMColorSpec kind;
+  RMColorSpec bound;
+};
+
 // Sets many colours, as XPSSetColor does, when most of them share their id, role, profile and count, as the bands of
 // one gradient do: the first of a kind binds its space and prepares the target, and the next of the same kind only
 // converts and sets, while the context binds the same spaces and the engine paints into the same target as then.
@@ -54,8 +64,7 @@ class XPSColorSetter {
   RMInfo& context_;
   bool ready_ = false;
   Prepared prepared_;
-  RMColorSpec kind_;   // the last colour whose space was bound, as it came
-  RMColorSpec bound_;  // the same, bound
+  XPSBoundKind colors_;
   Ref<DLColorSpace> space_;
 };
 
@@ -84,8 +93,7 @@ class XPSComparer {
   XPSJob& job_;
   RMInfo& context_;
   bool ready_ = false;
-  RMColorSpec kind_;   // the last colour whose space was bound, as it came
-  RMColorSpec bound_;  // the same, bound
+  XPSBoundKind colors_;
   RMColorSpec lab_;
   RMColorRoute route_;
 };
