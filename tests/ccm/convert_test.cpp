@@ -291,6 +291,42 @@ TEST(Convert, ForgedProfileIdCannotPassForAnotherSpace) {
   }
 }
 
+// A route found once converts as RMConvColor does, bit for bit, through a profile with a table and through formulas,
+// and tells when the context has bound another space to its role since.
+TEST(Convert, RouteFoundOnceConvertsAsEachColourAlone) {
+  TestPool pool;
+  for (Id source : {Id::kDeviceCMYK, Id::kSRGB, Id::kScRGB}) {
+    const Ref<RMInfo> context = Context(pool, ColorFormat::kRGB8i32, source);
+    ASSERT_EQ(context->Validate(), kOk);
+    for (RMRole role : {kComparison, kOutput}) {
+      RMColorSpec input, output;
+      ASSERT_EQ(RMColorSpecSet(input, context->spaceId(kSource), context.get(), kSource), kOk);
+      ASSERT_EQ(RMColorSpecSet(output, role == kComparison ? Id::kLab : context->spaceId(role), context.get(), role),
+                kOk);
+      RMColorRoute route;
+      ASSERT_EQ(route.Resolve(input, output, *context), kOk);
+      for (int i = 0; i < 64; ++i) {
+        for (int c = 0; c < input.count; ++c) input.components[c] = static_cast<float>((i * (c + 3) + c) % 17) / 16;
+        input.alpha = static_cast<float>(i) / 63;
+        RMColorSpec alone = output, routed = output;
+        ASSERT_EQ(RMConvColor(input, alone, *context), kOk);
+        ASSERT_EQ(route.Convert(input, routed), kOk);
+        EXPECT_EQ(routed.alpha, alone.alpha);
+        EXPECT_EQ(routed.components, alone.components) << ToNumber(source) << " " << i;
+      }
+      EXPECT_TRUE(route.BindsAlike(*context));
+    }
+    RMColorSpec input, lab;
+    ASSERT_EQ(RMColorSpecSet(input, context->spaceId(kSource), context.get(), kSource), kOk);
+    ASSERT_EQ(RMColorSpecSet(lab, Id::kLab, nullptr, kComparison), kOk);
+    RMColorRoute route;
+    ASSERT_EQ(route.Resolve(input, lab, *context), kOk);
+    ASSERT_EQ(context->SetSpaceId(kSource, source == Id::kSRGB ? Id::kDeviceCMYK : Id::kSRGB), kOk);
+    ASSERT_EQ(context->Validate(), kOk);
+    EXPECT_FALSE(route.BindsAlike(*context)) << ToNumber(source);
+  }
+}
+
 TEST(Convert, RunsOfTheWrongShapeAreRefusedUntouched) {
   TestPool pool;
   const Ref<RMInfo> context = Context(pool, ColorFormat::kK8, Id::kSRGB);

@@ -15,32 +15,6 @@
 namespace inkcount {
 namespace {
 
-// One side of a single colour's conversion.
-struct Side {
-  RMStatus Resolve(const RMColorSpec& color, RMInfo& context) {
-    if (!RMIsRole(color.spaceType)) return RMStatus::kBadArgument;
-    id = color.id;
-    if (id != RMColorSpaceId::kLab && id != RMColorSpaceId::kLinearGray) {
-      RETURN_IF_FAILED(RMColorSpaceRetrieve(context, color.spaceType, space));
-    }
-    intent = context.intent(color.spaceType);
-    return RMStatus::kOk;
-  }
-
-  bool SameAs(const Side& other) const {
-    if (RMIntentToICC(intent) != RMIntentToICC(other.intent)) return false;
-    return space && other.space ? space->definition() == other.space->definition() : id == other.id;
-  }
-
-  RMStatus GetEndpoint(ICCDirection direction, RMEndpoint& endpoint) const {
-    return space ? space->definition()->GetEndpoint(direction, intent, endpoint) : RMEndpointFromId(id, endpoint);
-  }
-
-  RMColorSpaceId id = RMColorSpaceId::kNone;
-  Ref<RMColorSpace> space;
-  RMIntent intent = RMIntent::kNone;
-};
-
 RMStatus GetEndpoints(const RMColorSpace& inputSpace, const RMColorSpace& outputSpace, RMEndpoint& from,
                       RMEndpoint& to) {
   RETURN_IF_FAILED(inputSpace.definition()->GetEndpoint(ICCDirection::kToPCS, inputSpace.intent(), from));
@@ -124,21 +98,55 @@ RMStatus ConvertByLink(PMPool& pool, const RMColorSpace& inputSpace, const RMCol
 
 RMStatus RMConvColor(const RMColorSpec& input, RMColorSpec& output, RMInfo& context) {
   output.alpha = input.alpha;
-  Side source, target;
-  RETURN_IF_FAILED(source.Resolve(input, context));
-  RETURN_IF_FAILED(target.Resolve(output, context));
-  if (source.SameAs(target)) {
+  RMColorRoute route;
+  RETURN_IF_FAILED(route.Resolve(input, output, context));
+  return route.Convert(input, output);
+}
+
+RMStatus RMColorRoute::Side::Resolve(const RMColorSpec& color, RMInfo& context) {
+  if (!RMIsRole(color.spaceType)) return RMStatus::kBadArgument;
+  id = color.id;
+  role = color.spaceType;
+  if (id != RMColorSpaceId::kLab && id != RMColorSpaceId::kLinearGray) {
+    RETURN_IF_FAILED(RMColorSpaceRetrieve(context, color.spaceType, space));
+  }
+  intent = context.intent(color.spaceType);
+  return RMStatus::kOk;
+}
+
+bool RMColorRoute::Side::SameAs(const Side& other) const {
+  if (RMIntentToICC(intent) != RMIntentToICC(other.intent)) return false;
+  return space && other.space ? space->definition() == other.space->definition() : id == other.id;
+}
+
+RMStatus RMColorRoute::Side::GetEndpoint(ICCDirection direction, RMEndpoint& endpoint) const {
+  return space ? space->definition()->GetEndpoint(direction, intent, endpoint) : RMEndpointFromId(id, endpoint);
+}
+
+// Resolving again would find the same space (or none, for Lab and linear gray) and the same intent.
+bool RMColorRoute::Side::BindsAlike(const RMInfo& context) const {
+  return context.intent(role) == intent && (!space || context.space(role) == space);
+}
+
+RMStatus RMColorRoute::Resolve(const RMColorSpec& input, const RMColorSpec& output, RMInfo& context) {
+  RETURN_IF_FAILED(source_.Resolve(input, context));
+  RETURN_IF_FAILED(target_.Resolve(output, context));
+  copies_ = source_.SameAs(target_);
+  if (copies_) return RMStatus::kOk;
+  RETURN_IF_FAILED(source_.GetEndpoint(ICCDirection::kToPCS, from_));
+  return target_.GetEndpoint(ICCDirection::kFromPCS, to_);
+}
+
+RMStatus RMColorRoute::Convert(const RMColorSpec& input, RMColorSpec& output) const {
+  output.alpha = input.alpha;
+  if (copies_) {
     if (input.count != output.count) return RMStatus::kComponentMismatch;
     output.components = input.components;
     return RMStatus::kOk;
   }
-
-  RMEndpoint from, to;
-  RETURN_IF_FAILED(source.GetEndpoint(ICCDirection::kToPCS, from));
-  RETURN_IF_FAILED(target.GetEndpoint(ICCDirection::kFromPCS, to));
   ICCValues values = input.components;
-  RETURN_IF_FAILED(RMEvalTransform(from, to, values));
-  std::copy_n(values.begin(), to.channels(), output.components.begin());
+  RETURN_IF_FAILED(RMEvalTransform(from_, to_, values));
+  std::copy_n(values.begin(), to_.channels(), output.components.begin());
   return RMStatus::kOk;
 }
 

@@ -5,6 +5,7 @@
 #include "xpsrip/ccm/color_space.h"
 #include "xpsrip/ccm/color_spec.h"
 #include "xpsrip/ccm/device.h"
+#include "xpsrip/ccm/endpoint.h"
 #include "xpsrip/ccm/pixel_run.h"
 #include "xpsrip/ccm/status.h"
 
@@ -13,6 +14,33 @@ namespace inkcount {
 // Converts between the spaces that the context binds to the two colours' roles (Lab and linear gray need no binding).
 // `output` brings its id, role and count, see RMColorSpecSet, and receives the alpha and the components.
 RMStatus RMConvColor(const RMColorSpec& input, RMColorSpec& output, RMInfo& context);
+
+// The way of RMConvColor from the spaces of one pair of colours, found once for many colours that share their ids,
+// roles and counts: it holds the spaces that it found, and Convert gives what RMConvColor would, bit for bit, while the
+// context still binds them (BindsAlike).
+class RMColorRoute {
+ public:
+  RMStatus Resolve(const RMColorSpec& input, const RMColorSpec& output, RMInfo& context);
+  bool BindsAlike(const RMInfo& context) const { return source_.BindsAlike(context) && target_.BindsAlike(context); }
+  RMStatus Convert(const RMColorSpec& input, RMColorSpec& output) const;
+
+ private:
+  struct Side {
+    RMStatus Resolve(const RMColorSpec& color, RMInfo& context);
+    bool SameAs(const Side& other) const;
+    RMStatus GetEndpoint(ICCDirection direction, RMEndpoint& endpoint) const;
+    bool BindsAlike(const RMInfo& context) const;
+
+    RMColorSpaceId id = RMColorSpaceId::kNone;
+    RMRole role = RMRole::kNone;
+    Ref<RMColorSpace> space;
+    RMIntent intent = RMIntent::kNone;
+  };
+
+  Side source_, target_;
+  bool copies_ = false;
+  RMEndpoint from_, to_;  // unless it copies
+};
 
 // Converts all pixels of `input` into `output`, which has room for as many and does not overlap it. Each run must
 // have the component count of its space. Between equal spaces the samples are copied. Otherwise samples of up to 16

@@ -1,6 +1,6 @@
 // Comparing two colours takes a conversion to Lab, so the end of a band is searched for, starting from the length of
 // the band before it. The step that ends a band begins the next, so that takes about one conversion a band, where
-// walking would take one for every pixel.
+// walking would take one for every pixel. The steps of one paint share their space, whose way into Lab is found once.
 #include "xpsrip/xps/page/brush/gradient_bands.h"
 
 #include <algorithm>
@@ -37,8 +37,9 @@ Ramp RampAround(const XPSGradientPaint& paint, const XPSGradientSteps& steps, in
   return {segment.to, segment.from, stepOf(segment.end), stepOf(segment.begin)};
 }
 
-XPSErrorCode MakeComparable(const XPSGradientPaint& paint, const RMColorSpec& color, XPSComparableColor& comparable) {
-  const XPSErrorCode code = XPSMakeComparable(paint.job, paint.colorContext, color, comparable);
+XPSErrorCode MakeComparable(const XPSGradientPaint& paint, XPSComparer& comparer, const RMColorSpec& color,
+                            XPSComparableColor& comparable) {
+  const XPSErrorCode code = comparer.MakeComparable(color, comparable);
   return Failed(code) ? XPSReportError(paint.job, code, "XPSColorsEquivalent returned an error") : code;
 }
 
@@ -50,18 +51,18 @@ struct ComparedStep {
 
 // Lowers `end` to the first step after `begin` whose colour is not equivalent to that of `begin`. `known` is left
 // holding the last step probed that was not, which is where the next band begins.
-XPSErrorCode FindBandEnd(const XPSGradientPaint& paint, const Ramp& ramp, float tolerance, int begin, int likelyLength,
-                         int& end, ComparedStep& known) {
+XPSErrorCode FindBandEnd(const XPSGradientPaint& paint, XPSComparer& comparer, const Ramp& ramp, float tolerance,
+                         int begin, int likelyLength, int& end, ComparedStep& known) {
   if (ramp.from == ramp.to || end - begin == 1) return XPSErrorCode::kOk;
   XPSComparableColor first = known.color;
-  if (known.step != begin) RETURN_IF_FAILED(MakeComparable(paint, ramp.At(begin), first));
+  if (known.step != begin) RETURN_IF_FAILED(MakeComparable(paint, comparer, ramp.At(begin), first));
   const int limit = end;
   int lastAlike = begin;
   for (int probe = begin + likelyLength, stride = 1; end - lastAlike > 1; stride *= 2) {
     const bool bracketed = lastAlike > begin && end < limit;
     probe = bracketed ? lastAlike + (end - lastAlike) / 2 : std::clamp(probe, lastAlike + 1, end - 1);
     XPSComparableColor other;
-    RETURN_IF_FAILED(MakeComparable(paint, ramp.At(probe), other));
+    RETURN_IF_FAILED(MakeComparable(paint, comparer, ramp.At(probe), other));
     const bool alike = XPSColorsEquivalent(first, other, tolerance);
     (alike ? lastAlike : end) = probe;
     if (!alike) known = {probe, other};
@@ -74,6 +75,7 @@ XPSErrorCode FindBandEnd(const XPSGradientPaint& paint, const Ramp& ramp, float 
 }  // namespace
 
 XPSErrorCode XPSGradientPaint::ForEachBand(const XPSGradientSteps& steps, float tolerance, BandFn paintBand) const {
+  XPSComparer comparer(job, colorContext);
   int length = 1;
   for (int step = 0; step < steps.count;) {
     const Ramp ramp = RampAround(*this, steps, step);
@@ -81,7 +83,7 @@ XPSErrorCode XPSGradientPaint::ForEachBand(const XPSGradientSteps& steps, float 
     ComparedStep known;
     while (step < rampEnd) {
       int end = rampEnd;
-      RETURN_IF_FAILED(FindBandEnd(*this, ramp, tolerance, step, length, end, known));
+      RETURN_IF_FAILED(FindBandEnd(*this, comparer, ramp, tolerance, step, length, end, known));
       RETURN_IF_FAILED(paintBand(step, end, ramp.At(step)));
       length = end - std::exchange(step, end);
     }
@@ -98,7 +100,7 @@ XPSErrorCode XPSGradientPaint::SetAlpha(float constantAlpha) const {
 
 XPSErrorCode XPSGradientPaint::SetColor(const RMColorSpec& color) const {
   RETURN_IF_FAILED(SetAlpha(alpha));
-  return XPSSetColor(job, colorContext, color);
+  return colors.Set(color);
 }
 
 }  // namespace inkcount

@@ -5,6 +5,7 @@
 #include "xpsrip/base/function_ref.h"
 #include "xpsrip/pdi/state/context.h"
 #include "xpsrip/xps/page/brush/gradient_stops.h"
+#include "xpsrip/xps/page/color/color_manager.h"
 
 namespace inkcount {
 
@@ -35,8 +36,9 @@ struct XPSGradientPaint {
   RMInfo& colorContext;
   const GradientStopCollector& stops;
   XPSST_SpreadMethod spread;
-  float alpha;  // The element's, times the brush's opacity.
-  PDIBox box;   // Whole device pixels round all that the clip lets through.
+  float alpha;             // The element's, times the brush's opacity.
+  PDIBox box;              // Whole device pixels round all that the clip lets through.
+  XPSColorSetter& colors;  // of the bands, which share their kind
 };
 
 }  // namespace inkcount

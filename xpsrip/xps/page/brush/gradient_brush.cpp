@@ -76,7 +76,8 @@ XPSErrorCode XPSGradientBrush::PaintIn(PDIContext& graphics, RMInfo& colorContex
 
   const PDIBox box{std::floor(clip.x0), std::floor(clip.y0), std::floor(clip.x1) + 1, std::floor(clip.y1) + 1};
   const auto alpha = static_cast<float>(PDIRcurrentCA(graphics) * opacity());
-  return PaintGradient({job(), graphics, colorContext, stops_, spread_, alpha, box});
+  XPSColorSetter colors(job(), colorContext);
+  return PaintGradient({job(), graphics, colorContext, stops_, spread_, alpha, box, colors});
 }
 
 std::optional<PDIPointD> XPSParseGradientPoint(XPSText text) { return XPSGeometryScanner(text).NextPair<double>(); }

@@ -81,20 +81,47 @@ XPSErrorCode PassDeviceColorThrough(XPSJob& job, RMInfo& context, RMColorSpec& c
   return kOk;
 }
 
-XPSErrorCode ConvertBound(XPSJob& job, RMInfo& context, const RMColorSpec& input, RMColorSpec& output) {
-  if (!job.pool.work().Spend(cost::kColor)) return kLimitExceeded;
-  const RMStatus status = RMConvColor(input, output, context);
+// Passes success through, and reports a failure of a colour's conversion or of finding its way.
+XPSErrorCode ReportConversion(XPSJob& job, RMStatus status) {
   if (!Failed(status)) return kOk;
   return XPSReportError(job, status == RMStatus::kOutOfMemory ? kOutOfMemory : kRmInfoError,
                         "Error from RMConvColor in XPSColorConv.\n");
 }
 
+XPSErrorCode ConvertBound(XPSJob& job, RMInfo& context, const RMColorSpec& input, RMColorSpec& output) {
+  if (!job.pool.work().Spend(cost::kColor)) return kLimitExceeded;
+  return ReportConversion(job, RMConvColor(input, output, context));
+}
+
 XPSErrorCode SetEngineColor(XPSJob& job, const RMColorSpec& color) {
   // Rounded as converted pixels are, so that a colour filled and the same colour in an image give one byte.
   std::array<uint8_t, kMaxColorChannels> bytes;
-  std::transform(color.components.begin(), color.components.end(), bytes.begin(), QuantizeUnit<uint8_t>);
+  std::transform(color.components.begin(), color.components.begin() + color.count, bytes.begin(),
+                 QuantizeUnit<uint8_t>);
   return Check(job, PDIRsetColor(*job.pdiState, std::span(bytes).first(color.count)), kUnsupportedColorSpace,
                "Error from PDIRsetColor in XPSSetColor.\n");
+}
+
+// The steps of setting a colour before its alpha: the colour's space is bound to its role, a source by default.
+XPSErrorCode BindToSet(XPSJob& job, RMInfo& context, RMColorSpec& color) {
+  if (!RMIsRole(color.spaceType)) color.spaceType = RMRole::kSource;
+  RETURN_IF_FAILED(PassDeviceColorThrough(job, context, color));
+  return XPSSetColorSpaceFromColorSpec(job, context, color);
+}
+
+XPSErrorCode TakeAlphaOf(XPSJob& job, const RMColorSpec& color) {
+  PDIContext& engine = *job.pdiState;
+  return Check(job, PDIRsetCA(engine, color.alpha * PDIRcurrentCA(engine)), kPdiError,
+               "Error from PDIRsetCA in XPSSetColor.\n");
+}
+
+// The last step: the bound colour is converted into the space that the target takes, unless it is in it, and set.
+XPSErrorCode SetBound(XPSJob& job, RMInfo& context, const RMColorSpec& bound, const DLColorSpace& space) {
+  if (space.id == bound.id) return SetEngineColor(job, bound);
+  RMColorSpec converted;
+  DLColorSpaceToColorSpec(converted, space);
+  RETURN_IF_FAILED(ConvertBound(job, context, bound, converted));
+  return SetEngineColor(job, converted);
 }
 
 }  // namespace
@@ -103,21 +130,50 @@ RMInfo& XPSGetRMInfo(XPSJob& job, RMObjectClass objectClass) { return job.xpsCM-
 
 XPSErrorCode XPSSetColor(XPSJob& job, RMInfo& context, const RMColorSpec& color) {
   job.pool.work().Charge(cost::kColor);
-  PDIContext& engine = *job.pdiState;
   RMColorSpec bound = color;
-  if (!RMIsRole(bound.spaceType)) bound.spaceType = RMRole::kSource;
-  RETURN_IF_FAILED(PassDeviceColorThrough(job, context, bound));
-  RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job, context, bound));
-  RETURN_IF_FAILED(Check(job, PDIRsetCA(engine, color.alpha * PDIRcurrentCA(engine)), kPdiError,
-                         "Error from PDIRsetCA in XPSSetColor.\n"));
-
+  RETURN_IF_FAILED(BindToSet(job, context, bound));
+  RETURN_IF_FAILED(TakeAlphaOf(job, color));
   Ref<DLColorSpace> space;
   RETURN_IF_FAILED(XPSSetDLColorSpace(job, context, bound.spaceType, space));
-  if (space->id == bound.id) return SetEngineColor(job, bound);
-  RMColorSpec converted;
-  DLColorSpaceToColorSpec(converted, *space);
-  RETURN_IF_FAILED(ConvertBound(job, context, bound, converted));
-  return SetEngineColor(job, converted);
+  return SetBound(job, context, bound, *space);
+}
+
+bool XPSBoundKind::Take(const RMColorSpec& color, bool bindsAsThen) {
+  if (bindsAsThen && color.id == kind.id && color.spaceType == kind.spaceType && color.profileRef == kind.profileRef &&
+      color.count == kind.count) {
+    bound.alpha = color.alpha;
+    bound.components = color.components;
+    return true;
+  }
+  kind = bound = color;
+  return false;
+}
+
+XPSColorSetter::Prepared XPSColorSetter::Now() const {
+  const PDIContext& engine = *job_.pdiState;
+  return {context_.space(colors_.bound.spaceType).get(),
+          context_.space(RMRole::kOutput).get(),
+          context_.device().get(),
+          engine.device.target,
+          engine.device.targetFormat,
+          PDIRcurrentTransparency(engine)};
+}
+
+XPSErrorCode XPSColorSetter::Set(const RMColorSpec& color) {
+  job_.pool.work().Charge(cost::kColor);
+  // Binding a colour of the same kind again, and preparing the same target for it, would change nothing.
+  const bool reused = colors_.Take(color, ready_ && !context_.NeedsUpdate() && Now() == prepared_);
+  if (!reused) {
+    ready_ = false;
+    RETURN_IF_FAILED(BindToSet(job_, context_, colors_.bound));
+  }
+  RETURN_IF_FAILED(TakeAlphaOf(job_, color));
+  if (!reused) {
+    RETURN_IF_FAILED(XPSSetDLColorSpace(job_, context_, colors_.bound.spaceType, space_));
+    prepared_ = Now();
+    ready_ = true;
+  }
+  return SetBound(job_, context_, colors_.bound, *space_);
 }
 
 XPSErrorCode XPSSetColorSpaceFromColorSpec(XPSJob& job, RMInfo& context, RMColorSpec& color) {
@@ -140,11 +196,24 @@ XPSErrorCode XPSColorConv(XPSJob& job, RMInfo& context, const RMColorSpec& input
 }
 
 XPSErrorCode XPSMakeComparable(XPSJob& job, RMInfo& context, const RMColorSpec& color, XPSComparableColor& comparable) {
-  RMColorSpec bound = color, lab;
-  RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job, context, bound));
-  RETURN_IF_FAILED(XPSMapRMError(RMColorSpecSet(lab, RMColorSpaceId::kLab, nullptr, RMRole::kComparison)));
-  RETURN_IF_FAILED(ConvertBound(job, context, bound, lab));
-  comparable = {color.alpha, {lab.components[0], lab.components[1], lab.components[2]}};
+  return XPSComparer(job, context).MakeComparable(color, comparable);
+}
+
+XPSErrorCode XPSComparer::MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable) {
+  // Binding a colour of the same kind again would change nothing while the context binds what the route found.
+  if (!colors_.Take(color, ready_ && route_.BindsAlike(context_))) {
+    ready_ = false;
+    RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job_, context_, colors_.bound));
+    RETURN_IF_FAILED(XPSMapRMError(RMColorSpecSet(lab_, RMColorSpaceId::kLab, nullptr, RMRole::kComparison)));
+  }
+  // Every conversion is paid for, whether its way was found for it or before.
+  if (!job_.pool.work().Spend(cost::kColor)) return kLimitExceeded;
+  if (!ready_) {
+    RETURN_IF_FAILED(ReportConversion(job_, route_.Resolve(colors_.bound, lab_, context_)));
+    ready_ = true;
+  }
+  RETURN_IF_FAILED(ReportConversion(job_, route_.Convert(colors_.bound, lab_)));
+  comparable = {color.alpha, {lab_.components[0], lab_.components[1], lab_.components[2]}};
   return kOk;
 }
 

@@ -10,12 +10,15 @@
 #include "xpsrip/base/bytes.h"
 #include "xpsrip/ccm/color_context.h"
 #include "xpsrip/ccm/color_spec.h"
+#include "xpsrip/ccm/convert.h"
 #include "xpsrip/dl/color_space.h"
 #include "xpsrip/dl/status.h"
 #include "xpsrip/pm/ref.h"
 #include "xpsrip/xps/core/job.h"
 
 namespace inkcount {
+
+class DLRenderer;
 
 // The page's colour context for text, graphics or images; any other class gets the page's own. It lasts until the end
 // of the page. Wherever a context is asked for below, a clone of one of these will do.
@@ -24,6 +27,46 @@ RMInfo& XPSGetRMInfo(XPSJob& job, RMObjectClass objectClass);
 // Makes the colour, in its own role and space, the engine's current one, and multiplies the constant alpha by the
 // colour's. The object class of the following marks is the context's.
 XPSErrorCode XPSSetColor(XPSJob& job, RMInfo& context, const RMColorSpec& color);
+
+// The last colour of a run of colours of one kind (id, role, profile and count), as it came and as it was bound.
+struct XPSBoundKind {
+  // With `bindsAsThen`, a colour of the kind takes over its binding and only brings its alpha and components; any
+  // other colour is taken as it comes, to be bound, and gives false.
+  bool Take(const RMColorSpec& color, bool bindsAsThen);
+
+  RMColorSpec kind;
+  RMColorSpec bound;
+};
+
+// Sets many colours, as XPSSetColor does, when most of them share their id, role, profile and count, as the bands of
+// one gradient do: the first of a kind binds its space and prepares the target, and the next of the same kind only
+// converts and sets, while the context binds the same spaces and the engine paints into the same target as then.
+class XPSColorSetter {
+ public:
+  XPSColorSetter(XPSJob& job, RMInfo& context) : job_(job), context_(context) {}
+  XPSErrorCode Set(const RMColorSpec& color);
+
+ private:
+  // What binding the colour and preparing the target read, as they left it.
+  struct Prepared {
+    const RMColorSpace* bound = nullptr;
+    const RMColorSpace* output = nullptr;
+    const RMData* device = nullptr;
+    const DLRenderer* target = nullptr;
+    ColorFormat targetFormat = ColorFormat::kNone;
+    bool transparency = false;
+
+    bool operator==(const Prepared&) const = default;
+  };
+  Prepared Now() const;
+
+  XPSJob& job_;
+  RMInfo& context_;
+  bool ready_ = false;
+  Prepared prepared_;
+  XPSBoundKind colors_;
+  Ref<DLColorSpace> space_;
+};
 
 // Binds the space that the colour names to the colour's role in the context, and gives the colour that space's id.
 XPSErrorCode XPSSetColorSpaceFromColorSpec(XPSJob& job, RMInfo& context, RMColorSpec& color);
@@ -37,6 +80,23 @@ struct XPSComparableColor {
   std::array<float, 3> lab = {};
 };
 XPSErrorCode XPSMakeComparable(XPSJob& job, RMInfo& context, const RMColorSpec& color, XPSComparableColor& comparable);
+
+// Makes many colours comparable, as XPSMakeComparable does, when most of them share their id, role, profile and count,
+// as the steps of one gradient do: the space of the first is bound and its way into Lab found, and the next of the same
+// kind only converts while the context still binds what was found.
+class XPSComparer {
+ public:
+  XPSComparer(XPSJob& job, RMInfo& context) : job_(job), context_(context) {}
+  XPSErrorCode MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable);
+
+ private:
+  XPSJob& job_;
+  RMInfo& context_;
+  bool ready_ = false;
+  XPSBoundKind colors_;
+  RMColorSpec lab_;
+  RMColorRoute route_;
+};
 
 // Whether the eye could not tell them apart; `tolerance` is in hundredths of the range of alpha and of Lab.
 bool XPSColorsEquivalent(const XPSComparableColor& a, const XPSComparableColor& b, float tolerance);
