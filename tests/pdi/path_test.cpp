@@ -169,8 +169,8 @@ TEST(Matrix, IsDegenerateWhenFlatOrShearedTooFar) {
 
 Polygon Flattened(const PDICubic& curve, float flatness, const PDIBoxD& interest = {-1e9, -1e9, 1e9, 1e9}) {
   Polygon points{curve.start.As<float>()};
-  EXPECT_PDI_OK(PDIFlattenBezier(curve, {flatness}, interest, [&](PDIPoint p) {
-    points.push_back(p);
+  EXPECT_PDI_OK(PDIFlattenBezier(curve, {flatness}, interest, [&](std::span<const PDIPoint> run) {
+    points.insert(points.end(), run.begin(), run.end());
     return PDIError::kOk;
   }));
   return points;
