@@ -275,6 +275,28 @@ TEST_F(PathTest, XPSFollowsHugeCurvesCoarsely) {
   EXPECT_EQ(pointsOfArch(5e11f, PDIClientKind::kXPS), pointsOfArch(5e11f, PDIClientKind::kDefault));
 }
 
+// A ring's border is glued from the ellipse's points without a path, and must be the polygon of that path.
+TEST_F(PathTest, GluesAnEllipseAsItsPath) {
+  PDIresolution(context, 600, 600);
+  EXPECT_PDI_OK(PDIdimensions(context, 400, 400, ColorFormat::kK8, {}));
+  PDIRtranslate(context, 150.3f, 90.7f);
+  PDIRrotate(context, 30);
+  PDIRscale(context, 1.7f, -0.6f);
+  const std::pair<PDIPoint, PDIPoint> kEllipses[] = {
+      {{0, 0}, {80, 30}}, {{-40.5f, 12.25f}, {0.3f, 200}}, {{10, 10}, {0, 0}}, {{900, -700}, {3000, 2500}}};
+  for (const auto& [centre, radii] : kEllipses) {
+    PDIRnewpath(context);
+    EXPECT_PDI_OK(PDIRellipse(context, centre, radii));
+    PDIVertexList expected(pool);
+    EXPECT_PDI_OK(PDIGlueCurrentPath(context, expected));
+    PDIVertexList glued(pool);
+    EXPECT_PDI_OK(PDIGlueEllipse(context, centre, radii, glued));
+    EXPECT_TRUE(glued == expected) << centre.x << ", " << radii.x;
+  }
+  PDIVertexList glued(pool);
+  EXPECT_EQ(PDIGlueEllipse(context, {0, 0}, {kInfinity, 1}, glued), PDIError::kOutOfRange);
+}
+
 TEST(FixedPoint, RoundsAndSaturates) {
   EXPECT_EQ(PDIFloatToFix(0.5 / 256), 1);
   EXPECT_EQ(PDIFloatToFix(-0.5 / 256), -1);

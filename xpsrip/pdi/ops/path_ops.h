@@ -3,6 +3,7 @@
 // kOutOfMemory, and add nothing when they fail.
 #pragma once
 
+#include <array>
 #include <span>
 
 #include "xpsrip/pdi/state/context.h"
@@ -54,6 +55,10 @@ PDIError PDIRcurvetosnap(PDIContext& context, PDIPoint c1, PDIPoint c2, PDIPoint
 // A move and four curves; the figure is left unclosed.
 PDIError PDIRellipse(PDIContext& context, PDIPoint centre, PDIPoint radii);
 
+// The points of that figure in device space: its start, then the controls and end of each curve.
+using PDIEllipseOutline = std::array<PDIPoint, 13>;
+PDIEllipseOutline PDIEllipseDevicePoints(const PDIContext& context, PDIPoint centre, PDIPoint radii);
+
 // A circular arc with increasing (PDIRarc) or decreasing (PDIRarcn) angles, in degrees, joined to the current point
 // by a line.
 PDIError PDIRarc(PDIContext& context, PDIPoint centre, float radius, float startAngle, float endAngle);
@@ -66,6 +71,9 @@ inline PDIError PDIpathShiftPoints(PDIContext& context, size_t firstPoint, PDIPo
 
 // The current path as a polygon, whose curves are followed as far as the clip lets them show.
 PDIError PDIGlueCurrentPath(const PDIContext& context, PDIVertexList& polygon);
+
+// The polygon of a path that holds only PDIRellipse's figure, without building the path.
+PDIError PDIGlueEllipse(const PDIContext& context, PDIPoint centre, PDIPoint radii, PDIVertexList& polygon);
 
 // Saves the path, its flags and the clip, and puts them back when it goes. The saved path stays current until
 // PDIRnewpath, and new paths are built behind it, so saving copies nothing and cannot fail. The count of saved clips
