@@ -117,6 +117,24 @@ PDIError GluePath(const PDIContext& context, const PDIPath& path, PDIVertexList&
   return polygon.PDIGluePath(path, {flatness, flatness * coarsening}, context.clip.Surroundings());
 }
 
+// The points of PDIRellipse's figure in device space: its start, then the controls and end of each curve.
+using EllipseOutline = std::array<PDIPoint, 13>;
+
+EllipseOutline EllipseDevicePoints(const PDIContext& context, PDIPoint centre, PDIPoint radii) {
+  const std::array<PDIPoint, 5> axes{{{-radii.x, 0}, {0, -radii.y}, {radii.x, 0}, {0, radii.y}, {-radii.x, 0}}};
+  EllipseOutline outline;
+  outline[0] = PDIRtransform(context, centre + axes[0]);
+  for (size_t i = 1; i < axes.size(); ++i) {
+    const PDIPoint from = axes[i - 1];
+    const PDIPoint to = axes[i];
+    PDIPoint* const curve = &outline[3 * i - 2];
+    curve[0] = PDIRtransform(context, centre + from + to * kQuarterHandle);
+    curve[1] = PDIRtransform(context, centre + to + from * kQuarterHandle);
+    curve[2] = PDIRtransform(context, centre + to);
+  }
+  return outline;
+}
+
 }  // namespace
 
 PDIError PDIRrlinetods(PDIContext& context, PDIPoint distance) {
@@ -159,23 +177,8 @@ PDIError PDIRcurvetosnap(PDIContext& context, PDIPoint c1, PDIPoint c2, PDIPoint
   return PDIRcurvetods(context, Snapped(context, c1), Snapped(context, c2), Snapped(context, end));
 }
 
-PDIEllipseOutline PDIEllipseDevicePoints(const PDIContext& context, PDIPoint centre, PDIPoint radii) {
-  const std::array<PDIPoint, 5> axes{{{-radii.x, 0}, {0, -radii.y}, {radii.x, 0}, {0, radii.y}, {-radii.x, 0}}};
-  PDIEllipseOutline outline;
-  outline[0] = PDIRtransform(context, centre + axes[0]);
-  for (size_t i = 1; i < axes.size(); ++i) {
-    const PDIPoint from = axes[i - 1];
-    const PDIPoint to = axes[i];
-    PDIPoint* const curve = &outline[3 * i - 2];
-    curve[0] = PDIRtransform(context, centre + from + to * kQuarterHandle);
-    curve[1] = PDIRtransform(context, centre + to + from * kQuarterHandle);
-    curve[2] = PDIRtransform(context, centre + to);
-  }
-  return outline;
-}
-
 PDIError PDIRellipse(PDIContext& context, PDIPoint centre, PDIPoint radii) {
-  const PDIEllipseOutline outline = PDIEllipseDevicePoints(context, centre, radii);
+  const EllipseOutline outline = EllipseDevicePoints(context, centre, radii);
   return AllOrNothing(context, [&] {
     RETURN_IF_FAILED(MoveOrLineTo(context, outline[0]));
     for (size_t i = 1; i < outline.size(); i += 3) {
@@ -186,7 +189,7 @@ PDIError PDIRellipse(PDIContext& context, PDIPoint centre, PDIPoint radii) {
 }
 
 PDIError PDIGlueEllipse(const PDIContext& context, PDIPoint centre, PDIPoint radii, PDIVertexList& polygon) {
-  const PDIEllipseOutline outline = PDIEllipseDevicePoints(context, centre, radii);
+  const EllipseOutline outline = EllipseDevicePoints(context, centre, radii);
   if (!std::all_of(outline.begin(), outline.end(), [](PDIPoint p) { return p.IsFinite(); })) {
     return PDIError::kOutOfRange;
   }

@@ -3,7 +3,6 @@
 // kOutOfMemory, and add nothing when they fail.
 #pragma once
 
-#include <array>
 #include <span>
 
 #include "xpsrip/pdi/state/context.h"
@@ -54,10 +53,6 @@ PDIError PDIRcurvetosnap(PDIContext& context, PDIPoint c1, PDIPoint c2, PDIPoint
 
 // A move and four curves; the figure is left unclosed.
 PDIError PDIRellipse(PDIContext& context, PDIPoint centre, PDIPoint radii);
-
-// The points of that figure in device space: its start, then the controls and end of each curve.
-using PDIEllipseOutline = std::array<PDIPoint, 13>;
-PDIEllipseOutline PDIEllipseDevicePoints(const PDIContext& context, PDIPoint centre, PDIPoint radii);
 
 // A circular arc with increasing (PDIRarc) or decreasing (PDIRarcn) angles, in degrees, joined to the current point
 // by a line.
