@@ -169,8 +169,8 @@ TEST(Matrix, IsDegenerateWhenFlatOrShearedTooFar) {
 
 Polygon Flattened(const PDICubic& curve, float flatness, const PDIBoxD& interest = {-1e9, -1e9, 1e9, 1e9}) {
   Polygon points{curve.start.As<float>()};
-  EXPECT_PDI_OK(PDIFlattenBezier(curve, {flatness}, interest, [&](PDIPoint p) {
-    points.push_back(p);
+  EXPECT_PDI_OK(PDIFlattenBezier(curve, {flatness}, interest, [&](std::span<const PDIPoint> run) {
+    points.insert(points.end(), run.begin(), run.end());
     return PDIError::kOk;
   }));
   return points;
@@ -273,6 +273,28 @@ TEST_F(PathTest, XPSFollowsHugeCurvesCoarsely) {
   EXPECT_PDI_OK(PDIdimensions(context, 100, 100, ColorFormat::kK8, {}));
   EXPECT_LT(2 * pointsOfArch(2e12f, PDIClientKind::kXPS), pointsOfArch(2e12f, PDIClientKind::kDefault));
   EXPECT_EQ(pointsOfArch(5e11f, PDIClientKind::kXPS), pointsOfArch(5e11f, PDIClientKind::kDefault));
+}
+
+// A ring's border is glued from the ellipse's points without a path, and must be the polygon of that path.
+TEST_F(PathTest, GluesAnEllipseAsItsPath) {
+  PDIresolution(context, 600, 600);
+  EXPECT_PDI_OK(PDIdimensions(context, 400, 400, ColorFormat::kK8, {}));
+  PDIRtranslate(context, 150.3f, 90.7f);
+  PDIRrotate(context, 30);
+  PDIRscale(context, 1.7f, -0.6f);
+  const std::pair<PDIPoint, PDIPoint> kEllipses[] = {
+      {{0, 0}, {80, 30}}, {{-40.5f, 12.25f}, {0.3f, 200}}, {{10, 10}, {0, 0}}, {{900, -700}, {3000, 2500}}};
+  for (const auto& [centre, radii] : kEllipses) {
+    PDIRnewpath(context);
+    EXPECT_PDI_OK(PDIRellipse(context, centre, radii));
+    PDIVertexList expected(pool);
+    EXPECT_PDI_OK(PDIGlueCurrentPath(context, expected));
+    PDIVertexList glued(pool);
+    EXPECT_PDI_OK(PDIGlueEllipse(context, centre, radii, glued));
+    EXPECT_TRUE(glued == expected) << centre.x << ", " << radii.x;
+  }
+  PDIVertexList glued(pool);
+  EXPECT_EQ(PDIGlueEllipse(context, {0, 0}, {kInfinity, 1}, glued), PDIError::kOutOfRange);
 }
 
 TEST(FixedPoint, RoundsAndSaturates) {

@@ -32,10 +32,6 @@ PDIError FillFewSides(PDIContext& context, PDIWorkspace& work, const PDIPolygonS
                          *context.device.target, context.device.origin, taken);
 }
 
-PDIError AddBorder(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& ellipse) {
-  return ellipse ? PDIRellipse(context, ellipse->centre, ellipse->radii) : PDIRrectds(context, box);
-}
-
 }  // namespace
 
 PDIError PDIRfillband(PDIContext& context, std::span<const PDIPoint> points) {
@@ -121,10 +117,15 @@ PDIRingFill::Border* PDIRingFill::Other(const Border* border) {
 PDIError PDIRingFill::Flatten(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& ellipse,
                               Border& border) {
   border.known = false;
-  const PDIPathGuard path(context);
-  PDIRnewpath(context);
-  RETURN_IF_FAILED(AddBorder(context, box, ellipse));
-  RETURN_IF_FAILED(PDIGlueCurrentPath(context, border.polygon));
+  // An ellipse is glued from its points, as its path would be, without building the path.
+  if (ellipse) {
+    RETURN_IF_FAILED(PDIGlueEllipse(context, ellipse->centre, ellipse->radii, border.polygon));
+  } else {
+    const PDIPathGuard path(context);
+    PDIRnewpath(context);
+    RETURN_IF_FAILED(PDIRrectds(context, box));
+    RETURN_IF_FAILED(PDIGlueCurrentPath(context, border.polygon));
+  }
   RETURN_IF_FAILED(border.sides.Collect(context.clip, border.polygon));
   border.known = true;
   border.ellipse = ellipse;

@@ -107,6 +107,34 @@ PDIError AddArc(PDIContext& context, const Arc& arc, double startAngle, double e
   return AllOrNothing(context, [&] { return arc.Add(context, startAngle * arc.ySign, endAngle * arc.ySign); });
 }
 
+// The flatness and the box of interest that every fill glues its path with.
+PDIError GluePath(const PDIContext& context, const PDIPath& path, PDIVertexList& polygon) {
+  // In inches for each pixel of flatness.
+  constexpr float kHugeCurveTolerance = 375;
+  const float flatness = context.graphics.flatness;
+  const float coarsening =
+      context.clientKind == PDIClientKind::kXPS ? kHugeCurveTolerance * context.device.resolution.x : 1;
+  return polygon.PDIGluePath(path, {flatness, flatness * coarsening}, context.clip.Surroundings());
+}
+
+// The points of PDIRellipse's figure in device space: its start, then the controls and end of each curve.
+using EllipseOutline = std::array<PDIPoint, 13>;
+
+EllipseOutline EllipseDevicePoints(const PDIContext& context, PDIPoint centre, PDIPoint radii) {
+  const std::array<PDIPoint, 5> axes{{{-radii.x, 0}, {0, -radii.y}, {radii.x, 0}, {0, radii.y}, {-radii.x, 0}}};
+  EllipseOutline outline;
+  outline[0] = PDIRtransform(context, centre + axes[0]);
+  for (size_t i = 1; i < axes.size(); ++i) {
+    const PDIPoint from = axes[i - 1];
+    const PDIPoint to = axes[i];
+    PDIPoint* const curve = &outline[3 * i - 2];
+    curve[0] = PDIRtransform(context, centre + from + to * kQuarterHandle);
+    curve[1] = PDIRtransform(context, centre + to + from * kQuarterHandle);
+    curve[2] = PDIRtransform(context, centre + to);
+  }
+  return outline;
+}
+
 }  // namespace
 
 PDIError PDIRrlinetods(PDIContext& context, PDIPoint distance) {
@@ -150,17 +178,24 @@ PDIError PDIRcurvetosnap(PDIContext& context, PDIPoint c1, PDIPoint c2, PDIPoint
 }
 
 PDIError PDIRellipse(PDIContext& context, PDIPoint centre, PDIPoint radii) {
-  const std::array<PDIPoint, 5> axes{{{-radii.x, 0}, {0, -radii.y}, {radii.x, 0}, {0, radii.y}, {-radii.x, 0}}};
+  const EllipseOutline outline = EllipseDevicePoints(context, centre, radii);
   return AllOrNothing(context, [&] {
-    RETURN_IF_FAILED(PDIRmoveto(context, centre + axes[0]));
-    for (size_t i = 1; i < axes.size(); ++i) {
-      const PDIPoint from = axes[i - 1];
-      const PDIPoint to = axes[i];
-      RETURN_IF_FAILED(
-          PDIRcurveto(context, centre + from + to * kQuarterHandle, centre + to + from * kQuarterHandle, centre + to));
+    RETURN_IF_FAILED(MoveOrLineTo(context, outline[0]));
+    for (size_t i = 1; i < outline.size(); i += 3) {
+      RETURN_IF_FAILED(PDIRcurvetods(context, outline[i], outline[i + 1], outline[i + 2]));
     }
     return PDIError::kOk;
   });
+}
+
+PDIError PDIGlueEllipse(const PDIContext& context, PDIPoint centre, PDIPoint radii, PDIVertexList& polygon) {
+  const EllipseOutline outline = EllipseDevicePoints(context, centre, radii);
+  if (!std::all_of(outline.begin(), outline.end(), [](PDIPoint p) { return p.IsFinite(); })) {
+    return PDIError::kOutOfRange;
+  }
+  const PDIPathOp curve{PDIPathVerb::kCurve};
+  const std::array<PDIPathOp, 5> ops{{{PDIPathVerb::kMove}, curve, curve, curve, curve}};
+  return GluePath(context, {outline, ops}, polygon);
 }
 
 PDIError PDIRarc(PDIContext& context, PDIPoint centre, float radius, float startAngle, float endAngle) {
@@ -172,12 +207,7 @@ PDIError PDIRarcn(PDIContext& context, PDIPoint centre, float radius, float star
 }
 
 PDIError PDIGlueCurrentPath(const PDIContext& context, PDIVertexList& polygon) {
-  // In inches for each pixel of flatness.
-  constexpr float kHugeCurveTolerance = 375;
-  const float flatness = context.graphics.flatness;
-  const float coarsening =
-      context.clientKind == PDIClientKind::kXPS ? kHugeCurveTolerance * context.device.resolution.x : 1;
-  return polygon.PDIGluePath(context.path.current(), {flatness, flatness * coarsening}, context.clip.Surroundings());
+  return GluePath(context, context.path.current(), polygon);
 }
 
 PDIPathGuard::PDIPathGuard(PDIContext& context)

@@ -67,6 +67,9 @@ inline PDIError PDIpathShiftPoints(PDIContext& context, size_t firstPoint, PDIPo
 // The current path as a polygon, whose curves are followed as far as the clip lets them show.
 PDIError PDIGlueCurrentPath(const PDIContext& context, PDIVertexList& polygon);
 
+// The polygon of a path that holds only PDIRellipse's figure, without building the path.
+PDIError PDIGlueEllipse(const PDIContext& context, PDIPoint centre, PDIPoint radii, PDIVertexList& polygon);
+
 // Saves the path, its flags and the clip, and puts them back when it goes. The saved path stays current until
 // PDIRnewpath, and new paths are built behind it, so saving copies nothing and cannot fail. The count of saved clips
 // starts afresh inside.

@@ -2,8 +2,10 @@
 #include "xpsrip/pdi/path/flatten.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "xpsrip/base/checked.h"
@@ -42,22 +44,18 @@ float PDIFlattenHugeTolerance(const PDICubic& curve, PDIFlatness flatness) {
   return std::max(hull.x1, hull.y1) > kHugeCoordinate ? flatness.huge : flatness.ordinary;
 }
 
+// Points go out in runs, so that the polygon takes them without a call for each.
 class FillFlattener {
  public:
-  FillFlattener(float flatness, const PDIBoxD& interest, FunctionRef<PDIError(PDIPoint)> sink)
+  FillFlattener(float flatness, const PDIBoxD& interest, PDIPointRunSink sink)
       : tolerance_(flatness >= kLeastFlatness ? flatness : kLeastFlatness),
         eighths_(SaturateCast<int32_t>(tolerance_ * 8)),
         interest_(interest),
         sink_(sink) {}
 
-  PDIError Flatten(const PDICubic& curve, int depth) const {
-    const PDIBoxD hull = curve.Hull();
-    if (!hull.Meets(interest_)) return sink_(curve.end.As<float>());
-    if (kFixedRange.Contains(hull)) {
-      return Flatten(curve.Mapped([](PDIPointD p) { return (p * kFineFixOne).As<int64_t>(); }), depth);
-    }
-    if (depth == kMaxDepth || IsFlat(curve)) return sink_(curve.end.As<float>());
-    return FlattenHalves(curve, depth);
+  PDIError Flatten(const PDICubic& curve) {
+    RETURN_IF_FAILED(Flatten(curve, 0));
+    return Flush();
   }
 
  private:
@@ -68,20 +66,55 @@ class FillFlattener {
   static constexpr float kLeastFlatness = 0.2f;
   static constexpr double kShortChord = 0.05;
   static constexpr int kMaxDepth = 13;
+  static constexpr size_t kRunLength = 32;
 
-  PDIError Flatten(const FixedCubic& curve, int depth) const {
-    if (depth == kMaxDepth || IsFlat(curve)) return sink_(curve.end.As<float>() * (1.0f / kFineFixOne));
-    return FlattenHalves(curve, depth);
-  }
-
-  template <typename Cubic>
-  PDIError FlattenHalves(const Cubic& curve, int depth) const {
-    const auto [first, second] = Halves(curve);
+  PDIError Flatten(const PDICubic& curve, int depth) {
+    const PDIBoxD hull = curve.Hull();
+    if (!hull.Meets(interest_)) return Add(curve.end.As<float>());
+    if (kFixedRange.Contains(hull)) {
+      return Flatten(curve.Mapped([](PDIPointD p) { return (p * kFineFixOne).As<int64_t>(); }), depth);
+    }
+    if (depth == kMaxDepth || IsFlat(curve)) return Add(curve.end.As<float>());
+    const auto [first, second] = curve.Halves();
     RETURN_IF_FAILED(Flatten(first, depth + 1));
     return Flatten(second, depth + 1);
   }
 
-  static std::pair<PDICubic, PDICubic> Halves(const PDICubic& curve) { return curve.Halves(); }
+  // Most of the halving happens here, so it is a loop rather than a recursion: each first half is followed at once,
+  // and its second half waits on a stack that a piece of the greatest depth can fill no further than kMaxDepth.
+  PDIError Flatten(const FixedCubic& curve, int depth) {
+    struct Pending {
+      FixedCubic curve;
+      int depth;
+    };
+    std::array<Pending, kMaxDepth> pending;
+    size_t waiting = 0;
+    FixedCubic piece = curve;
+    for (;;) {
+      if (depth == kMaxDepth || IsFlat(piece)) {
+        RETURN_IF_FAILED(Add(piece.end.As<float>() * (1.0f / kFineFixOne)));
+        if (waiting == 0) return PDIError::kOk;
+        --waiting;
+        piece = pending[waiting].curve;
+        depth = pending[waiting].depth;
+      } else {
+        ++depth;
+        const auto [first, second] = Halves(piece);
+        pending[waiting++] = {second, depth};
+        piece = first;
+      }
+    }
+  }
+
+  PDIError Add(PDIPoint p) {
+    run_[length_++] = p;
+    return length_ < run_.size() ? PDIError::kOk : Flush();
+  }
+
+  PDIError Flush() {
+    const size_t length = std::exchange(length_, 0);
+    return length == 0 ? PDIError::kOk : sink_(std::span(run_).first(length));
+  }
 
   // A fixed curve lies in the range, so none of its coordinates is below 0, and halving one is a shift.
   static std::pair<FixedCubic, FixedCubic> Halves(const FixedCubic& c) {
@@ -113,7 +146,9 @@ class FillFlattener {
   double tolerance_;
   int64_t eighths_;
   PDIBoxD interest_;
-  FunctionRef<PDIError(PDIPoint)> sink_;
+  PDIPointRunSink sink_;
+  std::array<PDIPoint, kRunLength> run_;
+  size_t length_ = 0;
 };
 
 class StrokeFlattener {
@@ -146,9 +181,8 @@ class StrokeFlattener {
 
 }  // namespace
 
-PDIError PDIFlattenBezier(const PDICubic& curve, PDIFlatness flatness, const PDIBoxD& interest,
-                          FunctionRef<PDIError(PDIPoint)> sink) {
-  return FillFlattener(PDIFlattenHugeTolerance(curve, flatness), interest, sink).Flatten(curve, 0);
+PDIError PDIFlattenBezier(const PDICubic& curve, PDIFlatness flatness, const PDIBoxD& interest, PDIPointRunSink sink) {
+  return FillFlattener(PDIFlattenHugeTolerance(curve, flatness), interest, sink).Flatten(curve);
 }
 
 PDIError PDIBezierFlatten(const PDICubic& curve, double flatness, const PDIBoxD& interest, PDIBezierSink sink) {

@@ -2,6 +2,8 @@
 // within the box, and keeps a curve the size of a continent as cheap as one that fits the page.
 #pragma once
 
+#include <span>
+
 #include "xpsrip/base/function_ref.h"
 #include "xpsrip/pdi/error.h"
 #include "xpsrip/pdi/path/cubic.h"
@@ -14,9 +16,9 @@ struct PDIFlatness {
   float huge = ordinary;  // for a curve with a coordinate above 10^12
 };
 
-// For filling. The sink gets every point after the curve's start.
-PDIError PDIFlattenBezier(const PDICubic& curve, PDIFlatness flatness, const PDIBoxD& interest,
-                          FunctionRef<PDIError(PDIPoint)> sink);
+// For filling. The sink gets every point after the curve's start, in order, in runs of a few dozen at most.
+using PDIPointRunSink = FunctionRef<PDIError(std::span<const PDIPoint> points)>;
+PDIError PDIFlattenBezier(const PDICubic& curve, PDIFlatness flatness, const PDIBoxD& interest, PDIPointRunSink sink);
 
 // For stroking. The sink also gets the curve's direction at each point, of any length, or (0, 0) where it has none.
 using PDIBezierSink = FunctionRef<PDIError(PDIPointD point, PDIPointD direction)>;

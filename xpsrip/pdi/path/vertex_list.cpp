@@ -91,17 +91,8 @@ PDIError PDIVertexList::PDIGluePath(const PDIPath& path, PDIFlatness flatness, c
   return PDIError::kOk;
 }
 
-// The flattener hands out one point at a time; they are added in batches.
 PDIError PDIVertexList::AddCurve(const PDICubic& curve, PDIFlatness flatness, const PDIBoxD& interest) {
-  std::array<PDIPoint, 32> batch;
-  size_t count = 0;
-  RETURN_IF_FAILED(PDIFlattenBezier(curve, flatness, interest, [&](PDIPoint p) {
-    batch[count++] = p;
-    if (count < batch.size()) return PDIError::kOk;
-    count = 0;
-    return AddLines(batch);
-  }));
-  return AddLines({batch.data(), count});
+  return PDIFlattenBezier(curve, flatness, interest, [&](std::span<const PDIPoint> run) { return AddLines(run); });
 }
 
 PDIError PDIVertexList::Assign(std::span<const PDIPoint> polygon) {
