@@ -31,13 +31,17 @@ PixelBox DLReach::CellBox(int32_t row, int32_t firstColumn, int32_t lastColumn) 
   return {band_.x0 + firstColumn * width, top, band_.x0 + (lastColumn + 1) * width - 1, top + height - 1};
 }
 
+uint64_t DLReach::WordBits(int word, int32_t firstColumn, int32_t lastColumn) {
+  const int from = std::max(firstColumn - word * kWordCells, 0);
+  const int to = std::min(lastColumn - word * kWordCells, kWordCells - 1);
+  return (~uint64_t{0} >> (kWordCells - 1 - to)) & (~uint64_t{0} << from);
+}
+
 // The bits from the first column to the last, word by word.
 std::array<uint64_t, DLReach::kRowWords> DLReach::ColumnBits(int32_t firstColumn, int32_t lastColumn) {
   std::array<uint64_t, kRowWords> columns = {};
   for (int word = firstColumn / kWordCells; word <= lastColumn / kWordCells; ++word) {
-    const int from = std::max(firstColumn - word * kWordCells, 0);
-    const int to = std::min(lastColumn - word * kWordCells, kWordCells - 1);
-    columns[word] = (~uint64_t{0} >> (kWordCells - 1 - to)) & (~uint64_t{0} << from);
+    columns[word] = WordBits(word, firstColumn, lastColumn);
   }
   return columns;
 }
@@ -129,12 +133,12 @@ DLReach::CellSpan DLReach::Within(const PixelBox& box) const {
           cellWidth_.DivideUp(box.x0 - band_.x0), last(box.x1, band_.x1, band_.x0, cellWidth_)};
 }
 
+// A column of words at a time: at the lower levels a row of cells is a single word.
 template <class Apply>
 void DLReach::ForEachWord(const CellSpan& span, Apply apply) {
-  const std::array<uint64_t, kRowWords> columns = ColumnBits(span.firstColumn, span.lastColumn);
-  const int firstWord = span.firstColumn / kWordCells, lastWord = span.lastColumn / kWordCells;
-  for (int32_t row = span.firstRow; row <= span.lastRow; ++row) {
-    for (int word = firstWord; word <= lastWord; ++word) apply(row * kRowWords + word, columns[word]);
+  for (int word = span.firstColumn / kWordCells; word <= span.lastColumn / kWordCells; ++word) {
+    const uint64_t bits = WordBits(word, span.firstColumn, span.lastColumn);
+    for (int32_t row = span.firstRow; row <= span.lastRow; ++row) apply(row * kRowWords + word, bits);
   }
 }
 

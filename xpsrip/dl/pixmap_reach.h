@@ -85,6 +85,8 @@ class DLReach {
   template <class Visit>
   static void ForEachRun(const Cells& cells, int32_t row, const std::array<uint64_t, kRowWords>& columns, Visit visit);
   PixelBox CellBox(int32_t row, int32_t firstColumn, int32_t lastColumn) const;
+  // The bits of the columns within a word of a row of cells.
+  static uint64_t WordBits(int word, int32_t firstColumn, int32_t lastColumn);
   static std::array<uint64_t, kRowWords> ColumnBits(int32_t firstColumn, int32_t lastColumn);
   // Every cell of those rows and columns is set.
   static bool AllSet(const Cells& cells, int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn);
