@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace inkcount {
 namespace {
@@ -32,6 +34,28 @@ TEST(Checked, DivisionsRoundAsTheirNamesSay) {
     EXPECT_EQ(FloorMod(value, 7), (value + 21) % 7);
   }
   for (uint32_t value = 0; value <= 255 * 255; ++value) ASSERT_EQ(Div255(value), value / 255);
+}
+
+// Exactness is the whole point, so the values are those where a rounded reciprocal would first slip: next to each
+// multiple, and at the top of the range where the error is largest.
+TEST(Checked, AFixedDivisorDividesExactly) {
+  constexpr int32_t kDivisors[] = {1, 2, 3, 7, 8, 24, 32, 96, 641, 65535, 65537, 1 << 30, INT32_MAX - 1, INT32_MAX};
+  std::mt19937 random(5);
+  for (const int32_t divisor : kDivisors) {
+    const FixedDivisor fixed(divisor);
+    std::vector<int32_t> values = {0, 1, INT32_MAX, INT32_MAX - 1, INT32_MAX - divisor + 1};
+    for (int64_t multiple : {int64_t{1}, int64_t{2}, int64_t{3}, INT32_MAX / int64_t{divisor}}) {
+      for (int64_t delta = -1; delta <= 1; ++delta) {
+        const int64_t value = multiple * divisor + delta;
+        if (value >= 0 && value <= INT32_MAX) values.push_back(static_cast<int32_t>(value));
+      }
+    }
+    for (int i = 0; i < 1000; ++i) values.push_back(static_cast<int32_t>(random() >> 1));
+    for (const int32_t value : values) {
+      ASSERT_EQ(fixed.Divide(value), value / divisor) << value << " / " << divisor;
+      ASSERT_EQ(fixed.DivideUp(value), CeilDiv(value, divisor)) << value << " / " << divisor;
+    }
+  }
 }
 
 }  // namespace

@@ -74,6 +74,34 @@ template <std::integral Int>
   return CeilDiv(value, multiple) * multiple;
 }
 
+// Division by a positive divisor fixed beforehand, as a multiplication: the kept reciprocal, floor(2^63 / divisor) + 1,
+// exceeds the true one by at most 1 / 2^63, so a value times it exceeds value / divisor by less than value / 2^63,
+// which is below 1 / divisor for any value and divisor of 31 bits: too little to reach the next whole number. Where the
+// divisor belongs to a page or a band and the value is a mark's place in it, this spares every mark its divisions.
+class FixedDivisor {
+ public:
+  constexpr explicit FixedDivisor(int32_t divisor)
+      : divisor_(divisor), reciprocal_((uint64_t{1} << 63) / static_cast<uint64_t>(divisor) + 1) {}
+
+  constexpr int32_t divisor() const { return divisor_; }
+
+  // floor(value / divisor) and ceil(value / divisor), for a value that is not negative.
+  [[nodiscard]] constexpr int32_t Divide(int32_t value) const { return Quotient(static_cast<uint32_t>(value)); }
+  [[nodiscard]] constexpr int32_t DivideUp(int32_t value) const {
+    return Quotient(static_cast<uint32_t>(value) + static_cast<uint32_t>(divisor_) - 1);
+  }
+
+ private:
+  // Exact for every value of 32 bits: the error stays below value / 2^63 <= 1 / divisor all the same.
+  constexpr int32_t Quotient(uint32_t value) const {
+    __extension__ using Wide = unsigned __int128;
+    return static_cast<int32_t>(static_cast<Wide>(value) * reciprocal_ >> 63);
+  }
+
+  int32_t divisor_;
+  uint64_t reciprocal_;
+};
+
 // floor(value / 255), exact up to 255 * 255, in a form that fits the 16-bit lanes of a vectorised loop.
 [[nodiscard]] constexpr uint32_t Div255(uint32_t value) { return (value + 1 + (value >> 8)) >> 8; }
 

@@ -26,18 +26,22 @@ DLReach DLReach::Everywhere() const {
 }
 
 PixelBox DLReach::CellBox(int32_t row, int32_t firstColumn, int32_t lastColumn) const {
-  const int32_t top = band_.y0 + row * cellHeight_;
-  return {band_.x0 + firstColumn * cellWidth_, top, band_.x0 + (lastColumn + 1) * cellWidth_ - 1,
-          top + cellHeight_ - 1};
+  const int32_t width = cellWidth_.divisor(), height = cellHeight_.divisor();
+  const int32_t top = band_.y0 + row * height;
+  return {band_.x0 + firstColumn * width, top, band_.x0 + (lastColumn + 1) * width - 1, top + height - 1};
+}
+
+uint64_t DLReach::WordBits(int word, int32_t firstColumn, int32_t lastColumn) {
+  const int from = std::max(firstColumn - word * kWordCells, 0);
+  const int to = std::min(lastColumn - word * kWordCells, kWordCells - 1);
+  return (~uint64_t{0} >> (kWordCells - 1 - to)) & (~uint64_t{0} << from);
 }
 
 // The bits from the first column to the last, word by word.
 std::array<uint64_t, DLReach::kRowWords> DLReach::ColumnBits(int32_t firstColumn, int32_t lastColumn) {
   std::array<uint64_t, kRowWords> columns = {};
   for (int word = firstColumn / kWordCells; word <= lastColumn / kWordCells; ++word) {
-    const int from = std::max(firstColumn - word * kWordCells, 0);
-    const int to = std::min(lastColumn - word * kWordCells, kWordCells - 1);
-    columns[word] = (~uint64_t{0} >> (kWordCells - 1 - to)) & (~uint64_t{0} << from);
+    columns[word] = WordBits(word, firstColumn, lastColumn);
   }
   return columns;
 }
@@ -122,20 +126,24 @@ DLReach::CellSpan DLReach::Touched(const PixelBox& box) const {
 
 // A cell cut by the band's edge is whole where the box reaches that edge.
 DLReach::CellSpan DLReach::Within(const PixelBox& box) const {
-  const auto last = [](int32_t end, int32_t bandEnd, int32_t origin, int32_t size) {
-    return end == bandEnd ? (end - origin) / size : (end - origin + 1) / size - 1;
+  const auto last = [](int32_t end, int32_t bandEnd, int32_t origin, const FixedDivisor& size) {
+    return end == bandEnd ? size.Divide(end - origin) : size.Divide(end - origin + 1) - 1;
   };
-  return {CeilDiv(box.y0 - band_.y0, cellHeight_), last(box.y1, band_.y1, band_.y0, cellHeight_),
-          CeilDiv(box.x0 - band_.x0, cellWidth_), last(box.x1, band_.x1, band_.x0, cellWidth_)};
+  return {cellHeight_.DivideUp(box.y0 - band_.y0), last(box.y1, band_.y1, band_.y0, cellHeight_),
+          cellWidth_.DivideUp(box.x0 - band_.x0), last(box.x1, band_.x1, band_.x0, cellWidth_)};
+}
+
+// A column of words at a time: at the lower levels a row of cells is a single word.
+template <class Apply>
+void DLReach::ForEachWord(const CellSpan& span, Apply apply) {
+  for (int word = span.firstColumn / kWordCells; word <= span.lastColumn / kWordCells; ++word) {
+    const uint64_t bits = WordBits(word, span.firstColumn, span.lastColumn);
+    for (int32_t row = span.firstRow; row <= span.lastRow; ++row) apply(row * kRowWords + word, bits);
+  }
 }
 
 void DLReach::Set(Cells& cells, const CellSpan& span) {
-  const std::array<uint64_t, kRowWords> columns = ColumnBits(span.firstColumn, span.lastColumn);
-  for (int32_t row = span.firstRow; row <= span.lastRow; ++row) {
-    for (int word = span.firstColumn / kWordCells; word <= span.lastColumn / kWordCells; ++word) {
-      cells[row * kRowWords + word] |= columns[word];
-    }
-  }
+  ForEachWord(span, [&](int32_t index, uint64_t bits) { cells[index] |= bits; });
 }
 
 void DLReach::Add(const PixelBox& mark) {
@@ -143,16 +151,12 @@ void DLReach::Add(const PixelBox& mark) {
   if (box.empty()) return;
   reached_ = true;
   const CellSpan span = Touched(box);
-  Set(cells_, span);
-  if (fillsInUse_ == 0) return;
-  // What the mark paints over is no longer one fill's alone. A fill that is not in use has no cells.
-  const std::array<uint64_t, kRowWords> columns = ColumnBits(span.firstColumn, span.lastColumn);
-  for (int fill = 0; fill < kFills; ++fill) {
-    if (!(fillsInUse_ >> fill & 1)) continue;
-    for (int32_t row = span.firstRow; row <= span.lastRow; ++row) {
-      for (int word = 0; word < kRowWords; ++word) fills_[fill][row * kRowWords + word] &= ~columns[word];
-    }
-  }
+  if (fillsInUse_ == 0) return Set(cells_, span);
+  // What the mark paints over is no longer one fill's alone. A fill that is not in use has no cells to lose.
+  ForEachWord(span, [&](int32_t index, uint64_t bits) {
+    cells_[index] |= bits;
+    for (Cells& fill : fills_) fill[index] &= ~bits;
+  });
 }
 
 void DLReach::FreeEmptyFills() {

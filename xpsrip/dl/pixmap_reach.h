@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "xpsrip/base/box.h"
+#include "xpsrip/base/checked.h"
 #include "xpsrip/base/function_ref.h"
 
 namespace inkcount {
@@ -77,12 +78,15 @@ class DLReach {
     bool empty() const { return firstRow > lastRow || firstColumn > lastColumn; }
   };
 
-  int32_t ColumnOf(int32_t x) const { return (x - band_.x0) / cellWidth_; }
-  int32_t RowOf(int32_t y) const { return (y - band_.y0) / cellHeight_; }
+  // Of a place within the band.
+  int32_t ColumnOf(int32_t x) const { return cellWidth_.Divide(x - band_.x0); }
+  int32_t RowOf(int32_t y) const { return cellHeight_.Divide(y - band_.y0); }
   // Calls visit(first, last) for each run of cells of the row that are set among the columns.
   template <class Visit>
   static void ForEachRun(const Cells& cells, int32_t row, const std::array<uint64_t, kRowWords>& columns, Visit visit);
   PixelBox CellBox(int32_t row, int32_t firstColumn, int32_t lastColumn) const;
+  // The bits of the columns within a word of a row of cells.
+  static uint64_t WordBits(int word, int32_t firstColumn, int32_t lastColumn);
   static std::array<uint64_t, kRowWords> ColumnBits(int32_t firstColumn, int32_t lastColumn);
   // Every cell of those rows and columns is set.
   static bool AllSet(const Cells& cells, int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn);
@@ -90,14 +94,18 @@ class DLReach {
   // The cells that a box within the band touches, and those that it covers whole.
   CellSpan Touched(const PixelBox& box) const;
   CellSpan Within(const PixelBox& box) const;
+  // Calls apply(index, bits) for each word of cells in the span, with the bits of its columns there.
+  template <class Apply>
+  static void ForEachWord(const CellSpan& span, Apply apply);
   static void Set(Cells& cells, const CellSpan& span);
   // Adds a mark that replaces every pixel of the rectangle, and gives the cells that it covers whole.
   CellSpan AddCovering(const PixelBox& rect);
   void FreeEmptyFills();
 
   PixelBox band_;
-  int32_t cellWidth_;
-  int32_t cellHeight_;
+  // Every mark divides by these.
+  FixedDivisor cellWidth_;
+  FixedDivisor cellHeight_;
   bool reached_ = false;
   Cells cells_ = {};
   // Cells that a mark has covered whole since the last erase.

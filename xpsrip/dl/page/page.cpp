@@ -31,6 +31,7 @@ Ref<DLRenderer> DLPageCreate(DLContext& context, DLPageSetup setup) {
 DLPage::DLPage(DLContext& context, const DLPageSetup& setup)
     : DLRenderer(context, DLRendererKind::kPage, setup.colorFormat),
       box_(PixelBox::FromSize(0, 0, setup.width, setup.height)),
+      bandHeight_(setup.bandHeight),
       reach_(box_),
       bands_(context.pool),
       output_(context, setup.colorFormat, setup.deviceSpace, setup.blendSpace) {

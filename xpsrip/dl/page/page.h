@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "xpsrip/base/checked.h"
 #include "xpsrip/dl/factories.h"
 #include "xpsrip/dl/page/band.h"
 #include "xpsrip/dl/page/band_output.h"
@@ -85,6 +86,7 @@ class DLPage final : public DLRenderer {
   PixelBox MarksIn(const PixelBox& area);
 
   const PixelBox box_;
+  const FixedDivisor bandHeight_;  // The band of every mark is found by it.
   DLPageState state_;
   PixelBox reach_;  // Where a mark can show under the current clip, alpha and groups.
   PoolVector<DLBand> bands_;

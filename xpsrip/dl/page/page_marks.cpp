@@ -36,7 +36,7 @@ DLStatus TurnAlphaIntoMask(DLContext& context, DLImage& image) {
 
 std::span<DLBand> DLPage::BandsOf(const PixelBox& box) {
   if (box.empty()) return {};
-  return {&bands_[box.y0 / state_.bandHeight], &bands_[box.y1 / state_.bandHeight] + 1};
+  return {&bands_[bandHeight_.Divide(box.y0)], &bands_[bandHeight_.Divide(box.y1)] + 1};
 }
 
 // Calls draw(band, visible) for the bands that `visible`, the part of the bounds within reach, touches.
