@@ -159,10 +159,8 @@ XPSErrorCode XPSFontData::Load(XPSJob& job, XPSInputPart& part, std::string_view
   const auto reach = [this](uint64_t end) { return UnpackTo(end); };
   isSymbol = HasEncoding(EncodingRecords(reach), kXPSSymbolCmap);
   onlyCmap = OnlyEncoding(EncodingRecords(reach));
-  if (job.pool.failures() == failures) {
-    KeepWhatTheEngineReads();
-    return XPSErrorCode::kOk;
-  }
+  KeepWhatTheEngineReads();
+  if (job.pool.failures() == failures) return XPSErrorCode::kOk;
   return XPSReportError(job, XPSErrorCode::kOutOfMemory, "Error requesting data for font part \"%.*s\"",
                         SaturateCast<int>(name.size()), name.data());
 }
@@ -203,7 +201,7 @@ void XPSFontData::KeepWhatTheEngineReads() {
   part_ = nullptr;
   rest_ = nullptr;
   bytes_.truncate(*end);
-  // Where the block cannot shrink it stays as it is, with the same bytes.
+  // A refusal to shrink, which leaves the block as it was, is seen as lack of memory like any other.
   static_cast<void>(bytes_.ShrinkToFit());
 }
 
