@@ -196,47 +196,39 @@ TEST_F(FontCache, SaysWhatIsWrongWithAPart) {
   EXPECT_EQ(Find(kObfuscatedFontName + 1).status, XPSErrorCode::kPdiError);
 }
 
-// A large font whose engine reads all lie in its first half is inflated no further than they go, and its glyphs come
-// out as they do from the whole font. The real font has hinting programs, and reads to its end when alone.
-TEST_F(FontCache, InflatesAFontOnlyAsFarAsItIsRead) {
+// A font is kept, and handed to its engine in place, only up to the end of the last table that the engine reads,
+// whether it is inflated gradually (a large font whose engine reads all lie in its first half) or whole; and its glyphs
+// come out as they do from the whole font. The real font has hinting programs, and reads to its end when alone.
+TEST_F(FontCache, KeepsAFontOnlyAsFarAsItsEngineReads) {
   const std::string whole = ReadFontFile(kTrueTypeFontPath);
   const std::string padded = WithTrailingTable(whole, "JSTF", size_t{3} << 20);
+  const std::string signedFont = WithTrailingTable(whole, "DSIG", size_t{64} << 10);
   Open(XpsBuilder()
            .AddPart("/whole.ttf", kFontContentType, whole)
            .AddPart("/padded.ttf", kFontContentType, padded)
+           .AddPart("/signed.ttf", kFontContentType, signedFont)
            .AddPart(kObfuscatedFontName, kObfuscatedFontContentType, ObfuscateFont(padded)));
   EXPECT_EQ(Find("whole.ttf").font->data.unpacked().size(), whole.size());
+  const std::pair<std::string_view, const std::string&> cut[] = {
+      {"padded.ttf", padded}, {"signed.ttf", signedFont}, {kObfuscatedFontName + 1, padded}};
+  for (const auto& [name, font] : cut) {
+    XPSFontData& data = Find(name).font->data;
+    const FRSFontData engine = data.EngineData();
+    EXPECT_EQ(engine.source, nullptr) << name;
+    EXPECT_EQ(engine.bytes.data(), data.unpacked().data()) << name;
+    // The directory has one more record than the whole font's, and the tables follow it.
+    EXPECT_EQ(AsText(engine.bytes), std::string_view(font).substr(0, whole.size() + 16)) << name;
+  }
   for (const PDIMatrix matrix : {PDIMatrix{100, 0, 0, -100}, PDIMatrix{23, 0, 0, -23}, PDIMatrix{60, 45, 45, -60}}) {
     for (const char32_t character : {U'A', U'g', U'@', U'\u00e9'}) {
       const Use expected = Find("whole.ttf", character, matrix);
       ASSERT_NE(expected.glyph, nullptr);
-      for (const std::string_view name : {"padded.ttf", kObfuscatedFontName + 1}) {
+      for (const auto& [name, font] : cut) {
         const Use use = Find(name, character, matrix);
         ASSERT_EQ(use.status, XPSErrorCode::kOk) << name;
         ExpectSameGlyph(*use.glyph, *expected.glyph);
-        EXPECT_LT(use.font->data.unpacked().size(), padded.size() / 3) << name;
       }
     }
-  }
-}
-
-// Whatever the engine may read comes at once, and the stream goes. A read beyond, which a damaged font may ask for,
-// inflates again from the start and finds the bytes as they are, the first ones still free of obfuscation.
-TEST_F(FontCache, AGradualFontKeepsWhatItsEngineDoesNotRead) {
-  const std::string padded = WithTrailingTable(ReadFontFile(kTrueTypeFontPath), "JSTF", size_t{3} << 20);
-  Open(XpsBuilder()
-           .AddPart("/padded.ttf", kFontContentType, padded)
-           .AddPart(kObfuscatedFontName, kObfuscatedFontContentType, ObfuscateFont(padded)));
-  for (const std::string_view name : {"padded.ttf", kObfuscatedFontName + 1}) {
-    XPSFontData& data = Find(name).font->data;
-    ASSERT_LT(data.unpacked().size(), padded.size() / 3) << name;
-    for (const size_t offset : {padded.size() / 2, padded.size() - 5, size_t{0}, data.unpacked().size() - 2}) {
-      std::array<uint8_t, 5> bytes{};
-      ASSERT_TRUE(data.Read(offset, bytes)) << name << " " << offset;
-      EXPECT_EQ(AsText(bytes), std::string_view(padded).substr(offset, bytes.size())) << name << " " << offset;
-    }
-    std::array<uint8_t, 6> past{};
-    EXPECT_FALSE(data.Read(padded.size() - 5, past)) << name;
   }
 }
 

@@ -159,6 +159,7 @@ XPSErrorCode XPSFontData::Load(XPSJob& job, XPSInputPart& part, std::string_view
   const auto reach = [this](uint64_t end) { return UnpackTo(end); };
   isSymbol = HasEncoding(EncodingRecords(reach), kXPSSymbolCmap);
   onlyCmap = OnlyEncoding(EncodingRecords(reach));
+  KeepWhatTheEngineReads();
   if (job.pool.failures() == failures) return XPSErrorCode::kOk;
   return XPSReportError(job, XPSErrorCode::kOutOfMemory, "Error requesting data for font part \"%.*s\"",
                         SaturateCast<int>(name.size()), name.data());
@@ -180,13 +181,28 @@ bool XPSFontData::StartGradually(XPSInputPart& part, std::string_view name, bool
 
   // The engine reads nearly all of those tables as it opens the font, so they are inflated at once: zlib pays for every
   // call, and most for the last few hundred bytes of each. The stream, and the copy that it holds, then go; a read
-  // beyond them, which no sound font asks for, inflates again from the start.
+  // beyond them, which the engine makes only of a font whose tables have not all come, inflates again from the start.
   rest_ = nullptr;
   step_ = SaturateCast<size_t>(*end);
   UnpackTo(*end);
   step_ = kInflationStep;
   rest_ = nullptr;
   return true;
+}
+
+// Handing the engine bytes in place spares it a copy of every table and of every glyph that it would read from a
+// stream, and a font cut off after the last table that it reads looks the same to it: it leaves out of its directory
+// the tables that lie beyond, which it would never have read. So the rest is given back. A gradual font whose tables
+// did not all come stays with its stream, which fails where the data does.
+void XPSFontData::KeepWhatTheEngineReads() {
+  const std::optional<uint64_t> end = EndOfTablesRead(bytes_.span());
+  if (!end || *end > bytes_.size()) return;
+  gradual_ = false;
+  part_ = nullptr;
+  rest_ = nullptr;
+  bytes_.truncate(*end);
+  // A refusal to shrink, which leaves the block as it was, is seen as lack of memory like any other.
+  static_cast<void>(bytes_.ShrinkToFit());
 }
 
 // A stream may run out of memory well before its bytes are read, and say so only then: it is given a second chance at

@@ -27,7 +27,8 @@ inline constexpr XPSCmapEncoding kXPSWansungCmap = {3, 5};
 // The bytes of a font part. A large deflated part whose engine reads all lie in its first half is inflated only as far
 // as it is read. Producers commonly put the layout tables, which only shaping reads, after all the others; and zlib,
 // which can stop anywhere, takes about twice as long per byte as libdeflate, which can only inflate a part whole. (It
-// runs only a fifth to a half more instructions, but libdeflate does several times the work in each cycle.)
+// runs more than twice the instructions, but libdeflate does fewer in each cycle.) Either way the font is kept only up
+// to the end of the last table that the engine reads, and the engine reads it in place.
 class XPSFontData final : public FRSFontSource {
  public:
   explicit XPSFontData(PMPool& pool) : bytes_(pool) {}
@@ -40,7 +41,7 @@ class XPSFontData final : public FRSFontSource {
     return gradual_ ? FRSFontData{{}, this, faceIndex} : FRSFontData{bytes_.span(), nullptr, faceIndex};
   }
 
-  // Those inflated so far: all of them unless the rest come as they are read.
+  // Those inflated so far and kept: up to the end of the tables that the engine reads, unless those came only in part.
   Bytes unpacked() const { return bytes_.span(); }
   // The bytes up to `end`, or all that there are if there are fewer.
   Bytes UnpackTo(uint64_t end);
@@ -57,6 +58,8 @@ class XPSFontData final : public FRSFontSource {
   bool StartGradually(XPSInputPart& part, std::string_view name, bool obfuscated);
 
   bool Resume();
+  // Once the font is loaded: the engine is given no more than the bytes that it may read, and those in place.
+  void KeepWhatTheEngineReads();
 
   PoolVector<uint8_t> bytes_;
   Ref<XPSInputPart> part_;    // Set while the bytes come gradually.
