@@ -282,9 +282,9 @@ class RunScale {
     pixels_[count_++] = pixels;
   }
 
-  // Each pixel of a block as a run of its own.
-  void AddReservedPixels(const uint8_t* block, uint32_t times) {
-    std::memcpy(&colors_[count_], block, kBlockPixels * sizeof(Pixel));
+  // Each pixel of a block as a run of its own, keeping only the bits of `kept` and adding `tag`.
+  void AddReservedPixels(const uint8_t* block, Pixel kept, Pixel tag, uint32_t times) {
+    for (int x = 0; x < kBlockPixels; ++x) colors_[count_ + x] = (PixelAt(block, x) & kept) | tag;
     std::fill_n(&pixels_[count_], kBlockPixels, times);
     count_ += kBlockPixels;
   }
@@ -406,16 +406,13 @@ class BlockCounter {
   BlockCounter(CountMode mode, DotSums& sums, InkWeightMemo& memo) : scale_(mode, sums, memo) {}
 
   void Add(const uint8_t* block, uint32_t times) {
-    if (!TallyIfPlain<false>(block, 0, times)) AddRuns(block, times);
+    if (!TallyIfPlain<false>(block, 0, times)) AddRuns<false>(block, 0, times);
   }
 
-  // Takes a whole block whose every pixel has this tag, shifted into place, whatever its fourth bytes hold. Paper and
-  // fills are tallied where they lie; only a block cut into runs is copied with its tag.
+  // Takes a whole block whose every pixel has this tag, shifted into place, whatever its fourth bytes hold. It is read
+  // where it lies, and its pixels get their tag only as they go on the scale.
   void AddRetagged(const uint8_t* block, Pixel tag, uint32_t times) {
-    if (TallyIfPlain<true>(block, tag, times)) return;
-    Block room;
-    for (int x = 0; x < kBlockPixels; ++x) room[x] = (PixelAt(block, x) & kColorBits) | tag;
-    AddRuns(reinterpret_cast<const uint8_t*>(room.data()), times);
+    if (!TallyIfPlain<true>(block, tag, times)) AddRuns<true>(block, tag, times);
   }
 
   // A pixel with its tag, which stands for at most kMostAtOnce.
@@ -456,28 +453,34 @@ class BlockCounter {
     return tally < kStranger;
   }
 
-  // Bit x is set where a run ends with pixel x.
-  static uint64_t RunEnds(const uint8_t* block) {
-    const auto changes = [block](int first) {
+  // Bit x is set where a run ends with pixel x. Pixels differ where the bits of `kept` do.
+  static uint64_t RunEnds(const uint8_t* block, Pixel kept) {
+    const auto changes = [block, kept](int first) {
       uint32_t bits = 0;
-      for (int i = 0; i < 32; ++i) bits |= uint32_t{PixelAt(block, first + i) != PixelAt(block, first + i + 1)} << i;
+      for (int i = 0; i < 32; ++i) {
+        bits |= uint32_t{((PixelAt(block, first + i) ^ PixelAt(block, first + i + 1)) & kept) != 0} << i;
+      }
       return uint64_t{bits} << first;
     };
     return changes(0) | changes(31) | uint64_t{1} << 63;
   }
 
-  // Photographs have runs of a pixel or two, and there weighing each pixel costs less than taking the runs apart.
-  void AddRuns(const uint8_t* block, uint32_t times) {
+  // Photographs have runs of a pixel or two, and there weighing each pixel costs less than taking the runs apart. A
+  // retagged block is not copied with its tag first: read back at an offset of one pixel, a copy that was just stored
+  // would stall every load.
+  template <bool kRetagged>
+  void AddRuns(const uint8_t* block, Pixel tag, uint32_t times) {
     constexpr int kMostRuns = 40;
+    constexpr Pixel kKept = kRetagged ? kColorBits : ~Pixel{0};
     scale_.Reserve(kBlockPixels + 1);
     scale_.AddReserved(color_, std::exchange(colorCount_, 0));
-    uint64_t ends = RunEnds(block);
+    uint64_t ends = RunEnds(block, kKept);
     if (std::popcount(ends) > kMostRuns) {
-      scale_.AddReservedPixels(block, times);
+      scale_.AddReservedPixels(block, kKept, tag, times);
     } else {
       for (int previous = -1; ends != 0; ends &= ends - 1) {
         const int end = std::countr_zero(ends);
-        scale_.AddReserved(PixelAt(block, end), (end - std::exchange(previous, end)) * times);
+        scale_.AddReserved((PixelAt(block, end) & kKept) | tag, (end - std::exchange(previous, end)) * times);
       }
     }
     color_ = scale_.LastCounted();
