@@ -123,13 +123,13 @@ TEST(InkCounter, RemembersWeightsOnlyForTheTablesThatMadeThem) {
   }
   std::vector<uint32_t> black(64 * 40, 0);
   InkCounters counters;
-  for (const std::vector<uint32_t>* pixels : {&text, &black}) {
+  for (const std::vector<uint32_t>* page : {&text, &black}) {
     const InkCounters before = counters;
-    const uint64_t inked = CountInkDots(CountMode::kColorTagged, counters, Describe(*pixels, 64));
+    const uint64_t inked = CountInkDots(CountMode::kColorTagged, counters, Describe(*page, 64));
     const std::array<uint64_t, 5> added = {counters.cyan - before.cyan, counters.magenta - before.magenta,
                                            counters.yellow - before.yellow, counters.black - before.black, inked};
-    EXPECT_EQ(added, Count(PlainCount, CountMode::kColorTagged, Describe(*pixels, 64)))
-        << (pixels == &text ? "text" : "black");
+    EXPECT_EQ(added, Count(PlainCount, CountMode::kColorTagged, Describe(*page, 64)))
+        << (page == &text ? "text" : "black");
   }
 }
 
