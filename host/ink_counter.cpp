@@ -69,6 +69,21 @@ InkTables SelectTables(CountMode mode) {
   return tables;
 }
 
+// The tables of each colour's tag. Where every colour of a batch has one tag, that tag's tables serve them all, which
+// spares a look-up for each colour in the two loops that read the tables.
+struct TablesByTag {
+  const InkTables& tables;
+  const uint8_t* Lut(Pixel color) const { return tables.luts[color >> kTagShift]->data(); }
+  const DotWeights& BlackWeights(Pixel color) const { return *tables.blackWeights[color >> kTagShift]; }
+};
+
+struct TablesOfOneTag {
+  const uint8_t* lut;
+  const DotWeights* blackWeights;
+  const uint8_t* Lut(Pixel) const { return lut; }
+  const DotWeights& BlackWeights(Pixel) const { return *blackWeights; }
+};
+
 constexpr uint32_t Red(Pixel pixel) { return pixel >> 16 & 0xFF; }
 constexpr uint32_t Green(Pixel pixel) { return pixel >> 8 & 0xFF; }
 constexpr uint32_t Blue(Pixel pixel) { return pixel & 0xFF; }
@@ -86,21 +101,23 @@ struct DotSums {
 using PackedWeights = uint64_t;
 using WeightBatch = std::array<PackedWeights, kBatch>;
 
-PackedWeights PackWeights(const InkTables& tables, Pixel color, uint32_t inks) {
+template <typename Tables>
+PackedWeights PackWeights(const Tables& tables, Pixel color, uint32_t inks) {
   const auto weight = [](const DotWeights& table, uint32_t level) { return PackedWeights{table[level]}; };
   return weight(DotWeightCyan, inks & 0xFF) | weight(DotWeightMagenta, inks >> 8 & 0xFF) << 16 |
-         weight(DotWeightYellow, inks >> 16 & 0xFF) << 32 |
-         weight(*tables.blackWeights[color >> kTagShift], inks >> 24) << 48;
+         weight(DotWeightYellow, inks >> 16 & 0xFF) << 32 | weight(tables.BlackWeights(color), inks >> 24) << 48;
 }
 
 // The tetrahedron that holds a colour runs from the cell's near corner along the axis of the largest fraction, then of
 // the middle one, then of the smallest, to the far corner. Packing each axis's stride under its fraction sorts both at
 // once, without a branch; which way a tie falls does not matter, since the corner between equal fractions has weight 0.
-// The inks come out as the tables hold them, cyan in the lowest byte.
-void InterpolateTetrahedral(const InkTables& tables, const Batch& colors, size_t count, Batch& inks) {
+// The corner before the far one lies the two larger fractions' strides from the near one, whose sum is kept with the
+// sum of those fractions above it. The inks come out as the tables hold them, cyan in the lowest byte.
+template <typename Tables>
+void InterpolateTetrahedral(const Tables& tables, const Batch& colors, size_t count, Batch& inks) {
   using Lut = ColorLutDesc;
   constexpr uint32_t kFraction = Lut::kGridStep - 1, kStrideBits = 16, kStride = (1 << kStrideBits) - 1;
-  Batch cell, largest, middle, smallest;
+  Batch cell, largest, largerTwo, smallest;
   for (size_t i = 0; i < count; ++i) {
     const uint32_t red = Red(colors[i]), green = Green(colors[i]), blue = Blue(colors[i]);
     const uint32_t r = (red & kFraction) << kStrideBits | Lut::kStrideRed;
@@ -108,23 +125,23 @@ void InterpolateTetrahedral(const InkTables& tables, const Batch& colors, size_t
     const uint32_t b = (blue & kFraction) << kStrideBits | Lut::kStrideBlue;
     largest[i] = std::max(std::max(r, g), b);
     smallest[i] = std::min(std::min(r, g), b);
-    middle[i] = r + g + b - largest[i] - smallest[i];
+    largerTwo[i] = r + g + b - smallest[i];
     cell[i] = (red >> Lut::kShift) * Lut::kStrideRed + (green >> Lut::kShift) * Lut::kStrideGreen +
               (blue >> Lut::kShift) * Lut::kStrideBlue;
   }
 
   std::array<Batch, 4> corners;
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* near = tables.luts[colors[i] >> kTagShift]->data() + cell[i];
-    const uint8_t* far = near + Lut::kStrideRed + Lut::kStrideGreen + Lut::kStrideBlue;
+    const uint8_t* near = tables.Lut(colors[i]) + cell[i];
     corners[0][i] = LoadUnaligned<uint32_t>(near);
     corners[1][i] = LoadUnaligned<uint32_t>(near + (largest[i] & kStride));
-    corners[2][i] = LoadUnaligned<uint32_t>(far - (smallest[i] & kStride));
-    corners[3][i] = LoadUnaligned<uint32_t>(far);
+    corners[2][i] = LoadUnaligned<uint32_t>(near + (largerTwo[i] & kStride));
+    corners[3][i] = LoadUnaligned<uint32_t>(near + Lut::kStrideRed + Lut::kStrideGreen + Lut::kStrideBlue);
   }
 
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t f1 = largest[i] >> kStrideBits, f2 = middle[i] >> kStrideBits, f3 = smallest[i] >> kStrideBits;
+    const uint32_t f1 = largest[i] >> kStrideBits, f2 = (largerTwo[i] >> kStrideBits) - f1;
+    const uint32_t f3 = smallest[i] >> kStrideBits;
     // Two inks at once, in every other byte.
     const auto mix = [&](int shift) {
       constexpr uint32_t kPair = 0x00FF00FF;
@@ -139,29 +156,48 @@ void InterpolateTetrahedral(const InkTables& tables, const Batch& colors, size_t
 #if defined(__x86_64__)
 bool CanMultiplyWide() { return __builtin_cpu_supports("avx2"); }
 
+// The four sums, one in each 64-bit lane of its own vector.
+struct WideSums {
+  __m256i cyan, magenta, yellow, black;
+};
+
+// Adds four colours: their counts of pixels in 32 bits, their weights packed in 64.
+[[gnu::target("avx2"), gnu::always_inline]] inline void AddFour(WideSums& sums, __m128i pixels, __m256i packed) {
+  const __m256i times = _mm256_cvtepu32_epi64(pixels), low16 = _mm256_set1_epi64x(0xFFFF);
+  sums.cyan = _mm256_add_epi64(sums.cyan, _mm256_mul_epu32(times, _mm256_and_si256(packed, low16)));
+  sums.magenta =
+      _mm256_add_epi64(sums.magenta, _mm256_mul_epu32(times, _mm256_and_si256(_mm256_srli_epi64(packed, 16), low16)));
+  sums.yellow =
+      _mm256_add_epi64(sums.yellow, _mm256_mul_epu32(times, _mm256_and_si256(_mm256_srli_epi64(packed, 32), low16)));
+  sums.black = _mm256_add_epi64(sums.black, _mm256_mul_epu32(times, _mm256_srli_epi64(packed, 48)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t LaneTotal(__m256i lanes) {
+  alignas(32) uint64_t parts[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(parts), lanes);
+  return parts[0] + parts[1] + parts[2] + parts[3];
+}
+
 // Adds up so many pixels of each colour times its weights, four colours at a time: a product of 32 bits by 16 is one
 // multiplication of the low halves of two 64-bit lanes, which compilers do not see in the plain loop.
 [[gnu::target("avx2")]] void AddWeightsWide(const Batch& pixels, const WeightBatch& weights, size_t count,
                                             DotSums& sums) {
-  using Lanes = __m256i;
-  const Lanes low16 = _mm256_set1_epi64x(0xFFFF);
-  Lanes inks[4] = {};
-  for (size_t i = 0; i < count; i += 4) {
+  WideSums wide = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    AddFour(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pixels[i])),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&weights[i])));
+  }
+  // The last one to three colours, without reading the batch's unset entries.
+  if (i < count) {
     const __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(count - i)), _mm_setr_epi32(0, 1, 2, 3));
-    const Lanes times = _mm256_cvtepu32_epi64(_mm_maskload_epi32(reinterpret_cast<const int*>(&pixels[i]), live));
-    const Lanes packed =
-        _mm256_maskload_epi64(reinterpret_cast<const long long*>(&weights[i]), _mm256_cvtepi32_epi64(live));
-    for (int ink = 0; ink < 4; ++ink) {
-      const Lanes weight = _mm256_and_si256(_mm256_srli_epi64(packed, 16 * ink), low16);
-      inks[ink] = _mm256_add_epi64(inks[ink], _mm256_mul_epu32(times, weight));
-    }
+    AddFour(wide, _mm_maskload_epi32(reinterpret_cast<const int*>(&pixels[i]), live),
+            _mm256_maskload_epi64(reinterpret_cast<const long long*>(&weights[i]), _mm256_cvtepi32_epi64(live)));
   }
-  uint64_t* const sum[4] = {&sums.cyan, &sums.magenta, &sums.yellow, &sums.black};
-  for (int ink = 0; ink < 4; ++ink) {
-    alignas(32) uint64_t lanes[4];
-    _mm256_store_si256(reinterpret_cast<Lanes*>(lanes), inks[ink]);
-    *sum[ink] += lanes[0] + lanes[1] + lanes[2] + lanes[3];
-  }
+  sums.cyan += LaneTotal(wide.cyan);
+  sums.magenta += LaneTotal(wide.magenta);
+  sums.yellow += LaneTotal(wide.yellow);
+  sums.black += LaneTotal(wide.black);
 }
 #else
 bool CanMultiplyWide() { return false; }
@@ -246,9 +282,9 @@ class RunScale {
     pixels_[count_++] = pixels;
   }
 
-  // Each pixel of a block as a run of its own.
-  void AddReservedPixels(const uint8_t* block, uint32_t times) {
-    std::memcpy(&colors_[count_], block, kBlockPixels * sizeof(Pixel));
+  // Each pixel of a block as a run of its own, keeping only the bits of `kept` and adding `tag`.
+  void AddReservedPixels(const uint8_t* block, Pixel kept, Pixel tag, uint32_t times) {
+    for (int x = 0; x < kBlockPixels; ++x) colors_[count_ + x] = (PixelAt(block, x) & kept) | tag;
     std::fill_n(&pixels_[count_], kBlockPixels, times);
     count_ += kBlockPixels;
   }
@@ -265,14 +301,21 @@ class RunScale {
   [[gnu::noinline]] INKCOUNT_VECTOR_CLONES void Weigh() {
     const size_t count = std::exchange(count_, 0);
     uint32_t inked = 0;
+    Pixel anyTag = 0, everyTag = kUncounted;  // In the highest bytes.
     for (size_t i = 0; i < count; ++i) {
-      // What is not counted becomes no pixels of a colour that the tables have.
+      // What is not counted becomes no pixels of a colour that the tables have: black of an image, which the memo may
+      // keep, so it is weighed with the image's tables.
       const uint32_t keep = IsCounted(colors_[i]) ? ~0u : 0;
-      colors_[i] &= keep;
+      anyTag |= colors_[i] &= keep;
+      everyTag &= colors_[i];
       inked += pixels_[i] &= keep;
     }
     sums_.inked += inked;
-    mono_ ? WeighMono(count) : WeighColor(count);
+    if (mono_) return WeighMono(count);
+    if (const uint32_t tag = anyTag >> kTagShift; tag == everyTag >> kTagShift) {
+      return WeighColor(TablesOfOneTag{tables_.luts[tag]->data(), tables_.blackWeights[tag]}, count);
+    }
+    WeighColor(TablesByTag{tables_}, count);
   }
 
  private:
@@ -300,20 +343,21 @@ class RunScale {
 
   // Photographs hardly repeat a colour; the memo rests there, and costs next to nothing. The way without it is kept
   // apart, whole, since mixing the two ways slows both.
-  void WeighColor(size_t count) {
+  template <typename Tables>
+  void WeighColor(const Tables& tables, size_t count) {
     Batch inks;
     if (!memo_.Asked()) {
-      InterpolateTetrahedral(tables_, colors_, count, inks);
-      WeighInterpolated(count, inks);
+      InterpolateTetrahedral(tables, colors_, count, inks);
+      WeighInterpolated(tables, count, inks);
       return;
     }
     Batch slots, missed, missedColors;
     WeightBatch weights;
     const size_t misses = LookUp(count, slots, missed, missedColors, weights);
-    InterpolateTetrahedral(tables_, missedColors, misses, inks);
+    InterpolateTetrahedral(tables, missedColors, misses, inks);
     size_t colorsMissed = 0;
     for (size_t j = 0; j < misses; ++j) {
-      const PackedWeights packed = PackWeights(tables_, missedColors[j], inks[j]);
+      const PackedWeights packed = PackWeights(tables, missedColors[j], inks[j]);
       weights[missed[j]] = packed;
       colorsMissed += memo_.Keep(slots[missed[j]], missedColors[j], packed);
     }
@@ -332,14 +376,15 @@ class RunScale {
     sums_ = sums;
   }
 
-  void WeighInterpolated(size_t count, const Batch& inks) {
+  template <typename Tables>
+  void WeighInterpolated(const Tables& tables, size_t count, const Batch& inks) {
     DotSums sums = sums_;  // A copy can stay in registers.
     for (size_t i = 0; i < count; ++i) {
       const uint64_t pixels = pixels_[i];
       sums.cyan += pixels * DotWeightCyan[inks[i] & 0xFF];
       sums.magenta += pixels * DotWeightMagenta[inks[i] >> 8 & 0xFF];
       sums.yellow += pixels * DotWeightYellow[inks[i] >> 16 & 0xFF];
-      sums.black += pixels * BlackWeight(colors_[i], inks[i] >> 24);
+      sums.black += pixels * tables.BlackWeights(colors_[i])[inks[i] >> 24];
     }
     sums_ = sums;
   }
@@ -361,16 +406,13 @@ class BlockCounter {
   BlockCounter(CountMode mode, DotSums& sums, InkWeightMemo& memo) : scale_(mode, sums, memo) {}
 
   void Add(const uint8_t* block, uint32_t times) {
-    if (!TallyIfPlain<false>(block, 0, times)) AddRuns(block, times);
+    if (!TallyIfPlain<false>(block, 0, times)) AddRuns<false>(block, 0, times);
   }
 
-  // Takes a whole block whose every pixel has this tag, shifted into place, whatever its fourth bytes hold. Paper and
-  // fills are tallied where they lie; only a block cut into runs is copied with its tag.
+  // Takes a whole block whose every pixel has this tag, shifted into place, whatever its fourth bytes hold. It is read
+  // where it lies, and its pixels get their tag only as they go on the scale.
   void AddRetagged(const uint8_t* block, Pixel tag, uint32_t times) {
-    if (TallyIfPlain<true>(block, tag, times)) return;
-    Block room;
-    for (int x = 0; x < kBlockPixels; ++x) room[x] = (PixelAt(block, x) & kColorBits) | tag;
-    AddRuns(reinterpret_cast<const uint8_t*>(room.data()), times);
+    if (!TallyIfPlain<true>(block, tag, times)) AddRuns<true>(block, tag, times);
   }
 
   // A pixel with its tag, which stands for at most kMostAtOnce.
@@ -411,28 +453,34 @@ class BlockCounter {
     return tally < kStranger;
   }
 
-  // Bit x is set where a run ends with pixel x.
-  static uint64_t RunEnds(const uint8_t* block) {
-    const auto changes = [block](int first) {
+  // Bit x is set where a run ends with pixel x. Pixels differ where the bits of `kept` do.
+  static uint64_t RunEnds(const uint8_t* block, Pixel kept) {
+    const auto changes = [block, kept](int first) {
       uint32_t bits = 0;
-      for (int i = 0; i < 32; ++i) bits |= uint32_t{PixelAt(block, first + i) != PixelAt(block, first + i + 1)} << i;
+      for (int i = 0; i < 32; ++i) {
+        bits |= uint32_t{((PixelAt(block, first + i) ^ PixelAt(block, first + i + 1)) & kept) != 0} << i;
+      }
       return uint64_t{bits} << first;
     };
     return changes(0) | changes(31) | uint64_t{1} << 63;
   }
 
-  // Photographs have runs of a pixel or two, and there weighing each pixel costs less than taking the runs apart.
-  void AddRuns(const uint8_t* block, uint32_t times) {
+  // Photographs have runs of a pixel or two, and there weighing each pixel costs less than taking the runs apart. A
+  // retagged block is not copied with its tag first: read back at an offset of one pixel, a copy that was just stored
+  // would stall every load.
+  template <bool kRetagged>
+  void AddRuns(const uint8_t* block, Pixel tag, uint32_t times) {
     constexpr int kMostRuns = 40;
+    constexpr Pixel kKept = kRetagged ? kColorBits : ~Pixel{0};
     scale_.Reserve(kBlockPixels + 1);
     scale_.AddReserved(color_, std::exchange(colorCount_, 0));
-    uint64_t ends = RunEnds(block);
+    uint64_t ends = RunEnds(block, kKept);
     if (std::popcount(ends) > kMostRuns) {
-      scale_.AddReservedPixels(block, times);
+      scale_.AddReservedPixels(block, kKept, tag, times);
     } else {
       for (int previous = -1; ends != 0; ends &= ends - 1) {
         const int end = std::countr_zero(ends);
-        scale_.AddReserved(PixelAt(block, end), (end - std::exchange(previous, end)) * times);
+        scale_.AddReserved((PixelAt(block, end) & kKept) | tag, (end - std::exchange(previous, end)) * times);
       }
     }
     color_ = scale_.LastCounted();

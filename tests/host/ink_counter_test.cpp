@@ -113,6 +113,24 @@ TEST(InkCounter, RemembersWeightsOnlyForTheTablesThatMadeThem) {
                                            reused.yellow - before.yellow, reused.black - before.black, inked};
     EXPECT_EQ(added, Count(PlainCount, mode, bitmap, 12)) << "mode " << number;
   }
+
+  // Paper between text puts colours that count nothing on the scale beside text alone; black of an image, counted
+  // next, must still be weighed with the image's tables. A colour of the text's upper half takes black's slot in the
+  // memo, to leave it free there for what the lower half brings.
+  std::vector<uint32_t> text(64 * 40);
+  for (size_t i = 0; i < text.size(); ++i) {
+    text[i] = i / 3 % 2 ? 0xFFFFFFFF : i % 5 || i >= text.size() / 2 ? 0x01123456 : 0x010001EE;
+  }
+  std::vector<uint32_t> black(64 * 40, 0);
+  InkCounters counters;
+  for (const std::vector<uint32_t>* page : {&text, &black}) {
+    const InkCounters before = counters;
+    const uint64_t inked = CountInkDots(CountMode::kColorTagged, counters, Describe(*page, 64));
+    const std::array<uint64_t, 5> added = {counters.cyan - before.cyan, counters.magenta - before.magenta,
+                                           counters.yellow - before.yellow, counters.black - before.black, inked};
+    EXPECT_EQ(added, Count(PlainCount, CountMode::kColorTagged, Describe(*page, 64)))
+        << (page == &text ? "text" : "black");
+  }
 }
 
 // Rendered pages bring their tags in a plane, and leave in the pixels' fourth bytes whatever was there. Blocks without
