@@ -116,7 +116,7 @@ void PMHeap::Free(void* block, size_t size) {
 }
 
 // A chunk for so many bytes, out of the free lists and cut to size. The caller notes it as written.
-PMHeap::Chunk* PMHeap::Take(size_t size) {
+inline PMHeap::Chunk* PMHeap::Take(size_t size) {
   const size_t needed = ChunkSizeFor(size);
   Chunk* chunk = FindFree(needed);
   if (!chunk && !(chunk = AddRegion())) return nullptr;
@@ -179,8 +179,8 @@ bool PMHeap::InLatestRegion(const Chunk& chunk) const {
 
 // The chunk is the caller's now, and so is the tag and the links that its trimmed rest may have been given after it.
 void PMHeap::NoteWritten(const Chunk& chunk) {
-  if (InLatestRegion(chunk))
-    fresh_ = std::max(fresh_, reinterpret_cast<uintptr_t>(&chunk) + chunk.size + sizeof(Chunk));
+  const uintptr_t end = reinterpret_cast<uintptr_t>(&chunk) + chunk.size + sizeof(Chunk);
+  if (end > fresh_ && InLatestRegion(chunk)) fresh_ = end;
 }
 
 void PMHeap::Release(Chunk* chunk) {
