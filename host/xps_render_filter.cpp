@@ -43,8 +43,24 @@ XPSErrorCode CTrimelFilterXpsRender::PullPage() {
   XPSPageHandle page;
   RETURN_IF_FAILED(job_.XPSRenderPageBegin(request_, page));
   sink_->BeginPage(page.width, page.height);
+  RETURN_IF_FAILED(ReserveForPage(page));
   for (int32_t band = 0; band < page.bandCount(); ++band) RETURN_IF_FAILED(job_.XPSRenderBand(page, band));
   return kOk;
+}
+
+// The buffers are made large enough for the largest marked part of any band at once: growing them band by band would
+// leave each smaller block behind as a hole below the next.
+XPSErrorCode CTrimelFilterXpsRender::ReserveForPage(XPSPageHandle page) {
+  if (!page.renderer) return kOk;
+  const auto area = [](const PixelBox& box) { return int64_t{box.width()} * box.height(); };
+  PixelBox largest;
+  for (page.bandIndex = 0; page.bandIndex < page.bandCount(); ++page.bandIndex) {
+    const PixelBox box = XPSMarkedPartOfBand(page);
+    if (area(box) > area(largest)) largest = box;
+  }
+  if (largest.empty()) return kOk;
+  RETURN_IF_FAILED(Reserve(largest, ColorFormat::kRGB8i32, bandBuffer_));
+  return page.colorFormat == ColorFormat::kK8 ? kOk : Reserve(largest, ColorFormat::kTags, tagBuffer_);
 }
 
 XPSErrorCode CTrimelFilterXpsRender::OnQueryPixelFormat(ColorFormat& format) {
@@ -112,29 +128,29 @@ XPSErrorCode CTrimelFilterXpsRender::HostBandOutput(const XPSPageHandle& page) {
 
 XPSErrorCode CTrimelFilterXpsRender::CopyPlane(const XPSPageHandle& page, const PixelBox& box, ColorFormat format,
                                                DLPlaneId id, PoolBuffer<uint32_t>& buffer) {
-  RETURN_IF_FAILED(Reserve(page, format, buffer));
+  RETURN_IF_FAILED(Reserve(box, format, buffer));
   return XPSRenderBandPlane(page, box, format, id, WordsAsBytes(buffer));
 }
 
 // The pixels come only where a mark may have painted; the counter reads none whose tag is 0.
 XPSErrorCode CTrimelFilterXpsRender::CopyWithTags(const XPSPageHandle& page, const PixelBox& box) {
-  RETURN_IF_FAILED(Reserve(page, ColorFormat::kRGB8i32, bandBuffer_));
-  RETURN_IF_FAILED(Reserve(page, ColorFormat::kTags, tagBuffer_));
+  RETURN_IF_FAILED(Reserve(box, ColorFormat::kRGB8i32, bandBuffer_));
+  RETURN_IF_FAILED(Reserve(box, ColorFormat::kTags, tagBuffer_));
   return XPSRenderBandWithTags(page, box, WordsAsBytes(bandBuffer_), WordsAsBytes(tagBuffer_));
 }
 
 // Cells that one fill covers whole are written only where the sink learns their colour.
 XPSErrorCode CTrimelFilterXpsRender::CopyCells(const XPSPageHandle& page, const PixelBox& box, DLReach& cells) {
-  RETURN_IF_FAILED(Reserve(page, ColorFormat::kRGB8i32, bandBuffer_));
-  RETURN_IF_FAILED(Reserve(page, ColorFormat::kTags, tagBuffer_));
+  RETURN_IF_FAILED(Reserve(box, ColorFormat::kRGB8i32, bandBuffer_));
+  RETURN_IF_FAILED(Reserve(box, ColorFormat::kTags, tagBuffer_));
   return XPSRenderBandCells(page, box, WordsAsBytes(bandBuffer_), WordsAsBytes(tagBuffer_), cells);
 }
 
-// Room for the widest band at once: growing step by step would touch fresh memory at every step. The memory starts
-// cleared, since not every pixel of it is written.
-XPSErrorCode CTrimelFilterXpsRender::Reserve(const XPSPageHandle& page, ColorFormat format,
-                                             PoolBuffer<uint32_t>& buffer) {
-  const size_t words = SizeProduct(DLRowBytes(format, AlignUp(page.width, 32)), page.bandHeight) / sizeof(uint32_t);
+// Room for the marked part of a band, whose rows are as long as it is wide. What lies beyond the marks is never
+// written, but the heap's high-water mark decides the pages that a job touches, so the buffer is no larger than the
+// largest part asked for. The memory starts cleared, since not every pixel of it is written.
+XPSErrorCode CTrimelFilterXpsRender::Reserve(const PixelBox& box, ColorFormat format, PoolBuffer<uint32_t>& buffer) {
+  const size_t words = SizeProduct(DLRowBytes(format, box.width()), box.height()) / sizeof(uint32_t);
   if (buffer.size() < words && !buffer.AllocateZeroed(pool_, words)) return XPSReportOutOfMemory(errorLog_);
   return kOk;
 }

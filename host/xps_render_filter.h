@@ -34,17 +34,18 @@ class CTrimelFilterXpsRender final : private XPSHost {
   XPSErrorCode HostBandOutput(const XPSPageHandle& page) override;
 
   XPSErrorCode PullPage();
+  XPSErrorCode ReserveForPage(XPSPageHandle page);
   XPSErrorCode CopyPlane(const XPSPageHandle& page, const PixelBox& box, ColorFormat format, DLPlaneId id,
                          PoolBuffer<uint32_t>& buffer);
   XPSErrorCode CopyWithTags(const XPSPageHandle& page, const PixelBox& box);
   XPSErrorCode CopyCells(const XPSPageHandle& page, const PixelBox& box, DLReach& cells);
-  XPSErrorCode Reserve(const XPSPageHandle& page, ColorFormat format, PoolBuffer<uint32_t>& buffer);
+  XPSErrorCode Reserve(const PixelBox& box, ColorFormat format, PoolBuffer<uint32_t>& buffer);
 
   PMPool& pool_;
   XPSSeverityTable severityTable_;
   std::array<char, 1024> logBuffer_;
   XPSErrorLog errorLog_;
-  PoolBuffer<uint32_t> bandBuffer_;  // These two only grow.
+  PoolBuffer<uint32_t> bandBuffer_;  // These two only grow, to the largest marked part of a band.
   PoolBuffer<uint32_t> tagBuffer_;
   XPSJobControl job_;
 

@@ -18,6 +18,12 @@ std::string Patch(int inches, std::string_view fill = "#000000") {
          R"("/>)";
 }
 
+// An inch high and so many wide, from an inch from the left, `top` inches down.
+std::string Bar(int top, int inches) {
+  return R"(<Path Data="M 96,)" + std::to_string(96 * top) + " h " + std::to_string(96 * inches) + R"( v 96 h -)" +
+         std::to_string(96 * inches) + R"( Z" Fill="#000000"/>)";
+}
+
 constexpr double kDotsPerSquareInch = 600 * 600;
 
 class XpsRoute : public testing::Test {
@@ -79,6 +85,21 @@ TEST_F(XpsRoute, SeparatesColors) {
   EXPECT_NEAR(result_.page.magenta, 2 * kDotsPerSquareInch, 0.02 * kDotsPerSquareInch);
   EXPECT_NEAR(result_.page.yellow, 2 * kDotsPerSquareInch, 0.02 * kDotsPerSquareInch);
   EXPECT_EQ(result_.page.cyan + result_.page.black, 0u);
+}
+
+// The band buffers are as large as the largest marked part of a page: a page with a wider part must get more, one with
+// a narrower part makes do with what is there.
+TEST_F(XpsRoute, CountsPagesWhoseMarksNarrowAndWiden) {
+  for (const char* output : {"", "Grayscale"}) {
+    XpsBuilder xps;
+    xps.AddPage(Bar(1, 1) + Bar(3, 3) + Bar(5, 2)).AddPage(Bar(2, 6)).AddPage(Bar(7, 1));
+    if (*output) xps.SetJobTicket(TicketFeature("PageOutputColor", output));
+    for (const std::string level : {"OCTA", "FULL"}) {
+      SCOPED_TRACE(level + " " + output);
+      Start(xps.Build(), "ID_REDUCELEVEL=" + level);
+      EXPECT_EQ(BlackOf({0, 1, 2, 0}), std::vector({6, 6, 1, 6}));
+    }
+  }
 }
 
 TEST_F(XpsRoute, EachPageHasItsOwnTicketsInAnyOrder) {

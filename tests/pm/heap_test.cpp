@@ -10,7 +10,8 @@
 namespace inkcount {
 namespace {
 
-// A block whose two ends hold a mark, which a neighbour or a tag that overlaps it would spoil.
+// A block whose two ends hold a mark, which a neighbour or a tag that overlaps it would spoil. A block of up to a
+// megabyte is marked throughout, so that a zeroed one that the heap failed to clear shows it.
 struct MarkedBlock {
   uint8_t* bytes = nullptr;
   size_t size = 0;
@@ -18,6 +19,8 @@ struct MarkedBlock {
 
   std::span<uint8_t> head() const { return {bytes, std::min<size_t>(size, 256)}; }
   std::span<uint8_t> tail() const { return std::span(bytes, size).last(head().size()); }
+  std::span<uint8_t> marked() const { return size <= (1 << 20) ? std::span(bytes, size) : head(); }
+  std::span<uint8_t> markedEnd() const { return size <= (1 << 20) ? std::span(bytes, 0) : tail(); }
   bool Holds(std::span<uint8_t> part) const { return std::ranges::count(part, mark) == std::ssize(part); }
 };
 
@@ -35,13 +38,20 @@ TEST(Heap, BlocksOfAllSizesStayApartAndKeepTheirContent) {
     }
     const size_t scale = step % 20 == 0 ? PMHeap::kLargeBlock * 5 / 4 : size_t{8} << random() % 14;
     const size_t size = random() % scale, kept = std::min(block.head().size(), size);
-    void* bytes = block.bytes ? heap.Resize(block.bytes, block.size, size) : heap.Allocate(size);
+    const bool zeroed = !block.bytes && random() % 3 == 0;
+    void* bytes = block.bytes ? heap.Resize(block.bytes, block.size, size)
+                  : zeroed    ? heap.AllocateZeroed(size)
+                              : heap.Allocate(size);
     ASSERT_TRUE(bytes && reinterpret_cast<uintptr_t>(bytes) % kPMAlignment == 0);
     ASSERT_TRUE(block.Holds({static_cast<uint8_t*>(bytes), kept})) << step;
 
-    block = {static_cast<uint8_t*>(bytes), size, static_cast<uint8_t>(step)};
-    std::ranges::fill(block.head(), block.mark);
-    std::ranges::fill(block.tail(), block.mark);
+    block = {static_cast<uint8_t*>(bytes), size, static_cast<uint8_t>(step | 1)};
+    for (const std::span<uint8_t> part : {block.marked(), block.markedEnd()}) {
+      if (zeroed) {
+        ASSERT_EQ(std::ranges::count(part, 0), std::ssize(part)) << step;
+      }
+      std::ranges::fill(part, block.mark);
+    }
   }
   for (const MarkedBlock& block : blocks) {
     if (block.bytes) heap.Free(block.bytes, block.size);
@@ -56,6 +66,18 @@ TEST(Heap, FreedNeighboursJoinAndABlockGrowsIntoThem) {
   EXPECT_EQ(heap.Allocate(2000), blocks[0]);
   EXPECT_EQ(heap.Resize(blocks[0], 2000, 3000), blocks[0]);
   EXPECT_NE(heap.Resize(blocks[0], 3000, 4000), blocks[0]);
+}
+
+// Fresh memory is known to be clear, and the heap must not lose track of the memory that a block grew into.
+TEST(Heap, AZeroedBlockIsClearWhereABlockGrewBefore) {
+  PMHeap heap;
+  auto* grown = static_cast<uint8_t*>(heap.Resize(heap.Allocate(100), 100, 5000));
+  std::fill_n(grown, 5000, 0xEE);
+  heap.Free(grown, 5000);
+  auto* zeroed = static_cast<uint8_t*>(heap.AllocateZeroed(6000));
+  ASSERT_EQ(zeroed, grown);
+  EXPECT_EQ(std::count(zeroed, zeroed + 6000, 0), 6000);
+  heap.Free(zeroed, 6000);
 }
 
 TEST(Heap, ALargeBlockOutlivesARefusalToGrow) {

@@ -173,12 +173,16 @@ DLPixmap DLPixmapWindow(const DLPixmap& pixmap, const PixelBox& box) {
 
 void DLFloodPlane(const DLPixmapPlane& plane, ColorFormat format, const PixelBox& box, uint8_t value) {
   if (box.empty()) return;
-  const int32_t rowBytes = DLRowBytes(format, box.width());
+  const int32_t rowBytes = DLRowBytes(format, box.width()), rows = box.height();
   if (plane.rowBytes == rowBytes) {
-    std::memset(plane.data, value, SizeProduct(rowBytes, box.height()));
-  } else {
-    for (int32_t row = 0; row < box.height(); ++row) std::memset(plane.row(row), value, rowBytes);
+    std::memset(plane.data, value, SizeProduct(rowBytes, rows));
+    return;
   }
+  // Held apart from the plane and the box, which the stores could change for all that the compiler knows. Such rows
+  // are often short, the cells of a reach.
+  uint8_t* row = plane.data;
+  const ptrdiff_t stride = plane.rowBytes;
+  for (int32_t y = 0; y < rows; ++y, row += stride) std::memset(row, value, rowBytes);
 }
 
 void DLClearToPaper(const DLPixmap& pixmap) {

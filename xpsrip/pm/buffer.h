@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -41,9 +40,10 @@ class PoolBuffer {
   }
 
   [[nodiscard]] bool AllocateZeroed(PMPool& pool, size_t size, CallSite site = CallSite::Here()) {
-    if (!Allocate(pool, size, site)) return false;
-    std::memset(data_, 0, size * sizeof(T));
-    return true;
+    reset();
+    data_ = static_cast<T*>(PMAllocZeroed(pool, SizeProduct(size, sizeof(T)), PMFlag::kGeneral, site));
+    size_ = data_ ? size : 0;
+    return data_ != nullptr;
   }
 
   // For scratch space: keeps a block that is large enough, else allocates.

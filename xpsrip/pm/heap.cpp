@@ -72,11 +72,21 @@ PMHeap::~PMHeap() {
 
 void* PMHeap::Allocate(size_t size) {
   if (size >= kLargeBlock) return MapMemory(size);
-  const size_t needed = ChunkSizeFor(size);
-  Chunk* chunk = FindFree(needed);
-  if (!chunk && !(chunk = AddRegion())) return nullptr;
-  Unlist(*chunk);
-  Trim(*chunk, needed);
+  Chunk* chunk = Take(size);
+  if (!chunk) return nullptr;
+  NoteWritten(*chunk);
+  return chunk->block();
+}
+
+void* PMHeap::AllocateZeroed(size_t size) {
+  if (size >= kLargeBlock) return MapMemory(size);
+  Chunk* chunk = Take(size);
+  if (!chunk) return nullptr;
+  // What lies beyond the mark is still as the system gave it.
+  const auto start = reinterpret_cast<uintptr_t>(chunk->block()), end = start + size;
+  const uintptr_t written = InLatestRegion(*chunk) ? std::clamp(fresh_, start, end) : end;
+  std::memset(chunk->block(), 0, written - start);
+  NoteWritten(*chunk);
   return chunk->block();
 }
 
@@ -89,6 +99,7 @@ void* PMHeap::Resize(void* block, size_t oldSize, size_t size) {
     if (needed <= room) {
       Extend(chunk);
       Trim(chunk, needed);
+      NoteWritten(chunk);
       return block;
     }
   }
@@ -102,6 +113,16 @@ void* PMHeap::Resize(void* block, size_t oldSize, size_t size) {
 void PMHeap::Free(void* block, size_t size) {
   if (size >= kLargeBlock) return UnmapMemory(block, size);
   Release(Chunk::Of(block));
+}
+
+// A chunk for so many bytes, out of the free lists and cut to size. The caller notes it as written.
+inline PMHeap::Chunk* PMHeap::Take(size_t size) {
+  const size_t needed = ChunkSizeFor(size);
+  Chunk* chunk = FindFree(needed);
+  if (!chunk && !(chunk = AddRegion())) return nullptr;
+  Unlist(*chunk);
+  Trim(*chunk, needed);
+  return chunk;
 }
 
 // The latest of the size's own class if it happens to fit, or else one of the next larger class that has any.
@@ -121,12 +142,14 @@ PMHeap::Chunk* PMHeap::AddRegion() {
   if (!memory) return nullptr;
   regions_ = new (memory) Region{.next = regions_, .first = {.size = kWholeRegion, .isLast = true}};
   List(regions_->first);
+  fresh_ = reinterpret_cast<uintptr_t>(&regions_->first + 1);
   return &regions_->first;
 }
 
 void PMHeap::DropRegion(Region* region) {
   Region** link = &regions_;
   while (*link != region) link = &(*link)->next;
+  if (link == &regions_) fresh_ = UINTPTR_MAX;
   *link = region->next;
   UnmapMemory(region, kRegionSize);
 }
@@ -147,6 +170,17 @@ void PMHeap::Trim(Chunk& chunk, size_t size) {
   rest.SetExtent(surplus, chunk.isLast);
   chunk.SetExtent(size, false);
   List(rest);
+}
+
+bool PMHeap::InLatestRegion(const Chunk& chunk) const {
+  const auto address = reinterpret_cast<uintptr_t>(&chunk), region = reinterpret_cast<uintptr_t>(regions_);
+  return address - region < kRegionSize;
+}
+
+// The chunk is the caller's now, and so is the tag and the links that its trimmed rest may have been given after it.
+void PMHeap::NoteWritten(const Chunk& chunk) {
+  const uintptr_t end = reinterpret_cast<uintptr_t>(&chunk) + chunk.size + sizeof(Chunk);
+  if (end > fresh_ && InLatestRegion(chunk)) fresh_ = end;
 }
 
 void PMHeap::Release(Chunk* chunk) {

@@ -25,6 +25,8 @@ class PMHeap {
   ~PMHeap();
 
   [[nodiscard]] void* Allocate(size_t size);
+  // Clears only what the heap has used before: memory fresh from the system is zero already, and stays untouched.
+  [[nodiscard]] void* AllocateZeroed(size_t size);
   // After a failure the old block stays valid.
   [[nodiscard]] void* Resize(void* block, size_t oldSize, size_t size);
   void Free(void* block, size_t size);
@@ -36,11 +38,14 @@ class PMHeap {
   static constexpr size_t kClassCount = 128;
   static constexpr size_t kClassesPerWord = 64;
 
+  Chunk* Take(size_t size);
   Chunk* FindFree(size_t size) const;
   Chunk* AddRegion();
   void DropRegion(Region* region);
   void Extend(Chunk& chunk);
   void Trim(Chunk& chunk, size_t size);
+  bool InLatestRegion(const Chunk& chunk) const;
+  void NoteWritten(const Chunk& chunk);
   void Release(Chunk* chunk);
   void List(Chunk& chunk);
   void Unlist(Chunk& chunk);
@@ -48,11 +53,15 @@ class PMHeap {
   std::array<Chunk*, kClassCount> freeLists_ = {};
   std::array<uint64_t, kClassCount / kClassesPerWord> stocked_ = {};  // A bit for each list that is not empty.
   Region* regions_ = nullptr;
+  // Of the latest region, nothing from here on has been written since it was mapped. Nothing is fresh after the
+  // latest region was given back.
+  uintptr_t fresh_ = UINTPTR_MAX;
 };
 
 // The sanitizers can only tell one block from the next when each comes from the C library.
 struct PMSanitizedHeap {
   [[nodiscard]] void* Allocate(size_t size) { return std::malloc(size); }
+  [[nodiscard]] void* AllocateZeroed(size_t size) { return std::calloc(1, size); }
   [[nodiscard]] void* Resize(void* block, size_t, size_t size) { return std::realloc(block, size); }
   void Free(void* block, size_t) { std::free(block); }
 };

@@ -11,9 +11,10 @@ class PMAllocator {
  public:
   explicit PMAllocator(PMPool& pool) : pool_(pool) {}
 
-  void* Resize(void* block, size_t size, PMFlags flags, CallSite site) {
-    void* resized = TryResize(block, size, site);
-    if (!resized && !flags.has(PMFlag::kNoReclaim)) resized = ReclaimAndResize(block, size, flags, site);
+  // A fresh block is zeroed when asked; a resized one never is.
+  void* Resize(void* block, size_t size, PMFlags flags, CallSite site, bool zeroed = false) {
+    void* resized = TryResize(block, size, site, zeroed);
+    if (!resized && !flags.has(PMFlag::kNoReclaim)) resized = ReclaimAndResize(block, size, flags, site, zeroed);
     if (!resized) ++pool_.failures_;
     return resized;
   }
@@ -44,7 +45,7 @@ class PMAllocator {
 
   static Header* HeaderOf(void* block) { return static_cast<Header*>(block) - 1; }
 
-  void* TryResize(void* block, size_t size, CallSite site) {
+  void* TryResize(void* block, size_t size, CallSite site, bool zeroed) {
     Header* old = block ? HeaderOf(block) : nullptr;
     const size_t others = pool_.inUse_ - (old ? old->size : 0);
     if (size > kMaxBlockSize) return nullptr;
@@ -52,8 +53,9 @@ class PMAllocator {
     if (pool_.admitFn_ && !pool_.admitFn_(pool_.admitArgument_, size, site)) return nullptr;
 
     const size_t bytes = sizeof(Header) + size;
-    auto* header = static_cast<Header*>(old ? pool_.heap_.Resize(old, sizeof(Header) + old->size, bytes)
-                                            : pool_.heap_.Allocate(bytes));
+    auto* header = static_cast<Header*>(old      ? pool_.heap_.Resize(old, sizeof(Header) + old->size, bytes)
+                                        : zeroed ? pool_.heap_.AllocateZeroed(bytes)
+                                                 : pool_.heap_.Allocate(bytes));
     if (!header) return nullptr;
     *header = {&pool_, size};
     pool_.inUse_ = others + size;
@@ -62,13 +64,13 @@ class PMAllocator {
     return header + 1;
   }
 
-  void* ReclaimAndResize(void* block, size_t size, PMFlags flags, CallSite site) {
+  void* ReclaimAndResize(void* block, size_t size, PMFlags flags, CallSite site, bool zeroed) {
     if (pool_.reclaiming_ || pool_.fruitless_ >= kMaxFruitlessPasses) return nullptr;
     const ScopedValue reclaiming(pool_.reclaiming_, true);
     ++pool_.passes_;
     for (const PMPool::Reclaimer& reclaimer : pool_.reclaimers_) {
       if (!reclaimer.handler || !reclaimer.handler(reclaimer.argument, flags)) continue;
-      if (void* resized = TryResize(block, size, site)) {
+      if (void* resized = TryResize(block, size, site, zeroed)) {
         pool_.fruitless_ = 0;
         return resized;
       }
@@ -86,6 +88,10 @@ class PMAllocator {
 
 void* PMAlloc(PMPool& pool, size_t size, PMFlags flags, CallSite site) {
   return PMAllocator(pool).Resize(nullptr, size, flags, site);
+}
+
+void* PMAllocZeroed(PMPool& pool, size_t size, PMFlags flags, CallSite site) {
+  return PMAllocator(pool).Resize(nullptr, size, flags, site, true);
 }
 
 void* PMAllocNotify(PMPool& pool, size_t size, PMFlags flags, CallSite site) {

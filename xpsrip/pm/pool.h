@@ -103,6 +103,10 @@ class PMPool {
 // MakePooled or a PoolVector instead.
 [[nodiscard]] void* PMAlloc(PMPool& pool, size_t size, PMFlags flags = {}, CallSite site = CallSite::Here());
 
+// As PMAlloc, with every byte 0. Cheaper than clearing the block afterwards, since memory that the heap has never used
+// is known to be clear.
+[[nodiscard]] void* PMAllocZeroed(PMPool& pool, size_t size, PMFlags flags = {}, CallSite site = CallSite::Here());
+
 // As PMAlloc, but null for size 0, and a failure is told to the pool's notify function.
 [[nodiscard]] void* PMAllocNotify(PMPool& pool, size_t size, PMFlags flags = {}, CallSite site = CallSite::Here());
 
