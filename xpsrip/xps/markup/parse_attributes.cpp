@@ -10,11 +10,14 @@ using enum XPSErrorCode;
 
 constexpr XPSAttributeMask BitOf(size_t index) { return XPSAttributeMask{1} << index; }
 
-// The index in the element's table, or the table's size.
+// The index in the element's table, or the table's size. Most rows differ in length or first letter, which are
+// compared before the text.
 size_t FindAttribute(const XPSElementDesc& element, const XPSExpandedName& name) {
+  const std::string_view local = name.local.view();
   const auto table = element.info.attributes;
   const auto row = std::find_if(table.begin(), table.end(), [&](const XPSAttributeDesc& attribute) {
-    return attribute.name.view() == name.local.view() &&
+    const std::string_view candidate = attribute.name.view();
+    return candidate.size() == local.size() && candidate.front() == local.front() && candidate == local &&
            name.ns == (attribute.ns == XPSNamespace::kNone ? element.ns : attribute.ns);
   });
   return row - table.begin();
