@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "tests/support/test_job.h"
 #include "xpsrip/xps/core/number.h"
@@ -71,6 +74,41 @@ TEST(Number, ReadsAsFarAsTheNumberGoes) {
     text = c.text;
     EXPECT_EQ(XPSScanNumber(text).has_value(), c.isField) << c.text;
     EXPECT_EQ(text, c.isField ? c.rest : c.text);
+  }
+}
+
+// The digits are gathered in an integer where that is exact; the bits must be those of taking them one by one in
+// doubles, on both sides of the point and on both sides of the sixteenth digit, where rounding begins.
+TEST(Number, GivesTheBitsOfDigitByDigitArithmetic) {
+  const auto byDigits = [](std::string_view whole, std::string_view fraction) {
+    double value = 0;
+    for (const char digit : whole) value = value * 10 + (digit - '0');
+    double part = 0;
+    double scale = 1;
+    for (const char digit : fraction) {
+      part = part * 10 + (digit - '0');
+      scale *= 10;
+    }
+    return value + part / scale;
+  };
+  const std::string_view kRuns[] = {"",
+                                    "7",
+                                    "0000000000000001",
+                                    "999999999999999",
+                                    "9999999999999999",
+                                    "9007199254740993",
+                                    "1234567890123456789",
+                                    "123456789012345678901234567890",
+                                    "18446744073709551617"};
+  for (const std::string_view whole : kRuns) {
+    for (const std::string_view fraction : kRuns) {
+      if (whole.empty() && fraction.empty()) continue;
+      const std::string text = std::string(whole) + "." + std::string(fraction);
+      std::string_view rest = text;
+      const double expected = byDigits(whole, fraction);
+      EXPECT_EQ(std::bit_cast<uint64_t>(XPSStrtod(rest)), std::bit_cast<uint64_t>(expected)) << text;
+      EXPECT_TRUE(rest.empty()) << text;
+    }
   }
 }
 

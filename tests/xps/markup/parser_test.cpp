@@ -295,6 +295,21 @@ TEST(Parser, ReadsPiecesAndUtf16AndEndsOpenElementsWhenGivenUp) {
   EXPECT_EQ(openElements, 0);
 }
 
+// The salt of the XML library's hash tables is drawn from the system once a job, by its first parser.
+TEST(Parser, TheReadersOfAJobShareOneHashSalt) {
+  TestJob test;
+  const std::string markup = Page("<Path Name='a'/>");
+  uint64_t first = 0;
+  for (int part = 0; part < 3; ++part) {
+    XPSParser parser(test.job, kFixedPage, kOutlining);
+    ASSERT_EQ(parser.Init("Pages/1.fpage"), kOk);
+    ASSERT_EQ(parser.ParseBuffer(AsBytes(markup), true), kOk);
+    if (part == 0) first = test.job.markupHashSalt;
+    EXPECT_NE(test.job.markupHashSalt, 0u);
+    EXPECT_EQ(test.job.markupHashSalt, first);
+  }
+}
+
 TEST(Parser, LackOfMemoryIsAlwaysCalledByItsName) {
   const std::string markup =
       Page("<v:W><Canvas Name='é'>" + Alternatives(Choice("xps", "<Path Name='a'/>")) +

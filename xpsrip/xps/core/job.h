@@ -2,6 +2,8 @@
 // in order, enters each one here, and takes them down in reverse.
 #pragma once
 
+#include <cstdint>
+
 #include "xpsrip/pm/pool.h"
 #include "xpsrip/xps/core/error.h"
 #include "xpsrip/xps/core/severity.h"
@@ -41,6 +43,10 @@ struct XPSJob {
 
   // The host asks for pages by index, in any order and any number of times, so no part may be discarded.
   bool onDemand = true;
+
+  // The salt of the XML library's hash tables, drawn by the job's first parser and taken by the rest, which so spare
+  // the system a request each; 0 until then.
+  uint64_t markupHashSalt = 0;
 };
 
 }  // namespace inkcount

@@ -2,6 +2,7 @@
 #include "xpsrip/xps/markup/compatibility.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "xpsrip/pm/work_costs.h"
@@ -141,12 +142,13 @@ XPSNamespace XPSCompatibility::Classify(std::string_view uri) const {
   return known == XPSNamespace::kNone && IsIgnorable(uri, 0) ? XPSNamespace::kIgnorable : known;
 }
 
+// The URI may hold separators of its own, so the name's is its last.
 XPSExpandedName XPSCompatibility::Split(const char* name) const {
-  const std::string_view whole = name;
-  const size_t separator = whole.rfind(':');
-  if (separator == std::string_view::npos) return {XPSNamespace::kNone, {}, {name, whole.size()}};
-  const std::string_view uri = whole.substr(0, separator);
-  return {Classify(uri), uri, {name + separator + 1, whole.size() - separator - 1}};
+  const size_t size = std::strlen(name);
+  const auto* separator = static_cast<const char*>(memrchr(name, ':', size));
+  if (!separator) return {XPSNamespace::kNone, {}, {name, size}};
+  const std::string_view uri(name, separator - name);
+  return {Classify(uri), uri, {separator + 1, size - uri.size() - 1}};
 }
 
 void XPSCompatibility::Release(Mark mark) {

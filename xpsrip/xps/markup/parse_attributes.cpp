@@ -12,12 +12,19 @@ constexpr XPSAttributeMask BitOf(size_t index) { return XPSAttributeMask{1} << i
 
 // The index in the element's table, or the table's size.
 size_t FindAttribute(const XPSElementDesc& element, const XPSExpandedName& name) {
+  const std::string_view local = name.local.view();
   const auto table = element.info.attributes;
-  const auto row = std::find_if(table.begin(), table.end(), [&](const XPSAttributeDesc& attribute) {
-    return attribute.name.view() == name.local.view() &&
-           name.ns == (attribute.ns == XPSNamespace::kNone ? element.ns : attribute.ns);
-  });
-  return row - table.begin();
+  if (local.empty()) return table.size();
+  const XPSAttributeSlots& slots = *element.info.slots;
+  for (size_t slot = XPSAttributeSlotOf(local); slots[slot] != 0; slot = (slot + 1) % kXPSAttributeSlots) {
+    const size_t row = slots[slot] - 1;
+    const XPSAttributeDesc& attribute = table[row];
+    if (attribute.name.view() == local &&
+        name.ns == (attribute.ns == XPSNamespace::kNone ? element.ns : attribute.ns)) {
+      return row;
+    }
+  }
+  return table.size();
 }
 
 // AlternateContent, Choice and Fallback take prefixed attributes only, but for the Requires of a Choice.

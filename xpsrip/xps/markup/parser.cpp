@@ -87,7 +87,7 @@ XPSParser::~XPSParser() {
 
 XPSErrorCode XPSParser::Init(std::string_view baseName) {
   constexpr size_t kUsualDepth = 16;
-  if (!baseName_.Assign(baseName) || !stack_.Reserve(kUsualDepth) || !reader_.Init(this)) {
+  if (!baseName_.Assign(baseName) || !stack_.Reserve(kUsualDepth) || !reader_.Init(this, &job_.markupHashSalt)) {
     return status_ = XPSReportError(job_, kOutOfMemory, "XML_ParserCreate_MM failed");
   }
   stack_.pushReserved({.model = documentModel_});

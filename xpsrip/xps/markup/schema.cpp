@@ -53,20 +53,33 @@ struct Attribute {
 template <typename Record, size_t N>
 struct AttributeTable {
   std::array<XPSAttributeDesc, N> rows;
+  XPSAttributeSlots slots;
 };
+
+constexpr XPSAttributeSlots SlotsOf(std::span<const XPSAttributeDesc> rows) {
+  XPSAttributeSlots slots = {};
+  for (size_t row = 0; row < rows.size(); ++row) {
+    size_t slot = XPSAttributeSlotOf(rows[row].name.view());
+    while (slots[slot] != 0) slot = (slot + 1) % kXPSAttributeSlots;
+    slots[slot] = static_cast<uint8_t>(row + 1);
+  }
+  return slots;
+}
 
 template <typename Record, typename... Rows>
 constexpr AttributeTable<Record, sizeof...(Rows)> Table(Rows... rows) {
   static_assert((std::is_base_of_v<typename Rows::Record, Record> && ...));
-  static_assert(sizeof...(Rows) <= 8 * sizeof(XPSAttributeMask));
-  return {{XPSAttributeDesc{rows.ns, rows.name, Rows::ParseField}...}};
+  static_assert(sizeof...(Rows) <= 8 * sizeof(XPSAttributeMask) && sizeof...(Rows) <= kXPSAttributeSlots / 2);
+  AttributeTable<Record, sizeof...(Rows)> table = {{XPSAttributeDesc{rows.ns, rows.name, Rows::ParseField}...}, {}};
+  table.slots = SlotsOf(table.rows);
+  return table;
 }
 
 template <XPSElementId Id, typename Record, size_t N>
 constexpr XPSElementDesc Element(NS ns, XPSText name, const AttributeTable<Record, N>& attributes,
                                  std::span<const XPSContentState> content) {
   static_assert(std::is_base_of_v<Record, XPSAttributesOf<Id>>);
-  return {Id, ns, name, {attributes.rows, content}};
+  return {Id, ns, name, {attributes.rows, content, &attributes.slots}};
 }
 
 // A transition: `Child` leads to state `Next`.
@@ -482,10 +495,23 @@ constexpr std::array<XPSElementDesc, kXPSElementCount> kElements = {
 };
 // clang-format on
 
+// Whether a search from the slot of a row's name meets that row before a free slot.
+constexpr bool IsFoundByName(const XPSElementInfo& info, size_t row) {
+  const XPSAttributeSlots& slots = *info.slots;
+  for (size_t slot = XPSAttributeSlotOf(info.attributes[row].name.view()); slots[slot] != 0;
+       slot = (slot + 1) % kXPSAttributeSlots) {
+    if (slots[slot] == row + 1) return true;
+  }
+  return false;
+}
+
 constexpr bool TablesAreConsistent() {
   for (size_t i = 0; i < kElements.size(); ++i) {
     const auto& states = kElements[i].info.content;
     if (static_cast<size_t>(kElements[i].id) != i || states.empty()) return false;
+    for (size_t row = 0; row < kElements[i].info.attributes.size(); ++row) {
+      if (!IsFoundByName(kElements[i].info, row)) return false;
+    }
     for (const XPSContentState& state : states) {
       for (const XPSContentTransition& transition : state.transitions) {
         if (transition.next >= states.size()) return false;

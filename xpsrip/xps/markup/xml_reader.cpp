@@ -2,6 +2,7 @@
 #include "xpsrip/xps/markup/xml_reader.h"
 
 #include <expat.h>
+#include <sys/random.h>
 
 #include <algorithm>
 
@@ -32,6 +33,12 @@ constexpr XML_Memory_Handling_Suite kMemoryHooks = {Allocate, Reallocate, PMFree
 // expat copies what it is fed, so a large stored part goes in by slices.
 constexpr size_t kMaxSlice = 128 * 1024;
 
+// 0, which leaves the library to find its own, when the system has no random bytes to give.
+uint64_t DrawSalt() {
+  uint64_t salt = 0;
+  return getrandom(&salt, sizeof salt, GRND_NONBLOCK) == sizeof salt ? salt : 0;
+}
+
 }  // namespace
 
 XPSXmlReader::~XPSXmlReader() { XML_ParserFree(parser_); }
@@ -43,11 +50,14 @@ void XPSXmlReader::Deliver(void* reader, Args... args) {
   if (!self.stopped_) (self.listener_->*Event)(args...);
 }
 
-bool XPSXmlReader::Init(XPSXmlListener* listener) {
+bool XPSXmlReader::Init(XPSXmlListener* listener, uint64_t* salt) {
   Allocator allocator{pool_, allocationFailed_};
   const ScopedValue scope(currentAllocator, &allocator);
   parser_ = XML_ParserCreate_MM(nullptr, &kMemoryHooks, ":");
-  if (!parser_ || !listener) return parser_ != nullptr;
+  if (!parser_) return false;
+  if (salt && *salt == 0) *salt = DrawSalt();
+  if (salt && *salt != 0) XML_SetHashSalt(parser_, *salt);
+  if (!listener) return true;
 
   listener_ = listener;
   XML_SetUserData(parser_, this);

@@ -43,8 +43,11 @@ class XPSXmlReader {
   XPSXmlReader& operator=(const XPSXmlReader&) = delete;
   ~XPSXmlReader();
 
-  // Without a listener the reader only checks that the text is well-formed. False when memory runs out.
-  [[nodiscard]] bool Init(XPSXmlListener* listener);
+  // Without a listener the reader only checks that the text is well-formed. The XML library salts its hash tables
+  // against names made to collide: with `salt` they take the salt found there, or one drawn from the system and left
+  // there when it holds 0, so that readers can share one draw; without, the library draws its own. False when memory
+  // runs out.
+  [[nodiscard]] bool Init(XPSXmlListener* listener, uint64_t* salt = nullptr);
 
   // Events may be held back until the final feed. Not to be called from within an event. Once an allocation has
   // failed, in this feed or an earlier one, the answer is kOutOfMemory.
