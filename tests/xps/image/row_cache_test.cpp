@@ -122,18 +122,6 @@ TEST(ImageStore, KeepsALargeImageOnlyIfItIsTiledOrComesAgain) {
   EXPECT_FALSE(store.IsWorthKeeping({"a"}, Rows(9).info(), /*tiled=*/true));
 }
 
-// Keeping a small image at its first draw costs the rows that the draw passes over, and pays only if it comes again.
-TEST(ImageStore, KeepsASmallImageAtOnceOnlyIfItsDrawReadsEveryRow) {
-  TestPool pool;
-  XPSImageStore store(pool);
-  const XPSImageInfo small = Rows(8, 1024).info();
-  EXPECT_TRUE(store.IsWorthKeeping({"a"}, small, /*tiled=*/false, /*readsEveryRow=*/true));
-  EXPECT_FALSE(store.IsWorthKeeping({"a"}, small, /*tiled=*/false, /*readsEveryRow=*/false));
-  EXPECT_TRUE(store.IsWorthKeeping({"a"}, small, /*tiled=*/true, /*readsEveryRow=*/false));
-  store.Add({"a"}, nullptr);
-  EXPECT_TRUE(store.IsWorthKeeping({"a"}, small, /*tiled=*/false, /*readsEveryRow=*/false));
-}
-
 // The inflated part is kept, of the last few images only, where their rows are not; taking it again costs what
 // inflating it cost, and it is not given where the meter cannot afford that.
 TEST(ImageStore, KeepsTheInflatedPartsOfTheLastImagesWithoutRows) {

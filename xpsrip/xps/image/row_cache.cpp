@@ -57,9 +57,8 @@ XPSImageStore::Kept XPSImageStore::Find(const XPSImageKey& key) {
   return {nullptr, entry->partBytes};
 }
 
-bool XPSImageStore::IsWorthKeeping(const XPSImageKey& key, const XPSImageInfo& info, bool tiled, bool readsEveryRow) {
-  const bool again = tiled || Touch(key);
-  return (again || readsEveryRow) && XPSImageCache::BytesFor(info) <= (again ? kMaxImageBytes : kSmallImageBytes);
+bool XPSImageStore::IsWorthKeeping(const XPSImageKey& key, const XPSImageInfo& info, bool tiled) {
+  return XPSImageCache::BytesFor(info) <= (tiled || Touch(key) ? kMaxImageBytes : kSmallImageBytes);
 }
 
 Ref<const XPSImagePartBytes> XPSImageStore::InflatePart(XPSInputPart& part) {

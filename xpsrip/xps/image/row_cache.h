@@ -73,10 +73,8 @@ class XPSImageStore {
   };
   Kept Find(const XPSImageKey& key);
 
-  // Most large images are drawn only once, so they are not copied before there is a sign that they will be again. Nor
-  // is a small one whose draw reads only some of its rows (`readsEveryRow` false, as a reduced image's does): the copy
-  // would have the rest decoded for nothing.
-  bool IsWorthKeeping(const XPSImageKey& key, const XPSImageInfo& info, bool tiled, bool readsEveryRow = true);
+  // Most large images are drawn only once, so they are not copied before there is a sign that they will be again.
+  bool IsWorthKeeping(const XPSImageKey& key, const XPSImageInfo& info, bool tiled);
 
   // The part inflated at once, for the image to be read from and then kept; null where the part would be read in
   // steps. Inflating it costs what a stream that took it whole would cost.

@@ -78,7 +78,7 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
 
     XPSImageTile tile(job(), *decoder, imageURI(), profileURI());
     RETURN_IF_FAILED(tile.SetUp(view_));
-    PoolPtr<XPSImageCache> cache = MakeCache(*decoder, tile.ReadsEveryRow());
+    PoolPtr<XPSImageCache> cache = MakeCache(*decoder);
     RETURN_IF_FAILED(tile.Draw(cache ? *cache : *decoder));
     if (cache && tiled()) RETURN_IF_FAILED(cache->Finish());
     store().Add(storeKey(), cache && cache->complete() ? std::move(cache) : nullptr, std::move(partBytes));
@@ -101,8 +101,8 @@ class XPSImageBrush final : public XPSBrush, public PDITileBrush {
   }
 
   // An image that cannot be kept is still drawn.
-  PoolPtr<XPSImageCache> MakeCache(XPSImageDecoder& decoder, bool readsEveryRow) {
-    if (cacheRefused_ || !store().IsWorthKeeping(storeKey(), decoder.info(), tiled(), readsEveryRow)) return nullptr;
+  PoolPtr<XPSImageCache> MakeCache(XPSImageDecoder& decoder) {
+    if (cacheRefused_ || !store().IsWorthKeeping(storeKey(), decoder.info(), tiled())) return nullptr;
     PoolPtr<XPSImageCache> cache = MakePooled<XPSImageCache>(job().pool);
     if (cache && cache->Allocate(job().pool, decoder)) {
       if (tiled()) job().pool.work().Charge(cache->bytes() * cost::kImageSample);

@@ -152,18 +152,6 @@ XPSErrorCode XPSImageTile::DrawKept(XPSImageCache& kept) {
   return XPSErrorCode::kOk;
 }
 
-// A reduced image samples only some of its rows, and a cut one may end above its last.
-bool XPSImageTile::ReadsEveryRow() const {
-  if (image_.sourceKind != IMGSourceKind::kFloat && image_.sampling.skipsRows()) return false;
-  int32_t covered = 0;  // the rows above this one are read
-  for (size_t i = image_.nextCell; i < image_.cells.size(); ++i) {
-    const IMGCell& cell = image_.cells[i];
-    if (cell.source.y0 > covered) return false;
-    covered = std::max(covered, cell.source.y1 + 1);
-  }
-  return covered >= image_.height;
-}
-
 // Rows that the decoder keeps, and that need no conversion, are read where they are.
 bool XPSImageTile::LendsRows(const XPSImageDecoder& rows) const {
   return rows.keepsRows() && color_.copiesRows() && info_.rowBytes() == SizeProduct(image_.width, image_.components);

@@ -29,9 +29,6 @@ class XPSImageTile final : private IMGClient {
   // The same from rows that are all kept.
   XPSErrorCode DrawKept(XPSImageCache& kept);
 
-  // Whether Draw reads each of the image's rows, none of them only passed over. Known once SetUp has succeeded.
-  bool ReadsEveryRow() const;
-
  private:
   bool LendsRows(const XPSImageDecoder& rows) const;
   XPSErrorCode ConvertCells(int32_t lastRow);
