@@ -611,6 +611,34 @@ TEST(IMGSampling, FindsTheNextSampledRowAsSkipsRowWould) {
   }
 }
 
+// Row after row, as the runs of a cell ask, with the same position now and then, and with steps of 0 (an upright
+// image's rows); against the steps counted one by one.
+TEST(IMGNarrowing, KeepsTheStepsThatLandInside) {
+  constexpr int32_t kSize = 6;
+  constexpr IMGWide kOne = kIMGFixedOne;
+  std::mt19937 random;
+  for (const IMGFixed step : {IMGFixed{0}, kIMGFixedOne / 3, -kIMGFixedOne / 2, 2 * kIMGFixedOne + 5}) {
+    IMGNarrowing narrowing(step, kSize);
+    IMGWide from = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+      if (trial % 4 != 0) from = static_cast<IMGWide>(random() % (20 * kIMGFixedOne)) - 10 * kOne;
+      int32_t begin = static_cast<int32_t>(random() % 4);
+      int32_t end = begin + static_cast<int32_t>(random() % 12);
+      const int32_t askedBegin = begin, askedEnd = end;
+      narrowing.Apply(from, begin, end);
+      SCOPED_TRACE(testing::Message() << "step " << step << " from " << int64_t(from) << ", " << askedBegin << " to "
+                                      << askedEnd);
+      ASSERT_LE(askedBegin, begin);
+      ASSERT_LE(begin, end);
+      ASSERT_LE(end, askedEnd);
+      for (int32_t i = askedBegin; i < askedEnd; ++i) {
+        const IMGWide at = from + IMGWide{step} * i;
+        ASSERT_EQ(at >= 0 && at < kSize * kOne, i >= begin && i < end) << i;
+      }
+    }
+  }
+}
+
 TEST(IMGWidePixels, LeaveOutTheRowsLastColumnAndTheRunsLastPixel) {
   constexpr IMGFixed kHalf = kIMGFixedOne / 2;
   const struct {
