@@ -14,6 +14,7 @@
 #include "xpsrip/dl/query.h"
 #include "xpsrip/dl/renderer.h"
 #include "xpsrip/img/orientation.h"
+#include "xpsrip/img/pixel_writers.h"
 #include "xpsrip/img/runs.h"
 
 namespace inkcount {
@@ -636,6 +637,40 @@ TEST(IMGNarrowing, KeepsTheStepsThatLandInside) {
         ASSERT_EQ(at >= 0 && at < kSize * kOne, i >= begin && i < end) << i;
       }
     }
+  }
+}
+
+// One table of offsets serves run after run, as the rows of an upright cell ask, and is worked out again where a run
+// starts elsewhere, steps otherwise or goes further; a run too long for it is sampled without.
+TEST(IMGColumnOffsets, SampleExactlyAsTheRunsDoWithoutThem) {
+  constexpr int32_t kColumns = 1000;
+  constexpr IMGFixed kOne = kIMGFixedOne;
+  std::mt19937 random;
+  std::vector<uint8_t> source(3 * kColumns);
+  for (uint8_t& byte : source) byte = static_cast<uint8_t>(random());
+  const uint8_t* const rows[] = {source.data()};
+  const struct {
+    IMGFixed from;
+    IMGFixed step;
+    int32_t count;
+  } runs[] = {
+      {kOne / 2, 3 * kOne + kOne / 3, 200},                             // reduced
+      {kOne / 2, 3 * kOne + kOne / 3, 200},                             // the same again
+      {kOne / 2, 3 * kOne + kOne / 3, 120},                             // fewer
+      {kOne / 2, 3 * kOne + kOne / 3, 290},                             // more
+      {7 * kOne + 5, kOne / 3, 40},                                     // enlarged, elsewhere
+      {7 * kOne + 5, kOne / 4, 40},                                     // another step
+      {(kColumns - 1) * kOne + kOne / 2, -kOne - 77, 500},              // mirrored, from the last column
+      {kOne / 8, kOne + kOne / 7, IMGColumnOffsets::kMaxPixels + 300},  // too long
+  };
+  IMGColumnOffsets offsets(3);
+  for (const auto& r : runs) {
+    SCOPED_TRACE(testing::Message() << r.from << " by " << r.step << ", " << r.count);
+    const IMGRun run{0, 0, r.count, {r.from, 0}, {r.step, 0}, false, std::nullopt, kColumns};
+    std::vector<uint8_t> with(3 * r.count + 1), without(3 * r.count + 1);
+    IMGSample(run, rows, IMGCopyWriter<3>(with.data(), 0), &offsets);
+    IMGSample(run, rows, IMGCopyWriter<3>(without.data(), 0));
+    ASSERT_EQ(with, without);
   }
 }
 

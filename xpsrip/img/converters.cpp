@@ -63,8 +63,11 @@ void IMG88tConvert(const IMGConvertState&, const PDIImage& image, const IMGCell&
       IMGSampleOrRepeat(run, both, IMGWriterPair(colorWriter(run), alphaWriter(run)), color, alpha);
     });
   } else if (color) {
-    ForEachRun(image, cell, planes.mask,
-               [&](const IMGRun& run) { IMGSampleOrRepeat(run, rows, colorWriter(run), color); });
+    const bool upright = image.sampling.stepRight.y == 0 && image.sampling.stepDown.x == 0;
+    IMGColumnOffsets offsets(size);
+    ForEachRun(image, cell, planes.mask, [&](const IMGRun& run) {
+      IMGSampleOrRepeat(run, rows, colorWriter(run), upright ? &offsets : nullptr, color);
+    });
   } else if (alpha) {
     ForEachRun(image, cell, planes.mask,
                [&](const IMGRun& run) { IMGSampleOrRepeat(run, alphaRows, alphaWriter(run), alpha); });
