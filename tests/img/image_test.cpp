@@ -674,6 +674,44 @@ TEST(IMGColumnOffsets, SampleExactlyAsTheRunsDoWithoutThem) {
   }
 }
 
+// An upright image's box is worked out without walking its rows; it must be the box of the runs that the walk hands on,
+// with a column or row held at the image's edge or not, enlarged, reduced or mirrored, and cut by the cell.
+TEST(IMGRunsBox, OfAnUprightImageIsTheBoxOfItsRuns) {
+  std::mt19937 random;
+  const auto step = [&] {
+    const IMGFixed steps[] = {kIMGFixedOne / 3, kIMGFixedOne, 3 * kIMGFixedOne + 12345, 0};
+    const IMGFixed chosen = steps[random() % std::size(steps)];
+    return random() % 2 ? chosen : -chosen;
+  };
+  for (int trial = 0; trial < 2000; ++trial) {
+    IMGSampling sampling;
+    sampling.stepRight = {step(), 0};
+    sampling.stepDown = {0, step()};
+    sampling.anchor = {int32_t(random() % 40), int32_t(random() % 40)};
+    sampling.start = {static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne,
+                      static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne};
+    sampling.holdsFirstColumn = random() % 3 == 0;
+    sampling.holdsFirstRow = random() % 3 == 0;
+    const int32_t x0 = int32_t(random() % 40), y0 = int32_t(random() % 40);
+    const PixelBox device{x0, y0, x0 + int32_t(random() % 30), y0 + int32_t(random() % 30)};
+    const int32_t first = int32_t(random() % 10);
+    const PixelBox held{0, first, int32_t(random() % 20), first + int32_t(random() % 20)};
+    PixelBox walked;
+    IMGForEachRun(sampling, device, held, {}, [&](const IMGRun& run) {
+      const int32_t y = device.y0 + run.row;
+      walked = walked.Union({device.x0 + run.begin, y, device.x0 + run.end - 1, y});
+    });
+    const PixelBox box = IMGRunsBox(sampling, device, held);
+    ASSERT_EQ(box.empty(), walked.empty()) << trial;
+    if (!walked.empty()) {
+      ASSERT_EQ(box.x0, walked.x0) << trial;
+      ASSERT_EQ(box.y0, walked.y0) << trial;
+      ASSERT_EQ(box.x1, walked.x1) << trial;
+      ASSERT_EQ(box.y1, walked.y1) << trial;
+    }
+  }
+}
+
 TEST(IMGWidePixels, LeaveOutTheRowsLastColumnAndTheRunsLastPixel) {
   constexpr IMGFixed kHalf = kIMGFixedOne / 2;
   const struct {

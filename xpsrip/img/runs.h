@@ -137,7 +137,8 @@ void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const Pi
 
 // The box of the pixels of `device` that IMGForEachRun hands on in runs; it takes all others out of a mask. The rows of
 // an upright image all start at the same x, and each of them meets the source rows as a whole or not at all, so their
-// runs are found without walking them.
+// runs are found without walking them: those that meet the rows held are one range of steps down, and a row held at
+// the image's edge may join it.
 inline PixelBox IMGRunsBox(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held) {
   PixelBox box;
   if (sampling.stepRight.y != 0 || sampling.stepDown.x != 0) {
@@ -154,13 +155,14 @@ inline PixelBox IMGRunsBox(const IMGSampling& sampling, const PixelBox& device, 
   IMGNarrowToInside(from.x, sampling.stepRight.x, held.width(), begin, end);
   if (begin >= end) return box;
   if (sampling.holdsFirstColumn && device.x0 + begin - 1 == sampling.anchor.x) --begin;
-  const IMGWide last = IMGWide{held.height()} * kIMGFixedOne - 1;
-  IMGWide y = from.y;
-  for (int32_t row = 0; row < device.height(); ++row, y += sampling.stepDown.y) {
-    const bool heldAtEdge = sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y;
-    if (heldAtEdge || (y >= 0 && y <= last)) {
-      box = box.Union({device.x0 + begin, device.y0 + row, device.x0 + end - 1, device.y0 + row});
-    }
+  const int32_t x0 = device.x0 + begin;
+  const int32_t x1 = device.x0 + end - 1;
+  int32_t top = 0;
+  int32_t bottom = device.height();
+  IMGNarrowToInside(from.y, sampling.stepDown.y, held.height(), top, bottom);
+  if (top < bottom) box = {x0, device.y0 + top, x1, device.y0 + bottom - 1};
+  if (sampling.holdsFirstRow && sampling.anchor.y >= device.y0 && sampling.anchor.y <= device.y1) {
+    box = box.Union({x0, sampling.anchor.y, x1, sampling.anchor.y});
   }
   return box;
 }
