@@ -614,6 +614,28 @@ TEST(IMGSampling, FindsTheNextSampledRowAsSkipsRowWould) {
 
 // Row after row, as the runs of a cell ask, with the same position now and then, and with steps of 0 (an upright
 // image's rows); against the steps counted one by one.
+TEST(IMGSampledRows, WalkTheRowsThatNextSampledRowFinds) {
+  std::mt19937 random;
+  for (const double rows : {0.3, 1.0, 1.5, 2.0, 3.7, 4.0, 8.25, 100.01, -2.5}) {
+    for (int trial = 0; trial < 20; ++trial) {
+      IMGSampling sampling;
+      sampling.stepRight = {kIMGFixedOne / 3, 0};
+      sampling.stepDown = {0, static_cast<IMGFixed>(rows * kIMGFixedOne)};
+      sampling.start = {0, static_cast<IMGFixed>(random() % (40 * kIMGFixedOne)) - 20 * kIMGFixedOne};
+      sampling.heldRow = trial % 3 == 0 ? int32_t(random() % 50) : -1;
+      const int32_t from = int32_t(random() % 20) - 10;
+      IMGSampledRows walk(sampling, from);
+      for (int32_t expected = sampling.NextSampledRow(from); expected < 300;
+           expected = sampling.NextSampledRow(expected + 1), walk.Next()) {
+        ASSERT_EQ(walk.row(), expected) << rows << " rows, from " << from;
+      }
+      // Rows that are not sampled, as an image placed a row at a time has, are all wanted.
+      IMGSampledRows every(sampling, from, /*skips=*/false);
+      for (int32_t y = from; y < from + 50; ++y, every.Next()) ASSERT_EQ(every.row(), y);
+    }
+  }
+}
+
 TEST(IMGNarrowing, KeepsTheStepsThatLandInside) {
   constexpr int32_t kSize = 6;
   constexpr IMGWide kOne = kIMGFixedOne;
