@@ -592,17 +592,22 @@ TEST(Image, SurvivesAbsurdMatricesAndLackOfMemory) {
   }
 }
 
-// A pixel copied wide reads the byte after it in the source row and writes the byte after it in the cell's row: never
-// for the last column of the row or the last pixel of the run, whichever way the run goes.
+// An upright image's sampling, `rows` source rows a step down, from a random start, and with a held row in every third
+// trial.
+IMGSampling RowSampling(std::mt19937& random, double rows, int trial) {
+  IMGSampling sampling;
+  sampling.stepRight = {kIMGFixedOne / 3, 0};
+  sampling.stepDown = {0, static_cast<IMGFixed>(rows * kIMGFixedOne)};
+  sampling.start = {0, static_cast<IMGFixed>(random() % (40 * kIMGFixedOne)) - 20 * kIMGFixedOne};
+  sampling.heldRow = trial % 3 == 0 ? int32_t(random() % 50) : -1;
+  return sampling;
+}
+
 TEST(IMGSampling, FindsTheNextSampledRowAsSkipsRowWould) {
   std::mt19937 random;
   for (const double rows : {0.3, 1.0, 1.5, 2.0, 3.7, 4.0, 8.25, -2.5}) {
     for (int trial = 0; trial < 20; ++trial) {
-      IMGSampling sampling;
-      sampling.stepRight = {kIMGFixedOne / 3, 0};
-      sampling.stepDown = {0, static_cast<IMGFixed>(rows * kIMGFixedOne)};
-      sampling.start = {0, static_cast<IMGFixed>(random() % (40 * kIMGFixedOne)) - 20 * kIMGFixedOne};
-      sampling.heldRow = trial % 3 == 0 ? int32_t(random() % 50) : -1;
+      const IMGSampling sampling = RowSampling(random, rows, trial);
       for (int32_t y = -10; y < 100; ++y) {
         int32_t kept = y;
         while (sampling.SkipsRow(kept)) ++kept;
@@ -612,17 +617,11 @@ TEST(IMGSampling, FindsTheNextSampledRowAsSkipsRowWould) {
   }
 }
 
-// Row after row, as the runs of a cell ask, with the same position now and then, and with steps of 0 (an upright
-// image's rows); against the steps counted one by one.
 TEST(IMGSampledRows, WalkTheRowsThatNextSampledRowFinds) {
   std::mt19937 random;
   for (const double rows : {0.3, 1.0, 1.5, 2.0, 3.7, 4.0, 8.25, 100.01, -2.5}) {
     for (int trial = 0; trial < 20; ++trial) {
-      IMGSampling sampling;
-      sampling.stepRight = {kIMGFixedOne / 3, 0};
-      sampling.stepDown = {0, static_cast<IMGFixed>(rows * kIMGFixedOne)};
-      sampling.start = {0, static_cast<IMGFixed>(random() % (40 * kIMGFixedOne)) - 20 * kIMGFixedOne};
-      sampling.heldRow = trial % 3 == 0 ? int32_t(random() % 50) : -1;
+      const IMGSampling sampling = RowSampling(random, rows, trial);
       const int32_t from = int32_t(random() % 20) - 10;
       IMGSampledRows walk(sampling, from);
       for (int32_t expected = sampling.NextSampledRow(from); expected < 300;
@@ -636,6 +635,8 @@ TEST(IMGSampledRows, WalkTheRowsThatNextSampledRowFinds) {
   }
 }
 
+// Row after row, as the runs of a cell ask, with the same position now and then, and with steps of 0 (an upright
+// image's rows); against the steps counted one by one.
 TEST(IMGNarrowing, KeepsTheStepsThatLandInside) {
   constexpr int32_t kSize = 6;
   constexpr IMGWide kOne = kIMGFixedOne;
@@ -734,6 +735,8 @@ TEST(IMGRunsBox, OfAnUprightImageIsTheBoxOfItsRuns) {
   }
 }
 
+// A pixel copied wide reads the byte after it in the source row and writes the byte after it in the cell's row: never
+// for the last column of the row or the last pixel of the run, whichever way the run goes.
 TEST(IMGWidePixels, LeaveOutTheRowsLastColumnAndTheRunsLastPixel) {
   constexpr IMGFixed kHalf = kIMGFixedOne / 2;
   const struct {

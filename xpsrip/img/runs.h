@@ -53,12 +53,6 @@ class IMGNarrowing {
   IMGNarrowing(IMGFixed step, int32_t size) : step_(step), size_(size) {}
 
   void Apply(IMGWide from, int32_t& begin, int32_t& end) {
-    if (step_ == 0) {
-      // The run keeps to one source row or column, as an upright image's rows keep to one source row, which is either
-      // held or not: a test each row is cheaper than narrowing.
-      if (begin >= end || from < 0 || from >= IMGWide{size_} * kIMGFixedOne) end = begin;
-      return;
-    }
     if (!known_ || from != from_ || begin != begin_ || end != end_) {
       known_ = true;
       from_ = from;
