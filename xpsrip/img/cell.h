@@ -44,6 +44,9 @@ struct IMGSampling {
     return start.As<IMGWide>() + stepRight.As<IMGWide>() * (x - anchor.x) + stepDown.As<IMGWide>() * (y - anchor.y);
   }
 
+  // Each device row then keeps to one source row, and each device column to one source column.
+  bool upright() const { return stepRight.y == 0 && stepDown.x == 0; }
+
   // The distance between the source rows that are sampled; 0 when the row changes along both axes of the device.
   IMGFixed rowStride() const { return stepRight.y == 0 || stepDown.y == 0 ? std::abs(stepRight.y + stepDown.y) : 0; }
   bool skipsRows() const { return rowStride() > kIMGFixedOne; }

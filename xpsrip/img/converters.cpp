@@ -63,11 +63,10 @@ void IMG88tConvert(const IMGConvertState&, const PDIImage& image, const IMGCell&
       IMGSampleOrRepeat(run, both, IMGWriterPair(colorWriter(run), alphaWriter(run)), color, alpha);
     });
   } else if (color) {
-    const bool upright = image.sampling.stepRight.y == 0 && image.sampling.stepDown.x == 0;
     IMGColumnOffsets offsets(size);
-    ForEachRun(image, cell, planes.mask, [&](const IMGRun& run) {
-      IMGSampleOrRepeat(run, rows, colorWriter(run), upright ? &offsets : nullptr, color);
-    });
+    IMGColumnOffsets* const columns = image.sampling.upright() ? &offsets : nullptr;
+    ForEachRun(image, cell, planes.mask,
+               [&](const IMGRun& run) { IMGSampleOrRepeat(run, rows, colorWriter(run), columns, color); });
   } else if (alpha) {
     ForEachRun(image, cell, planes.mask,
                [&](const IMGRun& run) { IMGSampleOrRepeat(run, alphaRows, alphaWriter(run), alpha); });
