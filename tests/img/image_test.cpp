@@ -14,6 +14,7 @@
 #include "xpsrip/dl/query.h"
 #include "xpsrip/dl/renderer.h"
 #include "xpsrip/img/orientation.h"
+#include "xpsrip/img/pixel_writers.h"
 #include "xpsrip/img/runs.h"
 
 namespace inkcount {
@@ -591,17 +592,22 @@ TEST(Image, SurvivesAbsurdMatricesAndLackOfMemory) {
   }
 }
 
-// A pixel copied wide reads the byte after it in the source row and writes the byte after it in the cell's row: never
-// for the last column of the row or the last pixel of the run, whichever way the run goes.
+// An upright image's sampling, `rows` source rows a step down, from a random start, and with a held row in every third
+// trial.
+IMGSampling RowSampling(std::mt19937& random, double rows, int trial) {
+  IMGSampling sampling;
+  sampling.stepRight = {kIMGFixedOne / 3, 0};
+  sampling.stepDown = {0, static_cast<IMGFixed>(rows * kIMGFixedOne)};
+  sampling.start = {0, static_cast<IMGFixed>(random() % (40 * kIMGFixedOne)) - 20 * kIMGFixedOne};
+  sampling.heldRow = trial % 3 == 0 ? int32_t(random() % 50) : -1;
+  return sampling;
+}
+
 TEST(IMGSampling, FindsTheNextSampledRowAsSkipsRowWould) {
   std::mt19937 random;
   for (const double rows : {0.3, 1.0, 1.5, 2.0, 3.7, 4.0, 8.25, -2.5}) {
     for (int trial = 0; trial < 20; ++trial) {
-      IMGSampling sampling;
-      sampling.stepRight = {kIMGFixedOne / 3, 0};
-      sampling.stepDown = {0, static_cast<IMGFixed>(rows * kIMGFixedOne)};
-      sampling.start = {0, static_cast<IMGFixed>(random() % (40 * kIMGFixedOne)) - 20 * kIMGFixedOne};
-      sampling.heldRow = trial % 3 == 0 ? int32_t(random() % 50) : -1;
+      const IMGSampling sampling = RowSampling(random, rows, trial);
       for (int32_t y = -10; y < 100; ++y) {
         int32_t kept = y;
         while (sampling.SkipsRow(kept)) ++kept;
@@ -611,6 +617,126 @@ TEST(IMGSampling, FindsTheNextSampledRowAsSkipsRowWould) {
   }
 }
 
+TEST(IMGSampledRows, WalkTheRowsThatNextSampledRowFinds) {
+  std::mt19937 random;
+  for (const double rows : {0.3, 1.0, 1.5, 2.0, 3.7, 4.0, 8.25, 100.01, -2.5}) {
+    for (int trial = 0; trial < 20; ++trial) {
+      const IMGSampling sampling = RowSampling(random, rows, trial);
+      const int32_t from = int32_t(random() % 20) - 10;
+      IMGSampledRows walk(sampling, from);
+      for (int32_t expected = sampling.NextSampledRow(from); expected < 300;
+           expected = sampling.NextSampledRow(expected + 1), walk.Next()) {
+        ASSERT_EQ(walk.row(), expected) << rows << " rows, from " << from;
+      }
+      // Rows that are not sampled, as an image placed a row at a time has, are all wanted.
+      IMGSampledRows every(sampling, from, /*skips=*/false);
+      for (int32_t y = from; y < from + 50; ++y, every.Next()) ASSERT_EQ(every.row(), y);
+    }
+  }
+}
+
+// Row after row, as the runs of a cell ask, with the same position now and then, and with steps of 0 (an upright
+// image's rows); against the steps counted one by one.
+TEST(IMGNarrowing, KeepsTheStepsThatLandInside) {
+  constexpr int32_t kSize = 6;
+  constexpr IMGWide kOne = kIMGFixedOne;
+  std::mt19937 random;
+  for (const IMGFixed step : {IMGFixed{0}, kIMGFixedOne / 3, -kIMGFixedOne / 2, 2 * kIMGFixedOne + 5}) {
+    IMGNarrowing narrowing(step, kSize);
+    IMGWide from = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+      if (trial % 4 != 0) from = static_cast<IMGWide>(random() % (20 * kIMGFixedOne)) - 10 * kOne;
+      int32_t begin = static_cast<int32_t>(random() % 4);
+      int32_t end = begin + static_cast<int32_t>(random() % 12);
+      const int32_t askedBegin = begin, askedEnd = end;
+      narrowing.Apply(from, begin, end);
+      SCOPED_TRACE(testing::Message() << "step " << step << " from " << int64_t(from) << ", " << askedBegin << " to "
+                                      << askedEnd);
+      ASSERT_LE(askedBegin, begin);
+      ASSERT_LE(begin, end);
+      ASSERT_LE(end, askedEnd);
+      for (int32_t i = askedBegin; i < askedEnd; ++i) {
+        const IMGWide at = from + IMGWide{step} * i;
+        ASSERT_EQ(at >= 0 && at < kSize * kOne, i >= begin && i < end) << i;
+      }
+    }
+  }
+}
+
+// One table of offsets serves run after run, as the rows of an upright cell ask, and is worked out again where a run
+// starts elsewhere, steps otherwise or goes further; a run too long for it is sampled without.
+TEST(IMGColumnOffsets, SampleExactlyAsTheRunsDoWithoutThem) {
+  constexpr int32_t kColumns = 1000;
+  constexpr IMGFixed kOne = kIMGFixedOne;
+  std::mt19937 random;
+  std::vector<uint8_t> source(3 * kColumns);
+  for (uint8_t& byte : source) byte = static_cast<uint8_t>(random());
+  const uint8_t* const rows[] = {source.data()};
+  const struct {
+    IMGFixed from;
+    IMGFixed step;
+    int32_t count;
+  } runs[] = {
+      {kOne / 2, 3 * kOne + kOne / 3, 200},                             // reduced
+      {kOne / 2, 3 * kOne + kOne / 3, 200},                             // the same again
+      {kOne / 2, 3 * kOne + kOne / 3, 120},                             // fewer
+      {kOne / 2, 3 * kOne + kOne / 3, 290},                             // more
+      {7 * kOne + 5, kOne / 3, 40},                                     // enlarged, elsewhere
+      {7 * kOne + 5, kOne / 4, 40},                                     // another step
+      {(kColumns - 1) * kOne + kOne / 2, -kOne - 77, 500},              // mirrored, from the last column
+      {kOne / 8, kOne + kOne / 7, IMGColumnOffsets::kMaxPixels + 300},  // too long
+  };
+  IMGColumnOffsets offsets(3);
+  for (const auto& r : runs) {
+    SCOPED_TRACE(testing::Message() << r.from << " by " << r.step << ", " << r.count);
+    const IMGRun run{0, 0, r.count, {r.from, 0}, {r.step, 0}, false, std::nullopt, kColumns};
+    std::vector<uint8_t> with(3 * r.count + 1), without(3 * r.count + 1);
+    IMGSample(run, rows, IMGCopyWriter<3>(with.data(), 0), &offsets);
+    IMGSample(run, rows, IMGCopyWriter<3>(without.data(), 0));
+    ASSERT_EQ(with, without);
+  }
+}
+
+// An upright image's box is worked out without walking its rows; it must be the box of the runs that the walk hands on,
+// with a column or row held at the image's edge or not, enlarged, reduced or mirrored, and cut by the cell.
+TEST(IMGRunsBox, OfAnUprightImageIsTheBoxOfItsRuns) {
+  std::mt19937 random;
+  const auto step = [&] {
+    const IMGFixed steps[] = {kIMGFixedOne / 3, kIMGFixedOne, 3 * kIMGFixedOne + 12345, 0};
+    const IMGFixed chosen = steps[random() % std::size(steps)];
+    return random() % 2 ? chosen : -chosen;
+  };
+  for (int trial = 0; trial < 2000; ++trial) {
+    IMGSampling sampling;
+    sampling.stepRight = {step(), 0};
+    sampling.stepDown = {0, step()};
+    sampling.anchor = {int32_t(random() % 40), int32_t(random() % 40)};
+    sampling.start = {static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne,
+                      static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne};
+    sampling.holdsFirstColumn = random() % 3 == 0;
+    sampling.holdsFirstRow = random() % 3 == 0;
+    const int32_t x0 = int32_t(random() % 40), y0 = int32_t(random() % 40);
+    const PixelBox device{x0, y0, x0 + int32_t(random() % 30), y0 + int32_t(random() % 30)};
+    const int32_t first = int32_t(random() % 10);
+    const PixelBox held{0, first, int32_t(random() % 20), first + int32_t(random() % 20)};
+    PixelBox walked;
+    IMGForEachRun(sampling, device, held, {}, [&](const IMGRun& run) {
+      const int32_t y = device.y0 + run.row;
+      walked = walked.Union({device.x0 + run.begin, y, device.x0 + run.end - 1, y});
+    });
+    const PixelBox box = IMGRunsBox(sampling, device, held);
+    ASSERT_EQ(box.empty(), walked.empty()) << trial;
+    if (!walked.empty()) {
+      ASSERT_EQ(box.x0, walked.x0) << trial;
+      ASSERT_EQ(box.y0, walked.y0) << trial;
+      ASSERT_EQ(box.x1, walked.x1) << trial;
+      ASSERT_EQ(box.y1, walked.y1) << trial;
+    }
+  }
+}
+
+// A pixel copied wide reads the byte after it in the source row and writes the byte after it in the cell's row: never
+// for the last column of the row or the last pixel of the run, whichever way the run goes.
 TEST(IMGWidePixels, LeaveOutTheRowsLastColumnAndTheRunsLastPixel) {
   constexpr IMGFixed kHalf = kIMGFixedOne / 2;
   const struct {

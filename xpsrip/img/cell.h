@@ -44,6 +44,9 @@ struct IMGSampling {
     return start.As<IMGWide>() + stepRight.As<IMGWide>() * (x - anchor.x) + stepDown.As<IMGWide>() * (y - anchor.y);
   }
 
+  // Each device row then keeps to one source row, and each device column to one source column.
+  bool upright() const { return stepRight.y == 0 && stepDown.x == 0; }
+
   // The distance between the source rows that are sampled; 0 when the row changes along both axes of the device.
   IMGFixed rowStride() const { return stepRight.y == 0 || stepDown.y == 0 ? std::abs(stepRight.y + stepDown.y) : 0; }
   bool skipsRows() const { return rowStride() > kIMGFixedOne; }
@@ -57,6 +60,43 @@ struct IMGSampling {
     const int32_t next = y + IMGFixWhole(FloorMod(start.y - y * kIMGFixedOne, rowStride()));
     return heldRow >= y && heldRow < next ? heldRow : next;
   }
+};
+
+// The rows that NextSampledRow keeps, one after another, with a division for the first alone: the distance to the next
+// sampled position shrinks by a row with each row passed, and grows by the stride when a sampled one is.
+class IMGSampledRows {
+ public:
+  // From `y` on; with `skips` false, every row.
+  IMGSampledRows(const IMGSampling& sampling, int32_t y, bool skips = true)
+      : stride_(skips && sampling.skipsRows() ? sampling.rowStride() : 0),
+        heldRow_(sampling.heldRow),
+        from_(y),
+        toNext_(stride_ != 0 ? FloorMod(sampling.start.y - y * kIMGFixedOne, stride_) : 0) {
+    Settle();
+  }
+
+  int32_t row() const { return row_; }
+  void Next() {
+    const int32_t after = row_ + 1;
+    if (stride_ != 0) {
+      toNext_ -= IMGFixed{after - from_} * kIMGFixedOne;
+      if (toNext_ < 0) toNext_ += stride_;
+    }
+    from_ = after;
+    Settle();
+  }
+
+ private:
+  void Settle() {
+    const int32_t next = from_ + IMGFixWhole(toNext_);
+    row_ = heldRow_ >= from_ && heldRow_ < next ? heldRow_ : next;
+  }
+
+  const IMGFixed stride_;  // 0 when no row is skipped
+  const int32_t heldRow_;
+  int32_t from_;
+  IMGFixed toNext_;  // from row `from_` to the next sampled position, less than a stride
+  int32_t row_ = 0;
 };
 
 // Rows of bytes that someone else owns; absent when `data` is null.

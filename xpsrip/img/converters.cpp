@@ -63,8 +63,10 @@ void IMG88tConvert(const IMGConvertState&, const PDIImage& image, const IMGCell&
       IMGSampleOrRepeat(run, both, IMGWriterPair(colorWriter(run), alphaWriter(run)), color, alpha);
     });
   } else if (color) {
+    IMGColumnOffsets offsets(size);
+    IMGColumnOffsets* const columns = image.sampling.upright() ? &offsets : nullptr;
     ForEachRun(image, cell, planes.mask,
-               [&](const IMGRun& run) { IMGSampleOrRepeat(run, rows, colorWriter(run), color); });
+               [&](const IMGRun& run) { IMGSampleOrRepeat(run, rows, colorWriter(run), columns, color); });
   } else if (alpha) {
     ForEachRun(image, cell, planes.mask,
                [&](const IMGRun& run) { IMGSampleOrRepeat(run, alphaRows, alphaWriter(run), alpha); });

@@ -87,10 +87,8 @@ struct PDIImage {
   bool NeedsRow(int32_t y) const {
     return y >= pendingCell()->source.y0 && (sourceKind == IMGSourceKind::kFloat || !sampling.SkipsRow(y));
   }
-  // The first row from `y` on that NeedsRow wants, `y` being at or below the pending cell's first.
-  int32_t NextNeededRow(int32_t y) const {
-    return sourceKind == IMGSourceKind::kFloat ? y : sampling.NextSampledRow(y);
-  }
+  // The rows from `y` on that NeedsRow wants, `y` being at or below the pending cell's first.
+  IMGSampledRows NeededRowsFrom(int32_t y) const { return {sampling, y, sourceKind != IMGSourceKind::kFloat}; }
 
   PMPool& pool;
   IMGClient& client;

@@ -49,8 +49,10 @@ class DeferredColors final : public RefCounted {
   template <int Size>
   void SampleInto(IMGPlane colors) const {
     const IMGPlane rows{pixels_.data(), rowBytes()};
+    IMGColumnOffsets offsets(pixelBytes_);
+    IMGColumnOffsets* const columns = sampling_.upright() ? &offsets : nullptr;
     IMGForEachRun(sampling_, device_, source_, {}, [&](const IMGRun& run) {
-      IMGSampleOrRepeat(run, rows, IMGCopyWriter<Size>(colors.row(run.row), run.begin, pixelBytes_), colors);
+      IMGSampleOrRepeat(run, rows, IMGCopyWriter<Size>(colors.row(run.row), run.begin, pixelBytes_), columns, colors);
     });
   }
 

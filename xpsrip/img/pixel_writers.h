@@ -26,8 +26,9 @@ class IMGCopyWriter {
     next_ += size;
   }
   // A pixel of three bytes moves as a word; the fourth byte, the next pixel's, is written again with that pixel.
-  void Wide(const uint8_t* row, size_t x) requires(Size == 3) {
-    std::memcpy(next_, row + x * Size, 4);
+  void Wide(const uint8_t* row, size_t x) requires(Size == 3) { WideFrom(row + x * Size); }
+  void WideFrom(const uint8_t* pixel) requires(Size == 3) {
+    std::memcpy(next_, pixel, 4);
     next_ += Size;
   }
   void Finish() {}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -130,7 +131,8 @@ void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const Pi
 
 // The box of the pixels of `device` that IMGForEachRun hands on in runs; it takes all others out of a mask. The rows of
 // an upright image all start at the same x, and each of them meets the source rows as a whole or not at all, so their
-// runs are found without walking them.
+// runs are found without walking them: those that meet the rows held are one range of steps down, and a row held at
+// the image's edge may join it.
 inline PixelBox IMGRunsBox(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held) {
   PixelBox box;
   if (sampling.stepRight.y != 0 || sampling.stepDown.x != 0) {
@@ -147,13 +149,14 @@ inline PixelBox IMGRunsBox(const IMGSampling& sampling, const PixelBox& device, 
   IMGNarrowToInside(from.x, sampling.stepRight.x, held.width(), begin, end);
   if (begin >= end) return box;
   if (sampling.holdsFirstColumn && device.x0 + begin - 1 == sampling.anchor.x) --begin;
-  const IMGWide last = IMGWide{held.height()} * kIMGFixedOne - 1;
-  IMGWide y = from.y;
-  for (int32_t row = 0; row < device.height(); ++row, y += sampling.stepDown.y) {
-    const bool heldAtEdge = sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y;
-    if (heldAtEdge || (y >= 0 && y <= last)) {
-      box = box.Union({device.x0 + begin, device.y0 + row, device.x0 + end - 1, device.y0 + row});
-    }
+  const int32_t x0 = device.x0 + begin;
+  const int32_t x1 = device.x0 + end - 1;
+  int32_t top = 0;
+  int32_t bottom = device.height();
+  IMGNarrowToInside(from.y, sampling.stepDown.y, held.height(), top, bottom);
+  if (top < bottom) box = {x0, device.y0 + top, x1, device.y0 + bottom - 1};
+  if (sampling.holdsFirstRow && sampling.anchor.y >= device.y0 && sampling.anchor.y <= device.y1) {
+    box = box.Union({x0, sampling.anchor.y, x1, sampling.anchor.y});
   }
   return box;
 }
@@ -179,9 +182,45 @@ inline std::pair<int32_t, int32_t> IMGWidePixels(IMGFixed from, IMGFixed step, i
   return {first, std::max(first, end)};
 }
 
-// `rows[k]` is the k-th source row held.
+// Where each pixel of a run lies in its source row, in bytes. Every row of an upright cell samples the same columns, so
+// worked out for the first row, they leave each later one a load and a store a pixel.
+class IMGColumnOffsets {
+ public:
+  static constexpr int32_t kMaxPixels = 512;
+
+  explicit IMGColumnOffsets(size_t pixelBytes) : pixelBytes_(pixelBytes) {}
+
+  // Those of `count` pixels from position `from` on, `step` apart; null when there are more than it holds.
+  const uint32_t* Of(IMGFixed from, IMGFixed step, int32_t count) {
+    if (count > kMaxPixels) return nullptr;
+    if (from != from_ || step != step_ || count > count_) {
+      from_ = from;
+      step_ = step;
+      count_ = count;
+      for (int32_t i = 0; i < count; ++i, from += step) {
+        offsets_[i] = static_cast<uint32_t>(static_cast<size_t>(from >> kIMGFractionBits) * pixelBytes_);
+      }
+    }
+    return offsets_.data();
+  }
+
+ private:
+  const size_t pixelBytes_;
+  IMGFixed from_ = 0;
+  IMGFixed step_ = 0;
+  int32_t count_ = 0;  // of the offsets known
+  std::array<uint32_t, kMaxPixels> offsets_;
+};
+
+// A writer that can copy a pixel wide from where it lies.
+template <typename Writer>
+concept IMGWidensFrom = requires(Writer write, const uint8_t* pixel) {
+  write.WideFrom(pixel);
+};
+
+// `rows[k]` is the k-th source row held. `offsets`, for a writer that copies wide, serves the runs of an upright image.
 template <typename Rows, typename Writer>
-void IMGSample(const IMGRun& run, Rows rows, Writer write) {
+void IMGSample(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* offsets = nullptr) {
   BasicPoint<IMGFixed> at = run.from;
   const BasicPoint<IMGFixed> step = run.step;
   int32_t count = run.end - run.begin;
@@ -200,12 +239,23 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write) {
     };
     if constexpr (IMGWidens<Writer, decltype(row)>) {
       const auto [first, end] = IMGWidePixels(at.x, step.x, count, run.columns);
-      narrow(first);
+      const auto wide = [&](int32_t pixels) {
+        if constexpr (IMGWidensFrom<Writer>) {
+          if (const uint32_t* offset = offsets ? offsets->Of(at.x, step.x, pixels) : nullptr) {
 #pragma GCC unroll 4
-      for (int32_t left = end - first; left > 0; --left) {
-        write.Wide(row, at.x >> kIMGFractionBits);
-        at.x += step.x;
-      }
+            for (int32_t i = 0; i < pixels; ++i) write.WideFrom(row + offset[i]);
+            at.x += step.x * pixels;
+            return;
+          }
+        }
+#pragma GCC unroll 4
+        for (int32_t left = pixels; left > 0; --left) {
+          write.Wide(row, at.x >> kIMGFractionBits);
+          at.x += step.x;
+        }
+      };
+      narrow(first);
+      wide(end - first);
       narrow(count - end);
     } else {
       narrow(count);
@@ -220,12 +270,16 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write) {
 
 // For planes whose pixels depend on nothing but the source.
 template <typename Rows, typename Writer, typename... Planes>
-void IMGSampleOrRepeat(const IMGRun& run, Rows rows, Writer write, Planes... planes) {
+void IMGSampleOrRepeat(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* offsets, Planes... planes) {
   if (run.repeatsRowAbove) {
     (std::memcpy(planes.row(run.row), planes.row(run.row - 1), planes.rowBytes), ...);
   } else {
-    IMGSample(run, rows, write);
+    IMGSample(run, rows, write, offsets);
   }
+}
+template <typename Rows, typename Writer, typename... Planes>
+void IMGSampleOrRepeat(const IMGRun& run, Rows rows, Writer write, Planes... planes) {
+  IMGSampleOrRepeat(run, rows, write, static_cast<IMGColumnOffsets*>(nullptr), planes...);
 }
 
 // Two windows of source rows that are sampled at the same positions, as an image's colours and its alpha are. Walking

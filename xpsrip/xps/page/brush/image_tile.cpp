@@ -140,9 +140,9 @@ XPSErrorCode XPSImageTile::DrawKept(XPSImageCache& kept) {
   for (const IMGCell* cell; (cell = image_.pendingCell());) {
     const int32_t end = cell->source.y1 + 1;
     uint64_t work = (end - charged) * cost::kImageRow;
-    for (int32_t y = image_.NextNeededRow(std::max(charged, cell->source.y0)); y < end;
-         y = image_.NextNeededRow(y + 1)) {
-      RETURN_IF_FAILED(KeepRow(kept.RowAt(y), y, true));
+    for (IMGSampledRows needed = image_.NeededRowsFrom(std::max(charged, cell->source.y0)); needed.row() < end;
+         needed.Next()) {
+      RETURN_IF_FAILED(KeepRow(kept.RowAt(needed.row()), needed.row(), true));
       work += cost::CopiedBytes(info_.rowBytes());
     }
     if (!job_.pool.work().Spend(work)) return XPSErrorCode::kLimitExceeded;
