@@ -60,13 +60,16 @@ class PDITrapCandidate {
 };
 
 // Inlined for the rows of gradients' bands, which nearly all take steps that both sides have taken before, and so only
-// add a bit to each stream: StepTo without its tests. A zero bit is zero already, or never read.
+// add a bit to each stream: StepTo without its tests. A zero bit is zero already, or never read. Which of its two steps
+// a side takes follows no pattern that a predictor learns, so both are tested at once, in one branch that is nearly
+// always taken.
 inline bool PDITrapCandidate::Append(PDISpan span) {
   if (rows_ > 1 && rows_ < kMaxSlantedRows) {
     const int32_t left = span.x0 - left_.x;
     const int32_t right = span.x1 - right_.x;
-    if ((left == left_.firstStep || left == left_.otherStep) &&
-        (right == right_.firstStep || right == right_.otherStep)) {
+    const bool leftFollows = (left == left_.firstStep) | (left == left_.otherStep);
+    const bool rightFollows = (right == right_.firstStep) | (right == right_.otherStep);
+    if (leftFollows & rightFollows) {
       const auto bit = static_cast<uint32_t>((y_ & 7) + rows_++ - 1);
       left_.tookOther[bit / 8] |= static_cast<uint8_t>((left != left_.firstStep) << bit % 8);
       right_.tookOther[bit / 8] |= static_cast<uint8_t>((right != right_.firstStep) << bit % 8);
