@@ -18,7 +18,8 @@ constexpr int32_t kRowsWorthARectangle = 16;
 
 void PDITrapCandidate::Side::Start(int32_t column) {
   firstX = x = column;
-  firstStep = otherStep = 0;
+  firstStep = otherStep = smallerStep = 0;
+  stepSpread = 0;
 }
 
 bool PDITrapCandidate::Side::CanTakeFirstStepTo(int32_t column) const {
@@ -27,7 +28,7 @@ bool PDITrapCandidate::Side::CanTakeFirstStepTo(int32_t column) const {
 }
 
 void PDITrapCandidate::Side::TakeFirstStepTo(int32_t column) {
-  firstStep = otherStep = column - x;
+  firstStep = otherStep = smallerStep = column - x;
   x = column;
 }
 
@@ -45,6 +46,8 @@ void PDITrapCandidate::Side::StepTo(int32_t column, uint32_t bit) {
   x = column;
   if (d != 0 && otherStep == firstStep) {
     otherStep = firstStep + d;
+    smallerStep = std::min(firstStep, otherStep);
+    stepSpread = 1;
     tookOther = {};
   }
   tookOther[bit / 8] |= static_cast<uint8_t>((d != 0) << bit % 8);

@@ -37,10 +37,14 @@ class PDITrapCandidate {
     int32_t x;
     int32_t firstStep;
     int32_t otherStep;                  // the same as firstStep until another has been met
+    int32_t smallerStep;                // of the two
+    uint32_t stepSpread;                // 1 once another has been met, else 0
     std::array<uint8_t, 64> tookOther;  // one bit for each step, laid out as in DLTrapezoid
 
     void Start(int32_t column);
     bool IsUpright() const { return firstStep == 0 && otherStep == 0; }
+    // The step is one that the side has taken before: one subtraction and one comparison, with no branch on which.
+    bool HasTaken(int32_t step) const { return static_cast<uint32_t>(step - smallerStep) <= stepSpread; }
     bool CanTakeFirstStepTo(int32_t column) const;
     void TakeFirstStepTo(int32_t column);
     // After the first step: the step to `column` is one of the two, or the first of the other two that may join it.
@@ -60,13 +64,14 @@ class PDITrapCandidate {
 };
 
 // Inlined for the rows of gradients' bands, which nearly all take steps that both sides have taken before, and so only
-// add a bit to each stream: StepTo without its tests. A zero bit is zero already, or never read.
+// add a bit to each stream: StepTo without its tests. A zero bit is zero already, or never read. Which of its two steps
+// a side takes follows no pattern that a predictor learns, so both sides are tested at once, in one branch that is
+// nearly always taken.
 inline bool PDITrapCandidate::Append(PDISpan span) {
   if (rows_ > 1 && rows_ < kMaxSlantedRows) {
     const int32_t left = span.x0 - left_.x;
     const int32_t right = span.x1 - right_.x;
-    if ((left == left_.firstStep || left == left_.otherStep) &&
-        (right == right_.firstStep || right == right_.otherStep)) {
+    if (left_.HasTaken(left) & right_.HasTaken(right)) {
       const auto bit = static_cast<uint32_t>((y_ & 7) + rows_++ - 1);
       left_.tookOther[bit / 8] |= static_cast<uint8_t>((left != left_.firstStep) << bit % 8);
       right_.tookOther[bit / 8] |= static_cast<uint8_t>((right != right_.firstStep) << bit % 8);
