@@ -42,6 +42,12 @@ DLTrapezoid DLTrapezoid::Slice(int32_t top, int32_t bottom) const {
           rightSteps ? rightSteps + skippedBytes : nullptr};
 }
 
+bool DLTrapezoid::HasParallelEdges() const {
+  if (rows < 2) return true;
+  if (dxl != dxr || (leftSteps == nullptr) != (rightSteps == nullptr)) return false;
+  return leftSteps == rightSteps || std::equal(leftSteps, leftSteps + stepBytes(), rightSteps);
+}
+
 // An edge never turns back, so its extremes lie on the first and the last row.
 PixelBox DLTrapezoid::Bounds() const {
   if (rows < 1) return {};

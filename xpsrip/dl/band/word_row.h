@@ -108,7 +108,7 @@ struct DLWordRow {
   }
   [[gnu::always_inline]] static void FillNarrow(uint32_t* row, DLRun run, uint32_t word) {
     if constexpr (Bits == 32) {
-      row[run.x0] = row[run.x0 + run.length() / 2] = row[run.x1] = word;
+      row[run.x0] = row[run.x0 + (run.length() >> 1)] = row[run.x1] = word;
     } else {
       const int first = WordOf(run.x0);
       const int last = WordOf(run.x1);
