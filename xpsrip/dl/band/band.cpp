@@ -185,9 +185,13 @@ void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t w
   // A narrow run has under 128 bits, so it costs what a pixel does.
   static_assert(cost::StoredRun(Bits == 32 ? 3 : 3 * Row::kPixelsPerWord, Bits) == cost::StoredRun(1, Bits));
 
-  const auto store = [&](auto cut, auto shifted, auto few) {
-    const DLPixmapPlane plane = planes_[0].plane;
-    const ptrdiff_t rowWords = plane.rowBytes / 4;
+  const DLPixmapPlane plane = planes_[0].plane;
+  const ptrdiff_t rowWords = plane.rowBytes / 4;
+  // So are those of a strip short enough to lie within a word and the next.
+  const bool paired = parallel && Row::FitsPair(length) && Row::WordOf(static_cast<int>(rightmost)) + 1 < rowWords;
+  const uint64_t pairMask = paired ? Row::PairMask(static_cast<int>(length)) : 0;
+
+  const auto store = [&](auto cut, auto shifted, auto few, auto pair) {
     uint32_t* row = RowOf(plane, part.y);
     uint64_t steps = 0;
     uint64_t stored = 0;  // rows of a narrow trapezoid
@@ -200,7 +204,9 @@ void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t w
       }
       if (shifted || x0 <= x1) {
         const DLRun run{static_cast<int>(x0), static_cast<int>(x1)};
-        if constexpr (few) {
+        if constexpr (pair) {
+          Row::FillPair(row, run.x0, pairMask, word);
+        } else if constexpr (few) {
           ++stored;
           Row::FillNarrow(row, run, word);
         } else {
@@ -216,12 +222,15 @@ void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t w
   };
   constexpr std::true_type yes;
   constexpr std::false_type no;
+  if constexpr (Bits < 32) {
+    if (paired) return store(no, yes, no, yes);
+  }
   if (parallel) {
-    narrow ? store(no, yes, yes) : store(no, yes, no);
+    narrow ? store(no, yes, yes, no) : store(no, yes, no, no);
   } else if (inside) {
-    narrow ? store(no, no, yes) : store(no, no, no);
+    narrow ? store(no, no, yes, no) : store(no, no, no, no);
   } else {
-    narrow ? store(yes, no, yes) : store(yes, no, no);
+    narrow ? store(yes, no, yes, no) : store(yes, no, no, no);
   }
 }
 
