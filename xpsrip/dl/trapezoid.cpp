@@ -42,10 +42,12 @@ DLTrapezoid DLTrapezoid::Slice(int32_t top, int32_t bottom) const {
           rightSteps ? rightSteps + skippedBytes : nullptr};
 }
 
-bool DLTrapezoid::HasParallelEdges() const {
-  if (rows < 2) return true;
-  if (dxl != dxr || (leftSteps == nullptr) != (rightSteps == nullptr)) return false;
-  return leftSteps == rightSteps || std::equal(leftSteps, leftSteps + stepBytes(), rightSteps);
+// The streams are a few bytes each, fewer than a call to compare them would cost.
+bool DLTrapezoid::SameSteps() const {
+  for (size_t i = 0, bytes = stepBytes(); i < bytes; ++i) {
+    if (leftSteps[i] != rightSteps[i]) return false;
+  }
+  return true;
 }
 
 // An edge never turns back, so its extremes lie on the first and the last row.

@@ -35,7 +35,14 @@ struct DLTrapezoid {
 
   // True when the right edge keeps its distance from the left on every row: the same delta and the same steps. Such
   // an edge need not be stepped; a stream's bits past its last step may make this false, never wrongly true.
-  bool HasParallelEdges() const;
+  bool HasParallelEdges() const {
+    if (rows < 2) return true;
+    if (dxl != dxr || (leftSteps == nullptr) != (rightSteps == nullptr)) return false;
+    return leftSteps == rightSteps || SameSteps();
+  }
+
+  // The bytes of the two streams that are ever read are equal; neither stream is null.
+  bool SameSteps() const;
 
   // Calls visit(left, right) with the edges of every row from the top down; with kParallel, which HasParallelEdges
   // allows, the right edge is the left one moved. Inlined, like ForEachSpan.
@@ -59,7 +66,7 @@ class DLStepBits {
   DLStepBits(const uint8_t* steps, int32_t y) : next_(steps), skipped_(static_cast<uint32_t>(y & 7)) {}
 
   // The bits of the next `count` steps, 0 to kMost; those above them are not cleared.
-  uint64_t Take(int count) {
+  [[gnu::always_inline]] uint64_t Take(int count) {
     if (!next_ || count == 0) return 0;
     const uint32_t end = skipped_ + static_cast<uint32_t>(count);
     uint64_t bits = 0;

@@ -191,7 +191,7 @@ void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t w
   const bool paired = parallel && Row::FitsPair(length) && Row::WordOf(static_cast<int>(rightmost)) + 1 < rowWords;
   const uint64_t pairMask = paired ? Row::PairMask(static_cast<int>(length)) : 0;
 
-  const auto store = [&](auto cut, auto shifted, auto few, auto pair) {
+  const auto store = [&](auto cut, auto shifted, auto few, auto pair) __attribute__((always_inline)) {
     uint32_t* row = RowOf(plane, part.y);
     uint64_t steps = 0;
     uint64_t stored = 0;  // rows of a narrow trapezoid
