@@ -44,10 +44,10 @@ struct DLTrapezoid {
   // The bytes of the two streams that are ever read are equal; neither stream is null.
   bool SameSteps() const;
 
-  // Calls visit(left, right) with the edges of every row from the top down; with kParallel, which HasParallelEdges
-  // allows, the right edge is the left one moved. Inlined, like ForEachSpan.
+  // Calls visit(left, right) with the edges of every row from the top down, less `origin`; with kParallel, which
+  // HasParallelEdges allows, the right edge is the left one moved. Inlined, like ForEachSpan.
   template <bool kParallel, class RowFn>
-  [[gnu::always_inline]] inline void ForEachRow(RowFn&& visit) const;
+  [[gnu::always_inline]] inline void ForEachRow(int64_t origin, RowFn&& visit) const;
 
   // Calls span(y, x0, x1) for every row that has pixels within `bounds`, cut to them, from the top down. Inlined, so
   // that what the span's store needs stays in registers however its rows may alias it.
@@ -83,14 +83,14 @@ class DLStepBits {
 };
 
 template <bool kParallel, class RowFn>
-void DLTrapezoid::ForEachRow(RowFn&& visit) const {
+void DLTrapezoid::ForEachRow(int64_t origin, RowFn&& visit) const {
   DLStepBits leftBits(leftSteps, y);
   DLStepBits rightBits(kParallel ? nullptr : rightSteps, y);
   const int64_t width = int64_t{xr} - xl;
   const int64_t leftDelta = dxl;
   const int64_t rightDelta = dxr;
-  int64_t left = xl;
-  int64_t right = xr;
+  int64_t left = xl - origin;
+  int64_t right = xr - origin;
   for (int32_t remaining = rows; remaining > 0;) {
     // The last row of all takes no step; the one after it is worked out from a zero and never used.
     const int count = std::min(remaining, DLStepBits::kMost);
@@ -98,7 +98,7 @@ void DLTrapezoid::ForEachRow(RowFn&& visit) const {
     const int steps = remaining > 0 ? count : count - 1;
     uint64_t leftSet = leftBits.Take(steps);
     uint64_t rightSet = rightBits.Take(steps);
-    for (int i = 0; i < count; ++i) {
+    for (int i = count; i > 0; --i) {
       visit(left, kParallel ? left + width : right);
       left += leftDelta + static_cast<int64_t>(leftSet & 1);
       leftSet >>= 1;
@@ -114,7 +114,7 @@ template <class SpanFn>
 void DLTrapezoid::ForEachSpan(const PixelBox& bounds, SpanFn&& span) const {
   const DLTrapezoid part = y >= bounds.y0 && lastRow() <= bounds.y1 ? *this : Slice(bounds.y0, bounds.y1);
   int32_t row = part.y;
-  part.ForEachRow<false>([&](int64_t left, int64_t right) {
+  part.ForEachRow<false>(0, [&](int64_t left, int64_t right) {
     const int64_t x0 = std::max<int64_t>(left, bounds.x0);
     const int64_t x1 = std::min<int64_t>(right, bounds.x1);
     if (x0 <= x1) span(row, static_cast<int32_t>(x0), static_cast<int32_t>(x1));

@@ -194,10 +194,9 @@ void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t w
   const auto store = [&](auto cut, auto shifted, auto few, auto pair) __attribute__((always_inline)) {
     uint32_t* row = RowOf(plane, part.y);
     uint64_t steps = 0;
-    uint64_t stored = 0;  // rows of a narrow trapezoid
-    part.ForEachRow<shifted>([&](int64_t left, int64_t right) {
-      int64_t x0 = left - origin;
-      int64_t x1 = right - origin;
+    part.ForEachRow<shifted>(origin, [&](int64_t left, int64_t right) {
+      int64_t x0 = left;
+      int64_t x1 = right;
       if constexpr (cut) {
         x0 = std::max(x0, first);
         x1 = std::min(x1, last);
@@ -207,7 +206,7 @@ void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t w
         if constexpr (pair) {
           Row::FillPair(row, run.x0, pairMask, word);
         } else if constexpr (few) {
-          ++stored;
+          steps += cost::StoredRun(1, Bits);
           Row::FillNarrow(row, run, word);
         } else {
           if constexpr (!shifted) steps += cost::StoredRun(run.length(), Bits);
@@ -216,7 +215,6 @@ void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t w
       }
       row += rowWords;
     });
-    if (few) steps = stored * cost::StoredRun(1, Bits);
     if (shifted && !few) steps = part.rows * cost::StoredRun(static_cast<uint64_t>(length), Bits);
     pool().work().Charge(steps);
   };
