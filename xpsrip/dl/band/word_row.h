@@ -119,8 +119,8 @@ struct DLWordRow {
     }
   }
   // Runs of a length that lies within a word and the next wherever it starts, such as the rows of a gradient's strips,
-  // are stored under one mask of 64 bits laid across the two: that next word must be in the row, and is merged even
-  // where the run misses it. The mask is that of such a run from the first pixel of a word.
+  // are merged as one pair of words under a mask laid across the two: that next word must be in the row, and is
+  // written back unchanged where the run misses it. The mask is that of such a run from the first pixel of a word.
   static constexpr bool FitsPair(int64_t length) { return Bits < 32 && length >= 1 && length <= kPixelsPerWord + 1; }
   static constexpr uint64_t PairMask(int length) {
     return Bits < 8 ? ~uint64_t{0} << (64 - length * Bits) : ~uint64_t{0} >> (64 - length * Bits);
@@ -128,9 +128,12 @@ struct DLWordRow {
   [[gnu::always_inline]] static void FillPair(uint32_t* row, int x0, uint64_t pairMask, uint32_t word) {
     uint32_t* const words = row + WordOf(x0);
     const int shift = PlaceOf(x0) * Bits;
-    const uint64_t mask = Bits < 8 ? pairMask >> shift : pairMask << shift;  // 8-bit pixels run up a word
-    MergeWord(words[0], word, static_cast<uint32_t>(Bits < 8 ? mask >> 32 : mask));
-    MergeWord(words[1], word, static_cast<uint32_t>(Bits < 8 ? mask : mask >> 32));
+    // The first word is the low half in memory; below 8 bits its first pixel is in its top bits.
+    const uint64_t mask = Bits < 8 ? std::rotl(pairMask >> shift, 32) : pairMask << shift;
+    uint64_t pair;
+    std::memcpy(&pair, words, sizeof pair);
+    pair ^= (pair ^ (uint64_t{word} << 32 | word)) & mask;
+    std::memcpy(words, &pair, sizeof pair);
   }
   // The same for any run.
   [[gnu::always_inline]] static void FillAny(uint32_t* row, DLRun run, uint32_t word) {
