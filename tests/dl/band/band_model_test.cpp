@@ -207,6 +207,7 @@ class RandomScene {
       trapezoid.dxr = trapezoid.dxl;
       std::copy(std::begin(steps[0]), std::end(steps[0]), steps[1]);
       trapezoid.rightSteps = trapezoid.leftSteps ? steps[1] : nullptr;
+      if (OneIn(2)) trapezoid.xr = trapezoid.xl + Between(-1, 18);  // within a word and the next, or empty
     }
     Both([&](DLRenderer& target) { return target.DLFillTrapezoid(trapezoid); });
   }
