@@ -170,6 +170,11 @@ TEST_F(DLRecords, TrapezoidSlicesWalkLikeTheWhole) {
   int rows = 0;
   huge.ForEachSpan({0, -10, 9, 10}, [&](int, int x0, int x1) { rows += x0 == 0 && x1 == 9; });
   EXPECT_EQ(rows, 9);
+  // Rows below the last coordinate are not walked.
+  const DLTrapezoid bottom{INT32_MAX - 2, 0, 5, 10, 0, 0};
+  rows = 0;
+  bottom.ForEachSpan(PixelBox::Unbounded(), [&](int, int, int) { ++rows; });
+  EXPECT_EQ(rows, 3);
 }
 
 TEST_F(DLRecords, LinkedClipsLetThroughWhatAllOfThemDo) {

@@ -112,12 +112,14 @@ void DLTrapezoid::ForEachRow(int64_t origin, RowFn&& visit) const {
 
 template <class SpanFn>
 void DLTrapezoid::ForEachSpan(const PixelBox& bounds, SpanFn&& span) const {
-  const DLTrapezoid part = y >= bounds.y0 && lastRow() <= bounds.y1 ? *this : Slice(bounds.y0, bounds.y1);
-  int32_t row = part.y;
+  // A slice ends on the last coordinate, as lastRow does; the count of rows goes on past the last.
+  const bool whole = y >= bounds.y0 && int64_t{y} + rows - 1 <= bounds.y1;
+  const DLTrapezoid part = whole ? *this : Slice(bounds.y0, bounds.y1);
+  int64_t row = part.y;
   part.ForEachRow<false>(0, [&](int64_t left, int64_t right) {
     const int64_t x0 = std::max<int64_t>(left, bounds.x0);
     const int64_t x1 = std::min<int64_t>(right, bounds.x1);
-    if (x0 <= x1) span(row, static_cast<int32_t>(x0), static_cast<int32_t>(x1));
+    if (x0 <= x1) span(static_cast<int32_t>(row), static_cast<int32_t>(x0), static_cast<int32_t>(x1));
     ++row;
   });
 }
