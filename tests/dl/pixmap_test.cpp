@@ -141,9 +141,13 @@ TEST_F(DLRecords, TrapezoidSlicesWalkLikeTheWhole) {
   const auto between = [&](int low, int high) { return low + static_cast<int>(random() % (high - low + 1)); };
   for (int round = 0; round < 500; ++round) {
     DLTrapezoid shape{between(-20, 20), between(-9, 9), between(-9, 30),
-                      between(1, 40),   between(-2, 1), between(-2, 1)};
+                      between(1, 130),  between(-2, 1), between(-2, 1)};
     std::vector<uint8_t> left(shape.stepBytes()), right(shape.stepBytes());
     for (auto* steps : {&left, &right}) std::generate(steps->begin(), steps->end(), [&] { return between(0, 255); });
+    if (round % 4 == 0) {  // parallel edges
+      shape.dxr = shape.dxl;
+      right = left;
+    }
     shape.leftSteps = left.data();
     shape.rightSteps = right.data();
     const PixelBox bounds{between(-30, 5), between(-25, 25), between(0, 40), between(0, 50)};
@@ -166,6 +170,11 @@ TEST_F(DLRecords, TrapezoidSlicesWalkLikeTheWhole) {
   int rows = 0;
   huge.ForEachSpan({0, -10, 9, 10}, [&](int, int x0, int x1) { rows += x0 == 0 && x1 == 9; });
   EXPECT_EQ(rows, 9);
+  // Rows below the last coordinate are not walked.
+  const DLTrapezoid bottom{INT32_MAX - 2, 0, 5, 10, 0, 0};
+  rows = 0;
+  bottom.ForEachSpan(PixelBox::Unbounded(), [&](int, int, int) { ++rows; });
+  EXPECT_EQ(rows, 3);
 }
 
 TEST_F(DLRecords, LinkedClipsLetThroughWhatAllOfThemDo) {

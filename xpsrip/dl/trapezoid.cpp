@@ -42,6 +42,14 @@ DLTrapezoid DLTrapezoid::Slice(int32_t top, int32_t bottom) const {
           rightSteps ? rightSteps + skippedBytes : nullptr};
 }
 
+// The streams are a few bytes each, fewer than a call to compare them would cost.
+bool DLTrapezoid::SameSteps() const {
+  for (size_t i = 0, bytes = stepBytes(); i < bytes; ++i) {
+    if (leftSteps[i] != rightSteps[i]) return false;
+  }
+  return true;
+}
+
 // An edge never turns back, so its extremes lie on the first and the last row.
 PixelBox DLTrapezoid::Bounds() const {
   if (rows < 1) return {};

@@ -1,6 +1,7 @@
 // The trapezoid primitive, and the one place where its edges are stepped.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,57 +33,95 @@ struct DLTrapezoid {
   // The box between the left edge's leftmost and the right edge's rightmost column.
   PixelBox Bounds() const;
 
+  // True when the right edge keeps its distance from the left on every row: the same delta and the same steps. Such
+  // an edge need not be stepped; a stream's bits past its last step may make this false, never wrongly true.
+  bool HasParallelEdges() const {
+    if (rows < 2) return true;
+    if (dxl != dxr || (leftSteps == nullptr) != (rightSteps == nullptr)) return false;
+    return leftSteps == rightSteps || SameSteps();
+  }
+
+  // The bytes of the two streams that are ever read are equal; neither stream is null.
+  bool SameSteps() const;
+
+  // Calls visit(left, right) with the edges of every row from the top down, less `origin`; with kParallel, which
+  // HasParallelEdges allows, the right edge is the left one moved. Inlined, like ForEachSpan.
+  template <bool kParallel, class RowFn>
+  [[gnu::always_inline]] inline void ForEachRow(int64_t origin, RowFn&& visit) const;
+
   // Calls span(y, x0, x1) for every row that has pixels within `bounds`, cut to them, from the top down. Inlined, so
   // that what the span's store needs stays in registers however its rows may alias it.
   template <class SpanFn>
   [[gnu::always_inline]] inline void ForEachSpan(const PixelBox& bounds, SpanFn&& span) const;
 };
 
-// Reads a step stream from a row's bit on, a byte at a time, and no byte before one of its bits is asked for: the
-// stream of a one-row slice may point past the end. A null stream reads as zeros.
-class DLStepReader {
+// Reads a step stream a group of rows at a time, the bit of the first row of the group lowest, and no byte before one
+// of its bits is asked for: the stream of a one-row slice may point past the end. A null stream reads as zeros. Every
+// row of a walk then costs a shift and an add for each stream, and only every group a few loads.
+class DLStepBits {
  public:
-  DLStepReader(const uint8_t* steps, int32_t y)
-      : next_(steps ? steps : &kNoSteps), stride_(steps ? 1 : 0), skipped_(static_cast<uint32_t>(y & 7)) {}
+  // With up to 7 bits of a first byte skipped, the bits of a group lie in no more than 8 bytes.
+  static constexpr int kMost = 56;
 
-  // The bit of the next step.
-  uint32_t Next() {
-    if (bits_ == 1) {
-      bits_ = (*next_ | 0x100u) >> skipped_;
-      skipped_ = 0;
-      next_ += stride_;
-    }
-    const uint32_t bit = bits_ & 1;
-    bits_ >>= 1;
-    return bit;
+  DLStepBits(const uint8_t* steps, int32_t y) : next_(steps), skipped_(static_cast<uint32_t>(y & 7)) {}
+
+  // The bits of the next `count` steps, 0 to kMost; those above them are not cleared.
+  [[gnu::always_inline]] uint64_t Take(int count) {
+    if (!next_ || count == 0) return 0;
+    const uint32_t end = skipped_ + static_cast<uint32_t>(count);
+    uint64_t bits = 0;
+    for (uint32_t i = 0, bytes = (end + 7) >> 3; i < bytes; ++i) bits |= uint64_t{next_[i]} << 8 * i;
+    bits >>= skipped_;
+    next_ += end >> 3;
+    skipped_ = end & 7;
+    return bits;
   }
 
  private:
-  static constexpr uint8_t kNoSteps = 0;
-
   const uint8_t* next_;
-  ptrdiff_t stride_;
   uint32_t skipped_;
-  uint32_t bits_ = 1;  // those of the byte not yet read, below a one
 };
+
+template <bool kParallel, class RowFn>
+void DLTrapezoid::ForEachRow(int64_t origin, RowFn&& visit) const {
+  DLStepBits leftBits(leftSteps, y);
+  DLStepBits rightBits(kParallel ? nullptr : rightSteps, y);
+  const int64_t width = int64_t{xr} - xl;
+  const int64_t leftDelta = dxl;
+  const int64_t rightDelta = dxr;
+  int64_t left = xl - origin;
+  int64_t right = xr - origin;
+  for (int32_t remaining = rows; remaining > 0;) {
+    // The last row of all takes no step; the one after it is worked out from a zero and never used.
+    const int count = std::min(remaining, DLStepBits::kMost);
+    remaining -= count;
+    const int steps = remaining > 0 ? count : count - 1;
+    uint64_t leftSet = leftBits.Take(steps);
+    uint64_t rightSet = rightBits.Take(steps);
+    for (int i = count; i > 0; --i) {
+      visit(left, kParallel ? left + width : right);
+      left += leftDelta + static_cast<int64_t>(leftSet & 1);
+      leftSet >>= 1;
+      if constexpr (!kParallel) {
+        right += rightDelta + static_cast<int64_t>(rightSet & 1);
+        rightSet >>= 1;
+      }
+    }
+  }
+}
 
 template <class SpanFn>
 void DLTrapezoid::ForEachSpan(const PixelBox& bounds, SpanFn&& span) const {
-  const DLTrapezoid part = y >= bounds.y0 && lastRow() <= bounds.y1 ? *this : Slice(bounds.y0, bounds.y1);
-  if (part.rows < 1) return;
-  const int32_t last = part.lastRow();
-  DLStepReader leftBits(part.leftSteps, part.y);
-  DLStepReader rightBits(part.rightSteps, part.y);
-  int64_t left = part.xl;
-  int64_t right = part.xr;
-  for (int32_t row = part.y;; ++row) {
+  // A slice ends on the last coordinate, as lastRow does; the count of rows goes on past the last.
+  const bool whole = y >= bounds.y0 && int64_t{y} + rows - 1 <= bounds.y1;
+  const DLTrapezoid part = whole ? *this : Slice(bounds.y0, bounds.y1);
+  int64_t row = part.y;
+  part.ForEachRow<false>(0, [&](int64_t left, int64_t right) {
     const int64_t x0 = std::max<int64_t>(left, bounds.x0);
     const int64_t x1 = std::min<int64_t>(right, bounds.x1);
-    if (x0 <= x1) span(row, static_cast<int32_t>(x0), static_cast<int32_t>(x1));
-    if (row == last) break;
-    left += int64_t{part.dxl} + leftBits.Next();
-    right += int64_t{part.dxr} + rightBits.Next();
-  }
+    if (x0 <= x1) span(static_cast<int32_t>(row), static_cast<int32_t>(x0), static_cast<int32_t>(x1));
+    ++row;
+  });
 }
 
 }  // namespace inkcount

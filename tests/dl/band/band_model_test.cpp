@@ -192,15 +192,23 @@ class RandomScene {
     }
   }
 
+  // Some are strips between parallel edges, as a gradient's are, and some have more rows than a step word holds.
   void FillTrapezoid(const PixelBox& box) {
-    DLTrapezoid trapezoid{box.y0, box.x0, box.x1, Between(0, 30), Between(-3, 3), Between(-3, 3)};
-    uint8_t steps[2][6];
+    DLTrapezoid trapezoid{box.y0,         box.x0,        box.x1, OneIn(6) ? Between(50, 130) : Between(0, 30),
+                          Between(-3, 3), Between(-3, 3)};
+    uint8_t steps[2][18];
     for (auto& stream : steps) {
       FillNoise(stream, sizeof stream);
       stream[0] &= 0xFF << (box.y0 & 7);
     }
     if (!OneIn(4)) trapezoid.leftSteps = steps[0];
     if (!OneIn(4)) trapezoid.rightSteps = steps[1];
+    if (OneIn(3)) {
+      trapezoid.dxr = trapezoid.dxl;
+      std::copy(std::begin(steps[0]), std::end(steps[0]), steps[1]);
+      trapezoid.rightSteps = trapezoid.leftSteps ? steps[1] : nullptr;
+      if (OneIn(2)) trapezoid.xr = trapezoid.xl + Between(-1, 18);  // within a word and the next, or empty
+    }
     Both([&](DLRenderer& target) { return target.DLFillTrapezoid(trapezoid); });
   }
 

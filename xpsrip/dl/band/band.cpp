@@ -155,9 +155,12 @@ DLStatus DLRenderBand<Bits>::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
 // The plain store of a trapezoid's rows. A gradient is thousands of trapezoids of a few rows of a few pixels each, so
 // the row is what costs: its edges are stepped, cut to the clip and stored in band columns with everything in locals,
 // where no store into the plane can change it. A trapezoid whose rows all lie within a few words is stored by a loop
-// that has only the stores of so few. The same pixels and charge as storing its spans one by one.
+// that has only the stores of so few, and all its rows cost the least charge. Within the clip no row is cut, and the
+// strips between parallel edges, most of a gradient, have rows of one length: only their left edge is stepped. The same
+// pixels and charge as storing its spans one by one.
 template <int Bits>
 void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t word) {
+  using Row = DLWordRow<Bits>;
   const PixelBox clip = clipBox_;
   const DLTrapezoid part =
       trapezoid.y >= clip.y0 && trapezoid.lastRow() <= clip.y1 ? trapezoid : trapezoid.Slice(clip.y0, clip.y1);
@@ -165,42 +168,68 @@ void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t w
   const int64_t origin = band_.x0;
   const int64_t first = clip.x0 - origin;
   const int64_t last = clip.x1 - origin;
-  // No edge goes further out than its delta alone and every step to the right would take it.
+  // An edge moves by its delta, or by one more where it steps, so its extremes lie on the first and the last row.
   const int64_t rest = int64_t{part.rows} - 1;
-  const int64_t leftmost = std::max(part.xl - origin + std::min<int64_t>(rest * part.dxl, 0), first);
+  const int64_t leftmost = part.xl - origin + std::min<int64_t>(rest * part.dxl, 0);
   const int64_t rightmost =
-      std::min(part.xr - origin + std::max<int64_t>(rest * part.dxr, 0) + (part.rightSteps ? rest : 0), last);
-  const auto store = [&](auto narrow) {
-    const DLPixmapPlane plane = planes_[0].plane;
-    const ptrdiff_t rowWords = plane.rowBytes / 4;
-    DLStepReader leftBits(part.leftSteps, part.y);
-    DLStepReader rightBits(part.rightSteps, part.y);
-    int64_t left = part.xl - origin;
-    int64_t right = part.xr - origin;
+      part.xr - origin + std::max<int64_t>(rest * (int64_t{part.dxr} + (part.rightSteps ? 1 : 0)), 0);
+  const bool inside = leftmost >= first && rightmost <= last;
+  const bool parallel = inside && part.HasParallelEdges();
+  const int64_t length = int64_t{part.xr} - part.xl + 1;
+  if (parallel && length < 1) return;
+  // The rows of a strip are narrow when one of its length is, wherever it starts in a word.
+  const DLRun reached =
+      parallel ? DLRun{Row::kPixelsPerWord - 1, static_cast<int>(Row::kPixelsPerWord - 1 + length - 1)}
+               : DLRun{static_cast<int>(std::max(leftmost, first)), static_cast<int>(std::min(rightmost, last))};
+  const bool narrow = reached.x0 > reached.x1 || Row::IsNarrow(reached);
+  // A narrow run has under 128 bits, so it costs what a pixel does.
+  static_assert(cost::StoredRun(Bits == 32 ? 3 : 3 * Row::kPixelsPerWord, Bits) == cost::StoredRun(1, Bits));
+
+  const DLPixmapPlane plane = planes_[0].plane;
+  const ptrdiff_t rowWords = plane.rowBytes / 4;
+  // So are those of a strip short enough to lie within a word and the next.
+  const bool paired = parallel && Row::FitsPair(length) && Row::WordOf(static_cast<int>(rightmost)) + 1 < rowWords;
+  const uint64_t pairMask = paired ? Row::PairMask(static_cast<int>(length)) : 0;
+
+  const auto store = [&](auto cut, auto shifted, auto few, auto pair) __attribute__((always_inline)) {
     uint32_t* row = RowOf(plane, part.y);
-    uint32_t* const end = row + rest * rowWords;
     uint64_t steps = 0;
-    for (;; row += rowWords) {
-      const int64_t x0 = std::max(left, first);
-      const int64_t x1 = std::min(right, last);
-      if (x0 <= x1) {
+    part.ForEachRow<shifted>(origin, [&](int64_t left, int64_t right) {
+      int64_t x0 = left;
+      int64_t x1 = right;
+      if constexpr (cut) {
+        x0 = std::max(x0, first);
+        x1 = std::min(x1, last);
+      }
+      if (shifted || x0 <= x1) {
         const DLRun run{static_cast<int>(x0), static_cast<int>(x1)};
-        steps += cost::StoredRun(run.length(), Bits);
-        if constexpr (narrow) {
-          DLWordRow<Bits>::FillNarrow(row, run, word);
+        if constexpr (pair) {
+          Row::FillPair(row, run.x0, pairMask, word);
+        } else if constexpr (few) {
+          steps += cost::StoredRun(1, Bits);
+          Row::FillNarrow(row, run, word);
         } else {
-          DLWordRow<Bits>::FillAny(row, run, word);
+          if constexpr (!shifted) steps += cost::StoredRun(run.length(), Bits);
+          Row::FillAny(row, run, word);
         }
       }
-      if (row == end) break;
-      left += int64_t{part.dxl} + leftBits.Next();
-      right += int64_t{part.dxr} + rightBits.Next();
-    }
+      row += rowWords;
+    });
+    if (shifted && !few) steps = part.rows * cost::StoredRun(static_cast<uint64_t>(length), Bits);
     pool().work().Charge(steps);
   };
-  const bool narrow =
-      leftmost > rightmost || DLWordRow<Bits>::IsNarrow({static_cast<int>(leftmost), static_cast<int>(rightmost)});
-  narrow ? store(std::true_type{}) : store(std::false_type{});
+  constexpr std::true_type yes;
+  constexpr std::false_type no;
+  if constexpr (Bits < 32) {
+    if (paired) return store(no, yes, no, yes);
+  }
+  if (parallel) {
+    narrow ? store(no, yes, yes, no) : store(no, yes, no, no);
+  } else if (inside) {
+    narrow ? store(no, no, yes, no) : store(no, no, no, no);
+  } else {
+    narrow ? store(yes, no, yes, no) : store(yes, no, no, no);
+  }
 }
 
 template <int Bits>

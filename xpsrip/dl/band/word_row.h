@@ -108,7 +108,7 @@ struct DLWordRow {
   }
   [[gnu::always_inline]] static void FillNarrow(uint32_t* row, DLRun run, uint32_t word) {
     if constexpr (Bits == 32) {
-      row[run.x0] = row[run.x0 + run.length() / 2] = row[run.x1] = word;
+      row[run.x0] = row[run.x0 + (run.length() >> 1)] = row[run.x1] = word;
     } else {
       const int first = WordOf(run.x0);
       const int last = WordOf(run.x1);
@@ -117,6 +117,23 @@ struct DLWordRow {
       if (last - first == 2) row[first + 1] = word;
       MergeWord(row[last], word, RightMask(run.x1));
     }
+  }
+  // Runs of a length that lies within a word and the next wherever it starts, such as the rows of a gradient's strips,
+  // are merged as one pair of words under a mask laid across the two: that next word must be in the row, and is
+  // written back unchanged where the run misses it. The mask is that of such a run from the first pixel of a word.
+  static constexpr bool FitsPair(int64_t length) { return Bits < 32 && length >= 1 && length <= kPixelsPerWord + 1; }
+  static constexpr uint64_t PairMask(int length) {
+    return Bits < 8 ? ~uint64_t{0} << (64 - length * Bits) : ~uint64_t{0} >> (64 - length * Bits);
+  }
+  [[gnu::always_inline]] static void FillPair(uint32_t* row, int x0, uint64_t pairMask, uint32_t word) {
+    uint32_t* const words = row + WordOf(x0);
+    const int shift = PlaceOf(x0) * Bits;
+    // The first word is the low half in memory; below 8 bits its first pixel is in its top bits.
+    const uint64_t mask = Bits < 8 ? std::rotl(pairMask >> shift, 32) : pairMask << shift;
+    uint64_t pair;
+    std::memcpy(&pair, words, sizeof pair);
+    pair ^= (pair ^ (uint64_t{word} << 32 | word)) & mask;
+    std::memcpy(words, &pair, sizeof pair);
   }
   // The same for any run.
   [[gnu::always_inline]] static void FillAny(uint32_t* row, DLRun run, uint32_t word) {
