@@ -71,7 +71,7 @@ inline bool PDITrapCandidate::Append(PDISpan span) {
   if (rows_ > 1 && rows_ < kMaxSlantedRows) {
     const int32_t left = span.x0 - left_.x;
     const int32_t right = span.x1 - right_.x;
-    if (left_.HasTaken(left) & right_.HasTaken(right)) {
+    if (int{left_.HasTaken(left)} & int{right_.HasTaken(right)}) {
       const auto bit = static_cast<uint32_t>((y_ & 7) + rows_++ - 1);
       left_.tookOther[bit / 8] |= static_cast<uint8_t>((left != left_.firstStep) << bit % 8);
       right_.tookOther[bit / 8] |= static_cast<uint8_t>((right != right_.firstStep) << bit % 8);
