@@ -152,12 +152,59 @@ DLStatus DLRenderBand<Bits>::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   return DLStatus::kOk;
 }
 
+namespace {
+
+// What the rows of one trapezoid's plain store share, in band columns.
+struct TrapezoidStore {
+  uint32_t* row;  // the first row's words
+  ptrdiff_t rowWords;
+  int64_t origin;  // the band's first column
+  int64_t first;   // the clip's first and last columns
+  int64_t last;
+  int64_t length;  // of every row of a strip between parallel edges
+  uint64_t pairMask;
+};
+
+// Stores the rows and returns their charge. Rows are cut to the clip when `Cut`; with `Shifted`, a strip's, only the
+// left edge is stepped; with `Few`, every row lies within a few words; with `Pair`, within a word and the next.
+// Everything stays in locals, where no store into the plane can change it.
+template <int Bits, bool Cut, bool Shifted, bool Few, bool Pair>
+[[gnu::always_inline]] inline uint64_t StoreRows(const DLTrapezoid& part, const TrapezoidStore& store, uint32_t word) {
+  using Row = DLWordRow<Bits>;
+  uint32_t* row = store.row;
+  uint64_t steps = 0;
+  part.ForEachRow<Shifted>(store.origin, [&](int64_t left, int64_t right) {
+    int64_t x0 = left;
+    int64_t x1 = right;
+    if constexpr (Cut) {
+      x0 = std::max(x0, store.first);
+      x1 = std::min(x1, store.last);
+    }
+    if (Shifted || x0 <= x1) {
+      const DLRun run{static_cast<int>(x0), static_cast<int>(x1)};
+      if constexpr (Pair) {
+        Row::FillPair(row, run.x0, store.pairMask, word);
+      } else if constexpr (Few) {
+        steps += cost::StoredRun(1, Bits);
+        Row::FillNarrow(row, run, word);
+      } else {
+        if constexpr (!Shifted) steps += cost::StoredRun(run.length(), Bits);
+        Row::FillAny(row, run, word);
+      }
+    }
+    row += store.rowWords;
+  });
+  if (Shifted && !Few) steps = part.rows * cost::StoredRun(static_cast<uint64_t>(store.length), Bits);
+  return steps;
+}
+
+}  // namespace
+
 // The plain store of a trapezoid's rows. A gradient is thousands of trapezoids of a few rows of a few pixels each, so
-// the row is what costs: its edges are stepped, cut to the clip and stored in band columns with everything in locals,
-// where no store into the plane can change it. A trapezoid whose rows all lie within a few words is stored by a loop
-// that has only the stores of so few, and all its rows cost the least charge. Within the clip no row is cut, and the
-// strips between parallel edges, most of a gradient, have rows of one length: only their left edge is stepped. The same
-// pixels and charge as storing its spans one by one.
+// the row is what costs: its edges are stepped, cut to the clip and stored in band columns. A trapezoid whose rows all
+// lie within a few words is stored by a loop that has only the stores of so few, and all its rows cost the least
+// charge. Within the clip no row is cut, and the strips between parallel edges, most of a gradient, have rows of one
+// length: only their left edge is stepped. The same pixels and charge as storing its spans one by one.
 template <int Bits>
 void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t word) {
   using Row = DLWordRow<Bits>;
@@ -165,71 +212,48 @@ void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t w
   const DLTrapezoid part =
       trapezoid.y >= clip.y0 && trapezoid.lastRow() <= clip.y1 ? trapezoid : trapezoid.Slice(clip.y0, clip.y1);
   if (part.rows < 1) return;
-  const int64_t origin = band_.x0;
-  const int64_t first = clip.x0 - origin;
-  const int64_t last = clip.x1 - origin;
+  TrapezoidStore store{.origin = band_.x0, .first = clip.x0 - band_.x0, .last = clip.x1 - band_.x0};
   // An edge moves by its delta, or by one more where it steps, so its extremes lie on the first and the last row.
   const int64_t rest = int64_t{part.rows} - 1;
-  const int64_t leftmost = part.xl - origin + std::min<int64_t>(rest * part.dxl, 0);
+  const int64_t leftmost = part.xl - store.origin + std::min<int64_t>(rest * part.dxl, 0);
   const int64_t rightmost =
-      part.xr - origin + std::max<int64_t>(rest * (int64_t{part.dxr} + (part.rightSteps ? 1 : 0)), 0);
-  const bool inside = leftmost >= first && rightmost <= last;
+      part.xr - store.origin + std::max<int64_t>(rest * (int64_t{part.dxr} + (part.rightSteps ? 1 : 0)), 0);
+  const bool inside = leftmost >= store.first && rightmost <= store.last;
   const bool parallel = inside && part.HasParallelEdges();
-  const int64_t length = int64_t{part.xr} - part.xl + 1;
-  if (parallel && length < 1) return;
+  store.length = int64_t{part.xr} - part.xl + 1;
+  if (parallel && store.length < 1) return;
   // The rows of a strip are narrow when one of its length is, wherever it starts in a word.
   const DLRun reached =
-      parallel ? DLRun{Row::kPixelsPerWord - 1, static_cast<int>(Row::kPixelsPerWord - 1 + length - 1)}
-               : DLRun{static_cast<int>(std::max(leftmost, first)), static_cast<int>(std::min(rightmost, last))};
+      parallel
+          ? DLRun{Row::kPixelsPerWord - 1, static_cast<int>(Row::kPixelsPerWord - 1 + store.length - 1)}
+          : DLRun{static_cast<int>(std::max(leftmost, store.first)), static_cast<int>(std::min(rightmost, store.last))};
   const bool narrow = reached.x0 > reached.x1 || Row::IsNarrow(reached);
   // A narrow run has under 128 bits, so it costs what a pixel does.
   static_assert(cost::StoredRun(Bits == 32 ? 3 : 3 * Row::kPixelsPerWord, Bits) == cost::StoredRun(1, Bits));
 
   const DLPixmapPlane plane = planes_[0].plane;
-  const ptrdiff_t rowWords = plane.rowBytes / 4;
+  store.row = RowOf(plane, part.y);
+  store.rowWords = plane.rowBytes / 4;
   // So are those of a strip short enough to lie within a word and the next.
-  const bool paired = parallel && Row::FitsPair(length) && Row::WordOf(static_cast<int>(rightmost)) + 1 < rowWords;
-  const uint64_t pairMask = paired ? Row::PairMask(static_cast<int>(length)) : 0;
+  const bool paired =
+      parallel && Row::FitsPair(store.length) && Row::WordOf(static_cast<int>(rightmost)) + 1 < store.rowWords;
+  store.pairMask = paired ? Row::PairMask(static_cast<int>(store.length)) : 0;
 
-  const auto store = [&](auto cut, auto shifted, auto few, auto pair) __attribute__((always_inline)) {
-    uint32_t* row = RowOf(plane, part.y);
-    uint64_t steps = 0;
-    part.ForEachRow<shifted>(origin, [&](int64_t left, int64_t right) {
-      int64_t x0 = left;
-      int64_t x1 = right;
-      if constexpr (cut) {
-        x0 = std::max(x0, first);
-        x1 = std::min(x1, last);
-      }
-      if (shifted || x0 <= x1) {
-        const DLRun run{static_cast<int>(x0), static_cast<int>(x1)};
-        if constexpr (pair) {
-          Row::FillPair(row, run.x0, pairMask, word);
-        } else if constexpr (few) {
-          steps += cost::StoredRun(1, Bits);
-          Row::FillNarrow(row, run, word);
-        } else {
-          if constexpr (!shifted) steps += cost::StoredRun(run.length(), Bits);
-          Row::FillAny(row, run, word);
-        }
-      }
-      row += rowWords;
-    });
-    if (shifted && !few) steps = part.rows * cost::StoredRun(static_cast<uint64_t>(length), Bits);
-    pool().work().Charge(steps);
-  };
-  constexpr std::true_type yes;
-  constexpr std::false_type no;
+  uint64_t steps = 0;
   if constexpr (Bits < 32) {
-    if (paired) return store(no, yes, no, yes);
+    if (paired) return pool().work().Charge(StoreRows<Bits, false, true, false, true>(part, store, word));
   }
   if (parallel) {
-    narrow ? store(no, yes, yes, no) : store(no, yes, no, no);
+    steps = narrow ? StoreRows<Bits, false, true, true, false>(part, store, word)
+                   : StoreRows<Bits, false, true, false, false>(part, store, word);
   } else if (inside) {
-    narrow ? store(no, no, yes, no) : store(no, no, no, no);
+    steps = narrow ? StoreRows<Bits, false, false, true, false>(part, store, word)
+                   : StoreRows<Bits, false, false, false, false>(part, store, word);
   } else {
-    narrow ? store(yes, no, yes, no) : store(yes, no, no, no);
+    steps = narrow ? StoreRows<Bits, true, false, true, false>(part, store, word)
+                   : StoreRows<Bits, true, false, false, false>(part, store, word);
   }
+  pool().work().Charge(steps);
 }
 
 template <int Bits>
