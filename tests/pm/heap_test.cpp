@@ -80,6 +80,30 @@ TEST(Heap, AZeroedBlockIsClearWhereABlockGrewBefore) {
   heap.Free(zeroed, 6000);
 }
 
+// A small block that was freed is handed out again for the same size, and it is no longer fresh memory.
+TEST(Heap, AFreedSmallBlockComesBackClearedWhenAskedToBe) {
+  PMHeap heap;
+  auto* block = static_cast<uint8_t*>(heap.Allocate(100));
+  std::fill_n(block, 100, 0xEE);
+  heap.Free(block, 100);
+  auto* zeroed = static_cast<uint8_t*>(heap.AllocateZeroed(100));
+  ASSERT_EQ(zeroed, block);
+  EXPECT_EQ(std::count(zeroed, zeroed + 100, 0), 100);
+  heap.Free(zeroed, 100);
+}
+
+// Only so much is kept aside by size: the rest of many small blocks joins up and serves a large request, rather than
+// fresh memory beyond them.
+TEST(Heap, ManyFreedSmallBlocksStillServeALargeOne) {
+  PMHeap heap;
+  std::vector<void*> blocks(1000);
+  for (void*& block : blocks) block = heap.Allocate(200);
+  for (void* block : blocks) heap.Free(block, 200);
+  void* large = heap.Allocate(50000);
+  EXPECT_LT(large, blocks.back());
+  heap.Free(large, 50000);
+}
+
 TEST(Heap, ALargeBlockOutlivesARefusalToGrow) {
   PMHeap heap;
   EXPECT_EQ(heap.Allocate(PTRDIFF_MAX), nullptr);
