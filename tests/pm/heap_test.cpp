@@ -68,16 +68,34 @@ TEST(Heap, FreedNeighboursJoinAndABlockGrowsIntoThem) {
   EXPECT_NE(heap.Resize(blocks[0], 3000, 4000), blocks[0]);
 }
 
-// Fresh memory is known to be clear, and the heap must not lose track of the memory that a block grew into.
-TEST(Heap, AZeroedBlockIsClearWhereABlockGrewBefore) {
+// Fresh memory is known to be clear, and the heap must not lose track of what it wrote before: the memory that a block
+// grew into, or a small block that it kept aside when freed and hands out again for the same size.
+TEST(Heap, AZeroedBlockIsClearWhereTheHeapWroteBefore) {
+  struct Case {
+    size_t first, grown, zeroed;
+  };
+  for (const Case c : {Case{100, 5000, 6000}, Case{100, 100, 100}}) {
+    PMHeap heap;
+    auto* written = static_cast<uint8_t*>(heap.Resize(heap.Allocate(c.first), c.first, c.grown));
+    std::fill_n(written, c.grown, 0xEE);
+    heap.Free(written, c.grown);
+    auto* zeroed = static_cast<uint8_t*>(heap.AllocateZeroed(c.zeroed));
+    ASSERT_EQ(zeroed, written) << c.zeroed;
+    EXPECT_EQ(std::count(zeroed, zeroed + c.zeroed, 0), static_cast<ptrdiff_t>(c.zeroed)) << c.zeroed;
+    heap.Free(zeroed, c.zeroed);
+  }
+}
+
+// Only so much is kept aside by size: the rest of many small blocks joins up and serves a large request, rather than
+// fresh memory beyond them.
+TEST(Heap, ManyFreedSmallBlocksStillServeALargeOne) {
   PMHeap heap;
-  auto* grown = static_cast<uint8_t*>(heap.Resize(heap.Allocate(100), 100, 5000));
-  std::fill_n(grown, 5000, 0xEE);
-  heap.Free(grown, 5000);
-  auto* zeroed = static_cast<uint8_t*>(heap.AllocateZeroed(6000));
-  ASSERT_EQ(zeroed, grown);
-  EXPECT_EQ(std::count(zeroed, zeroed + 6000, 0), 6000);
-  heap.Free(zeroed, 6000);
+  std::vector<void*> blocks(1000);
+  for (void*& block : blocks) block = heap.Allocate(200);
+  for (void* block : blocks) heap.Free(block, 200);
+  void* large = heap.Allocate(50000);
+  EXPECT_LT(large, blocks.back());
+  heap.Free(large, 50000);
 }
 
 TEST(Heap, ALargeBlockOutlivesARefusalToGrow) {

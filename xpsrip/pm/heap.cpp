@@ -112,17 +112,46 @@ void* PMHeap::Resize(void* block, size_t oldSize, size_t size) {
 
 void PMHeap::Free(void* block, size_t size) {
   if (size >= kLargeBlock) return UnmapMemory(block, size);
-  Release(Chunk::Of(block));
+  Chunk* chunk = Chunk::Of(block);
+  if (chunk->size <= kKeptLargest && keptBytes_ + chunk->size <= kKeptBudget) return Keep(*chunk);
+  Release(chunk);
 }
 
-// A chunk for so many bytes, out of the free lists and cut to size. The caller notes it as written.
+// A chunk for so many bytes, kept or out of the free lists and cut to size. The caller notes it as written.
 inline PMHeap::Chunk* PMHeap::Take(size_t size) {
   const size_t needed = ChunkSizeFor(size);
+  if (needed <= kKeptLargest && kept_[needed / kPMAlignment]) {
+    Chunk* chunk = kept_[needed / kPMAlignment];
+    kept_[needed / kPMAlignment] = chunk->next;
+    keptBytes_ -= needed;
+    return chunk;
+  }
   Chunk* chunk = FindFree(needed);
+  // The system is asked for more only when no chunk is kept that could join a free neighbour.
+  if (!chunk && keptBytes_ != 0) {
+    ReleaseKept();
+    chunk = FindFree(needed);
+  }
   if (!chunk && !(chunk = AddRegion())) return nullptr;
   Unlist(*chunk);
   Trim(*chunk, needed);
   return chunk;
+}
+
+void PMHeap::Keep(Chunk& chunk) {
+  Chunk*& latest = kept_[chunk.size / kPMAlignment];
+  chunk.next = std::exchange(latest, &chunk);
+  keptBytes_ += chunk.size;
+}
+
+void PMHeap::ReleaseKept() {
+  for (Chunk*& latest : kept_) {
+    while (Chunk* chunk = latest) {
+      latest = chunk->next;
+      Release(chunk);
+    }
+  }
+  keptBytes_ = 0;
 }
 
 // The latest of the size's own class if it happens to fit, or else one of the next larger class that has any.

@@ -37,8 +37,15 @@ class PMHeap {
 
   static constexpr size_t kClassCount = 128;
   static constexpr size_t kClassesPerWord = 64;
+  // Chunks up to this size (with their tags) are kept aside when freed, up to kKeptBudget bytes of them: most blocks
+  // are small and live briefly, so a request of a size freed lately is a pop and a free a push, touching no
+  // neighbour's tag. More would keep memory from joining up, and serves hardly any more requests.
+  static constexpr size_t kKeptLargest = 512;
+  static constexpr size_t kKeptBudget = 16 << 10;
 
   Chunk* Take(size_t size);
+  void Keep(Chunk& chunk);
+  void ReleaseKept();
   Chunk* FindFree(size_t size) const;
   Chunk* AddRegion();
   void DropRegion(Region* region);
@@ -52,6 +59,9 @@ class PMHeap {
 
   std::array<Chunk*, kClassCount> freeLists_ = {};
   std::array<uint64_t, kClassCount / kClassesPerWord> stocked_ = {};  // A bit for each list that is not empty.
+  // By exact chunk size, the latest first. Still in use as far as their neighbours can tell, so they join none.
+  std::array<Chunk*, kKeptLargest / kPMAlignment + 1> kept_ = {};
+  size_t keptBytes_ = 0;
   Region* regions_ = nullptr;
   // Of the latest region, nothing from here on has been written since it was mapped. Nothing is fresh after the
   // latest region was given back.
