@@ -117,8 +117,8 @@ class DLReach {
   std::array<int32_t, kFills> sampleX_ = {};
   std::array<int32_t, kFills> sampleY_ = {};
   uint8_t fillsInUse_ = 0;  // A bit for each fill.
-  // The cells of the last mark that Add set, all of them reached and none a fill's since: a gradient is thousands of
-  // marks in a row within the same few cells, and one that lies within these changes nothing.
+  // The cells of the last mark that Add set, all of them reached and none a fill's since. A mark that lies within them
+  // changes nothing; of the strips of a gradient, one in three does.
   PixelBox lastAdded_;
 };
 
