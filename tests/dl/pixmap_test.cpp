@@ -279,7 +279,8 @@ TEST_F(DLRecords, AReachSparesTheCellsOfAFillButOne) {
   struct Case {
     std::vector<PixelBox> fills, marks;
     PixelBox area;
-    int64_t written, spared;  // Pixels.
+    int64_t written, spared;         // Pixels.
+    std::vector<PixelBox> before{};  // Marks ahead of the fills.
   };
   const Case cases[] = {
       {{kBand}, {}, kBand, 256, 200 * 32 - 256},                         // Up to the band's edges.
@@ -288,9 +289,12 @@ TEST_F(DLRecords, AReachSparesTheCellsOfAFillButOne) {
       {{kBand}, {}, {32, 8, 199, 31}, 168 * 24, 0},                      // The sample lies outside.
       // A fourth fill at once is reached as any mark.
       {{{0, 0, 63, 7}, {64, 0, 127, 7}, {128, 0, 191, 7}, {0, 8, 63, 15}}, {}, kBand, 5 * 256, 3 * 256},
+      // The same text before the fill and over it.
+      {{kBand}, {{40, 9, 41, 9}}, kBand, 2 * 256, 200 * 32 - 2 * 256, {{40, 9, 40, 9}}},
   };
   for (const Case& test : cases) {
     DLReach reach(kBand);
+    for (const PixelBox& mark : test.before) reach.Add(mark);
     for (const PixelBox& fill : test.fills) reach.AddFill(fill);
     for (const PixelBox& mark : test.marks) reach.Add(mark);
     const DLReach spared = reach.Spared(test.area);

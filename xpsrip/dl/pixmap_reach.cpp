@@ -26,9 +26,13 @@ DLReach DLReach::Everywhere() const {
 }
 
 PixelBox DLReach::CellBox(int32_t row, int32_t firstColumn, int32_t lastColumn) const {
+  return BoxOf({row, row, firstColumn, lastColumn});
+}
+
+PixelBox DLReach::BoxOf(const CellSpan& span) const {
   const int32_t width = cellWidth_.divisor(), height = cellHeight_.divisor();
-  const int32_t top = band_.y0 + row * height;
-  return {band_.x0 + firstColumn * width, top, band_.x0 + (lastColumn + 1) * width - 1, top + height - 1};
+  return {band_.x0 + span.firstColumn * width, band_.y0 + span.firstRow * height,
+          band_.x0 + (span.lastColumn + 1) * width - 1, band_.y0 + (span.lastRow + 1) * height - 1};
 }
 
 uint64_t DLReach::WordBits(int word, int32_t firstColumn, int32_t lastColumn) {
@@ -148,9 +152,10 @@ void DLReach::Set(Cells& cells, const CellSpan& span) {
 
 void DLReach::Add(const PixelBox& mark) {
   const PixelBox box = mark.Intersect(band_);
-  if (box.empty()) return;
+  if (box.empty() || lastAdded_.Contains(box)) return;
   reached_ = true;
   const CellSpan span = Touched(box);
+  lastAdded_ = BoxOf(span);
   if (fillsInUse_ == 0) return Set(cells_, span);
   // What the mark paints over is no longer one fill's alone. A fill that is not in use has no cells to lose.
   ForEachWord(span, [&](int32_t index, uint64_t bits) {
@@ -192,6 +197,7 @@ void DLReach::AddFill(const PixelBox& rect) {
   const int fill = std::countr_one(fillsInUse_);
   if (fill >= kFills) return;
   Set(fills_[fill], whole);
+  lastAdded_ = {};  // Its cells may now be the fill's.
   fillsInUse_ |= 1 << fill;
 }
 

@@ -85,6 +85,7 @@ class DLReach {
   template <class Visit>
   static void ForEachRun(const Cells& cells, int32_t row, const std::array<uint64_t, kRowWords>& columns, Visit visit);
   PixelBox CellBox(int32_t row, int32_t firstColumn, int32_t lastColumn) const;
+  PixelBox BoxOf(const CellSpan& span) const;
   // The bits of the columns within a word of a row of cells.
   static uint64_t WordBits(int word, int32_t firstColumn, int32_t lastColumn);
   static std::array<uint64_t, kRowWords> ColumnBits(int32_t firstColumn, int32_t lastColumn);
@@ -116,6 +117,9 @@ class DLReach {
   std::array<int32_t, kFills> sampleX_ = {};
   std::array<int32_t, kFills> sampleY_ = {};
   uint8_t fillsInUse_ = 0;  // A bit for each fill.
+  // The cells of the last mark that Add set, all of them reached and none a fill's since. A mark that lies within them
+  // changes nothing; of the strips of a gradient, one in three does.
+  PixelBox lastAdded_;
 };
 
 }  // namespace inkcount

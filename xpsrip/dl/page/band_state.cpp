@@ -16,7 +16,19 @@ Clip* AncestorAt(Clip* clip, int depth) {
 
 }  // namespace
 
+// A gradient changes the paint alone for each of its strips, and then all else that the target was told still holds.
 DLStatus DLBand::CatchUp(const DLPageState& state) {
+  if (!target_ || revision_ < state.otherRevision) RETURN_IF_FAILED(CatchUpOther(state));
+  if (!paintKnown_ || state.paintRevision > revision_) RETURN_IF_FAILED(SetPaint(state));
+  RETURN_IF_FAILED(SetSpace(state.space));
+  RETURN_IF_FAILED(SetTransform(state, state.transform));
+  SummarizePaint(state);
+  revision_ = state.revision;
+  return DLStatus::kOk;
+}
+
+// What the paint is set under.
+DLStatus DLBand::CatchUpOther(const DLPageState& state) {
   if (!target_) {
     target_ = list_ = DLBuildCreate(*context_, state.colorFormat, limit_, box_.y0, box_.height());
     if (!target_) return DLStatus::kOutOfMemory;
@@ -34,11 +46,6 @@ DLStatus DLBand::CatchUp(const DLPageState& state) {
   if (state.composites) RETURN_IF_FAILED(OpenGroups(state));
   RETURN_IF_FAILED(SetClip(state.clip.get()));
   if (state.composites) RETURN_IF_FAILED(SetCompositing(state, state.depth));
-  if (!paintKnown_ || state.paintRevision > revision_) RETURN_IF_FAILED(SetPaint(state));
-  RETURN_IF_FAILED(SetSpace(state.space));
-  RETURN_IF_FAILED(SetTransform(state, state.transform));
-  SummarizePaint(state);
-  revision_ = state.revision;
   return DLStatus::kOk;
 }
 
