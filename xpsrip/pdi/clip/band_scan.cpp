@@ -292,13 +292,29 @@ class BandSink {
   template <size_t N>
   PDIError FollowInWindow(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, const PixelBox& window,
                           int32_t& taken) {
-    constexpr size_t kSpans = N / 2;
-    const auto all = [](int32_t, PDISpan) { return true; };
     taken = 0;
     if (!Continues(sides, row)) return PDIError::kOk;
-    if (last - row + 1 < kRowsWorthCounting) return FollowRows(sides, row, last, window, all, taken);
+    if (last - row + 1 < kRowsWorthCounting) return FollowRows(sides, row, last, window, kAll, taken);
+    return FollowApart(sides, row, last, window, taken);
+  }
+
+  PDIError Flush() {
+    RETURN_IF_FAILED(Close());
+    return merger_.Flush();
+  }
+
+ private:
+  // Below this many rows, working out how far the sides stay apart costs more than testing each row.
+  static constexpr int32_t kRowsWorthCounting = 8;
+  static constexpr auto kAll = [](int32_t, PDISpan) { return true; };
+
+  // FollowInWindow's rows in closed form. Out of line, so that the loops of the common rows stay small.
+  template <size_t N>
+  [[gnu::noinline]] PDIError FollowApart(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last,
+                                         const PixelBox& window, int32_t& taken) {
+    constexpr size_t kSpans = N / 2;
     const int32_t apart = std::min(RowsApart(sides, window), last - row + 1);
-    if (apart == 0) return FollowRows(sides, row, last, window, all, taken);
+    if (apart == 0) return FollowRows(sides, row, last, window, kAll, taken);
     // The first row's columns may have come from other sides than the trapezoids' last row's.
     RETURN_IF_FAILED(Take(SpansOf(sides), row));
     const int32_t end = row + apart - 1;
@@ -331,19 +347,10 @@ class BandSink {
     if (row == last) return PDIError::kOk;
     for (PDIBandSide* side : sides) side->StepDown();
     int32_t more = 0;
-    RETURN_IF_FAILED(FollowRows(sides, row + 1, last, window, all, more));
+    RETURN_IF_FAILED(FollowRows(sides, row + 1, last, window, kAll, more));
     taken += more;
     return PDIError::kOk;
   }
-
-  PDIError Flush() {
-    RETURN_IF_FAILED(Close());
-    return merger_.Flush();
-  }
-
- private:
-  // Below this many rows, working out how far the sides stay apart costs more than testing each row.
-  static constexpr int32_t kRowsWorthCounting = 8;
 
   // Whether the trapezoids continue in the row, one for each pair of the sides; if so the sides are put in the order
   // of their columns.
