@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "xpsrip/pdi/path/fixed.h"
@@ -279,23 +280,18 @@ class BandSink {
   // spans lie between the first and second, the third and fourth, and so on, within the window and apart, and so
   // continue the trapezoids one for one. Such rows take no sorting and no merging of spans, and are most rows of a band
   // or a ring under a rectangular clip. The sides are left at the next row, or at `last` when that was taken.
+  //
+  // letsThrough(row, span) tells whether the clip lets a span through whole; nullptr under a rectangular clip. Where
+  // the sides stay a pixel apart and within the window, which their lines tell for a stretch at once, the rows need
+  // no tests but the clip's, and each trapezoid's bits come from the sides' carries; under a rectangular clip the
+  // sides step through such a stretch by themselves.
   template <size_t N, typename ClipFn>
   PDIError Follow(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, const PixelBox& window,
                   ClipFn&& letsThrough, int32_t& taken) {
     taken = 0;
     if (!Continues(sides, row)) return PDIError::kOk;
-    return FollowRows(sides, row, last, window, letsThrough, taken);
-  }
-
-  // The same under a rectangular clip. Where the sides stay a pixel apart and within the window, which their lines
-  // tell for a stretch at once, the rows need no tests, and each trapezoid's bits come from the sides' carries.
-  template <size_t N>
-  PDIError FollowInWindow(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, const PixelBox& window,
-                          int32_t& taken) {
-    taken = 0;
-    if (!Continues(sides, row)) return PDIError::kOk;
-    if (last - row + 1 < kRowsWorthCounting) return FollowRows(sides, row, last, window, kAll, taken);
-    return FollowApart(sides, row, last, window, taken);
+    if (last - row + 1 < kRowsWorthCounting) return FollowRows(sides, row, last, window, RowTest(letsThrough), taken);
+    return FollowApartRows(sides, row, last, window, letsThrough, taken);
   }
 
   PDIError Flush() {
@@ -304,18 +300,39 @@ class BandSink {
   }
 
  private:
-  // Below this many rows, working out how far the sides stay apart costs more than testing each row.
-  static constexpr int32_t kRowsWorthCounting = 8;
-  static constexpr auto kAll = [](int32_t, PDISpan) { return true; };
+  // The clip's test of a row's spans, or none.
+  template <typename ClipFn>
+  static auto RowTest(ClipFn& letsThrough) {
+    if constexpr (std::is_same_v<std::decay_t<ClipFn>, std::nullptr_t>) {
+      return [](int32_t, PDISpan) { return true; };
+    } else {
+      return [&letsThrough](int32_t row, PDISpan span) { return letsThrough(row, span); };
+    }
+  }
 
-  // FollowInWindow's rows in closed form. Out of line, so that the loops of the common rows stay small.
-  template <size_t N>
-  [[gnu::noinline]] PDIError FollowApart(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last,
-                                         const PixelBox& window, int32_t& taken) {
+  // Below this many rows, working out how far the sides stay apart costs more than testing each row.
+  static constexpr int32_t kRowsWorthCounting = 16;
+
+  // Follow's rows from the first, where enough are left. Out of line, so that the loops of the rows taken one by one
+  // stay small.
+  template <size_t N, typename ClipFn>
+  [[gnu::noinline]] PDIError FollowApartRows(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last,
+                                             const PixelBox& window, ClipFn&& letsThrough, int32_t& taken) {
     constexpr size_t kSpans = N / 2;
+    constexpr bool kClipped = !std::is_same_v<std::decay_t<ClipFn>, std::nullptr_t>;
+    static_assert(!kClipped || kSpans == 1, "a clip's test of each row would mix the trapezoids' rows");
+    const auto lets = [&](int32_t y, PDISpan span) {
+      if constexpr (kClipped) return letsThrough(y, PDISpan{span.x0 + origin_.x, span.x1 + origin_.x});
+      return true;
+    };
+    const auto rowByRow = [&](int32_t from, int32_t& more) {
+      return FollowRows(sides, from, last, window, RowTest(letsThrough), more);
+    };
     const int32_t apart = std::min(RowsApart(sides, window), last - row + 1);
-    if (apart == 0) return FollowRows(sides, row, last, window, kAll, taken);
+    if (apart == 0) return rowByRow(row, taken);
+    const int32_t first = row;
     // The first row's columns may have come from other sides than the trapezoids' last row's.
+    if (!lets(row, SpansOf(sides)[0])) return PDIError::kOk;
     RETURN_IF_FAILED(Take(SpansOf(sides), row));
     const int32_t end = row + apart - 1;
     while (row < end) {
@@ -325,6 +342,7 @@ class BandSink {
       }
       if (run == 0) {
         for (PDIBandSide* side : sides) side->StepDown();
+        if (!lets(row + 1, SpansOf(sides)[0])) return taken = row - first + 1, PDIError::kOk;
         RETURN_IF_FAILED(Take(SpansOf(sides), ++row));
         continue;
       }
@@ -334,10 +352,36 @@ class BandSink {
         PDIBandSide& right = *sides[2 * k + 1];
         for (int32_t done = 0; done < run; done += 64) {
           const int32_t rows = std::min(run - done, 64);
-          const uint64_t leftCarries = left.StepDownCarries(rows);
-          const uint64_t rightCarries = right.StepDownCarries(rows);
-          trapezoids_[k].AppendCarries(rows, leftCarries, rightCarries,
-                                       {left.column() - origin_.x, right.column() - 1 - origin_.x});
+          if constexpr (kClipped) {
+            // Each row is stepped to, for the clip to see it; its steps give the carries.
+            const int32_t leftStep = left.leastStep();
+            const int32_t rightStep = right.leastStep();
+            uint64_t leftCarries = 0;
+            uint64_t rightCarries = 0;
+            for (int32_t i = 0; i < rows; ++i) {
+              const PDISpan above{left.column(), right.column()};
+              left.StepDown();
+              right.StepDown();
+              if (!lets(row + done + i + 1, PDISpan{left.column() - origin_.x, right.column() - 1 - origin_.x})) {
+                if (i > 0) {
+                  trapezoids_[k].AppendCarries(i, leftCarries, rightCarries,
+                                               {above.x0 - origin_.x, above.x1 - 1 - origin_.x});
+                }
+                lastRow_ = row + done + i - origin_.y;
+                taken = row + done + i - first + 1;
+                return PDIError::kOk;
+              }
+              leftCarries |= uint64_t(left.column() - above.x0 - leftStep) << i;
+              rightCarries |= uint64_t(right.column() - above.x1 - rightStep) << i;
+            }
+            trapezoids_[k].AppendCarries(rows, leftCarries, rightCarries,
+                                         {left.column() - origin_.x, right.column() - 1 - origin_.x});
+          } else {
+            const uint64_t leftCarries = left.StepDownCarries(rows);
+            const uint64_t rightCarries = right.StepDownCarries(rows);
+            trapezoids_[k].AppendCarries(rows, leftCarries, rightCarries,
+                                         {left.column() - origin_.x, right.column() - 1 - origin_.x});
+          }
         }
       }
       row += run;
@@ -347,7 +391,7 @@ class BandSink {
     if (row == last) return PDIError::kOk;
     for (PDIBandSide* side : sides) side->StepDown();
     int32_t more = 0;
-    RETURN_IF_FAILED(FollowRows(sides, row + 1, last, window, kAll, more));
+    RETURN_IF_FAILED(rowByRow(row + 1, more));
     taken += more;
     return PDIError::kOk;
   }
@@ -469,7 +513,7 @@ PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuf
   };
   const auto follow = [&]<size_t N>(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, int32_t& taken) {
     taken = 0;
-    if (!pixels) return sink.FollowInWindow(sides, row, last, window, taken);
+    if (!pixels) return sink.Follow(sides, row, last, window, nullptr, taken);
     if constexpr (N == 2) return sink.Follow(sides, row, last, window, holdsWhole, taken);
     return PDIError::kOk;
   };
