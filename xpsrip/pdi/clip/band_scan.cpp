@@ -371,8 +371,8 @@ class BandSink {
                 taken = row + done + i - first + 1;
                 return PDIError::kOk;
               }
-              leftCarries |= uint64_t(left.column() - above.x0 - leftStep) << i;
-              rightCarries |= uint64_t(right.column() - above.x1 - rightStep) << i;
+              leftCarries |= static_cast<uint64_t>(left.column() - above.x0 - leftStep) << i;
+              rightCarries |= static_cast<uint64_t>(right.column() - above.x1 - rightStep) << i;
             }
             trapezoids_[k].AppendCarries(rows, leftCarries, rightCarries,
                                          {left.column() - origin_.x, right.column() - 1 - origin_.x});
