@@ -231,7 +231,7 @@ TEST(TrapCandidateTest, TakesCarriesAsAppendTakesRows) {
     PDIBandSide lc = left, rc = right;
     take(candidate, byCarries, y, spanOf(lc, rc));
     for (int32_t i = 1; i < rows;) {
-      const int32_t run = std::min(rows - i, candidate.BeginCarries(lc.leastStep(), rc.leastStep()));
+      const int32_t run = std::min(rows - i, candidate.RowsOfCarries(lc.leastStep(), rc.leastStep()));
       if (run == 0) {
         lc.StepDown(), rc.StepDown();
         take(candidate, byCarries, y + i++, spanOf(lc, rc));
@@ -239,8 +239,10 @@ TEST(TrapCandidateTest, TakesCarriesAsAppendTakesRows) {
       }
       for (int32_t done = 0; done < run; done += 64) {
         const int32_t some = std::min(run - done, 64);
+        const int32_t leftStep = lc.leastStep(), rightStep = rc.leastStep();
         const uint64_t leftCarries = lc.StepDownCarries(some);
-        candidate.AppendCarries(some, leftCarries, rc.StepDownCarries(some), spanOf(lc, rc));
+        const uint64_t rightCarries = rc.StepDownCarries(some);
+        candidate.AppendCarries(some, leftStep, leftCarries, rightStep, rightCarries, spanOf(lc, rc));
       }
       i += run;
       carried += run;

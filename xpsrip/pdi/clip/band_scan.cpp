@@ -338,7 +338,7 @@ class BandSink {
     while (row < end) {
       int32_t run = end - row;
       for (size_t i = 0; i < kSpans; ++i) {
-        run = std::min(run, trapezoids_[i].BeginCarries(sides[2 * i]->leastStep(), sides[2 * i + 1]->leastStep()));
+        run = std::min(run, trapezoids_[i].RowsOfCarries(sides[2 * i]->leastStep(), sides[2 * i + 1]->leastStep()));
       }
       if (run == 0) {
         for (PDIBandSide* side : sides) side->StepDown();
@@ -350,12 +350,12 @@ class BandSink {
       for (size_t k = 0; k < kSpans; ++k) {
         PDIBandSide& left = *sides[2 * k];
         PDIBandSide& right = *sides[2 * k + 1];
+        const int32_t leftStep = left.leastStep();
+        const int32_t rightStep = right.leastStep();
         for (int32_t done = 0; done < run; done += 64) {
           const int32_t rows = std::min(run - done, 64);
           if constexpr (kClipped) {
             // Each row is stepped to, for the clip to see it; its steps give the carries.
-            const int32_t leftStep = left.leastStep();
-            const int32_t rightStep = right.leastStep();
             uint64_t leftCarries = 0;
             uint64_t rightCarries = 0;
             for (int32_t i = 0; i < rows; ++i) {
@@ -364,7 +364,7 @@ class BandSink {
               right.StepDown();
               if (!lets(row + done + i + 1, PDISpan{left.column() - origin_.x, right.column() - 1 - origin_.x})) {
                 if (i > 0) {
-                  trapezoids_[k].AppendCarries(i, leftCarries, rightCarries,
+                  trapezoids_[k].AppendCarries(i, leftStep, leftCarries, rightStep, rightCarries,
                                                {above.x0 - origin_.x, above.x1 - 1 - origin_.x});
                 }
                 lastRow_ = row + done + i - origin_.y;
@@ -374,12 +374,12 @@ class BandSink {
               leftCarries |= static_cast<uint64_t>(left.column() - above.x0 - leftStep) << i;
               rightCarries |= static_cast<uint64_t>(right.column() - above.x1 - rightStep) << i;
             }
-            trapezoids_[k].AppendCarries(rows, leftCarries, rightCarries,
+            trapezoids_[k].AppendCarries(rows, leftStep, leftCarries, rightStep, rightCarries,
                                          {left.column() - origin_.x, right.column() - 1 - origin_.x});
           } else {
             const uint64_t leftCarries = left.StepDownCarries(rows);
             const uint64_t rightCarries = right.StepDownCarries(rows);
-            trapezoids_[k].AppendCarries(rows, leftCarries, rightCarries,
+            trapezoids_[k].AppendCarries(rows, leftStep, leftCarries, rightStep, rightCarries,
                                          {left.column() - origin_.x, right.column() - 1 - origin_.x});
           }
         }

@@ -54,22 +54,20 @@ void PDITrapCandidate::Side::StepTo(int32_t column, uint32_t bit) {
   tookOther[bit / 8] |= static_cast<uint8_t>((d != 0) << bit % 8);
 }
 
-bool PDITrapCandidate::Side::BeginCarries(int32_t step) {
-  const bool fits = stepSpread == 0 ? static_cast<uint32_t>(firstStep - step) <= 1 : smallerStep == step;
-  carriedStep = step;
-  carryFlip = firstStep != step;
-  return fits;
+bool PDITrapCandidate::Side::CanTakeCarries(int32_t step) const {
+  return stepSpread == 0 ? static_cast<uint32_t>(firstStep - step) <= 1 : smallerStep == step;
 }
 
 // A bit is set where the step differs from the first, as StepTo sets it; the bits are cleared when the other step
 // is met first, and those before it in the word are clear.
-void PDITrapCandidate::Side::TakeCarries(int32_t rows, uint64_t carries, uint32_t firstBit) {
+void PDITrapCandidate::Side::TakeCarries(int32_t step, int32_t rows, uint64_t carries, uint32_t firstBit) {
   const uint64_t rowBits = rows == 64 ? ~uint64_t{0} : (uint64_t{1} << rows) - 1;
-  const uint64_t other = carryFlip != 0 ? carries ^ rowBits : carries;
+  const bool firstGreater = firstStep != step;
+  const uint64_t other = firstGreater ? carries ^ rowBits : carries;
   if (other == 0) return;
   if (stepSpread == 0) {
-    otherStep = carriedStep + 1 - static_cast<int32_t>(carryFlip);
-    smallerStep = carriedStep;
+    otherStep = firstGreater ? step : step + 1;
+    smallerStep = step;
     stepSpread = 1;
     tookOther = {};
   }
@@ -123,10 +121,11 @@ bool PDITrapCandidate::AppendOther(PDISpan span) {
 
 void PDITrapCandidate::Repeat(int32_t rows) { rows_ += rows; }
 
-void PDITrapCandidate::AppendCarries(int32_t rows, uint64_t left, uint64_t right, PDISpan last) {
+void PDITrapCandidate::AppendCarries(int32_t rows, int32_t leftStep, uint64_t left, int32_t rightStep, uint64_t right,
+                                     PDISpan last) {
   const auto firstBit = static_cast<uint32_t>((y_ & 7) + rows_ - 1);
-  left_.TakeCarries(rows, left, firstBit);
-  right_.TakeCarries(rows, right, firstBit);
+  left_.TakeCarries(leftStep, rows, left, firstBit);
+  right_.TakeCarries(rightStep, rows, right, firstBit);
   left_.x = last.x0;
   right_.x = last.x1;
   rows_ += rows;
@@ -134,8 +133,8 @@ void PDITrapCandidate::AppendCarries(int32_t rows, uint64_t left, uint64_t right
 
 // Past the first step and short of the streams' end, Append takes every row whose steps both sides have taken, and
 // those that bring a side its other step.
-int32_t PDITrapCandidate::BeginCarries(int32_t leftStep, int32_t rightStep) {
-  const bool fit = left_.BeginCarries(leftStep) & right_.BeginCarries(rightStep);
+int32_t PDITrapCandidate::RowsOfCarries(int32_t leftStep, int32_t rightStep) const {
+  const bool fit = left_.CanTakeCarries(leftStep) && right_.CanTakeCarries(rightStep);
   return rows_ > 1 && fit ? std::max(kMaxSlantedRows - rows_, 0) : 0;
 }
 

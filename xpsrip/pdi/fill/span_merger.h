@@ -26,13 +26,12 @@ class PDITrapCandidate {
   void Repeat(int32_t rows);
 
   // For rows whose left side steps by `leftStep` or one more and right side by `rightStep` or one more: how many of
-  // them Append would take whatever their steps, and so AppendCarries may add; 0 when it might refuse the next. Until
-  // the next Append or Start the candidate reads a row's steps from their carries.
-  int32_t BeginCarries(int32_t leftStep, int32_t rightStep);
-  // Adds `rows` rows, at most 64 and no more than BeginCarries allowed, as Append would, from the carries of the left
-  // and the right side's steps to them (bit i for the i-th row): a word of bits for each side, with nothing compared.
-  // `last` is the span of the last of them.
-  void AppendCarries(int32_t rows, uint64_t left, uint64_t right, PDISpan last);
+  // them Append would take whatever their steps, and so AppendCarries may add; 0 when it might refuse the next.
+  int32_t RowsOfCarries(int32_t leftStep, int32_t rightStep) const;
+  // Adds `rows` rows, at most 64 and no more than RowsOfCarries allowed for the same steps, as Append would, from the
+  // carries of the left and the right side's steps to them (bit i for the i-th row): a word of bits for each side,
+  // with nothing compared. `last` is the span of the last of them.
+  void AppendCarries(int32_t rows, int32_t leftStep, uint64_t left, int32_t rightStep, uint64_t right, PDISpan last);
 
   PDISpan lastSpan() const { return {left_.x, right_.x}; }
   bool isUpright() const { return left_.IsUpright() && right_.IsUpright(); }
@@ -50,9 +49,6 @@ class PDITrapCandidate {
     int32_t smallerStep;                // of the two
     uint32_t stepSpread;                // 1 once another has been met, else 0
     std::array<uint8_t, 64> tookOther;  // one bit for each step, laid out as in DLTrapezoid
-    // While rows come as carries: the least step, and 1 when the first step was the greater, else 0.
-    int32_t carriedStep;
-    uint32_t carryFlip;
 
     void Start(int32_t column);
     bool IsUpright() const { return firstStep == 0 && otherStep == 0; }
@@ -63,11 +59,10 @@ class PDITrapCandidate {
     // After the first step: the step to `column` is one of the two, or the first of the other two that may join it.
     bool CanStepTo(int32_t column) const;
     void StepTo(int32_t column, uint32_t bit);
-    // Readies the side for steps of `step` or one more, when every such step can follow: both are the side's two, or
-    // it has taken only one of them so far.
-    bool BeginCarries(int32_t step);
-    // Adds the rows of the carries, the first of them at `firstBit` of the stream.
-    void TakeCarries(int32_t rows, uint64_t carries, uint32_t firstBit);
+    // Every step of `step` or one more can follow: both are the side's two, or it has taken only one of them so far.
+    bool CanTakeCarries(int32_t step) const;
+    // Adds the rows of the carries of steps of `step` or one more, the first of them at `firstBit` of the stream.
+    void TakeCarries(int32_t step, int32_t rows, uint64_t carries, uint32_t firstBit);
     // Rewrites the bits so that a set one means a step of one more than the smaller. Null when all steps are alike.
     const uint8_t* FinishSteps(uint32_t firstBit, size_t bytes);
   };
