@@ -3,6 +3,7 @@
 
 #include "tests/pdi/engine_canvas.h"
 #include "xpsrip/pdi/clip/band_side.h"
+#include "xpsrip/pdi/fill/span_merger.h"
 
 namespace inkcount {
 namespace {
@@ -158,6 +159,101 @@ TEST(BandSideTest, JumpsWhereItSteps) {
   const PDIBandSide upright({256 * 4, 0}, {256 * 4, 256 * 50}, 0);
   EXPECT_EQ(upright.RowsAtOrLeftOf(upright.column()), INT32_MAX);
   EXPECT_EQ(upright.RowsRightOf(upright.column() - 1), INT32_MAX);
+}
+
+// Writes down every primitive whole, step bits included.
+class PrimitiveLog final : public DLRenderer {
+ public:
+  explicit PrimitiveLog(DLContext& context) : DLRenderer(context, DLRendererKind::kK8, ColorFormat::kK8) {}
+
+  DLStatus DLFillSpan(int32_t y, int32_t x0, int32_t x1) override { return Note("span", {y, x0, x1}); }
+  DLStatus DLFillRect(const PixelBox& rect) override { return Note("rect", {rect.x0, rect.y0, rect.x1, rect.y1}); }
+  DLStatus DLFillTrapezoid(const DLTrapezoid& t) override {
+    std::vector<int> fields{t.y, t.xl, t.xr, t.rows, t.dxl, t.dxr};
+    for (const uint8_t* steps : {t.leftSteps, t.rightSteps}) {
+      fields.push_back(steps != nullptr);
+      if (steps) fields.insert(fields.end(), steps, steps + t.stepBytes());
+    }
+    return Note("trapezoid", fields);
+  }
+
+  std::vector<std::pair<std::string, std::vector<int>>> primitives;
+
+ private:
+  DLStatus Note(const char* kind, std::vector<int> fields) {
+    primitives.emplace_back(kind, std::move(fields));
+    return DLStatus::kOk;
+  }
+};
+
+// A band's rows taken from its sides' carries make the trapezoids that Append makes of them row by row: the same bits,
+// and the same ends where a step does not fit, where the streams are full, and after a first row that another pair of
+// sides left. The sides' columns end where stepping row by row leaves them.
+TEST(TrapCandidateTest, TakesCarriesAsAppendTakesRows) {
+  TestPool pool;
+  PDIContext context(pool, PDIClientKind::kXPS);
+  std::mt19937 random(11);
+  const auto number = [&](int low, int high) { return low + static_cast<int>(random() % (high - low + 1)); };
+  int compared = 0;
+  int64_t carried = 0;  // rows that came as carries
+  for (int round = 0; round < 600; ++round) {
+    // In 24.8: slants of less than a pixel a row up to steeper than a trapezoid takes, and upright sides.
+    const int64_t height = 256 * number(2, 1300) + number(0, 255);
+    const int64_t x = 256 * number(-50, 50) + number(0, 255);
+    const int64_t width = round % 7 == 0 ? 256 * number(0, 3) : number(64, 256 * 40);
+    const int64_t slant = round % 5 == 0 ? 0 : number(-300, 300) * height / 256 * (round % 11 == 0 ? 160 : 1);
+    const int64_t spread = round % 3 == 0 ? 0 : number(-3, 3) * height / 256;
+    const PDIBandSide left({x, 0}, {x + slant, height}, INT32_MIN);
+    const PDIBandSide right({x + width, 0}, {x + width + slant + spread, height}, INT32_MIN);
+    if (left.empty() || left.firstRow() != right.firstRow() || left.lastRow() != right.lastRow()) continue;
+    const int32_t y = number(-9, 9);
+    const PDISpan before{left.column() + number(-3, 3), right.column() + number(-3, 3)};
+    const auto spanOf = [](const PDIBandSide& l, const PDIBandSide& r) { return PDISpan{l.column(), r.column() - 1}; };
+    const auto take = [](PDITrapCandidate& candidate, PrimitiveLog& log, int32_t row, PDISpan span) {
+      if (candidate.Append(span)) return;
+      EXPECT_EQ(candidate.Emit(log), DLStatus::kOk);
+      candidate.Start(row, span);
+    };
+    const int32_t rows = left.lastRow() - left.firstRow() + 1;
+
+    PrimitiveLog byRows(context);
+    PDITrapCandidate candidate;
+    candidate.Start(y - 1, before);
+    PDIBandSide l = left, r = right;
+    for (int32_t i = 0; i < rows; ++i) {
+      if (i > 0) l.StepDown(), r.StepDown();
+      take(candidate, byRows, y + i, spanOf(l, r));
+    }
+    EXPECT_EQ(candidate.Emit(byRows), DLStatus::kOk);
+
+    PrimitiveLog byCarries(context);
+    candidate.Start(y - 1, before);
+    PDIBandSide lc = left, rc = right;
+    take(candidate, byCarries, y, spanOf(lc, rc));
+    for (int32_t i = 1; i < rows;) {
+      const int32_t run = std::min(rows - i, candidate.RowsOfCarries(lc.leastStep(), rc.leastStep()));
+      if (run == 0) {
+        lc.StepDown(), rc.StepDown();
+        take(candidate, byCarries, y + i++, spanOf(lc, rc));
+        continue;
+      }
+      for (int32_t done = 0; done < run; done += 64) {
+        const int32_t some = std::min(run - done, 64);
+        const int32_t leftStep = lc.leastStep(), rightStep = rc.leastStep();
+        const uint64_t leftCarries = lc.StepDownCarries(some);
+        const uint64_t rightCarries = rc.StepDownCarries(some);
+        candidate.AppendCarries(some, leftStep, leftCarries, rightStep, rightCarries, spanOf(lc, rc));
+      }
+      i += run;
+      carried += run;
+    }
+    EXPECT_EQ(candidate.Emit(byCarries), DLStatus::kOk);
+    ASSERT_EQ(byCarries.primitives, byRows.primitives) << "round " << round;
+    ASSERT_EQ(spanOf(lc, rc), spanOf(l, r)) << "round " << round;
+    ++compared;
+  }
+  EXPECT_GT(compared, 500);
+  EXPECT_GT(carried, 100000);
 }
 
 }  // namespace

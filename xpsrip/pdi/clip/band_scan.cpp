@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "xpsrip/pdi/path/fixed.h"
@@ -279,14 +280,169 @@ class BandSink {
   // spans lie between the first and second, the third and fourth, and so on, within the window and apart, and so
   // continue the trapezoids one for one. Such rows take no sorting and no merging of spans, and are most rows of a band
   // or a ring under a rectangular clip. The sides are left at the next row, or at `last` when that was taken.
+  //
+  // letsThrough(row, span) tells whether the clip lets a span through whole; nullptr under a rectangular clip. Where
+  // the sides stay a pixel apart and within the window, which their lines tell for a stretch at once, the rows need
+  // no tests but the clip's, and each trapezoid's bits come from the sides' carries; under a rectangular clip the
+  // sides step through such a stretch by themselves.
   template <size_t N, typename ClipFn>
   PDIError Follow(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, const PixelBox& window,
                   ClipFn&& letsThrough, int32_t& taken) {
-    constexpr size_t kSpans = N / 2;
     taken = 0;
-    if (merging_ || open_ != kSpans || row - origin_.y != lastRow_ + 1) return PDIError::kOk;
+    if (!Continues(sides, row)) return PDIError::kOk;
+    if (last - row + 1 < kRowsWorthCounting) return FollowRows(sides, row, last, window, RowTest(letsThrough), taken);
+    return FollowApartRows(sides, row, last, window, letsThrough, taken);
+  }
+
+  PDIError Flush() {
+    RETURN_IF_FAILED(Close());
+    return merger_.Flush();
+  }
+
+ private:
+  // The clip's test of a row's spans, or none.
+  template <typename ClipFn>
+  static auto RowTest(ClipFn& letsThrough) {
+    if constexpr (std::is_same_v<std::decay_t<ClipFn>, std::nullptr_t>) {
+      return [](int32_t, PDISpan) { return true; };
+    } else {
+      return [&letsThrough](int32_t row, PDISpan span) { return letsThrough(row, span); };
+    }
+  }
+
+  // Below this many rows, working out how far the sides stay apart costs more than testing each row.
+  static constexpr int32_t kRowsWorthCounting = 16;
+
+  // Follow's rows from the first, where enough are left. Out of line, so that the loops of the rows taken one by one
+  // stay small.
+  template <size_t N, typename ClipFn>
+  [[gnu::noinline]] PDIError FollowApartRows(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last,
+                                             const PixelBox& window, ClipFn&& letsThrough, int32_t& taken) {
+    constexpr size_t kSpans = N / 2;
+    constexpr bool kClipped = !std::is_same_v<std::decay_t<ClipFn>, std::nullptr_t>;
+    static_assert(!kClipped || kSpans == 1, "a clip's test of each row would mix the trapezoids' rows");
+    const auto lets = [&](int32_t y, PDISpan span) {
+      if constexpr (kClipped) return letsThrough(y, PDISpan{span.x0 + origin_.x, span.x1 + origin_.x});
+      return true;
+    };
+    const auto rowByRow = [&](int32_t from, int32_t& more) {
+      return FollowRows(sides, from, last, window, RowTest(letsThrough), more);
+    };
+    const int32_t apart = std::min(RowsApart(sides, window), last - row + 1);
+    if (apart == 0) return rowByRow(row, taken);
+    const int32_t first = row;
+    // The first row's columns may have come from other sides than the trapezoids' last row's.
+    if (!lets(row, SpansOf(sides)[0])) return PDIError::kOk;
+    RETURN_IF_FAILED(Take(SpansOf(sides), row));
+    const int32_t end = row + apart - 1;
+    while (row < end) {
+      int32_t run = end - row;
+      for (size_t i = 0; i < kSpans; ++i) {
+        run = std::min(run, trapezoids_[i].RowsOfCarries(sides[2 * i]->leastStep(), sides[2 * i + 1]->leastStep()));
+      }
+      if (run == 0) {
+        for (PDIBandSide* side : sides) side->StepDown();
+        if (!lets(row + 1, SpansOf(sides)[0])) return taken = row - first + 1, PDIError::kOk;
+        RETURN_IF_FAILED(Take(SpansOf(sides), ++row));
+        continue;
+      }
+      // No trapezoid is drawn within the run, so each can take all of it in turn.
+      for (size_t k = 0; k < kSpans; ++k) {
+        PDIBandSide& left = *sides[2 * k];
+        PDIBandSide& right = *sides[2 * k + 1];
+        const int32_t leftStep = left.leastStep();
+        const int32_t rightStep = right.leastStep();
+        for (int32_t done = 0; done < run; done += 64) {
+          const int32_t rows = std::min(run - done, 64);
+          if constexpr (kClipped) {
+            // Each row is stepped to, for the clip to see it; its steps give the carries.
+            uint64_t leftCarries = 0;
+            uint64_t rightCarries = 0;
+            for (int32_t i = 0; i < rows; ++i) {
+              const PDISpan above{left.column(), right.column()};
+              left.StepDown();
+              right.StepDown();
+              if (!lets(row + done + i + 1, PDISpan{left.column() - origin_.x, right.column() - 1 - origin_.x})) {
+                if (i > 0) {
+                  trapezoids_[k].AppendCarries(i, leftStep, leftCarries, rightStep, rightCarries,
+                                               {above.x0 - origin_.x, above.x1 - 1 - origin_.x});
+                }
+                lastRow_ = row + done + i - origin_.y;
+                taken = row + done + i - first + 1;
+                return PDIError::kOk;
+              }
+              leftCarries |= static_cast<uint64_t>(left.column() - above.x0 - leftStep) << i;
+              rightCarries |= static_cast<uint64_t>(right.column() - above.x1 - rightStep) << i;
+            }
+            trapezoids_[k].AppendCarries(rows, leftStep, leftCarries, rightStep, rightCarries,
+                                         {left.column() - origin_.x, right.column() - 1 - origin_.x});
+          } else {
+            const uint64_t leftCarries = left.StepDownCarries(rows);
+            const uint64_t rightCarries = right.StepDownCarries(rows);
+            trapezoids_[k].AppendCarries(rows, leftStep, leftCarries, rightStep, rightCarries,
+                                         {left.column() - origin_.x, right.column() - 1 - origin_.x});
+          }
+        }
+      }
+      row += run;
+    }
+    lastRow_ = row - origin_.y;
+    taken = apart;
+    if (row == last) return PDIError::kOk;
+    for (PDIBandSide* side : sides) side->StepDown();
+    int32_t more = 0;
+    RETURN_IF_FAILED(rowByRow(row + 1, more));
+    taken += more;
+    return PDIError::kOk;
+  }
+
+  // Whether the trapezoids continue in the row, one for each pair of the sides; if so the sides are put in the order
+  // of their columns.
+  template <size_t N>
+  bool Continues(std::array<PDIBandSide*, N>& sides, int32_t row) {
+    if (merging_ || open_ != N / 2 || row - origin_.y != lastRow_ + 1) return false;
     std::sort(sides.begin(), sides.end(),
               [](const PDIBandSide* a, const PDIBandSide* b) { return a->column() < b->column(); });
+    return true;
+  }
+
+  // How many rows from this one on the sorted sides keep their columns in order and apart, the first at or right of
+  // the window's first column and the last at most one right of its last, as Follow wants them.
+  template <size_t N>
+  static int32_t RowsApart(const std::array<PDIBandSide*, N>& sides, const PixelBox& window) {
+    if (sides.front()->column() < window.x0 || sides.back()->column() > window.x1 + 1) return 0;
+    int32_t rows = std::min(sides.front()->RowsRightOf(window.x0 - 1), sides.back()->RowsAtOrLeftOf(window.x1 + 1));
+    for (size_t i = 0; i + 1 < N; ++i) rows = std::min(rows, sides[i]->RowsAPixelLeftOf(*sides[i + 1]));
+    return rows;
+  }
+
+  // The row's spans between the sorted sides, on the target.
+  template <size_t N>
+  std::array<PDISpan, N / 2> SpansOf(const std::array<PDIBandSide*, N>& sides) const {
+    std::array<PDISpan, N / 2> spans;
+    for (size_t i = 0; i < N / 2; ++i) {
+      spans[i] = {sides[2 * i]->column() - origin_.x, sides[2 * i + 1]->column() - 1 - origin_.x};
+    }
+    return spans;
+  }
+
+  // Adds the row's spans, on the target, to the trapezoids, which it continues.
+  template <size_t K>
+  PDIError Take(const std::array<PDISpan, K>& spans, int32_t row) {
+    const int32_t y = row - origin_.y;
+    for (size_t i = 0; i < K; ++i) {
+      if (trapezoids_[i].Append(spans[i])) continue;
+      RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
+      trapezoids_[i].Start(y, spans[i]);
+    }
+    lastRow_ = y;
+    return PDIError::kOk;
+  }
+
+  template <size_t N, typename ClipFn>
+  PDIError FollowRows(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, const PixelBox& window,
+                      ClipFn&& letsThrough, int32_t& taken) {
+    constexpr size_t kSpans = N / 2;
     for (;; ++row) {
       std::array<PDISpan, kSpans> spans;
       int32_t lastRight = window.x0 - 2;
@@ -301,25 +457,13 @@ class BandSink {
       for (size_t i = 0; i < kSpans; ++i) {
         if (!letsThrough(row, PDISpan{spans[i].x0 + origin_.x, spans[i].x1 + origin_.x})) return PDIError::kOk;
       }
-      const int32_t y = row - origin_.y;
-      for (size_t i = 0; i < kSpans; ++i) {
-        if (trapezoids_[i].Append(spans[i])) continue;
-        RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
-        trapezoids_[i].Start(y, spans[i]);
-      }
-      lastRow_ = y;
+      RETURN_IF_FAILED(Take(spans, row));
       ++taken;
       if (row == last) return PDIError::kOk;
       for (PDIBandSide* side : sides) side->StepDown();
     }
   }
 
-  PDIError Flush() {
-    RETURN_IF_FAILED(Close());
-    return merger_.Flush();
-  }
-
- private:
   PDIError Close() {
     const size_t count = std::exchange(open_, 0);
     for (size_t i = 0; i < count; ++i) RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
@@ -369,9 +513,7 @@ PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuf
   };
   const auto follow = [&]<size_t N>(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, int32_t& taken) {
     taken = 0;
-    if (!pixels)
-      return sink.Follow(
-          sides, row, last, window, [](int32_t, PDISpan) { return true; }, taken);
+    if (!pixels) return sink.Follow(sides, row, last, window, nullptr, taken);
     if constexpr (N == 2) return sink.Follow(sides, row, last, window, holdsWhole, taken);
     return PDIError::kOk;
   };

@@ -48,6 +48,27 @@ class PDIBandSide {
     column_ += columnStep_ + carry;
   }
 
+  // Steps down `rows` rows, at most 64, and returns their carries, bit i that of the i-th step.
+  uint64_t StepDownCarries(int32_t rows) {
+    int64_t remainder = remainder_;  // a local, which stores elsewhere cannot alias
+    uint64_t carries = 0;
+    int64_t count = 0;
+    for (int32_t i = 0; i < rows; ++i) {
+      remainder += remainderStep_;
+      const bool carry = remainder >= denominator_;
+      remainder -= carry ? denominator_ : 0;
+      carries |= uint64_t{carry} << i;
+      count += carry;
+    }
+    remainder_ = remainder;
+    column_ += rows * columnStep_ + count;
+    return carries;
+  }
+
+  // The column moves by this or by one more from each row to the next. Sides flatter than any trapezoid can follow are
+  // given a step that no trapezoid takes, rather than one that overflows.
+  int32_t leastStep() const { return static_cast<int32_t>(std::clamp<int64_t>(columnStep_, -kFarStep, kFarStep)); }
+
   // As many calls of StepDown().
   void StepDown(int32_t rows) {
     const Wide total = remainder_ + Wide{rows} * remainderStep_;
@@ -59,16 +80,29 @@ class PDIBandSide {
   // How many rows from this one on have their column at or left of `column`, or right of it; INT32_MAX for all of
   // them. This row's column must lie on that side.
   int32_t RowsAtOrLeftOf(int32_t column) const {
-    const Wide perRow = Wide{columnStep_} * denominator_ + remainderStep_;
-    if (perRow <= 0) return INT32_MAX;
+    const Wide step = perRow();
+    if (step <= 0) return INT32_MAX;
     const Wide distance = Wide{column + 1} * denominator_ - position();
-    return Saturate((distance + perRow - 1) / perRow);
+    return Saturate((distance + step - 1) / step);
   }
   int32_t RowsRightOf(int32_t column) const {
-    const Wide perRow = Wide{columnStep_} * denominator_ + remainderStep_;
-    if (perRow >= 0) return INT32_MAX;
+    const Wide step = perRow();
+    if (step >= 0) return INT32_MAX;
     const Wide distance = position() - Wide{column + 1} * denominator_;
-    return Saturate(distance / -perRow + 1);
+    return Saturate(distance / -step + 1);
+  }
+
+  // How many rows from this one on lie a whole pixel or more left of `right` at their centres, and so have their
+  // columns left of its: 0 when this one does not, INT32_MAX for all of them. A closer pair may still have them apart,
+  // as the columns round both down.
+  int32_t RowsAPixelLeftOf(const PDIBandSide& right) const {
+    // In units of 1 / (denominator_ * right.denominator_), which reach about 100 bits for the longest sides.
+    const Wide both = Wide{denominator_} * right.denominator_;
+    const Wide gap = right.position() * denominator_ - position() * right.denominator_ - both;
+    if (gap < 0) return 0;
+    const Wide closing = perRow() * right.denominator_ - right.perRow() * denominator_;
+    if (closing <= 0) return INT32_MAX;
+    return Saturate(gap / closing + 1);
   }
 
  private:
@@ -77,7 +111,11 @@ class PDIBandSide {
 
   // The side's x at the row's centre, plus half a pixel, in units of 1 / denominator.
   Wide position() const { return Wide{column_} * denominator_ + remainder_; }
+  // How far position() moves from each row to the next.
+  Wide perRow() const { return Wide{columnStep_} * denominator_ + remainderStep_; }
   static int32_t Saturate(Wide rows) { return rows < INT32_MAX ? static_cast<int32_t>(rows) : INT32_MAX; }
+
+  static constexpr int64_t kFarStep = int64_t{1} << 30;
 
   int32_t firstRow_ = 0;
   int32_t lastRow_ = -1;

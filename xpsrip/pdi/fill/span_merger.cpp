@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace inkcount {
 namespace {
@@ -53,6 +54,35 @@ void PDITrapCandidate::Side::StepTo(int32_t column, uint32_t bit) {
   tookOther[bit / 8] |= static_cast<uint8_t>((d != 0) << bit % 8);
 }
 
+bool PDITrapCandidate::Side::CanTakeCarries(int32_t step) const {
+  return stepSpread == 0 ? static_cast<uint32_t>(firstStep - step) <= 1 : smallerStep == step;
+}
+
+// A bit is set where the step differs from the first, as StepTo sets it; the bits are cleared when the other step
+// is met first, and those before it in the word are clear.
+void PDITrapCandidate::Side::TakeCarries(int32_t step, int32_t rows, uint64_t carries, uint32_t firstBit) {
+  const uint64_t rowBits = rows == 64 ? ~uint64_t{0} : (uint64_t{1} << rows) - 1;
+  const bool firstGreater = firstStep != step;
+  const uint64_t other = firstGreater ? carries ^ rowBits : carries;
+  if (other == 0) return;
+  if (stepSpread == 0) {
+    otherStep = firstGreater ? step : step + 1;
+    smallerStep = step;
+    stepSpread = 1;
+    tookOther = {};
+  }
+  // The stream as little-endian words; 7 + 505 bits reach no further than its end.
+  const auto orWord = [&](size_t word, uint64_t bits) {
+    uint64_t value;
+    std::memcpy(&value, tookOther.data() + 8 * word, 8);
+    value |= bits;
+    std::memcpy(tookOther.data() + 8 * word, &value, 8);
+  };
+  const uint32_t shift = firstBit % 64;
+  orWord(firstBit / 64, other << shift);
+  if (shift != 0 && (other >> (64 - shift)) != 0) orWord(firstBit / 64 + 1, other >> (64 - shift));
+}
+
 const uint8_t* PDITrapCandidate::Side::FinishSteps(uint32_t firstBit, size_t bytes) {
   if (firstStep == otherStep) return nullptr;
   if (firstStep > otherStep) {
@@ -90,6 +120,23 @@ bool PDITrapCandidate::AppendOther(PDISpan span) {
 }
 
 void PDITrapCandidate::Repeat(int32_t rows) { rows_ += rows; }
+
+void PDITrapCandidate::AppendCarries(int32_t rows, int32_t leftStep, uint64_t left, int32_t rightStep, uint64_t right,
+                                     PDISpan last) {
+  const auto firstBit = static_cast<uint32_t>((y_ & 7) + rows_ - 1);
+  left_.TakeCarries(leftStep, rows, left, firstBit);
+  right_.TakeCarries(rightStep, rows, right, firstBit);
+  left_.x = last.x0;
+  right_.x = last.x1;
+  rows_ += rows;
+}
+
+// Past the first step and short of the streams' end, Append takes every row whose steps both sides have taken, and
+// those that bring a side its other step.
+int32_t PDITrapCandidate::RowsOfCarries(int32_t leftStep, int32_t rightStep) const {
+  const bool fit = left_.CanTakeCarries(leftStep) && right_.CanTakeCarries(rightStep);
+  return rows_ > 1 && fit ? std::max(kMaxSlantedRows - rows_, 0) : 0;
+}
 
 DLStatus PDITrapCandidate::Emit(DLRenderer& target) {
   if (rows_ == 1) return target.DLFillSpan(y_, left_.x, right_.x);
