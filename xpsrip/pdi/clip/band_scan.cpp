@@ -348,40 +348,12 @@ class BandSink {
       }
       // No trapezoid is drawn within the run, so each can take all of it in turn.
       for (size_t k = 0; k < kSpans; ++k) {
-        PDIBandSide& left = *sides[2 * k];
-        PDIBandSide& right = *sides[2 * k + 1];
-        const int32_t leftStep = left.leastStep();
-        const int32_t rightStep = right.leastStep();
-        for (int32_t done = 0; done < run; done += 64) {
-          const int32_t rows = std::min(run - done, 64);
-          if constexpr (kClipped) {
-            // Each row is stepped to, for the clip to see it; its steps give the carries.
-            uint64_t leftCarries = 0;
-            uint64_t rightCarries = 0;
-            for (int32_t i = 0; i < rows; ++i) {
-              const PDISpan above{left.column(), right.column()};
-              left.StepDown();
-              right.StepDown();
-              if (!lets(row + done + i + 1, PDISpan{left.column() - origin_.x, right.column() - 1 - origin_.x})) {
-                if (i > 0) {
-                  trapezoids_[k].AppendCarries(i, leftStep, leftCarries, rightStep, rightCarries,
-                                               {above.x0 - origin_.x, above.x1 - 1 - origin_.x});
-                }
-                lastRow_ = row + done + i - origin_.y;
-                taken = row + done + i - first + 1;
-                return PDIError::kOk;
-              }
-              leftCarries |= static_cast<uint64_t>(left.column() - above.x0 - leftStep) << i;
-              rightCarries |= static_cast<uint64_t>(right.column() - above.x1 - rightStep) << i;
-            }
-            trapezoids_[k].AppendCarries(rows, leftStep, leftCarries, rightStep, rightCarries,
-                                         {left.column() - origin_.x, right.column() - 1 - origin_.x});
-          } else {
-            const uint64_t leftCarries = left.StepDownCarries(rows);
-            const uint64_t rightCarries = right.StepDownCarries(rows);
-            trapezoids_[k].AppendCarries(rows, leftStep, leftCarries, rightStep, rightCarries,
-                                         {left.column() - origin_.x, right.column() - 1 - origin_.x});
-          }
+        const std::optional<int32_t> refused =
+            TakeCarries<kClipped>(k, *sides[2 * k], *sides[2 * k + 1], row, run, lets);
+        if (refused) {
+          lastRow_ = *refused - origin_.y;
+          taken = *refused - first + 1;
+          return PDIError::kOk;
         }
       }
       row += run;
@@ -394,6 +366,44 @@ class BandSink {
     RETURN_IF_FAILED(rowByRow(row + 1, more));
     taken += more;
     return PDIError::kOk;
+  }
+
+  // Takes the `run` rows after `row` into the k-th trapezoid from its sides' carries, 64 at a time. Under a clip each
+  // row is stepped to, for the clip to see it, and its steps give the carries: the last row taken before one that the
+  // clip does not let through whole is returned, and nothing when all were taken.
+  template <bool kClipped, typename LetsFn>
+  [[gnu::always_inline]] std::optional<int32_t> TakeCarries(size_t k, PDIBandSide& left, PDIBandSide& right,
+                                                            int32_t row, int32_t run, LetsFn& lets) {
+    const int32_t leftStep = left.leastStep();
+    const int32_t rightStep = right.leastStep();
+    for (int32_t done = 0; done < run; done += 64) {
+      const int32_t rows = std::min(run - done, 64);
+      uint64_t leftCarries = 0;
+      uint64_t rightCarries = 0;
+      if constexpr (kClipped) {
+        for (int32_t i = 0; i < rows; ++i) {
+          const PDISpan above{left.column(), right.column()};
+          left.StepDown();
+          right.StepDown();
+          const int32_t y = row + done + i;
+          if (!lets(y + 1, PDISpan{left.column() - origin_.x, right.column() - 1 - origin_.x})) {
+            if (i > 0) {
+              trapezoids_[k].AppendCarries(i, leftStep, leftCarries, rightStep, rightCarries,
+                                           {above.x0 - origin_.x, above.x1 - 1 - origin_.x});
+            }
+            return y;
+          }
+          leftCarries |= static_cast<uint64_t>(left.column() - above.x0 - leftStep) << i;
+          rightCarries |= static_cast<uint64_t>(right.column() - above.x1 - rightStep) << i;
+        }
+      } else {
+        leftCarries = left.StepDownCarries(rows);
+        rightCarries = right.StepDownCarries(rows);
+      }
+      trapezoids_[k].AppendCarries(rows, leftStep, leftCarries, rightStep, rightCarries,
+                                   {left.column() - origin_.x, right.column() - 1 - origin_.x});
+    }
+    return std::nullopt;
   }
 
   // Whether the trapezoids continue in the row, one for each pair of the sides; if so the sides are put in the order
