@@ -1,10 +1,7 @@
 #include "xpsrip/pm/pool.h"
 
 #include <gmock/gmock.h>
-#include <libdeflate.h>
 
-#include <algorithm>
-#include <string>
 #include <vector>
 
 #include "tests/support/test_pool.h"
@@ -101,31 +98,6 @@ TEST(Pool, NotifiesOfAFinalFailureUnlessForbidden) {
   EXPECT_EQ(notified, 0);
   EXPECT_EQ(PMAllocNotify(pool, 2000), nullptr);
   EXPECT_EQ(notified, 1);
-}
-
-// The job's streams share one inflater, so a damaged stream must leave nothing behind for the next.
-TEST(Pool, KeepsOneInflaterForTheWholeJob) {
-  std::string text;
-  for (int i = 0; i < 400; ++i) text += "band " + std::to_string(i * 7919 % 1000) + " ";
-  std::vector<uint8_t> deflated(text.size() + 64);
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(9);
-  deflated.resize(libdeflate_deflate_compress(compressor, text.data(), text.size(), deflated.data(), deflated.size()));
-  libdeflate_free_compressor(compressor);
-  ASSERT_GT(deflated.size(), 16u);
-
-  TestPool pool;
-  libdeflate_decompressor* inflater = PMInflater(pool);
-  ASSERT_NE(inflater, nullptr);
-  EXPECT_EQ(PMInflater(pool), inflater);
-  std::string inflated(text.size(), '\0');
-  const auto inflate = [&](size_t bytes) {
-    std::fill(inflated.begin(), inflated.end(), '\0');
-    return libdeflate_deflate_decompress(PMInflater(pool), deflated.data(), bytes, inflated.data(), inflated.size(),
-                                         nullptr);
-  };
-  EXPECT_NE(inflate(deflated.size() / 2), LIBDEFLATE_SUCCESS);
-  ASSERT_EQ(inflate(deflated.size()), LIBDEFLATE_SUCCESS);
-  EXPECT_EQ(inflated, text);
 }
 
 }  // namespace

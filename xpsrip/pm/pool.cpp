@@ -1,7 +1,5 @@
 #include "xpsrip/pm/pool.h"
 
-#include <libdeflate.h>
-
 #include "xpsrip/base/checked.h"
 #include "xpsrip/base/scope_guard.h"
 #include "xpsrip/base/status.h"
@@ -88,8 +86,6 @@ class PMAllocator {
   PMPool& pool_;
 };
 
-PMPool::~PMPool() { libdeflate_free_decompressor(inflater_); }
-
 void* PMAlloc(PMPool& pool, size_t size, PMFlags flags, CallSite site) {
   return PMAllocator(pool).Resize(nullptr, size, flags, site);
 }
@@ -123,11 +119,6 @@ void PMRegisterReclaim(PMPool& pool, PMSlot slot, PMReclaimFn handler, void* arg
 }
 
 void PMUnregisterReclaim(PMPool& pool, PMSlot slot) { PMAllocator(pool).reclaimer(slot) = {}; }
-
-libdeflate_decompressor* PMInflater(PMPool& pool) {
-  if (!pool.inflater_) pool.inflater_ = libdeflate_alloc_decompressor();
-  return pool.inflater_;
-}
 
 void* zcalloc(void* pool, unsigned items, unsigned size) {
   return PMAlloc(*static_cast<PMPool*>(pool), SizeProduct(items, size), PMFlag::kGeneral);

@@ -11,8 +11,6 @@
 #include "xpsrip/pm/heap.h"
 #include "xpsrip/pm/work_meter.h"
 
-struct libdeflate_decompressor;
-
 namespace inkcount {
 
 enum class PMFlag : uint32_t {
@@ -54,7 +52,6 @@ class PMPool {
   explicit PMPool(size_t limit = kJobLimit) : limit_(limit) {}
   PMPool(const PMPool&) = delete;
   PMPool& operator=(const PMPool&) = delete;
-  ~PMPool();
 
   // Requested sizes; the blocks' headers are not counted. inUse() always stays below the limit.
   size_t inUse() const { return inUse_; }
@@ -76,7 +73,6 @@ class PMPool {
 
  private:
   friend class PMAllocator;
-  friend libdeflate_decompressor* PMInflater(PMPool& pool);
 
   static constexpr size_t kSlotCount = 20;
 
@@ -101,7 +97,6 @@ class PMPool {
   void (*notifyFn_)() = nullptr;
   PMAdmitFn admitFn_ = nullptr;
   void* admitArgument_ = nullptr;
-  libdeflate_decompressor* inflater_ = nullptr;
 };
 
 // An uncleared block aligned to kPMAlignment, or null when even reclaiming did not help. Most code wants MakeRef,
@@ -128,12 +123,6 @@ void PMUnregisterReclaim(PMPool& pool, PMSlot slot);
 
 // What the image code sizes its caches from.
 constexpr int32_t PMAvailableMemory() { return 0x7FFFFFFF; }
-
-// The job's decompressor of whole deflate streams, made when first asked for and freed with the pool: making one
-// clears some 12 KB, and it keeps nothing from one stream to the next. Null when the system has no memory for it, and
-// then asked for again next time. It comes from the C library's heap, since libdeflate takes other allocators only
-// for the whole process.
-[[nodiscard]] libdeflate_decompressor* PMInflater(PMPool& pool);
 
 // zlib's allocation hooks; the opaque pointer is the PMPool.
 void* zcalloc(void* pool, unsigned items, unsigned size);

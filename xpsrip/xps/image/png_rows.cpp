@@ -144,12 +144,13 @@ bool XPSPNGRows::Inflate(PMPool& pool, Bytes stream) {
     return false;
   }
   const Bytes deflated = stream.subspan(kHeaderBytes);
-  libdeflate_decompressor* inflater = PMInflater(pool);
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
   size_t used = 0;
   size_t made = 0;
   const bool filled =
       inflater && libdeflate_deflate_decompress_ex(inflater, deflated.data(), deflated.size(), data_.data(), bytes,
                                                    &used, &made) == LIBDEFLATE_SUCCESS;
+  libdeflate_free_decompressor(inflater);
   if (!filled || used + kChecksumBytes != deflated.size() || made != bytes) return false;
   for (uint32_t y = 0; y < height_; ++y) {
     if (*stored(y) > static_cast<uint8_t>(XPSPNGFilter::kPaeth)) return false;
