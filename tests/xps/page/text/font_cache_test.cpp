@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "tests/support/test_fonts.h"
 #include "tests/support/test_job.h"
@@ -135,6 +136,39 @@ TEST_F(FontCache, SharesARenderingBetweenSettingsThatDrawAlike) {
     EXPECT_EQ(glyph.bitmap == rendered.bitmap, cases[i].shared);
     if (cases[i].shared) {
       EXPECT_NE(glyph.advance, rendered.advance);
+    }
+  }
+}
+
+// A hinted TrueType font that asks for whole pixels per em draws alike at every size that rounds alike, but for
+// emboldened glyphs, whose strength follows the size itself. A CFF font is hinted at each size as it is.
+TEST_F(FontCache, SharesARenderingBetweenSizesHintedAlike) {
+  Open(XpsBuilder()
+           .AddPart("/t.ttf", kFontContentType, ReadFontFile(kTrueTypeFontPath))
+           .AddPart("/c.otf", kFontContentType, ReadFontFile(kCffFontPath)));
+  const auto sized = [](float pixelsPerEm, bool bold = false) {
+    return FRSFontSetting{
+        .glyphMatrix = PDIMatrix::Scaling(pixelsPerEm, -pixelsPerEm), .resolution = {600, 600}, .bold = bold};
+  };
+  const struct {
+    const char* font;
+    FRSFontSetting first, then;
+    bool shared;
+  } cases[] = {
+      {"t.ttf", sized(33.1f), sized(33.45f), true},
+      {"t.ttf", sized(33.1f), sized(34.1f), false},
+      {"t.ttf", sized(33.1f, true), sized(33.45f, true), false},
+      {"t.ttf", sized(33.1f), sized(33.1f, true), false},
+      {"c.otf", sized(33.1f), sized(33.45f), false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const std::string uri = std::string(cases[i].font) + "#x" + std::to_string(i);
+    for (const char32_t character : std::u32string_view(U"AegO%")) {
+      const FRSGlyph& rendered = *FindUnder(uri, cases[i].first, character).glyph;
+      const FRSGlyph& glyph = *FindUnder(uri, cases[i].then, character).glyph;
+      ExpectSameGlyph(glyph, *FindUnder(uri + "anew", cases[i].then, character).glyph);
+      EXPECT_EQ(glyph.bitmap == rendered.bitmap, cases[i].shared);
     }
   }
 }
