@@ -195,8 +195,8 @@ class FT2XPSFont final : public FRSFont {
     if (chosen == sizes_.end() && !exact) {
       // A scale that FreeType refuses is asked for as it is, and fails there.
       if (Failed(HintedPixelsPerEm(scale, pixels))) pixels.reset();
-      if (pixels)
-        chosen = std::find_if(sizes_.begin(), sizes_.end(), [&](const Size& s) { return s.pixels == pixels; });
+      const auto hintedAlike = [&](const Size& s) { return pixels && s.pixels == pixels; };
+      chosen = std::find_if(sizes_.begin(), sizes_.end(), hintedAlike);
     }
     if (chosen == sizes_.end()) --chosen;
     std::rotate(sizes_.begin(), chosen, chosen + 1);
