@@ -203,9 +203,12 @@ TEST(FreeTypeSocket, AGlyphDoesNotDependOnTheSizesSetBefore) {
     PoolPtr<FRSFont> font;
     ASSERT_EQ(socket->Init(), FRSStatus::kOk);
     ASSERT_EQ(socket->OpenFont({AsBytes(bytes)}, font), FRSStatus::kOk);
-    // Three sizes that keep coming back, among more others than a face keeps ready.
-    for (int turn = 0; turn < 80; ++turn) {
-      const FRSFontSetting setting = Sized(static_cast<float>(turn % 2 ? 9 + turn % 3 : 12 + turn % 40));
+    // Three sizes that keep coming back, among more others than a face keeps ready, each also by fractions that round
+    // to the same pixels per em or to the next, and some of them emboldened.
+    for (int turn = 0; turn < 120; ++turn) {
+      const float fraction = 0.2f * static_cast<float>(turn % 5);
+      const FRSFontSetting plain = Sized(static_cast<float>(turn % 2 ? 9 + turn % 3 : 12 + turn % 40) + fraction);
+      const FRSFontSetting setting = turn % 7 == 3 ? Bold(plain) : plain;
       FRSGlyph glyph(pool);
       ASSERT_EQ(socket->SetFont(*font, setting), FRSStatus::kOk);
       const Rendering reused = Describe(socket->RenderGlyph(kA, glyph), glyph), fresh = Render(bytes, setting);

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
 #include FT_DRIVER_H
+#include FT_FONT_FORMATS_H
 #include FT_MODULE_H
 #include FT_OUTLINE_H
 #include FT_SFNT_NAMES_H
@@ -13,6 +14,8 @@
 #include FT_SYSTEM_H
 #include FT_TRIGONOMETRY_H
 #include FT_TRUETYPE_IDS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 // clang-format on
 
 #include "xpsrip/pdi/font/socket.h"

@@ -68,6 +68,33 @@ struct FaceScale {
   friend bool operator==(const FaceScale&, const FaceScale&) = default;
 };
 
+// What FreeType hints at: whole pixels per em, and the resolution, which the hints may ask for.
+struct PixelsPerEm {
+  FT_UShort x, y;
+  FT_UInt dpiX, dpiY;
+
+  friend bool operator==(const PixelsPerEm&, const PixelsPerEm&) = default;
+};
+
+FT_Size_RequestRec RequestOf(const FaceScale& scale) {
+  return {FT_SIZE_REQUEST_TYPE_NOMINAL, scale.width, scale.height, scale.dpiX, scale.dpiY};
+}
+
+// A TrueType font that asks for whole pixels per em, and is hinted by its own programs, is scaled by FreeType to the
+// pixels per em that it rounds the size to, and so hints and scales its glyphs alike at every size that rounds alike.
+// Fonts without programs are hinted by FreeType's own hinter, and CFF fonts by another, which both scale exactly.
+bool HintsWholePixels(FT_Face face) {
+  constexpr FT_UShort kWholePixelsPerEm = 1 << 3;  // Of the flags in the head table.
+  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  const char* format = FT_Get_Font_Format(face);
+  if (!head || !(head->Flags & kWholePixelsPerEm) || !format || std::string_view(format) != "TrueType") return false;
+  const auto hasTable = [face](FT_ULong tag) {
+    FT_ULong length = 0;
+    return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) == FT_Err_Ok && length > 0;
+  };
+  return hasTable(TTAG_fpgm) || hasTable(TTAG_prep);
+}
+
 // What FreeType is set to for a setting, and so all that decides the glyphs' images but for emboldening and layout.
 struct Rendition {
   FaceScale scale;
@@ -130,8 +157,10 @@ class FT2XPSFont final : public FRSFont {
     }
     RETURN_IF_FAILED(FT2XPSStatus(error));
     charmap_ = FT2XPSSelectCharmap(face_);
+    hintsWholePixels_ = HintsWholePixels(face_);
     sizes_ = {};
     sizes_.back().object = face_->size;
+    probe_ = nullptr;
     return FRSStatus::kOk;
   }
 
@@ -140,20 +169,50 @@ class FT2XPSFont final : public FRSFont {
     if (face_) FT_Done_Face(std::exchange(face_, nullptr));
   }
 
+  // The pixels per em that the face is hinted and scaled at for any scale that rounds like this one, or nothing when it
+  // hints each scale as it is. It asks FreeType on a size object of its own, which never loads a glyph and so never
+  // runs the font's programs.
+  FRSStatus HintedPixelsPerEm(const FaceScale& scale, std::optional<PixelsPerEm>& pixels) {
+    pixels.reset();
+    if (!hintsWholePixels_) return FRSStatus::kOk;
+    const FT_Size active = face_->size;
+    if (!probe_) RETURN_IF_FAILED(FT2XPSStatus(FT_New_Size(face_, &probe_)));
+    RETURN_IF_FAILED(FT2XPSStatus(FT_Activate_Size(probe_)));
+    FT_Size_RequestRec request = RequestOf(scale);
+    const FT_Error error = FT_Request_Size(face_, &request);
+    RETURN_IF_FAILED(FT2XPSStatus(FT_Activate_Size(active)));
+    RETURN_IF_FAILED(FT2XPSStatus(error));
+    pixels = PixelsPerEm{probe_->metrics.x_ppem, probe_->metrics.y_ppem, scale.dpiX, scale.dpiY};
+    return FRSStatus::kOk;
+  }
+
   // A hinted font runs a program for every new scale, which can take as long as fifty glyphs. Text keeps coming back to
-  // a few scales, so each of the latest has a size object of its own.
-  FRSStatus SelectScale(const FaceScale& scale) {
-    const auto chosen = std::find_if(sizes_.begin(), sizes_.end() - 1, [&](const Size& s) { return s.scale == scale; });
+  // a few scales, so each of the latest has a size object of its own; and unless `exact`, a scale that is hinted like
+  // one of them takes that one's. Emboldening and the placing of sideways glyphs read the size's own scale.
+  FRSStatus SelectScale(const FaceScale& scale, bool exact) {
+    auto chosen = std::find_if(sizes_.begin(), sizes_.end(), [&](const Size& s) { return s.scale == scale; });
+    std::optional<PixelsPerEm> pixels;
+    if (chosen == sizes_.end() && !exact) {
+      // A scale that FreeType refuses is asked for as it is, and fails there.
+      if (Failed(HintedPixelsPerEm(scale, pixels))) pixels.reset();
+      const auto hintedAlike = [&](const Size& s) { return pixels && s.pixels == pixels; };
+      chosen = std::find_if(sizes_.begin(), sizes_.end(), hintedAlike);
+    }
+    if (chosen == sizes_.end()) --chosen;
     std::rotate(sizes_.begin(), chosen, chosen + 1);
     Size& size = sizes_.front();
     if (!size.object) RETURN_IF_FAILED(FT2XPSStatus(FT_New_Size(face_, &size.object)));
     RETURN_IF_FAILED(FT2XPSStatus(FT_Activate_Size(size.object)));
-    if (size.scale == scale) return FRSStatus::kOk;
+    if (size.scale == scale || (pixels && size.pixels == pixels)) return FRSStatus::kOk;
 
     size.scale.reset();
-    FT_Size_RequestRec request = {FT_SIZE_REQUEST_TYPE_NOMINAL, scale.width, scale.height, scale.dpiX, scale.dpiY};
+    size.pixels.reset();
+    FT_Size_RequestRec request = RequestOf(scale);
     RETURN_IF_FAILED(FT2XPSStatus(FT_Request_Size(face_, &request)));
     size.scale = scale;
+    if (hintsWholePixels_) {
+      size.pixels = PixelsPerEm{size.object->metrics.x_ppem, size.object->metrics.y_ppem, scale.dpiX, scale.dpiY};
+    }
     return FRSStatus::kOk;
   }
 
@@ -170,6 +229,7 @@ class FT2XPSFont final : public FRSFont {
   struct Size {
     FT_Size object = nullptr;  // The face owns it.
     std::optional<FaceScale> scale;
+    std::optional<PixelsPerEm> pixels;  // For a face that hints whole pixels per em.
   };
 
   Bytes Signature() {
@@ -193,7 +253,9 @@ class FT2XPSFont final : public FRSFont {
   FT2XPSFont*& current_;  // The socket's.
   FT_Face face_ = nullptr;
   FT_CharMap charmap_ = nullptr;
+  bool hintsWholePixels_ = false;
   std::array<Size, 12> sizes_;  // The latest first.
+  FT_Size probe_ = nullptr;     // The face owns it.
 };
 
 class FT2XPSSocket final : public FRSSocket {
@@ -233,14 +295,27 @@ class FT2XPSSocket final : public FRSSocket {
   }
 
   // A sideways glyph's origin moves with the matrix itself, so its rendering is its setting's own. Glyphs too small to
-  // show have no advance.
-  FRSRenditionKey RenditionKey(const FRSFontSetting& setting) const override {
+  // show have no advance. Upright glyphs that are not emboldened come out alike at the sizes that the face hints alike.
+  FRSStatus RenditionKey(FRSFont& opened, const FRSFontSetting& setting, FRSRenditionKey& key) override {
     const Rendition rendition = RenditionOf(setting);
     const FaceScale& scale = rendition.scale;
     const FT_Matrix& m = rendition.transform;
     const int64_t dpi = int64_t{scale.dpiX} << 32 | scale.dpiY;
-    return {{scale.width, scale.height, dpi, m.xx, m.xy, m.yx, m.yy, setting.bold},
-            !setting.sideways && !rendition.tooSmallToShow};
+    key = {{scale.width, scale.height, dpi, m.xx, m.xy, m.yx, m.yy, setting.bold},
+           !setting.sideways && !rendition.tooSmallToShow};
+    if (!key.shareable || setting.bold) return FRSStatus::kOk;
+
+    auto& font = static_cast<FT2XPSFont&>(opened);
+    std::optional<PixelsPerEm> pixels;
+    const FRSStatus status = WatchingMemory(font, [&] {
+      RETURN_IF_FAILED(font.Open(library_));
+      return font.HintedPixelsPerEm(scale, pixels);
+    });
+    // A font or a scale that FreeType refuses fails when it is set.
+    if (status == FRSStatus::kOutOfMemory) return status;
+    // Apart from the scales by the last value, which no emboldened glyph has.
+    if (!Failed(status) && pixels) key.values = {pixels->x, pixels->y, dpi, m.xx, m.xy, m.yx, m.yy, -1};
+    return FRSStatus::kOk;
   }
 
   FRSStatus RenderGlyph(FRSGlyphCode code, FRSGlyph& glyph) override {
@@ -264,7 +339,7 @@ class FT2XPSSocket final : public FRSSocket {
     Rendition rendition = RenditionOf(setting_);
     tooSmallToShow_ = rendition.tooSmallToShow;
     if (tooSmallToShow_) return FRSStatus::kOk;
-    RETURN_IF_FAILED(font.SelectScale(rendition.scale));
+    RETURN_IF_FAILED(font.SelectScale(rendition.scale, setting_.bold || setting_.sideways));
     FT_Set_Transform(font.face(), &rendition.transform, nullptr);
     return FRSStatus::kOk;
   }

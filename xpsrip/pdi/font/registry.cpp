@@ -58,8 +58,10 @@ FRSStatus FRSRegistry::FRSripchar(FRSGlyphCode code, FRSGlyph& glyph) {
   return current_ ? current_->RenderGlyph(code, glyph) : FRSStatus::kFailed;
 }
 
-FRSRenditionKey FRSRegistry::RenditionKeyOf(const FRSFontHandle& handle, const FRSFontSetting& setting) const {
-  return handle.isOpen() ? handle.socket_->RenditionKey(setting) : FRSRenditionKey{};
+FRSStatus FRSRegistry::RenditionKeyOf(const FRSFontHandle& handle, const FRSFontSetting& setting,
+                                      FRSRenditionKey& key) {
+  key = {};
+  return handle.isOpen() ? handle.socket_->RenditionKey(*handle.font_, setting, key) : FRSStatus::kOk;
 }
 
 }  // namespace inkcount

@@ -50,8 +50,9 @@ class FRSRegistry {
   // Makes the font's socket current and chooses what FRSripchar renders.
   FRSStatus FRSsetDirBoldOblFont(const FRSFontHandle& handle, const FRSFontSetting& setting);
   FRSStatus FRSripchar(FRSGlyphCode code, FRSGlyph& glyph);
-  // As the socket of the handle's font tells; not shareable for a handle that is not open.
-  FRSRenditionKey RenditionKeyOf(const FRSFontHandle& handle, const FRSFontSetting& setting) const;
+  // As the socket of the handle's font tells; not shareable for a handle that is not open. After a failure the font
+  // must be set again.
+  FRSStatus RenditionKeyOf(const FRSFontHandle& handle, const FRSFontSetting& setting, FRSRenditionKey& key);
 
  private:
   friend class FRSFontHandle;

@@ -110,9 +110,13 @@ class FRSSocket {
   virtual FRSStatus SetDLFont(const FRSFontData& data, std::string_view name, FRSFontType type) = 0;
   virtual FRSStatus OpenFont(const FRSFontData& data, PoolPtr<FRSFont>& font) = 0;
 
-  // What decides how the glyphs come out under a setting, but for their advances, which then follow from their design
-  // advances: settings with equal keys share one rendering.
-  virtual FRSRenditionKey RenditionKey(const FRSFontSetting&) const { return {}; }
+  // What decides how the font's glyphs come out under a setting, but for their advances, which then follow from their
+  // design advances: settings with equal keys share one rendering. The engine may have to open the font to tell, and
+  // after a failure the font must be set again.
+  virtual FRSStatus RenditionKey(FRSFont&, const FRSFontSetting&, FRSRenditionKey& key) {
+    key = {};
+    return FRSStatus::kOk;
+  }
 
   // Chooses what RenderGlyph renders. After a failure of either, the font must be set again.
   virtual FRSStatus SetFont(FRSFont& font, const FRSFontSetting& setting) = 0;

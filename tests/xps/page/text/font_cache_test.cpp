@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <tuple>
 
 #include "tests/support/test_fonts.h"
 #include "tests/support/test_job.h"
@@ -49,6 +51,10 @@ void ExpectSameGlyph(const FRSGlyph& glyph, const FRSGlyph& expected) {
     EXPECT_EQ(std::vector(glyph.bitmap->data, glyph.bitmap->data + glyph.bitmap->size() / 4),
               std::vector(expected.bitmap->data, expected.bitmap->data + expected.bitmap->size() / 4));
   }
+}
+
+FRSFontSetting Sized(float pixelsPerEm, bool bold = false) {
+  return {.glyphMatrix = PDIMatrix::Scaling(pixelsPerEm, -pixelsPerEm), .resolution = {600, 600}, .bold = bold};
 }
 
 class FontCache : public testing::Test, protected TestJob {
@@ -136,6 +142,63 @@ TEST_F(FontCache, SharesARenderingBetweenSettingsThatDrawAlike) {
     if (cases[i].shared) {
       EXPECT_NE(glyph.advance, rendered.advance);
     }
+  }
+}
+
+// A hinted TrueType font that asks for whole pixels per em draws alike at every size that rounds alike, but for
+// emboldened glyphs, whose strength follows the size itself. A CFF font is hinted at each size as it is.
+TEST_F(FontCache, SharesARenderingBetweenSizesHintedAlike) {
+  Open(XpsBuilder()
+           .AddPart("/t.ttf", kFontContentType, ReadFontFile(kTrueTypeFontPath))
+           .AddPart("/c.otf", kFontContentType, ReadFontFile(kCffFontPath)));
+  const struct {
+    const char* font;
+    FRSFontSetting first, then;
+    bool shared;
+  } cases[] = {
+      {"t.ttf", Sized(33.1f), Sized(33.45f), true},
+      {"t.ttf", Sized(33.1f), Sized(34.1f), false},
+      {"t.ttf", Sized(33.1f, true), Sized(33.45f, true), false},
+      {"t.ttf", Sized(33.1f), Sized(33.1f, true), false},
+      {"c.otf", Sized(33.1f), Sized(33.45f), false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const std::string uri = std::string(cases[i].font) + "#x" + std::to_string(i);
+    for (const char32_t character : std::u32string_view(U"AegO%")) {
+      const FRSGlyph& rendered = *FindUnder(uri, cases[i].first, character).glyph;
+      const FRSGlyph& glyph = *FindUnder(uri, cases[i].then, character).glyph;
+      ExpectSameGlyph(glyph, *FindUnder(uri + "anew", cases[i].then, character).glyph);
+      EXPECT_EQ(glyph.bitmap == rendered.bitmap, cases[i].shared);
+    }
+  }
+}
+
+// A refusal while the engine compares a size with those before fails that call alone: the font is set again for the
+// next glyph, whatever size it is drawn at.
+TEST_F(FontCache, ComparingSizesReadsOnAfterMemoryRanOut) {
+  Open(XpsBuilder().AddPart("/t.ttf", kFontContentType, ReadFontFile(kTrueTypeFontPath)));
+  const FRSFontSetting first = Sized(33.1f, true), then = Sized(33.45f);
+  const Use expectedFirst = FindUnder("t.ttf", first, 'B'), expectedThen = FindUnder("t.ttf", then, 'A');
+  ASSERT_TRUE(expectedFirst.glyph && expectedThen.glyph);
+  for (uint64_t n = 0;; ++n) {
+    SCOPED_TRACE("refusing request " + std::to_string(n));
+    const std::string uri = "t.ttf#x" + std::to_string(n);
+    const Use held = FindUnder(uri, first);  // As a run holds its font while it draws.
+    ASSERT_EQ(held.status, XPSErrorCode::kOk);
+    const uint64_t before = pool.attempts();
+    pool.FailRequest(n);
+    const XPSErrorCode status = FindUnder(uri, then).status;
+    const bool refused = pool.attempts() - before > n;
+    pool.StopFailing();
+    EXPECT_TRUE(status == XPSErrorCode::kOk || status == XPSErrorCode::kOutOfMemory) << ToNumber(status);
+    for (const auto& [setting, character, expected] :
+         {std::tuple(first, U'B', expectedFirst.glyph), std::tuple(then, U'A', expectedThen.glyph)}) {
+      const Use again = FindUnder(uri, setting, character);
+      ASSERT_EQ(again.status, XPSErrorCode::kOk);
+      ExpectSameGlyph(*again.glyph, *expected);
+    }
+    if (!refused) break;
   }
 }
 

@@ -113,7 +113,11 @@ XPSErrorCode XPSFontCache::XPSFontCacheFindInstance(XPSFontCacheEntry& font, con
                                                     Ref<XPSFontInstance>& instance) {
   instance = FindRecent(font.instances, [&](const XPSFontInstance& known) { return known.setting == setting; });
   if (!instance) {
-    const FRSRenditionKey rendition = registry_.RenditionKeyOf(font.handle, setting);
+    FRSRenditionKey rendition;
+    if (const FRSStatus status = registry_.RenditionKeyOf(font.handle, setting, rendition); Failed(status)) {
+      selectedSerial_ = 0;  // The socket may have closed the font.
+      return ReportIfFailed(status, "Font cache FRSRenditionKey", font);
+    }
     instance = MakeRef<XPSFontInstance>(job_.pool, job_.pool, setting, ++instanceCount_, rendition);
     if (!instance) return ReportOutOfMemory(font.uri);
     instance->twinned = FindTwins(font, rendition);
