@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "xpsrip/pm/pool.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -118,6 +120,22 @@ bool IsZlibHeaderFor(Bytes stream, size_t output) {
   return window == kLargestWindowCode || (window < kLargestWindowCode && output <= size_t{256} << window);
 }
 
+// Undoes the filters of the rows after `done` up to `y`. Rows filtered by the row above need it undone first, and so on
+// up; None and Sub stand alone. `stored(row)` is a row's filter byte, which its bytes follow, and `above(row)` the row
+// before it.
+template <typename Stored, typename Above>
+void UnfilterDown(int64_t done, uint32_t y, size_t rowBytes, size_t pixelBytes, Stored stored, Above above) {
+  const auto needsAbove = [&](uint32_t row) {
+    const auto filter = static_cast<XPSPNGFilter>(*stored(row));
+    return filter != XPSPNGFilter::kNone && filter != XPSPNGFilter::kSub;
+  };
+  uint32_t first = y;
+  while (first > done + 1 && needsAbove(first)) --first;
+  for (uint32_t row = first; row <= y; ++row) {
+    XPSPNGUnfilter(static_cast<XPSPNGFilter>(*stored(row)), stored(row) + 1, above(row), rowBytes, pixelBytes);
+  }
+}
+
 }  // namespace
 
 void XPSPNGUnfilter(XPSPNGFilter filter, uint8_t* row, const uint8_t* above, size_t bytes, size_t pixelBytes) {
@@ -160,20 +178,86 @@ bool XPSPNGRows::Inflate(PMPool& pool, Bytes stream) {
 
 const uint8_t* XPSPNGRows::Row(uint32_t y) {
   if (y > unfiltered_) {
-    // Rows filtered by the row above need it undone first, and so on up; None and Sub stand alone.
-    const auto needsAbove = [&](uint32_t row) {
-      const XPSPNGFilter filter = filterOf(row);
-      return filter != XPSPNGFilter::kNone && filter != XPSPNGFilter::kSub;
-    };
-    uint32_t first = y;
-    while (first > unfiltered_ + 1 && needsAbove(first)) --first;
-    for (uint32_t row = first; row <= y; ++row) {
-      const uint8_t* above = row == 0 ? zeros_.data() : stored(row - 1) + 1;
-      XPSPNGUnfilter(filterOf(row), stored(row) + 1, above, rowBytes_, pixelBytes_);
-    }
+    UnfilterDown(
+        unfiltered_, y, rowBytes_, pixelBytes_, [&](uint32_t row) { return stored(row); },
+        [&](uint32_t row) { return row == 0 ? zeros_.data() : stored(row - 1) + 1; });
     unfiltered_ = y;
   }
   return stored(y) + 1;
+}
+
+XPSPNGStreamedRows::XPSPNGStreamedRows(size_t rowBytes, uint32_t height, size_t pixelBytes, size_t batchBytes)
+    : rowBytes_(rowBytes),
+      height_(height),
+      pixelBytes_(pixelBytes),
+      batchRows_(static_cast<uint32_t>(std::clamp<size_t>(batchBytes / (rowBytes + 1), 1, height))) {}
+
+XPSPNGStreamedRows::~XPSPNGStreamedRows() {
+  if (started_) inflateEnd(&inflater_);
+}
+
+bool XPSPNGStreamedRows::Start(PMPool& pool) {
+  if (!batch_.Allocate(pool, SizeProduct(batchRows_, rowBytes_ + 1)) || !above_.AllocateZeroed(pool, rowBytes_)) {
+    return false;
+  }
+  inflater_.zalloc = zcalloc;
+  inflater_.zfree = zcfree;
+  inflater_.opaque = &pool;
+  // The window that the stream's header names, and no checksum, as the library has zlib read the data.
+  started_ = inflateInit2(&inflater_, 0) == Z_OK;
+  return started_ && inflateValidate(&inflater_, 0) == Z_OK;
+}
+
+const uint8_t* XPSPNGStreamedRows::Row(uint32_t y, Source next) {
+  if (y >= height_) return nullptr;
+  while (y >= end_ && soundEnd_ == end_) NextBatch(next);
+  if (y >= soundEnd_) return nullptr;
+  if (y > unfiltered_) {
+    UnfilterDown(
+        std::max<int64_t>(unfiltered_, int64_t{first_} - 1), y, rowBytes_, pixelBytes_,
+        [&](uint32_t row) { return stored(row); },
+        [&](uint32_t row) { return row == first_ ? above_.data() : stored(row - 1) + 1; });
+    unfiltered_ = y;
+  }
+  return stored(y) + 1;
+}
+
+void XPSPNGStreamedRows::NextBatch(Source next) {
+  if (end_ > 0) std::memcpy(above_.data(), Row(end_ - 1, next), rowBytes_);
+  first_ = end_;
+  end_ = std::min(first_ + batchRows_, height_);
+  const size_t stride = rowBytes_ + 1;
+  const bool filled = Inflate({batch_.data(), (end_ - first_) * stride}, next);
+  const size_t made = (end_ - first_) * stride - inflater_.avail_out;
+  soundEnd_ = first_;
+  while (soundEnd_ < first_ + made / stride && *stored(soundEnd_) <= static_cast<uint8_t>(XPSPNGFilter::kPaeth)) {
+    ++soundEnd_;
+  }
+  if (filled && soundEnd_ == height_ && !EndsHere(next)) --soundEnd_;
+}
+
+bool XPSPNGStreamedRows::Inflate(MutableBytes out, Source next) {
+  inflater_.next_out = out.data();
+  inflater_.avail_out = static_cast<uInt>(out.size());
+  while (inflater_.avail_out > 0 && result_ == Z_OK) {
+    if (inflater_.avail_in == 0) {
+      Bytes piece;
+      if (!next(piece) || piece.empty()) return false;
+      inflater_.next_in = const_cast<Bytef*>(piece.data());  // which zlib only reads
+      inflater_.avail_in = static_cast<uInt>(piece.size());
+    }
+    result_ = inflate(&inflater_, Z_NO_FLUSH);
+  }
+  return inflater_.avail_out == 0;
+}
+
+bool XPSPNGStreamedRows::EndsHere(Source next) {
+  // zlib may stop with the output full just short of the end, which then takes no byte more.
+  uint8_t surplus;
+  if (result_ == Z_OK && Inflate({&surplus, 1}, next)) return false;
+  if (result_ != Z_STREAM_END || inflater_.avail_in != 0) return false;
+  Bytes piece;
+  return next(piece) && piece.empty();
 }
 
 }  // namespace inkcount
