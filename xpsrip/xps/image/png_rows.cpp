@@ -50,8 +50,10 @@ void UnfilterPaeth(uint8_t* __restrict row, const uint8_t* __restrict above, siz
 
 #if defined(__SSE2__)
 // Each pixel depends on the one before it, so the bytes of a pixel are worked on together instead, in lanes of 16 bits.
-// Three bytes are moved one by one: a copy of three would be split into pieces that the next pixel's load, which
-// overlaps them, has to wait for.
+// A pixel of three bytes is moved as a word that takes the next pixel's first byte too: that pixel is loaded before
+// this one is stored, so that no load overlaps a store that it would wait for, and its first byte is written again
+// with it. Lanes do not mix, so the fourth one carries what it likes. The last pixel, whose word would leave the row,
+// is moved byte by byte.
 template <size_t PixelBytes>
 __m128i LoadPixel(const uint8_t* pixel) {
   uint32_t word = 0;
@@ -85,11 +87,14 @@ inline __m128i Choose(__m128i where, __m128i chosen, __m128i other) {
 
 template <size_t PixelBytes>
 void UnfilterPaethByPixel(uint8_t* __restrict row, const uint8_t* __restrict above, size_t bytes) {
+  if (bytes == 0) return;
   const __m128i lowByte = _mm_set1_epi16(0xFF);
   __m128i left = _mm_setzero_si128();
   __m128i upperLeft = _mm_setzero_si128();
-  for (size_t i = 0; i < bytes; i += PixelBytes) {
-    const __m128i upper = LoadPixel<PixelBytes>(above + i);
+  __m128i filtered = LoadPixel<PixelBytes>(row);
+  for (size_t i = 0;; i += PixelBytes) {
+    const bool last = i + PixelBytes == bytes;
+    const __m128i upper = last ? LoadPixel<PixelBytes>(above + i) : LoadPixel<4>(above + i);
     const __m128i fromUpperLeft = _mm_sub_epi16(upper, upperLeft);
     const __m128i fromLeft = _mm_sub_epi16(left, upperLeft);
     const __m128i toLeft = Distance(fromUpperLeft);
@@ -98,9 +103,12 @@ void UnfilterPaethByPixel(uint8_t* __restrict row, const uint8_t* __restrict abo
     const __m128i nearest = _mm_min_epi16(_mm_min_epi16(toLeft, toUpper), toUpperLeft);
     const __m128i predicted =
         Choose(_mm_cmpeq_epi16(toLeft, nearest), left, Choose(_mm_cmpeq_epi16(toUpper, nearest), upper, upperLeft));
-    left = _mm_and_si128(_mm_add_epi16(LoadPixel<PixelBytes>(row + i), predicted), lowByte);
+    left = _mm_and_si128(_mm_add_epi16(filtered, predicted), lowByte);
     upperLeft = upper;
-    StorePixel<PixelBytes>(row + i, left);
+    if (last) return StorePixel<PixelBytes>(row + i, left);
+    const size_t next = i + PixelBytes;
+    filtered = next + 4 <= bytes ? LoadPixel<4>(row + next) : LoadPixel<PixelBytes>(row + next);
+    StorePixel<4>(row + i, left);
   }
 }
 #endif
