@@ -23,6 +23,14 @@ struct Data {
   std::vector<uint8_t> stream;
 };
 
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& rows) {
+  uLongf size = compressBound(rows.size());
+  std::vector<uint8_t> stream(size);
+  EXPECT_EQ(compress2(stream.data(), &size, rows.data(), rows.size(), 9), Z_OK);
+  stream.resize(size);
+  return stream;
+}
+
 Data MakeData(uint32_t height) {
   Data data;
   uint32_t state = 12345;
@@ -31,10 +39,7 @@ Data MakeData(uint32_t height) {
     for (size_t x = 0; x < kRowBytes; ++x)
       data.rows.push_back(static_cast<uint8_t>((state = state * 1103515245 + 12345) >> 16));
   }
-  uLongf size = compressBound(data.rows.size());
-  data.stream.resize(size);
-  EXPECT_EQ(compress2(data.stream.data(), &size, data.rows.data(), data.rows.size(), 9), Z_OK);
-  data.stream.resize(size);
+  data.stream = Compress(data.rows);
   return data;
 }
 
@@ -50,7 +55,7 @@ std::vector<std::vector<uint8_t>> WholeRows(const Data& data) {
 
 struct Reading {
   size_t batchBytes;
-  uint32_t every;     // row read
+  uint32_t every;     // the rows read lie so many apart
   size_t pieceBytes;  // of the stream that the source hands out at a time
   size_t failsAtPiece = SIZE_MAX;
 };
@@ -102,12 +107,9 @@ TEST(PNGStreamedRows, AreTheRowsInflatedWholeWhateverTheBatchesAndPieces) {
 TEST(PNGStreamedRows, StopAtTheRowWhereAFaultIsMet) {
   const Data data = MakeData(kHeight);
   const auto whole = WholeRows(data);
-  Data badFilter = data;
-  badFilter.rows[9 * (kRowBytes + 1)] = 5;
-  uLongf size = compressBound(badFilter.rows.size());
-  badFilter.stream.resize(size);
-  ASSERT_EQ(compress2(badFilter.stream.data(), &size, badFilter.rows.data(), badFilter.rows.size(), 9), Z_OK);
-  badFilter.stream.resize(size);
+  std::vector<uint8_t> badRows = data.rows;
+  badRows[9 * (kRowBytes + 1)] = 5;
+  const std::vector<uint8_t> badFilter = Compress(badRows);
   const std::vector<uint8_t> cut(data.stream.begin(), data.stream.begin() + data.stream.size() / 2);
   const std::vector<uint8_t> rowOver = MakeData(kHeight + 1).stream;
   std::vector<uint8_t> byteOver = data.stream;
@@ -117,21 +119,23 @@ TEST(PNGStreamedRows, StopAtTheRowWhereAFaultIsMet) {
     const char* name;
     const std::vector<uint8_t>& stream;
     size_t failsAtPiece;
-    uint32_t firstRefused;
+    std::optional<uint32_t> firstRefused;  // none for wherever the stream happens to give out
   };
   const Case cases[] = {
-      {"a filter that PNG lacks", badFilter.stream, SIZE_MAX, 9},
-      {"a stream cut short", cut, SIZE_MAX, 0},  // found below
+      {"a filter that PNG lacks", badFilter, SIZE_MAX, 9},
+      {"a stream cut short", cut, SIZE_MAX, std::nullopt},
       {"a stream that has another row", rowOver, SIZE_MAX, kHeight - 1},
       {"a byte after the stream", byteOver, SIZE_MAX, kHeight - 1},
-      {"a source that fails", data.stream, 3, 0},  // found below
+      {"a source that fails", data.stream, 3, std::nullopt},
   };
   for (const Case& test : cases) {
     for (const size_t batchBytes : {size_t{1}, 4 * (kRowBytes + 1), size_t{1} << 20}) {
       SCOPED_TRACE(testing::Message() << test.name << ", " << batchBytes << " bytes a batch");
       const auto read = Stream(test.stream, {batchBytes, 1, 40, test.failsAtPiece});
       const auto refused = std::find(read.begin(), read.end(), std::nullopt) - read.begin();
-      if (test.firstRefused > 0) EXPECT_EQ(refused, test.firstRefused);
+      if (test.firstRefused) {
+        EXPECT_EQ(refused, *test.firstRefused);
+      }
       EXPECT_LT(refused, kHeight);
       EXPECT_TRUE(std::all_of(read.begin() + refused, read.end(), [](const auto& row) { return !row; }));
       for (long y = 0; y < refused; ++y) EXPECT_EQ(*read[y], whole[y]) << "row " << y;
