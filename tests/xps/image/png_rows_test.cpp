@@ -77,7 +77,7 @@ std::vector<std::optional<std::vector<uint8_t>>> Stream(const std::vector<uint8_
   };
   std::vector<std::optional<std::vector<uint8_t>>> read;
   for (uint32_t y = 0; y < kHeight; y += reading.every) {
-    const uint8_t* row = rows.Row(y, next);
+    const uint8_t* row = rows.Reach(y, next) ? rows.Row(y) : nullptr;
     read.push_back(row ? std::optional(std::vector<uint8_t>(row, row + kRowBytes)) : std::nullopt);
   }
   return read;

@@ -102,8 +102,9 @@ class XPSPNGDecoder final : public XPSImageDecoder {
       return XPSErrorCode::kOk;
     }
     if (streamed_) {
-      if (const uint8_t* row = streamed_->Row(y, [this](Bytes& piece) { return NextStreamPiece(piece); })) {
-        if (pixels) *pixels = row;
+      // A row that is passed over is left filtered, as it may never be needed.
+      if (streamed_->Reach(y, [this](Bytes& piece) { return NextStreamPiece(piece); })) {
+        if (pixels) *pixels = streamed_->Row(y);
         return XPSErrorCode::kOk;
       }
       RETURN_IF_FAILED(LeaveStream(y, rowBytes));

@@ -198,7 +198,7 @@ XPSPNGStreamedRows::XPSPNGStreamedRows(size_t rowBytes, uint32_t height, size_t 
     : rowBytes_(rowBytes),
       height_(height),
       pixelBytes_(pixelBytes),
-      batchRows_(static_cast<uint32_t>(std::clamp<size_t>(batchBytes / (rowBytes + 1), 1, height))) {}
+      batchRows_(static_cast<uint32_t>(std::clamp<size_t>(batchBytes / (rowBytes + 1), 1, std::max(height, 1u)))) {}
 
 XPSPNGStreamedRows::~XPSPNGStreamedRows() {
   if (started_) inflateEnd(&inflater_);
@@ -216,10 +216,13 @@ bool XPSPNGStreamedRows::Start(PMPool& pool) {
   return started_ && inflateValidate(&inflater_, 0) == Z_OK;
 }
 
-const uint8_t* XPSPNGStreamedRows::Row(uint32_t y, Source next) {
-  if (y >= height_) return nullptr;
+bool XPSPNGStreamedRows::Reach(uint32_t y, Source next) {
+  if (y < first_ || y >= height_) return false;
   while (y >= end_ && soundEnd_ == end_) NextBatch(next);
-  if (y >= soundEnd_) return nullptr;
+  return y < soundEnd_;
+}
+
+const uint8_t* XPSPNGStreamedRows::Row(uint32_t y) {
   if (y > unfiltered_) {
     UnfilterDown(
         std::max<int64_t>(unfiltered_, int64_t{first_} - 1), y, rowBytes_, pixelBytes_,
@@ -231,7 +234,7 @@ const uint8_t* XPSPNGStreamedRows::Row(uint32_t y, Source next) {
 }
 
 void XPSPNGStreamedRows::NextBatch(Source next) {
-  if (end_ > 0) std::memcpy(above_.data(), Row(end_ - 1, next), rowBytes_);
+  if (end_ > 0) std::memcpy(above_.data(), Row(end_ - 1), rowBytes_);
   first_ = end_;
   end_ = std::min(first_ + batchRows_, height_);
   const size_t stride = rowBytes_ + 1;

@@ -80,8 +80,11 @@ class XPSPNGStreamedRows {
 
   [[nodiscard]] bool Start(PMPool& pool);
 
-  // Row `y`, unfiltered; null from the row on where a fault is met. Rows are asked for from the top down.
-  const uint8_t* Row(uint32_t y, Source next);
+  // Whether row `y` is sound, once the data has been inflated as far as it: not from the row on where a fault is met.
+  // Rows are asked for from the top down.
+  bool Reach(uint32_t y, Source next);
+  // Row `y`, unfiltered, of those that Reach has found sound in the batch that it stopped at.
+  const uint8_t* Row(uint32_t y);
 
  private:
   uint8_t* stored(uint32_t y) const { return batch_.data() + (y - first_) * (rowBytes_ + 1); }
