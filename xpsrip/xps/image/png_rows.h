@@ -70,7 +70,7 @@ class XPSPNGStreamedRows {
   // Hands out the stream's next piece, valid until the next call: empty after the last, false at a fault.
   using Source = FunctionRef<bool(Bytes&)>;
 
-  static constexpr size_t kBatchBytes = 1 << 20;
+  static constexpr size_t kBatchBytes = 256 << 10;
 
   // As for XPSPNGRows. A batch takes `batchBytes`, or one row where that is less.
   XPSPNGStreamedRows(size_t rowBytes, uint32_t height, size_t pixelBytes, size_t batchBytes = kBatchBytes);
