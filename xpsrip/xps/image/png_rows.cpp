@@ -48,6 +48,28 @@ void UnfilterPaeth(uint8_t* __restrict row, const uint8_t* __restrict above, siz
   }
 }
 
+// Rows of one-byte pixels, whose each byte depends on the one just written. That one is carried along rather than read
+// back, which would wait for its store to land: the byte loops above would take several cycles a byte.
+void UnfilterSubBytes(uint8_t* row, size_t bytes) {
+  uint8_t left = 0;
+  for (size_t i = 0; i < bytes; ++i) row[i] = left = static_cast<uint8_t>(row[i] + left);
+}
+
+void UnfilterAverageBytes(uint8_t* __restrict row, const uint8_t* __restrict above, size_t bytes) {
+  uint8_t left = 0;
+  for (size_t i = 0; i < bytes; ++i) row[i] = left = static_cast<uint8_t>(row[i] + ((left + above[i]) >> 1));
+}
+
+void UnfilterPaethBytes(uint8_t* __restrict row, const uint8_t* __restrict above, size_t bytes) {
+  uint8_t left = 0;
+  uint8_t upperLeft = 0;
+  for (size_t i = 0; i < bytes; ++i) {
+    const uint8_t upper = above[i];
+    row[i] = left = static_cast<uint8_t>(row[i] + PaethPredictor(left, upper, upperLeft));
+    upperLeft = upper;
+  }
+}
+
 #if defined(__SSE2__)
 // Each pixel depends on the one before it, so the bytes of a pixel are worked on together instead, in lanes of 16 bits.
 // A pixel of three bytes is moved as a word that takes the next pixel's first byte too: that pixel is loaded before
@@ -149,10 +171,14 @@ void UnfilterDown(int64_t done, uint32_t y, size_t rowBytes, size_t pixelBytes, 
 void XPSPNGUnfilter(XPSPNGFilter filter, uint8_t* row, const uint8_t* above, size_t bytes, size_t pixelBytes) {
   switch (filter) {
     case XPSPNGFilter::kNone: return;
-    case XPSPNGFilter::kSub: return UnfilterSub(row, bytes, pixelBytes);
+    case XPSPNGFilter::kSub:
+      return pixelBytes == 1 ? UnfilterSubBytes(row, bytes) : UnfilterSub(row, bytes, pixelBytes);
     case XPSPNGFilter::kUp: return UnfilterUp(row, above, bytes);
-    case XPSPNGFilter::kAverage: return UnfilterAverage(row, above, bytes, pixelBytes);
+    case XPSPNGFilter::kAverage:
+      if (pixelBytes == 1) return UnfilterAverageBytes(row, above, bytes);
+      return UnfilterAverage(row, above, bytes, pixelBytes);
     case XPSPNGFilter::kPaeth:
+      if (pixelBytes == 1) return UnfilterPaethBytes(row, above, bytes);
 #if defined(__SSE2__)
       if (pixelBytes == 3) return UnfilterPaethByPixel<3>(row, above, bytes);
       if (pixelBytes == 4) return UnfilterPaethByPixel<4>(row, above, bytes);
