@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include "tests/xps/image/decode_fixture.h"
+#include "xpsrip/xps/image/png_rows.h"
 
 namespace inkcount {
 namespace {
@@ -161,6 +162,38 @@ TEST(PNG, AWrongChecksumIsOnlyAWarning) {
   const Decoded decoded = Decode(png, {.contentType = "image/png"});
   ExpectImage(decoded, image, 3, false);
   EXPECT_THAT(decoded.log, HasSubstr("Internal 'libpng' warning 'IDAT: CRC error'"));
+}
+
+// Rows too many to be inflated whole come in batches. A chunk's wrong checksum, or a cut, is then met by the library
+// from the row where it shows, as it would be from the top.
+TEST(PNG, ALargeImageIsReadAsTheLibraryReadsIt) {
+  const TestImage image = MakePhoto(1200, 1200);
+  ASSERT_GT(size_t{1200} * (1200 * 3 + 1), XPSPNGRows::kMaxBytes);
+  const std::string png = EncodePNG(image);
+  const Decoded decoded = Decode(png, {.contentType = "image/png"});
+  ExpectImage(decoded, image, 3, false);
+  EXPECT_EQ(decoded.log, "");
+  const Decoded sparse = Decode(png, {.contentType = "image/png", .readEvery = 7});
+  ASSERT_EQ(sparse.status, XPSErrorCode::kOk);
+  const size_t rowBytes = decoded.info.rowBytes();
+  for (size_t y = 0; y < sparse.colors.size() / rowBytes; ++y) {
+    ASSERT_TRUE(std::equal(sparse.colors.begin() + y * rowBytes, sparse.colors.begin() + (y + 1) * rowBytes,
+                           decoded.colors.begin() + 7 * y * rowBytes))
+        << "row " << 7 * y;
+  }
+
+  std::string wrongChecksum = png;
+  const size_t data = png.find("IDAT", png.size() / 2) + 4;
+  const uint32_t length = uint32_t{uint8_t(png[data - 8])} << 24 | uint32_t{uint8_t(png[data - 7])} << 16 |
+                          uint32_t{uint8_t(png[data - 6])} << 8 | uint8_t(png[data - 5]);
+  wrongChecksum[data + length] ^= 1;
+  const Decoded warned = Decode(wrongChecksum, {.contentType = "image/png"});
+  ExpectImage(warned, image, 3, false);
+  EXPECT_THAT(warned.log, HasSubstr("Internal 'libpng' warning 'IDAT: CRC error'"));
+
+  const Decoded cut = Decode(png.substr(0, png.size() * 3 / 4));
+  EXPECT_EQ(cut.status, XPSErrorCode::kInvalidPng);
+  EXPECT_THAT(cut.log, HasSubstr("libpng longjmp(): \"/image\""));
 }
 
 TEST(PNG, ACutPartIsInvalid) {

@@ -2,8 +2,8 @@
 // Palette images are the exception: the library only unpacks their indices, which are looked up here, in the rows that
 // are read, since it would expand every row, those passed over too.
 //
-// The library reads the header. The image data of a plain image that is not too large is then inflated whole and
-// unfiltered here (png_rows.h), unless it has any fault, which is left to the library to meet as it always does.
+// The library reads the header. The image data of a plain image is then inflated and unfiltered here (png_rows.h):
+// whole if it is not too large, else in batches of rows. A fault is left to the library to meet as it always does.
 #include <libdeflate.h>
 #include <png.h>
 
@@ -26,7 +26,7 @@ class XPSPNGDecoder final : public XPSImageDecoder {
  public:
   static constexpr size_t kSignatureBytes = 4;
 
-  explicit XPSPNGDecoder(XPSImageInput& input) : input_(input) {}
+  explicit XPSPNGDecoder(XPSImageInput& input) : input_(input), streamPiece_(input.pool()) {}
   ~XPSPNGDecoder() override { png_destroy_read_struct(&png_, &pngInfo_, nullptr); }
 
   // The input stands behind the signature.
@@ -49,6 +49,17 @@ class XPSPNGDecoder final : public XPSImageDecoder {
   }
 
  private:
+  // What the header of a chunk says, if that was the last read.
+  struct Chunk {
+    uint32_t length = 0;
+    uint32_t name = 0;
+
+    static Chunk Of(const uint8_t* header) { return {BigEndian32(header), BigEndian32(header + 4)}; }
+  };
+  static constexpr uint32_t kImageData = 0x49444154;  // IDAT
+  // A longer chunk of rows inflated in batches is left to the library, which reads it piecemeal.
+  static constexpr size_t kMostChunkBytes = 4 << 20;
+
   XPSErrorCode DecodeRow(uint32_t y, XPSImageRow& row) override {
     const uint8_t* pixels = nullptr;
     RETURN_IF_FAILED(Decode(y, &pixels));
@@ -73,18 +84,30 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     const bool interlaced = passes_ > 1;
     if (y == 0) {
       const size_t rows = interlaced ? info_.height : 1;
-      if (!whole_) RETURN_IF_FAILED(AllocatePixels(SizeProduct(rowBytes, rows)));
+      if (!whole_ && !streamed_) RETURN_IF_FAILED(AllocatePixels(SizeProduct(rowBytes, rows)));
       const size_t samples = SizeProduct(info_.width, info_.components + info_.hasAlpha, rows);
       if (!input_.pool().work().Spend(samples * cost::kImageSample)) return XPSErrorCode::kLimitExceeded;
       if (whole_) {
         RETURN_IF_FAILED(InflateWhole());
         if (!whole_) RETURN_IF_FAILED(AllocatePixels(rowBytes));
       }
+      if (streamed_ && !streamed_->Start(input_.pool())) {
+        streamed_.reset();
+        RETURN_IF_FAILED(AllocatePixels(rowBytes));
+      }
       if (interlaced) RETURN_IF_FAILED(Guarded([&] { ReadAllPasses(rowBytes); }));
     }
     if (whole_) {
       if (pixels) *pixels = whole_->Row(y);
       return XPSErrorCode::kOk;
+    }
+    if (streamed_) {
+      // A row that is passed over is left filtered, as it may never be needed.
+      if (streamed_->Reach(y, [this](Bytes& piece) { return NextStreamPiece(piece); })) {
+        if (pixels) *pixels = streamed_->Row(y);
+        return XPSErrorCode::kOk;
+      }
+      RETURN_IF_FAILED(LeaveStream(y, rowBytes));
     }
     uint8_t* row = pixels_.data() + (interlaced ? y * rowBytes : 0);
     if (!interlaced) RETURN_IF_FAILED(Guarded([&] { ReadRowInto(pixels ? row : nullptr); }));
@@ -143,36 +166,81 @@ class XPSPNGDecoder final : public XPSImageDecoder {
 
     // Rows of a byte a sample that no transformation changes, behind the header of the first IDAT chunk.
     const size_t rowBytes = png_get_rowbytes(png_, pngInfo_);
-    if (plain && passes_ == 1 && lastChunk_.name == kImageData &&
-        SizeProduct(info_.height, rowBytes + 1) <= XPSPNGRows::kMaxBytes) {
-      whole_.emplace(rowBytes, info_.height, png_get_channels(png_, pngInfo_));
+    if (plain && passes_ == 1 && lastChunk_.name == kImageData) {
+      const size_t channels = png_get_channels(png_, pngInfo_);
+      if (SizeProduct(info_.height, rowBytes + 1) <= XPSPNGRows::kMaxBytes) {
+        whole_.emplace(rowBytes, info_.height, channels);
+      } else {
+        streamed_.emplace(rowBytes, info_.height, channels);
+        streamChunk_ = lastChunk_;
+      }
       dataStart_ = kSignatureBytes + libraryBytes_;
     }
+  }
+
+  // No sound stream is longer.
+  size_t mostStreamBytes() const {
+    const size_t inflated = SizeProduct(info_.height, png_get_rowbytes(png_, pngInfo_) + 1);
+    return inflated + inflated / 8 + 1024;
   }
 
   // Reads every IDAT chunk, which must all be sound, and inflates their data. Otherwise the part is put back where the
   // library stopped, and the library reads the data.
   XPSErrorCode InflateWhole() {
-    const size_t most = whole_->dataBytes() + whole_->dataBytes() / 8 + 1024;  // no sound stream is longer
     PoolVector<uint8_t> stream(input_.pool());
     bool sound = true;
     for (Chunk chunk = lastChunk_; sound && chunk.name == kImageData;) {
-      const size_t start = stream.size();
-      sound = chunk.length <= most - start && stream.ResizeUninitialized(start + chunk.length) &&
-              ReadAll({stream.data() + start, chunk.length});
-      std::array<uint8_t, 4> crc;
-      sound = sound && ReadAll(crc) &&
-              ChunkCrc(chunk.name, {stream.data() + start, chunk.length}) == BigEndian32(crc.data());
-      std::array<uint8_t, 8> header;
-      chunk = sound && ReadAll(header) ? Chunk::Of(header.data()) : Chunk{};
+      sound = AppendImageChunk(chunk, stream, mostStreamBytes());
     }
     sound = sound && whole_->Inflate(input_.pool(), stream.span());
     if (sound) return XPSErrorCode::kOk;
     whole_.reset();
+    return ReturnToImageData();
+  }
+
+  // The data of the next IDAT chunk that has any, for the rows that are inflated in batches.
+  bool NextStreamPiece(Bytes& piece) {
+    piece = {};
+    while (piece.empty() && streamChunk_.name == kImageData) {
+      streamPiece_.clear();
+      if (!AppendImageChunk(streamChunk_, streamPiece_, std::min(kMostChunkBytes, mostStreamBytes() - streamBytes_))) {
+        return false;
+      }
+      streamBytes_ += streamPiece_.size();
+      piece = streamPiece_.span();
+    }
+    return true;
+  }
+
+  // The library reads the image from the start, and passes over the rows above `y`, which were sound.
+  XPSErrorCode LeaveStream(uint32_t y, size_t rowBytes) {
+    streamed_.reset();
+    RETURN_IF_FAILED(ReturnToImageData());
+    RETURN_IF_FAILED(AllocatePixels(rowBytes));
+    for (uint32_t row = 0; row < y; ++row) RETURN_IF_FAILED(Guarded([this] { ReadRowInto(nullptr); }));
+    return XPSErrorCode::kOk;
+  }
+
+  // Puts the part back where the library stopped: at the data of the first IDAT chunk, whose header it has read.
+  XPSErrorCode ReturnToImageData() {
     RETURN_IF_FAILED(input_.Rewind());
     size_t skipped = 0;
     RETURN_IF_FAILED(input_.Skip(dataStart_, skipped));
     return skipped == dataStart_ ? XPSErrorCode::kOk : XPSErrorCode::kInvalidPng;
+  }
+
+  // Appends the data of the IDAT chunk that `chunk` heads, once its CRC is found right, and moves `chunk` on to the
+  // header after it: none where that cannot be read. False at a fault, or where `data` would grow beyond `most`.
+  bool AppendImageChunk(Chunk& chunk, PoolVector<uint8_t>& data, size_t most) {
+    const size_t start = data.size();
+    bool sound = chunk.length <= most - std::min(most, start) && data.ResizeUninitialized(start + chunk.length) &&
+                 ReadAll({data.data() + start, chunk.length});
+    std::array<uint8_t, 4> crc;
+    sound =
+        sound && ReadAll(crc) && ChunkCrc(chunk.name, {data.data() + start, chunk.length}) == BigEndian32(crc.data());
+    std::array<uint8_t, 8> header;
+    chunk = sound && ReadAll(header) ? Chunk::Of(header.data()) : Chunk{};
+    return sound;
   }
 
   bool ReadAll(MutableBytes buffer) {
@@ -265,15 +333,6 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     if (!self.input_.pool().work().Spend(surplus * cost::kSurplusPngByte)) png_error(png, "Read Error");
   }
 
-  // What the header of a chunk says, if that was the last read.
-  struct Chunk {
-    uint32_t length = 0;
-    uint32_t name = 0;
-
-    static Chunk Of(const uint8_t* header) { return {BigEndian32(header), BigEndian32(header + 4)}; }
-  };
-  static constexpr uint32_t kImageData = 0x49444154;  // IDAT
-
   XPSImageInput& input_;
   png_structp png_ = nullptr;
   png_infop pngInfo_ = nullptr;
@@ -288,8 +347,12 @@ class XPSPNGDecoder final : public XPSImageDecoder {
   size_t libraryBytes_ = 0;  // read by the library
   Chunk lastChunk_;
   std::optional<XPSPNGRows> whole_;
-  size_t dataStart_ = 0;        // of the first IDAT chunk's data in the part
-  PoolBuffer<uint8_t> pixels_;  // one row, or the whole of an interlaced image
+  std::optional<XPSPNGStreamedRows> streamed_;
+  Chunk streamChunk_;                // the header of the next chunk whose data streamed_ takes
+  PoolVector<uint8_t> streamPiece_;  // the data of the last
+  size_t streamBytes_ = 0;           // of all that it has taken
+  size_t dataStart_ = 0;             // of the first IDAT chunk's data in the part
+  PoolBuffer<uint8_t> pixels_;       // one row, or the whole of an interlaced image
   PoolBuffer<uint8_t> colors_;
   PoolBuffer<uint8_t> alphas_;
 };

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "xpsrip/pm/pool.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -46,10 +48,34 @@ void UnfilterPaeth(uint8_t* __restrict row, const uint8_t* __restrict above, siz
   }
 }
 
+// Rows of one-byte pixels, whose each byte depends on the one just written. That one is carried along rather than read
+// back, which would wait for its store to land: the byte loops above would take several cycles a byte.
+void UnfilterSubBytes(uint8_t* row, size_t bytes) {
+  uint8_t left = 0;
+  for (size_t i = 0; i < bytes; ++i) row[i] = left = static_cast<uint8_t>(row[i] + left);
+}
+
+void UnfilterAverageBytes(uint8_t* __restrict row, const uint8_t* __restrict above, size_t bytes) {
+  uint8_t left = 0;
+  for (size_t i = 0; i < bytes; ++i) row[i] = left = static_cast<uint8_t>(row[i] + ((left + above[i]) >> 1));
+}
+
+void UnfilterPaethBytes(uint8_t* __restrict row, const uint8_t* __restrict above, size_t bytes) {
+  uint8_t left = 0;
+  uint8_t upperLeft = 0;
+  for (size_t i = 0; i < bytes; ++i) {
+    const uint8_t upper = above[i];
+    row[i] = left = static_cast<uint8_t>(row[i] + PaethPredictor(left, upper, upperLeft));
+    upperLeft = upper;
+  }
+}
+
 #if defined(__SSE2__)
 // Each pixel depends on the one before it, so the bytes of a pixel are worked on together instead, in lanes of 16 bits.
-// Three bytes are moved one by one: a copy of three would be split into pieces that the next pixel's load, which
-// overlaps them, has to wait for.
+// A pixel of three bytes is moved as a word that takes the next pixel's first byte too: that pixel is loaded before
+// this one is stored, so that no load overlaps a store that it would wait for, and its first byte is written again
+// with it. Lanes do not mix, so the fourth one carries what it likes. The last pixel, whose word would leave the row,
+// is moved byte by byte.
 template <size_t PixelBytes>
 __m128i LoadPixel(const uint8_t* pixel) {
   uint32_t word = 0;
@@ -83,11 +109,14 @@ inline __m128i Choose(__m128i where, __m128i chosen, __m128i other) {
 
 template <size_t PixelBytes>
 void UnfilterPaethByPixel(uint8_t* __restrict row, const uint8_t* __restrict above, size_t bytes) {
+  if (bytes == 0) return;
   const __m128i lowByte = _mm_set1_epi16(0xFF);
   __m128i left = _mm_setzero_si128();
   __m128i upperLeft = _mm_setzero_si128();
-  for (size_t i = 0; i < bytes; i += PixelBytes) {
-    const __m128i upper = LoadPixel<PixelBytes>(above + i);
+  __m128i filtered = LoadPixel<PixelBytes>(row);
+  for (size_t i = 0;; i += PixelBytes) {
+    const bool last = i + PixelBytes == bytes;
+    const __m128i upper = last ? LoadPixel<PixelBytes>(above + i) : LoadPixel<4>(above + i);
     const __m128i fromUpperLeft = _mm_sub_epi16(upper, upperLeft);
     const __m128i fromLeft = _mm_sub_epi16(left, upperLeft);
     const __m128i toLeft = Distance(fromUpperLeft);
@@ -96,9 +125,12 @@ void UnfilterPaethByPixel(uint8_t* __restrict row, const uint8_t* __restrict abo
     const __m128i nearest = _mm_min_epi16(_mm_min_epi16(toLeft, toUpper), toUpperLeft);
     const __m128i predicted =
         Choose(_mm_cmpeq_epi16(toLeft, nearest), left, Choose(_mm_cmpeq_epi16(toUpper, nearest), upper, upperLeft));
-    left = _mm_and_si128(_mm_add_epi16(LoadPixel<PixelBytes>(row + i), predicted), lowByte);
+    left = _mm_and_si128(_mm_add_epi16(filtered, predicted), lowByte);
     upperLeft = upper;
-    StorePixel<PixelBytes>(row + i, left);
+    if (last) return StorePixel<PixelBytes>(row + i, left);
+    const size_t next = i + PixelBytes;
+    filtered = next + 4 <= bytes ? LoadPixel<4>(row + next) : LoadPixel<PixelBytes>(row + next);
+    StorePixel<4>(row + i, left);
   }
 }
 #endif
@@ -118,15 +150,35 @@ bool IsZlibHeaderFor(Bytes stream, size_t output) {
   return window == kLargestWindowCode || (window < kLargestWindowCode && output <= size_t{256} << window);
 }
 
+// Undoes the filters of the rows after `done` up to `y`. Rows filtered by the row above need it undone first, and so on
+// up; None and Sub stand alone. `stored(row)` is a row's filter byte, which its bytes follow, and `above(row)` the row
+// before it.
+template <typename Stored, typename Above>
+void UnfilterDown(int64_t done, uint32_t y, size_t rowBytes, size_t pixelBytes, Stored stored, Above above) {
+  const auto needsAbove = [&](uint32_t row) {
+    const auto filter = static_cast<XPSPNGFilter>(*stored(row));
+    return filter != XPSPNGFilter::kNone && filter != XPSPNGFilter::kSub;
+  };
+  uint32_t first = y;
+  while (first > done + 1 && needsAbove(first)) --first;
+  for (uint32_t row = first; row <= y; ++row) {
+    XPSPNGUnfilter(static_cast<XPSPNGFilter>(*stored(row)), stored(row) + 1, above(row), rowBytes, pixelBytes);
+  }
+}
+
 }  // namespace
 
 void XPSPNGUnfilter(XPSPNGFilter filter, uint8_t* row, const uint8_t* above, size_t bytes, size_t pixelBytes) {
   switch (filter) {
     case XPSPNGFilter::kNone: return;
-    case XPSPNGFilter::kSub: return UnfilterSub(row, bytes, pixelBytes);
+    case XPSPNGFilter::kSub:
+      return pixelBytes == 1 ? UnfilterSubBytes(row, bytes) : UnfilterSub(row, bytes, pixelBytes);
     case XPSPNGFilter::kUp: return UnfilterUp(row, above, bytes);
-    case XPSPNGFilter::kAverage: return UnfilterAverage(row, above, bytes, pixelBytes);
+    case XPSPNGFilter::kAverage:
+      if (pixelBytes == 1) return UnfilterAverageBytes(row, above, bytes);
+      return UnfilterAverage(row, above, bytes, pixelBytes);
     case XPSPNGFilter::kPaeth:
+      if (pixelBytes == 1) return UnfilterPaethBytes(row, above, bytes);
 #if defined(__SSE2__)
       if (pixelBytes == 3) return UnfilterPaethByPixel<3>(row, above, bytes);
       if (pixelBytes == 4) return UnfilterPaethByPixel<4>(row, above, bytes);
@@ -160,20 +212,89 @@ bool XPSPNGRows::Inflate(PMPool& pool, Bytes stream) {
 
 const uint8_t* XPSPNGRows::Row(uint32_t y) {
   if (y > unfiltered_) {
-    // Rows filtered by the row above need it undone first, and so on up; None and Sub stand alone.
-    const auto needsAbove = [&](uint32_t row) {
-      const XPSPNGFilter filter = filterOf(row);
-      return filter != XPSPNGFilter::kNone && filter != XPSPNGFilter::kSub;
-    };
-    uint32_t first = y;
-    while (first > unfiltered_ + 1 && needsAbove(first)) --first;
-    for (uint32_t row = first; row <= y; ++row) {
-      const uint8_t* above = row == 0 ? zeros_.data() : stored(row - 1) + 1;
-      XPSPNGUnfilter(filterOf(row), stored(row) + 1, above, rowBytes_, pixelBytes_);
-    }
+    UnfilterDown(
+        unfiltered_, y, rowBytes_, pixelBytes_, [&](uint32_t row) { return stored(row); },
+        [&](uint32_t row) { return row == 0 ? zeros_.data() : stored(row - 1) + 1; });
     unfiltered_ = y;
   }
   return stored(y) + 1;
+}
+
+XPSPNGStreamedRows::XPSPNGStreamedRows(size_t rowBytes, uint32_t height, size_t pixelBytes, size_t batchBytes)
+    : rowBytes_(rowBytes),
+      height_(height),
+      pixelBytes_(pixelBytes),
+      batchRows_(static_cast<uint32_t>(std::clamp<size_t>(batchBytes / (rowBytes + 1), 1, std::max(height, 1u)))) {}
+
+XPSPNGStreamedRows::~XPSPNGStreamedRows() {
+  if (started_) inflateEnd(&inflater_);
+}
+
+bool XPSPNGStreamedRows::Start(PMPool& pool) {
+  if (!batch_.Allocate(pool, SizeProduct(batchRows_, rowBytes_ + 1)) || !above_.AllocateZeroed(pool, rowBytes_)) {
+    return false;
+  }
+  inflater_.zalloc = zcalloc;
+  inflater_.zfree = zcfree;
+  inflater_.opaque = &pool;
+  // The window that the stream's header names, and no checksum, as the library has zlib read the data.
+  started_ = inflateInit2(&inflater_, 0) == Z_OK;
+  return started_ && inflateValidate(&inflater_, 0) == Z_OK;
+}
+
+bool XPSPNGStreamedRows::Reach(uint32_t y, Source next) {
+  if (y < first_ || y >= height_) return false;
+  while (y >= end_ && soundEnd_ == end_) NextBatch(next);
+  return y < soundEnd_;
+}
+
+const uint8_t* XPSPNGStreamedRows::Row(uint32_t y) {
+  if (y > unfiltered_) {
+    UnfilterDown(
+        std::max<int64_t>(unfiltered_, int64_t{first_} - 1), y, rowBytes_, pixelBytes_,
+        [&](uint32_t row) { return stored(row); },
+        [&](uint32_t row) { return row == first_ ? above_.data() : stored(row - 1) + 1; });
+    unfiltered_ = y;
+  }
+  return stored(y) + 1;
+}
+
+void XPSPNGStreamedRows::NextBatch(Source next) {
+  if (end_ > 0) std::memcpy(above_.data(), Row(end_ - 1), rowBytes_);
+  first_ = end_;
+  end_ = std::min(first_ + batchRows_, height_);
+  const size_t stride = rowBytes_ + 1;
+  const bool filled = Inflate({batch_.data(), (end_ - first_) * stride}, next);
+  const size_t made = (end_ - first_) * stride - inflater_.avail_out;
+  soundEnd_ = first_;
+  while (soundEnd_ < first_ + made / stride && *stored(soundEnd_) <= static_cast<uint8_t>(XPSPNGFilter::kPaeth)) {
+    ++soundEnd_;
+  }
+  if (filled && soundEnd_ == height_ && !EndsHere(next)) --soundEnd_;
+}
+
+bool XPSPNGStreamedRows::Inflate(MutableBytes out, Source next) {
+  inflater_.next_out = out.data();
+  inflater_.avail_out = static_cast<uInt>(out.size());
+  while (inflater_.avail_out > 0 && result_ == Z_OK) {
+    if (inflater_.avail_in == 0) {
+      Bytes piece;
+      if (!next(piece) || piece.empty()) return false;
+      inflater_.next_in = const_cast<Bytef*>(piece.data());  // which zlib only reads
+      inflater_.avail_in = static_cast<uInt>(piece.size());
+    }
+    result_ = inflate(&inflater_, Z_NO_FLUSH);
+  }
+  return inflater_.avail_out == 0;
+}
+
+bool XPSPNGStreamedRows::EndsHere(Source next) {
+  // zlib may stop with the output full just short of the end, which then takes no byte more.
+  uint8_t surplus;
+  if (result_ == Z_OK && Inflate({&surplus, 1}, next)) return false;
+  if (result_ != Z_STREAM_END || inflater_.avail_in != 0) return false;
+  Bytes piece;
+  return next(piece) && piece.empty();
 }
 
 }  // namespace inkcount

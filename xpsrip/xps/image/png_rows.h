@@ -2,14 +2,18 @@
 //
 // zlib inflates a row at a time, and the library then copies the row twice and undoes its filter a byte at a time.
 // libdeflate, which inflates two to three times as fast, can only do it whole, so this serves the common images that
-// are small enough for that: not interlaced, a byte a sample. The filters are undone here, a pixel at a time, and only
-// for the rows that are read and those that they are built on.
+// are small enough for that: not interlaced, a byte a sample. Larger ones of that kind are inflated by zlib in batches
+// of rows. The filters are undone here, a pixel at a time, and only for the rows that are read and those that they are
+// built on.
 #pragma once
+
+#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
 
 #include "xpsrip/base/bytes.h"
+#include "xpsrip/base/function_ref.h"
 #include "xpsrip/pm/buffer.h"
 
 namespace inkcount {
@@ -52,6 +56,58 @@ class XPSPNGRows {
   PoolBuffer<uint8_t> data_;
   PoolBuffer<uint8_t> zeros_;  // the row above the first
   int64_t unfiltered_ = -1;    // the last row whose filter has been undone; none above it is undone later
+};
+
+// The image data of a plain PNG too large to be inflated whole, inflated by zlib a batch of rows at a time as the rows
+// are wanted, each batch over the last. The library would inflate a row at a time and copy it twice, and zlib would
+// copy each row once more into its window; here zlib copies its window once a batch.
+//
+// Where the data has a fault that XPSPNGRows would leave to the library, the rows above the fault are sound, and the
+// library reads them as they are here: so the library is left the rest, from the row where the fault is met. That is
+// the last row for a stream that goes on beyond it.
+class XPSPNGStreamedRows {
+ public:
+  // Hands out the stream's next piece, valid until the next call: empty after the last, false at a fault.
+  using Source = FunctionRef<bool(Bytes&)>;
+
+  static constexpr size_t kBatchBytes = 256 << 10;
+
+  // As for XPSPNGRows. A batch takes `batchBytes`, or one row where that is less.
+  XPSPNGStreamedRows(size_t rowBytes, uint32_t height, size_t pixelBytes, size_t batchBytes = kBatchBytes);
+  XPSPNGStreamedRows(const XPSPNGStreamedRows&) = delete;
+  XPSPNGStreamedRows& operator=(const XPSPNGStreamedRows&) = delete;
+  ~XPSPNGStreamedRows();
+
+  [[nodiscard]] bool Start(PMPool& pool);
+
+  // Whether row `y` is sound, once the data has been inflated as far as it: not from the row on where a fault is met.
+  // Rows are asked for from the top down.
+  bool Reach(uint32_t y, Source next);
+  // Row `y`, unfiltered, of those that Reach has found sound in the batch that it stopped at.
+  const uint8_t* Row(uint32_t y);
+
+ private:
+  uint8_t* stored(uint32_t y) const { return batch_.data() + (y - first_) * (rowBytes_ + 1); }
+  // Moves on to the batch after the current one, and finds how much of it is sound.
+  void NextBatch(Source next);
+  // Inflates into `out` as much as the stream gives of it; false at a fault or when the stream ends short of it.
+  bool Inflate(MutableBytes out, Source next);
+  // Whether the stream ends, as zlib reads it, with the data inflated so far, and no byte is left over.
+  bool EndsHere(Source next);
+
+  const size_t rowBytes_;
+  const uint32_t height_;
+  const size_t pixelBytes_;
+  const uint32_t batchRows_;
+  bool started_ = false;
+  z_stream inflater_ = {};
+  int result_ = Z_OK;  // of zlib's last call
+  PoolBuffer<uint8_t> batch_;
+  PoolBuffer<uint8_t> above_;  // unfiltered, the row before the batch's first; all zeros for the first batch
+  uint32_t first_ = 0;         // the batch's first row
+  uint32_t end_ = 0;           // and the row after its last
+  uint32_t soundEnd_ = 0;      // the first row not to be handed out
+  int64_t unfiltered_ = -1;
 };
 
 }  // namespace inkcount

@@ -36,15 +36,29 @@ INKCOUNT_VECTOR_CLONES void XPSImageSplitAlpha(const uint8_t* pixels, size_t wid
   SplitAlpha<3>(pixels, width, colors, alphas);
 }
 
-// Each colour but the last is written with the byte after it, which the next one then overwrites.
-void XPSImageLookUpPalette(const uint8_t* indices, size_t width, const XPSPaletteColors& colorsOf,
-                           const std::array<uint8_t, 256>* alphasOf, uint8_t* colors, uint8_t* alphas) {
+// Each colour but the last is written with the byte after it, which the next one then overwrites. The rows and tables
+// do not overlap, so that a store leaves the tables in registers and the indices unread again; and one pass takes the
+// colour and the alpha of an index together.
+void XPSImageLookUpPalette(const uint8_t* __restrict indices, size_t width, const XPSPaletteColors& colorsOf,
+                           const std::array<uint8_t, 256>* alphasOf, uint8_t* __restrict colors,
+                           uint8_t* __restrict alphas) {
   if (width == 0) return;
-  for (size_t x = 0; x + 1 < width; ++x) std::memcpy(colors + 3 * x, colorsOf[indices[x]].data(), 4);
-  std::memcpy(colors + 3 * (width - 1), colorsOf[indices[width - 1]].data(), 3);
+  const uint8_t* __restrict const colorTable = colorsOf[0].data();
+  const size_t last = width - 1;
   if (alphasOf) {
-    for (size_t x = 0; x < width; ++x) alphas[x] = (*alphasOf)[indices[x]];
+    const uint8_t* __restrict const alphaTable = alphasOf->data();
+#pragma GCC unroll 4
+    for (size_t x = 0; x < last; ++x) {
+      const size_t index = indices[x];
+      std::memcpy(colors + 3 * x, colorTable + 4 * index, 4);
+      alphas[x] = alphaTable[index];
+    }
+    alphas[last] = alphaTable[indices[last]];
+  } else {
+#pragma GCC unroll 4
+    for (size_t x = 0; x < last; ++x) std::memcpy(colors + 3 * x, colorTable + 4 * size_t{indices[x]}, 4);
   }
+  std::memcpy(colors + 3 * last, colorTable + 4 * size_t{indices[last]}, 3);
 }
 
 void XPSImageUnpremultiply(uint8_t* colors, const uint8_t* alphas, size_t width, int components) {

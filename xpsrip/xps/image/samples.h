@@ -16,7 +16,8 @@ void XPSImageSplitAlpha(const uint8_t* pixels, size_t width, int components, uin
 // The RGB colours of a palette, each followed by a byte that is never read, so that a colour moves as one word.
 using XPSPaletteColors = std::array<std::array<uint8_t, 4>, 256>;
 
-// Gives `width` pixels their RGB colours, and if `alphasOf` is given their alphas, from a palette of 256 entries.
+// Gives `width` pixels their RGB colours, and if `alphasOf` is given their alphas, from a palette of 256 entries. No
+// two of the rows and tables overlap.
 void XPSImageLookUpPalette(const uint8_t* indices, size_t width, const XPSPaletteColors& colorsOf,
                            const std::array<uint8_t, 256>* alphasOf, uint8_t* colors, uint8_t* alphas);
 
