@@ -159,9 +159,9 @@ class RowWalk {
       if (!spans.empty()) RETURN_IF_FAILED(paint(row, spans));
       if (row == last) break;
       if (spans.empty()) {
-        // The rows where all sides lie beyond one edge of the window, as long parts of the bands of a slanted
-        // gradient do, are stepped over at once.
-        const int32_t empty = std::min(RowsBeyondWindow(std::span<PDIBandSide* const>(sides), columns), last - row);
+        // The rows where the sides lie beyond the edges of the window, as long parts of the bands of a slanted
+        // gradient do, and the outer rings of a radial one that only its corners show, are stepped over at once.
+        const int32_t empty = std::min(RowsBeyondWindow(std::span<PDIBandSide* const>(sides)), last - row);
         if (empty > 1) {
           for (PDIBandSide* side : sides) side->StepDown(empty);
           row += empty;
@@ -182,16 +182,24 @@ class RowWalk {
     return PDIError::kOk;
   }
 
-  // How many rows from this one on have all the sides' columns, which are sorted, at or left of the window's first or
-  // right of its last, and so no spans; 0 when this row has any that lie otherwise.
-  int32_t RowsBeyondWindow(std::span<PDIBandSide* const> sides, std::span<const int32_t> columns) const {
+  // How many rows from this one on have every side's column at or left of the window's first or right of its last, an
+  // even number of them at or left of it; 0 when this row is not such. In those rows each pair of the sorted columns
+  // lies beyond one edge of the window, and so has no span there, whichever edge it is.
+  int32_t RowsBeyondWindow(std::span<PDIBandSide* const> sides) const {
+    size_t atOrLeft = 0;
+    for (const PDIBandSide* side : sides) {
+      if (side->column() <= window_.x0) {
+        ++atOrLeft;
+      } else if (side->column() <= window_.x1) {
+        return 0;
+      }
+    }
+    if (atOrLeft % 2 != 0) return 0;
+    // The rows end where a side first leaves its place, even where it would jump across the window in one row.
     int32_t rows = INT32_MAX;
-    if (columns.back() <= window_.x0) {
-      for (const PDIBandSide* side : sides) rows = std::min(rows, side->RowsAtOrLeftOf(window_.x0));
-    } else if (columns.front() > window_.x1) {
-      for (const PDIBandSide* side : sides) rows = std::min(rows, side->RowsRightOf(window_.x1));
-    } else {
-      rows = 0;
+    for (const PDIBandSide* side : sides) {
+      rows = std::min(rows,
+                      side->column() <= window_.x0 ? side->RowsAtOrLeftOf(window_.x0) : side->RowsRightOf(window_.x1));
     }
     return rows;
   }
