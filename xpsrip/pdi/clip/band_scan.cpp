@@ -87,6 +87,49 @@ std::optional<PixelBox> WindowOf(const PDIClipRegion& clip, std::span<const Poly
   return clip.Window(PDIPixelRule::kCentre).Intersect(PDIScannedPixels(box, PDIPixelRule::kCentre));
 }
 
+// The rows of a clip of pixels, asked for from the top down. A copy taken into a loop over rows stays in registers,
+// where the rows that the clip's own lists keep in memory would be loaded again after every store.
+class ClipRows {
+ public:
+  explicit ClipRows(const PDIPixelRegion* pixels) : pixels_(pixels) {}
+
+  // Those of the clip's rows that row y lies in; no row above the one asked for before.
+  const PDIRows& At(int32_t y) {
+    if (y > rows_.y1) rows_ = pixels_->RowsFrom(y, cursor_);
+    return rows_;
+  }
+
+  // The spans of row y from the first that ends at or right of column x on.
+  std::span<const PDISpan> SpansFrom(int32_t y, int32_t x) {
+    const std::span<const PDISpan> spans = At(y).spans;
+    // Most rows of a clip have one span, and where the first ends there or further right there is nothing to search.
+    return spans.empty() || spans[0].x1 >= x ? spans : PDISpansFrom(spans, x);
+  }
+
+  // One of the spans of row y holds the span whole.
+  bool HoldsWhole(int32_t y, PDISpan span) {
+    const std::span<const PDISpan> own = SpansFrom(y, span.x0);
+    return !own.empty() && own[0].x0 <= span.x0 && own[0].x1 >= span.x1;
+  }
+
+ private:
+  const PDIPixelRegion* pixels_;
+  size_t cursor_ = 0;
+  PDIRows rows_{INT32_MIN, INT32_MIN, {}};
+};
+
+// Under a clip of any shape a band's row is taken where one of the clip's spans holds it whole, as it costs there.
+struct ClipTest {
+  ClipRows& rows;
+  PMWorkMeter& work;
+
+  bool operator()(int32_t y, PDISpan span) const {
+    if (!rows.HoldsWhole(y, span)) return false;
+    work.Charge(cost::kClipSpan);
+    return true;
+  }
+};
+
 // The spans of one row after another.
 class RowWalk {
  public:
@@ -357,7 +400,7 @@ class BandSink {
       // No trapezoid is drawn within the run, so each can take all of it in turn.
       for (size_t k = 0; k < kSpans; ++k) {
         const std::optional<int32_t> refused =
-            TakeCarries<kClipped>(k, *sides[2 * k], *sides[2 * k + 1], row, run, lets);
+            TakeCarries<kClipped>(k, *sides[2 * k], *sides[2 * k + 1], row, run, letsThrough);
         if (refused) {
           lastRow_ = *refused - origin_.y;
           taken = *refused - first + 1;
@@ -379,9 +422,9 @@ class BandSink {
   // Takes the `run` rows after `row` into the k-th trapezoid from its sides' carries, 64 at a time. Under a clip each
   // row is stepped to, for the clip to see it, and its steps give the carries: the last row taken before one that the
   // clip does not let through whole is returned, and nothing when all were taken.
-  template <bool kClipped, typename LetsFn>
+  template <bool kClipped, typename ClipFn>
   [[gnu::always_inline]] std::optional<int32_t> TakeCarries(size_t k, PDIBandSide& left, PDIBandSide& right,
-                                                            int32_t row, int32_t run, LetsFn& lets) {
+                                                            int32_t row, int32_t run, ClipFn& letsThrough) {
     const int32_t leftStep = left.leastStep();
     const int32_t rightStep = right.leastStep();
     for (int32_t done = 0; done < run; done += 64) {
@@ -389,20 +432,31 @@ class BandSink {
       uint64_t leftCarries = 0;
       uint64_t rightCarries = 0;
       if constexpr (kClipped) {
-        for (int32_t i = 0; i < rows; ++i) {
-          const PDISpan above{left.column(), right.column()};
-          left.StepDown();
-          right.StepDown();
-          const int32_t y = row + done + i;
-          if (!lets(y + 1, PDISpan{left.column() - origin_.x, right.column() - 1 - origin_.x})) {
-            if (i > 0) {
-              trapezoids_[k].AppendCarries(i, leftStep, leftCarries, rightStep, rightCarries,
-                                           {above.x0 - origin_.x, above.x1 - 1 - origin_.x});
-            }
-            return y;
+        // The clip's rows and the sides are walked in copies, which no store through a pointer can reach, so that
+        // they stay in registers; the rows that the clip holds are charged together.
+        ClipRows clip = letsThrough.rows;
+        PDIBandSide stepLeft = left;
+        PDIBandSide stepRight = right;
+        PDISpan above;
+        int32_t i = 0;
+        for (; i < rows; ++i) {
+          above = {stepLeft.column(), stepRight.column()};
+          stepLeft.StepDown();
+          stepRight.StepDown();
+          if (!clip.HoldsWhole(row + done + i + 1, PDISpan{stepLeft.column(), stepRight.column() - 1})) break;
+          leftCarries |= static_cast<uint64_t>(stepLeft.column() - above.x0 - leftStep) << i;
+          rightCarries |= static_cast<uint64_t>(stepRight.column() - above.x1 - rightStep) << i;
+        }
+        left = stepLeft;
+        right = stepRight;
+        letsThrough.rows = clip;
+        letsThrough.work.Charge(static_cast<uint64_t>(i) * cost::kClipSpan);
+        if (i < rows) {
+          if (i > 0) {
+            trapezoids_[k].AppendCarries(i, leftStep, leftCarries, rightStep, rightCarries,
+                                         {above.x0 - origin_.x, above.x1 - 1 - origin_.x});
           }
-          leftCarries |= static_cast<uint64_t>(left.column() - above.x0 - leftStep) << i;
-          rightCarries |= static_cast<uint64_t>(right.column() - above.x1 - rightStep) << i;
+          return row + done + i;
         }
       } else {
         leftCarries = left.StepDownCarries(rows);
@@ -502,14 +556,12 @@ PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuf
                    PDISpanMerger& merger, DLRenderer& target, BasicPoint<int32_t> origin) {
   const PDIPixelRegion* const pixels = clip.pixels();
   PoolVector<PDISpan>& clipped = buffers.clippedSpans;
-  size_t cursor = 0;
-  PDIRows clipRows{INT32_MIN, INT32_MIN, {}};  // those of the clip's pixels that the current row lies in
+  ClipRows clipRows(pixels);
   RowWalk walk(buffers.bandSides.span(), window);
   BandSink sink(merger, target, origin);
   const auto paint = [&](int32_t row, std::span<const PDISpan> spans) {
     if (!pixels) return sink.Add(row, spans);
-    if (row > clipRows.y1) clipRows = pixels->RowsFrom(row, cursor);
-    const std::span<const PDISpan> own = PDISpansFrom(clipRows.spans, spans.front().x0);
+    const std::span<const PDISpan> own = clipRows.SpansFrom(row, spans.front().x0);
     if (own.empty()) return PDIError::kOk;
     if (own.size() == 1 && spans.size() == 1) {
       work.Charge(cost::kClipSpan);
@@ -521,14 +573,7 @@ PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuf
     work.Charge(PDIAddCommonSpans(own, spans, clipped) * cost::kClipSpan);
     return clipped.empty() ? PDIError::kOk : sink.Add(row, clipped.span());
   };
-  // Under a clip of any shape a band's row is taken where one of the clip's spans holds it whole, as it costs there.
-  const auto holdsWhole = [&](int32_t row, PDISpan span) {
-    if (row > clipRows.y1) clipRows = pixels->RowsFrom(row, cursor);
-    const std::span<const PDISpan> own = PDISpansFrom(clipRows.spans, span.x0);
-    if (own.empty() || own[0].x0 > span.x0 || own[0].x1 < span.x1) return false;
-    work.Charge(cost::kClipSpan);
-    return true;
-  };
+  ClipTest holdsWhole{clipRows, work};
   const auto follow = [&]<size_t N>(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, int32_t& taken) {
     taken = 0;
     if (!pixels) return sink.Follow(sides, row, last, window, nullptr, taken);
