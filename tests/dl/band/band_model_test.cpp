@@ -192,7 +192,8 @@ class RandomScene {
     }
   }
 
-  // Some are strips between parallel edges, as a gradient's are, and some have more rows than a step word holds.
+  // Some are strips between parallel edges, as a gradient's are, some are thin pieces between edges of their own, as a
+  // ring's are, and some have more rows than a step word holds.
   void FillTrapezoid(const PixelBox& box) {
     DLTrapezoid trapezoid{box.y0,         box.x0,        box.x1, OneIn(6) ? Between(50, 130) : Between(0, 30),
                           Between(-3, 3), Between(-3, 3)};
@@ -208,6 +209,12 @@ class RandomScene {
       std::copy(std::begin(steps[0]), std::end(steps[0]), steps[1]);
       trapezoid.rightSteps = trapezoid.leftSteps ? steps[1] : nullptr;
       if (OneIn(2)) trapezoid.xr = trapezoid.xl + Between(-1, 18);  // within a word and the next, or empty
+    } else if (OneIn(3)) {
+      // Their rows reach a few columns either side of the first, and cross now and then.
+      trapezoid.rows = Between(1, 12);
+      trapezoid.xr = trapezoid.xl + Between(-1, 12);
+      trapezoid.dxl = Between(-1, 1);
+      trapezoid.dxr = Between(-1, 0);
     }
     Both([&](DLRenderer& target) { return target.DLFillTrapezoid(trapezoid); });
   }

@@ -166,7 +166,8 @@ struct TrapezoidStore {
 };
 
 // Stores the rows and returns their charge. Rows are cut to the clip when `Cut`; with `Shifted`, a strip's, only the
-// left edge is stepped; with `Few`, every row lies within a few words; with `Pair`, within a word and the next.
+// left edge is stepped; with `Few`, every row lies within a few words; with `Pair`, within a word and the next, under
+// the strip's mask or, between edges of their own, a mask for each row.
 // Everything stays in locals, where no store into the plane can change it.
 template <int Bits, bool Cut, bool Shifted, bool Few, bool Pair>
 [[gnu::always_inline]] inline uint64_t StoreRows(const DLTrapezoid& part, const TrapezoidStore& store, uint32_t word) {
@@ -183,7 +184,8 @@ template <int Bits, bool Cut, bool Shifted, bool Few, bool Pair>
     if (Shifted || x0 <= x1) {
       const DLRun run{static_cast<int>(x0), static_cast<int>(x1)};
       if constexpr (Pair) {
-        Row::FillPair(row, run.x0, store.pairMask, word);
+        if constexpr (!Shifted) steps += cost::StoredRun(1, Bits);
+        Row::FillPair(row, run.x0, Shifted ? store.pairMask : Row::PairMask(run.length()), word);
       } else if constexpr (Few) {
         steps += cost::StoredRun(1, Bits);
         Row::FillNarrow(row, run, word);
@@ -203,8 +205,9 @@ template <int Bits, bool Cut, bool Shifted, bool Few, bool Pair>
 // The plain store of a trapezoid's rows. A gradient is thousands of trapezoids of a few rows of a few pixels each, so
 // the row is what costs: its edges are stepped, cut to the clip and stored in band columns. A trapezoid whose rows all
 // lie within a few words is stored by a loop that has only the stores of so few, and all its rows cost the least
-// charge. Within the clip no row is cut, and the strips between parallel edges, most of a gradient, have rows of one
-// length: only their left edge is stepped. The same pixels and charge as storing its spans one by one.
+// charge; those of a word and the next, as the pieces of a ring are, are each stored as one pair of words. Within the
+// clip no row is cut, and the strips between parallel edges, most of a gradient, have rows of one length: only their
+// left edge is stepped. The same pixels and charge as storing its spans one by one.
 template <int Bits>
 void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t word) {
   using Row = DLWordRow<Bits>;
@@ -234,14 +237,17 @@ void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t w
   const DLPixmapPlane plane = planes_[0].plane;
   store.row = RowOf(plane, part.y);
   store.rowWords = plane.rowBytes / 4;
-  // So are those of a strip short enough to lie within a word and the next.
-  const bool paired =
-      parallel && Row::FitsPair(store.length) && Row::WordOf(static_cast<int>(rightmost)) + 1 < store.rowWords;
+  // So are those of a strip short enough to lie within a word and the next, and those of any trapezoid whose rows
+  // all lie within as few columns.
+  const bool nextInRow = Row::WordOf(static_cast<int>(rightmost)) + 1 < store.rowWords;
+  const bool paired = parallel && Row::FitsPair(store.length) && nextInRow;
+  const bool rowsPaired = inside && !parallel && Row::FitsPair(rightmost - leftmost + 1) && nextInRow;
   store.pairMask = paired ? Row::PairMask(static_cast<int>(store.length)) : 0;
 
   uint64_t steps = 0;
   if constexpr (Bits < 32) {
     if (paired) return pool().work().Charge(StoreRows<Bits, false, true, false, true>(part, store, word));
+    if (rowsPaired) return pool().work().Charge(StoreRows<Bits, false, false, false, true>(part, store, word));
   }
   if (parallel) {
     steps = narrow ? StoreRows<Bits, false, true, true, false>(part, store, word)

@@ -87,6 +87,49 @@ std::optional<PixelBox> WindowOf(const PDIClipRegion& clip, std::span<const Poly
   return clip.Window(PDIPixelRule::kCentre).Intersect(PDIScannedPixels(box, PDIPixelRule::kCentre));
 }
 
+// The rows of a clip of pixels, asked for from the top down. A copy taken into a loop over rows stays in registers,
+// where the rows that the clip's own lists keep in memory would be loaded again after every store.
+class ClipRows {
+ public:
+  explicit ClipRows(const PDIPixelRegion* pixels) : pixels_(pixels) {}
+
+  // Those of the clip's rows that row y lies in; no row above the one asked for before.
+  const PDIRows& At(int32_t y) {
+    if (y > rows_.y1) rows_ = pixels_->RowsFrom(y, cursor_);
+    return rows_;
+  }
+
+  // The spans of row y from the first that ends at or right of column x on.
+  std::span<const PDISpan> SpansFrom(int32_t y, int32_t x) {
+    const std::span<const PDISpan> spans = At(y).spans;
+    // Most rows of a clip have one span, and where the first ends there or further right there is nothing to search.
+    return spans.empty() || spans[0].x1 >= x ? spans : PDISpansFrom(spans, x);
+  }
+
+  // One of the spans of row y holds the span whole.
+  bool HoldsWhole(int32_t y, PDISpan span) {
+    const std::span<const PDISpan> own = SpansFrom(y, span.x0);
+    return !own.empty() && own[0].x0 <= span.x0 && own[0].x1 >= span.x1;
+  }
+
+ private:
+  const PDIPixelRegion* pixels_;
+  size_t cursor_ = 0;
+  PDIRows rows_{INT32_MIN, INT32_MIN, {}};
+};
+
+// Under a clip of any shape a band's row is taken where one of the clip's spans holds it whole, as it costs there.
+struct ClipTest {
+  ClipRows& rows;
+  PMWorkMeter& work;
+
+  bool operator()(int32_t y, PDISpan span) const {
+    if (!rows.HoldsWhole(y, span)) return false;
+    work.Charge(cost::kClipSpan);
+    return true;
+  }
+};
+
 // The spans of one row after another.
 class RowWalk {
  public:
@@ -159,9 +202,9 @@ class RowWalk {
       if (!spans.empty()) RETURN_IF_FAILED(paint(row, spans));
       if (row == last) break;
       if (spans.empty()) {
-        // The rows where all sides lie beyond one edge of the window, as long parts of the bands of a slanted
-        // gradient do, are stepped over at once.
-        const int32_t empty = std::min(RowsBeyondWindow(std::span<PDIBandSide* const>(sides), columns), last - row);
+        // The rows where the sides lie beyond the edges of the window, as long parts of the bands of a slanted
+        // gradient do, and the outer rings of a radial one that only its corners show, are stepped over at once.
+        const int32_t empty = std::min(RowsBeyondWindow(std::span<PDIBandSide* const>(sides)), last - row);
         if (empty > 1) {
           for (PDIBandSide* side : sides) side->StepDown(empty);
           row += empty;
@@ -182,16 +225,24 @@ class RowWalk {
     return PDIError::kOk;
   }
 
-  // How many rows from this one on have all the sides' columns, which are sorted, at or left of the window's first or
-  // right of its last, and so no spans; 0 when this row has any that lie otherwise.
-  int32_t RowsBeyondWindow(std::span<PDIBandSide* const> sides, std::span<const int32_t> columns) const {
+  // How many rows from this one on have every side's column at or left of the window's first or right of its last, an
+  // even number of them at or left of it; 0 when this row is not such. In those rows each pair of the sorted columns
+  // lies beyond one edge of the window, and so has no span there, whichever edge it is.
+  int32_t RowsBeyondWindow(std::span<PDIBandSide* const> sides) const {
+    size_t atOrLeft = 0;
+    for (const PDIBandSide* side : sides) {
+      if (side->column() <= window_.x0) {
+        ++atOrLeft;
+      } else if (side->column() <= window_.x1) {
+        return 0;
+      }
+    }
+    if (atOrLeft % 2 != 0) return 0;
+    // The rows end where a side first leaves its place, even where it would jump across the window in one row.
     int32_t rows = INT32_MAX;
-    if (columns.back() <= window_.x0) {
-      for (const PDIBandSide* side : sides) rows = std::min(rows, side->RowsAtOrLeftOf(window_.x0));
-    } else if (columns.front() > window_.x1) {
-      for (const PDIBandSide* side : sides) rows = std::min(rows, side->RowsRightOf(window_.x1));
-    } else {
-      rows = 0;
+    for (const PDIBandSide* side : sides) {
+      rows = std::min(rows,
+                      side->column() <= window_.x0 ? side->RowsAtOrLeftOf(window_.x0) : side->RowsRightOf(window_.x1));
     }
     return rows;
   }
@@ -349,7 +400,7 @@ class BandSink {
       // No trapezoid is drawn within the run, so each can take all of it in turn.
       for (size_t k = 0; k < kSpans; ++k) {
         const std::optional<int32_t> refused =
-            TakeCarries<kClipped>(k, *sides[2 * k], *sides[2 * k + 1], row, run, lets);
+            TakeCarries<kClipped>(k, *sides[2 * k], *sides[2 * k + 1], row, run, letsThrough);
         if (refused) {
           lastRow_ = *refused - origin_.y;
           taken = *refused - first + 1;
@@ -371,9 +422,9 @@ class BandSink {
   // Takes the `run` rows after `row` into the k-th trapezoid from its sides' carries, 64 at a time. Under a clip each
   // row is stepped to, for the clip to see it, and its steps give the carries: the last row taken before one that the
   // clip does not let through whole is returned, and nothing when all were taken.
-  template <bool kClipped, typename LetsFn>
+  template <bool kClipped, typename ClipFn>
   [[gnu::always_inline]] std::optional<int32_t> TakeCarries(size_t k, PDIBandSide& left, PDIBandSide& right,
-                                                            int32_t row, int32_t run, LetsFn& lets) {
+                                                            int32_t row, int32_t run, ClipFn& letsThrough) {
     const int32_t leftStep = left.leastStep();
     const int32_t rightStep = right.leastStep();
     for (int32_t done = 0; done < run; done += 64) {
@@ -381,20 +432,31 @@ class BandSink {
       uint64_t leftCarries = 0;
       uint64_t rightCarries = 0;
       if constexpr (kClipped) {
-        for (int32_t i = 0; i < rows; ++i) {
-          const PDISpan above{left.column(), right.column()};
-          left.StepDown();
-          right.StepDown();
-          const int32_t y = row + done + i;
-          if (!lets(y + 1, PDISpan{left.column() - origin_.x, right.column() - 1 - origin_.x})) {
-            if (i > 0) {
-              trapezoids_[k].AppendCarries(i, leftStep, leftCarries, rightStep, rightCarries,
-                                           {above.x0 - origin_.x, above.x1 - 1 - origin_.x});
-            }
-            return y;
+        // The clip's rows and the sides are walked in copies, which no store through a pointer can reach, so that
+        // they stay in registers; the rows that the clip holds are charged together.
+        ClipRows clip = letsThrough.rows;
+        PDIBandSide stepLeft = left;
+        PDIBandSide stepRight = right;
+        PDISpan above;
+        int32_t i = 0;
+        for (; i < rows; ++i) {
+          above = {stepLeft.column(), stepRight.column()};
+          stepLeft.StepDown();
+          stepRight.StepDown();
+          if (!clip.HoldsWhole(row + done + i + 1, PDISpan{stepLeft.column(), stepRight.column() - 1})) break;
+          leftCarries |= static_cast<uint64_t>(stepLeft.column() - above.x0 - leftStep) << i;
+          rightCarries |= static_cast<uint64_t>(stepRight.column() - above.x1 - rightStep) << i;
+        }
+        left = stepLeft;
+        right = stepRight;
+        letsThrough.rows = clip;
+        letsThrough.work.Charge(static_cast<uint64_t>(i) * cost::kClipSpan);
+        if (i < rows) {
+          if (i > 0) {
+            trapezoids_[k].AppendCarries(i, leftStep, leftCarries, rightStep, rightCarries,
+                                         {above.x0 - origin_.x, above.x1 - 1 - origin_.x});
           }
-          leftCarries |= static_cast<uint64_t>(left.column() - above.x0 - leftStep) << i;
-          rightCarries |= static_cast<uint64_t>(right.column() - above.x1 - rightStep) << i;
+          return row + done + i;
         }
       } else {
         leftCarries = left.StepDownCarries(rows);
@@ -494,14 +556,12 @@ PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuf
                    PDISpanMerger& merger, DLRenderer& target, BasicPoint<int32_t> origin) {
   const PDIPixelRegion* const pixels = clip.pixels();
   PoolVector<PDISpan>& clipped = buffers.clippedSpans;
-  size_t cursor = 0;
-  PDIRows clipRows{INT32_MIN, INT32_MIN, {}};  // those of the clip's pixels that the current row lies in
+  ClipRows clipRows(pixels);
   RowWalk walk(buffers.bandSides.span(), window);
   BandSink sink(merger, target, origin);
   const auto paint = [&](int32_t row, std::span<const PDISpan> spans) {
     if (!pixels) return sink.Add(row, spans);
-    if (row > clipRows.y1) clipRows = pixels->RowsFrom(row, cursor);
-    const std::span<const PDISpan> own = PDISpansFrom(clipRows.spans, spans.front().x0);
+    const std::span<const PDISpan> own = clipRows.SpansFrom(row, spans.front().x0);
     if (own.empty()) return PDIError::kOk;
     if (own.size() == 1 && spans.size() == 1) {
       work.Charge(cost::kClipSpan);
@@ -513,14 +573,7 @@ PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuf
     work.Charge(PDIAddCommonSpans(own, spans, clipped) * cost::kClipSpan);
     return clipped.empty() ? PDIError::kOk : sink.Add(row, clipped.span());
   };
-  // Under a clip of any shape a band's row is taken where one of the clip's spans holds it whole, as it costs there.
-  const auto holdsWhole = [&](int32_t row, PDISpan span) {
-    if (row > clipRows.y1) clipRows = pixels->RowsFrom(row, cursor);
-    const std::span<const PDISpan> own = PDISpansFrom(clipRows.spans, span.x0);
-    if (own.empty() || own[0].x0 > span.x0 || own[0].x1 < span.x1) return false;
-    work.Charge(cost::kClipSpan);
-    return true;
-  };
+  ClipTest holdsWhole{clipRows, work};
   const auto follow = [&]<size_t N>(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, int32_t& taken) {
     taken = 0;
     if (!pixels) return sink.Follow(sides, row, last, window, nullptr, taken);

@@ -50,9 +50,8 @@ class PDIPixelRegion final : public RefCounted {
   };
 
   const Band* FirstBandFrom(int32_t y) const;
-  std::span<const PDISpan> SpansOf(const Band& band) const {
-    return spans_.span().subspan(band.firstSpan, band.spanCount);
-  }
+  // A band's spans lie within the list, so they need no check on the way.
+  std::span<const PDISpan> SpansOf(const Band& band) const { return {spans_.data() + band.firstSpan, band.spanCount}; }
 
   // Moves the cursor to the first band that does not lie above row y.
   void Seek(int32_t y, size_t& cursor) const;
