@@ -61,18 +61,21 @@ TEST(InkCounter, EqualsThePlainCountInEveryMode) {
 }
 
 // Photographs and gradients bring a new colour nearly every pixel, and their dots are summed four colours at a time
-// where the processor can: in every mode, with mixed tags, on grid points and at the top of each axis, and in batches
-// that end anywhere, both ways must count as the plain count does.
+// where the processor can: in every mode, with mixed tags and with each tag alone (in rows of whole blocks, which no
+// padding mixes with another tag, so that whole batches are weighed with one tag's tables), on grid points and at the
+// top of each axis, and in batches that end anywhere, both ways must count as the plain count does.
 TEST(InkCounter, WeighsNoiseAsThePlainCountBothWays) {
   std::mt19937 random(4);
   const auto level = [&] {
     const uint32_t choice = random() % 4;
     return choice == 0 ? 16 * (random() % 16) : choice == 1 ? 255 - random() % 2 : random() % 256;
   };
-  for (const int width : {7, 64, 333}) {
+  constexpr uint32_t kMixed = 3;
+  for (const auto& [width, onlyTag] :
+       {std::pair{7, kMixed}, {64, kMixed}, {333, kMixed}, {333, 0u}, {256, 1u}, {128, 2u}}) {
     std::vector<uint32_t> pixels(width * 40);
     for (uint32_t& pixel : pixels) {
-      const uint32_t tag = random() % 8 == 0 ? 0xFF : random() % 3;
+      const uint32_t tag = onlyTag != kMixed ? onlyTag : random() % 8 == 0 ? 0xFF : random() % 3;
       pixel = tag << 24 | level() << 16 | level() << 8 | level();
     }
     for (int number = 1; number <= 21; ++number) {
