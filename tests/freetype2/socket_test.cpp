@@ -9,6 +9,7 @@
 #include "tests/support/test_pool.h"
 #include "xpsrip/base/status.h"
 #include "xpsrip/freetype2/embolden.h"
+#include "xpsrip/freetype2/glyph_image.h"
 #include "xpsrip/freetype2/system.h"
 #include "xpsrip/freetype2/wansung.h"
 
@@ -215,6 +216,62 @@ TEST(FreeTypeSocket, AGlyphDoesNotDependOnTheSizesSetBefore) {
       ASSERT_TRUE(reused.box == fresh.box && reused.ink == fresh.ink) << path << " " << turn;
     }
   }
+}
+
+// A blank at a size whose programs have not run yet is not hinted; it must come out as one hinted after them, and the
+// glyphs after it as they would without it.
+TEST(FreeTypeSocket, ABlankComesOutAlikeBeforeAndAfterTheProgramsOfItsSize) {
+  constexpr FRSGlyphCode kSpace = FRSGlyphCode::Character(' ');
+  for (const char* path : {kTrueTypeFontPath, kCffFontPath}) {
+    const std::string bytes = ReadFontFile(path);
+    for (const FRSFontSetting& setting : {Sized(9), Sized(17.3f), Bold(Sized(12)), Sized(400)}) {
+      TestPool pool;
+      const PoolPtr<FRSSocket> socket = FT2XPSSocketCreate(pool);
+      PoolPtr<FRSFont> font;
+      ASSERT_EQ(socket->Init(), FRSStatus::kOk);
+      ASSERT_EQ(socket->OpenFont({AsBytes(bytes)}, font), FRSStatus::kOk);
+      ASSERT_EQ(socket->SetFont(*font, setting), FRSStatus::kOk);
+      FRSGlyph first(pool), glyph(pool), again(pool);
+      const Rendering blank = Describe(socket->RenderGlyph(kSpace, first), first);
+      const Rendering after = Describe(socket->RenderGlyph(kA, glyph), glyph);
+      const Rendering hinted = Describe(socket->RenderGlyph(kSpace, again), again);
+      const Rendering fresh = Render(bytes, setting);
+      EXPECT_EQ(blank.status, FRSStatus::kOk) << path;
+      EXPECT_EQ(blank.kind, FRSGlyphKind::kEmpty) << path;
+      EXPECT_TRUE(blank.kind == hinted.kind && blank.box == hinted.box && blank.advance == hinted.advance) << path;
+      EXPECT_TRUE(after.box == fresh.box && after.ink == fresh.ink && after.advance == fresh.advance) << path;
+    }
+  }
+}
+
+// Glyphs are found blank from the location table: never one that FreeType loads with points, the one blank of the
+// made-up font, some of a real TrueType font and none of a CFF font, which has no such table.
+TEST(FreeTypeSocket, OnlyAGlyphWithoutPointsIsFoundBlank) {
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), FT_Err_Ok);
+  const struct {
+    std::string bytes;
+    int leastBlanks, mostBlanks;
+  } cases[] = {
+      {TestFont().Build(), 1, 1}, {ReadFontFile(kTrueTypeFontPath), 1, 100}, {ReadFontFile(kCffFontPath), 0, 0}};
+  for (const auto& [bytes, leastBlanks, mostBlanks] : cases) {
+    FT_Face face = nullptr;
+    const auto* data = reinterpret_cast<const FT_Byte*>(bytes.data());
+    ASSERT_EQ(FT_New_Memory_Face(library, data, static_cast<FT_Long>(bytes.size()), 0, &face), FT_Err_Ok);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 20), FT_Err_Ok);
+    int blanks = 0;
+    for (FT_UInt index = 0; index < static_cast<FT_UInt>(face->num_glyphs) + 2; ++index) {
+      if (!FT2XPSGlyphHasNoOutline(face, index)) continue;
+      ++blanks;
+      ASSERT_EQ(FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO), FT_Err_Ok) << index;
+      EXPECT_EQ(face->glyph->outline.n_points, 0) << index;
+    }
+    EXPECT_FALSE(FT2XPSGlyphHasNoOutline(face, UINT32_MAX));
+    EXPECT_GE(blanks, leastBlanks);
+    EXPECT_LE(blanks, mostBlanks);
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
 }
 
 TEST(FreeTypeSocket, LackOfMemoryNeverChangesAGlyph) {

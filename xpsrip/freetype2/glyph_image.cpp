@@ -1,6 +1,7 @@
 #include "xpsrip/freetype2/glyph_image.h"
 
 #include <algorithm>
+#include <array>
 
 #include "xpsrip/base/bytes.h"
 #include "xpsrip/base/checked.h"
@@ -119,6 +120,25 @@ FRSStatus FT2XPSGlyphOutline(FT_Outline& outline, const FT_BBox& box, FRSGlyph& 
 }
 
 }  // namespace
+
+bool FT2XPSGlyphHasNoOutline(FT_Face face, FT_UInt index) {
+  // FreeType reads no more than this many entries of the location table, and the last that it reads ends the glyph
+  // before it wherever the table says.
+  constexpr FT_UInt kMostEntries = 0xFFFF;
+  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  if (!head || index + FT_ULong{1} >= kMostEntries) return false;
+  const FT_ULong entryBytes = head->Index_To_Loc_Format != 0 ? 4 : 2;
+  const FT_ULong at = index * entryBytes;
+  // A length of 0 asks for the table's length; a read is not held to the table.
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(face, TTAG_loca, 0, nullptr, &length) != FT_Err_Ok || length < at + 2 * entryBytes) {
+    return false;
+  }
+  std::array<FT_Byte, 8> entries{};
+  length = 2 * entryBytes;
+  if (FT_Load_Sfnt_Table(face, TTAG_loca, static_cast<FT_Long>(at), entries.data(), &length) != FT_Err_Ok) return false;
+  return std::equal(entries.begin(), entries.begin() + entryBytes, entries.begin() + entryBytes);
+}
 
 FRSStatus FT2XPSGlyphImage(PMPool& pool, FT_GlyphSlot slot, FRSGlyph& glyph) {
   FT_BBox box;

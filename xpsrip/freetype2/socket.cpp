@@ -80,19 +80,25 @@ FT_Size_RequestRec RequestOf(const FaceScale& scale) {
   return {FT_SIZE_REQUEST_TYPE_NOMINAL, scale.width, scale.height, scale.dpiX, scale.dpiY};
 }
 
-// A TrueType font that asks for whole pixels per em, and is hinted by its own programs, is scaled by FreeType to the
-// pixels per em that it rounds the size to, and so hints and scales its glyphs alike at every size that rounds alike.
-// Fonts without programs are hinted by FreeType's own hinter, and CFF fonts by another, which both scale exactly.
-bool HintsWholePixels(FT_Face face) {
-  constexpr FT_UShort kWholePixelsPerEm = 1 << 3;  // Of the flags in the head table.
-  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+// A TrueType font with programs of its own is hinted by them. Fonts without are hinted by FreeType's own hinter, and
+// CFF fonts by another.
+bool HasOwnPrograms(FT_Face face) {
   const char* format = FT_Get_Font_Format(face);
-  if (!head || !(head->Flags & kWholePixelsPerEm) || !format || std::string_view(format) != "TrueType") return false;
+  if (!format || std::string_view(format) != "TrueType") return false;
   const auto hasTable = [face](FT_ULong tag) {
     FT_ULong length = 0;
     return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) == FT_Err_Ok && length > 0;
   };
   return hasTable(TTAG_fpgm) || hasTable(TTAG_prep);
+}
+
+// A font hinted by its own programs that asks for whole pixels per em is scaled by FreeType to the pixels per em that
+// it rounds the size to, and so hints and scales its glyphs alike at every size that rounds alike. The other hinters
+// scale exactly.
+bool AsksForWholePixels(FT_Face face) {
+  constexpr FT_UShort kWholePixelsPerEm = 1 << 3;  // Of the flags in the head table.
+  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  return head && (head->Flags & kWholePixelsPerEm);
 }
 
 // What FreeType is set to for a setting, and so all that decides the glyphs' images but for emboldening and layout.
@@ -131,6 +137,16 @@ class FT2XPSFont final : public FRSFont {
 
   FT_Face face() const { return face_; }
 
+  // A font's own programs run for each size before its first glyph is hinted there, and can take as long as fifty
+  // glyphs; so until then an upright glyph without an outline, which comes out alike either way, is not hinted. A size
+  // that shows nothing but spaces, as a run of them in a font of their own, then runs no program at all. Hints move the
+  // bearings of a sideways glyph, which place it, and FreeType's own hinter is left as it is.
+  FT_Int32 HintingFor(FT_UInt index, bool sideways) const {
+    const bool programsPending = hasOwnPrograms_ && !sizes_.front().hinted;
+    return programsPending && !sideways && FT2XPSGlyphHasNoOutline(face_, index) ? FT_LOAD_NO_HINTING : 0;
+  }
+  void NoteLoaded(FT_Int32 hinting) { sizes_.front().hinted |= hinting == 0; }
+
   FRSStatus Open(FT_Library library) {
     if (face_) return FRSStatus::kOk;
     // The upper half of FreeType's face index would choose an instance of a variable font.
@@ -157,7 +173,8 @@ class FT2XPSFont final : public FRSFont {
     }
     RETURN_IF_FAILED(FT2XPSStatus(error));
     charmap_ = FT2XPSSelectCharmap(face_);
-    hintsWholePixels_ = HintsWholePixels(face_);
+    hasOwnPrograms_ = HasOwnPrograms(face_);
+    hintsWholePixels_ = hasOwnPrograms_ && AsksForWholePixels(face_);
     sizes_ = {};
     sizes_.back().object = face_->size;
     probe_ = nullptr;
@@ -207,6 +224,7 @@ class FT2XPSFont final : public FRSFont {
 
     size.scale.reset();
     size.pixels.reset();
+    size.hinted = false;
     FT_Size_RequestRec request = RequestOf(scale);
     RETURN_IF_FAILED(FT2XPSStatus(FT_Request_Size(face_, &request)));
     size.scale = scale;
@@ -230,6 +248,7 @@ class FT2XPSFont final : public FRSFont {
     FT_Size object = nullptr;  // The face owns it.
     std::optional<FaceScale> scale;
     std::optional<PixelsPerEm> pixels;  // For a face that hints whole pixels per em.
+    bool hinted = false;                // A glyph has been hinted at this scale, so the programs have run.
   };
 
   Bytes Signature() {
@@ -253,6 +272,7 @@ class FT2XPSFont final : public FRSFont {
   FT2XPSFont*& current_;  // The socket's.
   FT_Face face_ = nullptr;
   FT_CharMap charmap_ = nullptr;
+  bool hasOwnPrograms_ = false;
   bool hintsWholePixels_ = false;
   std::array<Size, 12> sizes_;  // The latest first.
   FT_Size probe_ = nullptr;     // The face owns it.
@@ -352,7 +372,9 @@ class FT2XPSSocket final : public FRSSocket {
 
     const FT_Face face = current_->face();
     const FT_Int32 layout = setting_.sideways ? FT_LOAD_VERTICAL_LAYOUT : 0;
-    RETURN_IF_FAILED(FT2XPSStatus(FT_Load_Glyph(face, *index, kLoadFlags | layout)));
+    const FT_Int32 hinting = current_->HintingFor(*index, setting_.sideways);
+    RETURN_IF_FAILED(FT2XPSStatus(FT_Load_Glyph(face, *index, kLoadFlags | layout | hinting)));
+    current_->NoteLoaded(hinting);
     if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->units_per_EM == 0) return FRSStatus::kFailed;
     if (setting_.bold) FT2XPSGlyphSlotEmbolden(face->glyph);
     RETURN_IF_FAILED(FT2XPSGlyphImage(pool_, face->glyph, glyph));

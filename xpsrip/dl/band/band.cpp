@@ -2,6 +2,8 @@
 #include "xpsrip/dl/band/band.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 
@@ -18,6 +20,20 @@ void StoreDoubledRows(uint32_t* row, ptrdiff_t rowWords, int rows, DLRun run, co
                       size_t doubledWords, uint32_t word) {
   using Row = DLWordRow<2>;
   const int shift = 2 * Row::PlaceOf(run.x0);
+  // A mask of up to 16 columns, as a glyph of text sizes has, lies within a word and the next wherever it starts: a
+  // row is then merged as one pair of words, the first the low half in memory, where that next word is in the row.
+  // Past the last column the doubled row is 0, so a word that the run misses is written back unchanged.
+  if (doubledWords == 1 && Row::WordOf(run.x0) + 1 < rowWords) {
+    const uint64_t pairWord = uint64_t{word} << 32 | word;
+    for (uint32_t* to = row + Row::WordOf(run.x0); rows > 0; --rows, to += rowWords, ++doubled) {
+      const uint64_t mask = std::rotl((uint64_t{*doubled} << 32) >> shift, 32);
+      uint64_t pair;
+      std::memcpy(&pair, to, sizeof pair);
+      pair ^= (pair ^ pairWord) & mask;
+      std::memcpy(to, &pair, sizeof pair);
+    }
+    return;
+  }
   const size_t count = static_cast<size_t>(Row::WordCount(run));  // doubledWords or one more
   for (int done = 0; done < rows; ++done, row += rowWords, doubled += doubledWords) {
     uint32_t* const to = row + Row::WordOf(run.x0);
