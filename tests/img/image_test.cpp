@@ -402,17 +402,19 @@ TEST(Image, CellsHaveAMaskOnlyWhereOneIsCalledFor) {
     const char* name;
     std::function<void(Scene&)> setUp;
     bool direct;
-    int planes;  // of the cell in the middle of the page, which the clip does not touch
+    int planes;      // of the cell in the middle of the page, which the clip does not touch
+    int edgePlanes;  // of one at the top, whose grid's cell reaches above the image; a direct cell there meets the clip
     bool cutByTheClip = true;
   } cases[] = {
-      {"direct", [](Scene&) {}, true, 1},
-      {"target clips", [](Scene& s) { s.target.clipsCells = true; }, true, 1, false},
-      {"sampled", [](Scene& s) { s.target.scales = false; }, false, 1},
+      {"direct", [](Scene&) {}, true, 1, 2},
+      {"target clips", [](Scene& s) { s.target.clipsCells = true; }, true, 1, 1, false},
+      // Cut to the rows that the image covers, the cell needs no mask.
+      {"sampled", [](Scene& s) { s.target.scales = false; }, false, 1, 1},
       {"every cell", [](Scene& s) { s.target.scales = false, s.image.flags.set(PDIImageFlag::kMaskEveryCell); }, false,
-       2},
-      {"mask by rows", [](Scene& s) { s.image.maskKind = IMGSeparateMask::kRowByRow; }, false, 2},
-      {"mask at the end", [](Scene& s) { s.image.maskKind = IMGSeparateMask::kAfterAllRows; }, false, 2},
-      {"no colour", [](Scene& s) { s.target.scales = false, s.image.flags.clear(PDIImageFlag::kColor); }, false, 1},
+       2, 2},
+      {"mask by rows", [](Scene& s) { s.image.maskKind = IMGSeparateMask::kRowByRow; }, false, 2, 2},
+      {"mask at the end", [](Scene& s) { s.image.maskKind = IMGSeparateMask::kAfterAllRows; }, false, 2, 2},
+      {"no colour", [](Scene& s) { s.target.scales = false, s.image.flags.clear(PDIImageFlag::kColor); }, false, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,6 +432,10 @@ TEST(Image, CellsHaveAMaskOnlyWhereOneIsCalledFor) {
                                      [](const DLPixmap& cell) { return cell.box().Contains(200, 200); });
     ASSERT_NE(middle, scene.cells.end());
     EXPECT_EQ(middle->planeCount, c.planes);
+    const auto edge = std::find_if(scene.cells.begin(), scene.cells.end(),
+                                   [](const DLPixmap& cell) { return cell.box().Contains(200, 0); });
+    ASSERT_NE(edge, scene.cells.end());
+    EXPECT_EQ(edge->planeCount, c.edgePlanes);
   }
 }
 

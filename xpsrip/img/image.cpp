@@ -70,7 +70,7 @@ void ZeroAroundRuns(const PDIImage& image, DLOwnedPixmap& pixmap) {
 
 // A display-list image of the cell, and the planes of it, zeroed, that are left for the converter to fill. Where the
 // runs of an image with alpha cover the cell, the converter writes every pixel, and only the rest is zeroed; and unless
-// the clip cuts the cell, its mask then stays whole, and its alpha may be flat.
+// the clip cuts the cell, its alpha may be flat.
 IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool masked, bool clipped, bool coveredByRuns,
                            Ref<DLImage>& made, IMGCellPlanes& view) {
   made = MakeRef<DLImage>(image.pool);
@@ -126,6 +126,12 @@ IMGCell ShownPart(const PDIImage& image, const IMGCell& cell, bool clipped, bool
   return part;
 }
 
+// Whether a cell's mask does no more than leave out the pixels that lie beyond the image.
+bool OnlyEdgesNeedMasks(const PDIImage& image) {
+  return image.flags.has(PDIImageFlag::kColor) && !image.flags.has(PDIImageFlag::kMaskEveryCell) &&
+         image.maskKind == IMGSeparateMask::kNone;
+}
+
 IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IMGCell& gridCell) {
   const IMGVisibility visibility = image.client.ClipTest(gridCell.device);
   if (visibility == IMGVisibility::kOutside) return IMGStatus::kOk;
@@ -133,14 +139,16 @@ IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IM
   const bool direct = image.flags.has(PDIImageFlag::kDirect);
   bool clipped =
       visibility == IMGVisibility::kPartly && !(image.hasAlpha ? direct : image.flags.has(PDIImageFlag::kTargetClips));
-  const bool masked = clipped || gridCell.needsMask;
   bool coveredByRuns = false;
-  const IMGCell cell = masked ? ShownPart(image, gridCell, clipped, coveredByRuns) : gridCell;
-  // The part that shows often lies inside the clip, a tile's for one, where the grid's cell does not. Its mask is then
-  // whole.
+  const IMGCell cell = clipped || gridCell.needsMask ? ShownPart(image, gridCell, clipped, coveredByRuns) : gridCell;
+  // The part that shows often lies inside the clip, a tile's for one, where the grid's cell does not. Its mask would
+  // then be whole.
   if (clipped && cell.device != gridCell.device && image.client.ClipTest(cell.device) == IMGVisibility::kInside) {
     clipped = false;
   }
+  // A grid's cell that reaches beyond the image needs a mask, but the part of it that the runs cover does not: such a
+  // mask would be set throughout, and would only slow down every band that paints the cell.
+  const bool masked = clipped || (gridCell.needsMask && !(coveredByRuns && OnlyEdgesNeedMasks(image)));
 
   Ref<DLImage> made;
   IMGCellPlanes planes;
