@@ -703,6 +703,31 @@ TEST(IMGColumnOffsets, SampleExactlyAsTheRunsDoWithoutThem) {
   }
 }
 
+// A run that crosses the source rows, as a turned image's does, copies its pixels wide where it may: the bytes come out
+// as a copy of one pixel at a time has them, and none is read beyond a row or written beyond the run.
+TEST(IMGSample, CopiesWideAcrossRowsAsPixelByPixel) {
+  constexpr int32_t kColumns = 37, kRows = 23;
+  std::mt19937 random(5);
+  std::vector<std::vector<uint8_t>> source(kRows, std::vector<uint8_t>(3 * kColumns));
+  std::vector<const uint8_t*> rows;
+  for (std::vector<uint8_t>& row : source) {
+    for (uint8_t& byte : row) byte = static_cast<uint8_t>(random());
+    rows.push_back(row.data());
+  }
+  const auto inside = [&](int32_t size) { return static_cast<IMGFixed>(random() % (size * kIMGFixedOne)); };
+  for (int trial = 0; trial < 500; ++trial) {
+    const int32_t count = 2 + random() % 60;
+    const BasicPoint<IMGFixed> from{inside(kColumns), inside(kRows)}, to{inside(kColumns), inside(kRows)};
+    const BasicPoint<IMGFixed> step{(to.x - from.x) / (count - 1), (to.y - from.y) / (count - 1)};
+    if (step.y == 0) continue;
+    const IMGRun run{0, 0, count, from, step, false, std::nullopt, kColumns};
+    std::vector<uint8_t> wide(3 * count + 4, 0xA5), plain(3 * count + 4, 0xA5);
+    IMGSample(run, rows.data(), IMGCopyWriter<3>(wide.data(), 0));
+    IMGSample(run, rows.data(), IMGCopyWriter<0>(plain.data(), 0, 3));
+    ASSERT_EQ(wide, plain) << trial;
+  }
+}
+
 // An upright image's box is worked out without walking its rows; it must be the box of the runs that the walk hands on,
 // with a column or row held at the image's edge or not, enlarged, reduced or mirrored, and cut by the cell.
 TEST(IMGRunsBox, OfAnUprightImageIsTheBoxOfItsRuns) {

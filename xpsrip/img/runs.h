@@ -228,20 +228,19 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* off
     write(rows[IMGFixWhole(run.edge->y)], run.edge->x >> kIMGFractionBits);
     --count;
   }
-  if (step.y == 0) {
-    const auto row = rows[IMGFixWhole(at.y)];
+  // The pixels of the run along its rows, `rowAt` telling which row holds a position: an upright image's run keeps to
+  // one, and may then take its columns from `offsets`.
+  const auto walk = [&](auto rowAt, IMGColumnOffsets* columns) {
     const auto narrow = [&](int32_t pixels) {
 #pragma GCC unroll 4
-      for (int32_t left = pixels; left > 0; --left) {
-        write(row, at.x >> kIMGFractionBits);
-        at.x += step.x;
-      }
+      for (int32_t left = pixels; left > 0; --left, at = at + step) write(rowAt(at), at.x >> kIMGFractionBits);
     };
-    if constexpr (IMGWidens<Writer, decltype(row)>) {
+    if constexpr (IMGWidens<Writer, decltype(rows[0])>) {
       const auto [first, end] = IMGWidePixels(at.x, step.x, count, run.columns);
       const auto wide = [&](int32_t pixels) {
         if constexpr (IMGWidensFrom<Writer>) {
-          if (const uint32_t* offset = offsets ? offsets->Of(at.x, step.x, pixels) : nullptr) {
+          if (const uint32_t* offset = columns ? columns->Of(at.x, step.x, pixels) : nullptr) {
+            const auto row = rowAt(at);
 #pragma GCC unroll 4
             for (int32_t i = 0; i < pixels; ++i) write.WideFrom(row + offset[i]);
             at.x += step.x * pixels;
@@ -249,10 +248,7 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* off
           }
         }
 #pragma GCC unroll 4
-        for (int32_t left = pixels; left > 0; --left) {
-          write.Wide(row, at.x >> kIMGFractionBits);
-          at.x += step.x;
-        }
+        for (int32_t left = pixels; left > 0; --left, at = at + step) write.Wide(rowAt(at), at.x >> kIMGFractionBits);
       };
       narrow(first);
       wide(end - first);
@@ -260,10 +256,12 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* off
     } else {
       narrow(count);
     }
+  };
+  if (step.y == 0) {
+    const auto row = rows[IMGFixWhole(at.y)];
+    walk([row](BasicPoint<IMGFixed>) { return row; }, offsets);
   } else {
-    for (int32_t left = count; left > 0; --left, at = at + step) {
-      write(rows[IMGFixWhole(at.y)], at.x >> kIMGFractionBits);
-    }
+    walk([rows](BasicPoint<IMGFixed> position) { return rows[IMGFixWhole(position.y)]; }, nullptr);
   }
   write.Finish();
 }
