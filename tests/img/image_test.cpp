@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/test_pool.h"
@@ -763,6 +764,59 @@ TEST(IMGRunsBox, OfAnUprightImageIsTheBoxOfItsRuns) {
       ASSERT_EQ(box.x1, walked.x1) << trial;
       ASSERT_EQ(box.y1, walked.y1) << trial;
     }
+  }
+}
+
+// The walk of an upright image narrows its columns once; it must hand on the runs, and leave the mask, that the walk of
+// any image does, with a column or row held at the image's edge or not, enlarged, reduced or mirrored, and cut by the
+// cell.
+TEST(IMGForEachRun, OfAnUprightImageIsTheGeneralWalk) {
+  std::mt19937 random(3);
+  const auto step = [&] {
+    const IMGFixed steps[] = {kIMGFixedOne / 3, kIMGFixedOne, 3 * kIMGFixedOne + 12345, 0};
+    const IMGFixed chosen = steps[random() % std::size(steps)];
+    return random() % 2 ? chosen : -chosen;
+  };
+  struct Walked {
+    std::vector<std::tuple<int32_t, int32_t, int32_t, IMGFixed, IMGFixed, bool, std::optional<BasicPoint<IMGFixed>>>>
+        runs;
+    std::vector<uint32_t> mask;
+  };
+  for (int trial = 0; trial < 2000; ++trial) {
+    IMGSampling sampling;
+    sampling.stepRight = {step(), 0};
+    sampling.stepDown = {0, step()};
+    sampling.anchor = {int32_t(random() % 40), int32_t(random() % 40)};
+    sampling.start = {static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne,
+                      static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne};
+    sampling.holdsFirstColumn = random() % 3 == 0;
+    sampling.holdsFirstRow = random() % 3 == 0;
+    const int32_t x0 = int32_t(random() % 40), y0 = int32_t(random() % 40);
+    const PixelBox device{x0, y0, x0 + int32_t(random() % 70), y0 + int32_t(random() % 30)};
+    const int32_t first = int32_t(random() % 10);
+    const PixelBox held{0, first, int32_t(random() % 20), first + int32_t(random() % 20)};
+    if (trial % 2 == 0) {
+      // The anchor's centre lies just before the image, as that of a held column or row does.
+      sampling.anchor = {x0 + int32_t(random() % 4), y0 + int32_t(random() % 4)};
+      sampling.start = {-static_cast<IMGFixed>(random() % (kIMGFixedOne / 2)),
+                        first * kIMGFixedOne - static_cast<IMGFixed>(random() % (kIMGFixedOne / 2))};
+    }
+    const auto walk = [&](auto forEachRunOf) {
+      Walked walked;
+      const size_t rowWords = (device.width() + 31) / 32;
+      walked.mask.assign(rowWords * device.height(), ~0u);
+      const IMGPlane mask{reinterpret_cast<uint8_t*>(walked.mask.data()), rowWords * 4};
+      forEachRunOf(sampling, device, held, mask, [&](const IMGRun& run) {
+        EXPECT_EQ(run.columns, held.width());
+        EXPECT_EQ(run.step, sampling.stepRight);
+        walked.runs.emplace_back(run.row, run.begin, run.end, run.from.x, run.from.y, run.repeatsRowAbove, run.edge);
+      });
+      return walked;
+    };
+    const Walked upright = walk([](auto&&... arguments) { IMGForEachUprightRunOf<true>(arguments...); });
+    const Walked general = walk([](auto&&... arguments) { IMGForEachRunOf<true>(arguments...); });
+    ASSERT_EQ(upright.runs, general.runs) << trial;
+    ASSERT_EQ(upright.mask, general.mask) << trial;
   }
 }
 

@@ -82,7 +82,8 @@ inline BasicPoint<IMGWide> IMGHeldAtEdge(BasicPoint<IMGWide> at, bool alongX, co
   return at;
 }
 
-// IMGForEachRun where the sampling may (`Holds`), or does not, hold a first column or row at the image's edge.
+// The walk of IMGForEachRun for any image, where the sampling may (`Holds`), or does not, hold a first column or row at
+// the image's edge.
 template <bool Holds, typename Convert>
 void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
                      Convert convert) {
@@ -117,15 +118,60 @@ void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const 
   }
 }
 
+// IMGForEachRunOf for an upright image, with the same runs and mask. Its rows all start at the same x, and each of them
+// meets the source rows as a whole or not at all: the columns are narrowed, and the first one perhaps held at the edge,
+// once for the cell, which leaves a row the test of its position alone.
+template <bool Holds, typename Convert>
+void IMGForEachUprightRunOf(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
+                            Convert convert) {
+  const BasicPoint<IMGFixed> step = sampling.stepRight;
+  const int32_t width = device.width();
+  const BasicPoint<IMGWide> from =
+      sampling.At(device.x0, device.y0) - BasicPoint<IMGWide>{held.x0, held.y0} * kIMGFixedOne;
+  int32_t begin = 0;
+  int32_t end = width;
+  IMGNarrowToInside(from.x, step.x, held.width(), begin, end);
+  const bool holdsColumn =
+      Holds && sampling.holdsFirstColumn && begin < end && device.x0 + begin - 1 == sampling.anchor.x;
+  const IMGFixed edgeX =
+      holdsColumn ? static_cast<IMGFixed>(IMGHeldAtEdge(from + step.As<IMGWide>() * (begin - 1), true, held).x) : 0;
+  const IMGFixed firstX = static_cast<IMGFixed>(from.x + IMGWide{step.x} * begin);
+  const IMGWide lastY = IMGWide{held.height()} * kIMGFixedOne - 1;
+  const int32_t runBegin = begin - (holdsColumn ? 1 : 0);
+  int32_t sourceRowAbove = -1;
+  IMGWide y = from.y;
+  for (int32_t row = 0; row < device.height(); ++row, y += sampling.stepDown.y) {
+    const bool heldRow = Holds && sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y;
+    const IMGWide at = heldRow ? std::clamp<IMGWide>(y, 0, lastY) : y;
+    const bool meets = begin < end && at >= 0 && at <= lastY;
+    const int32_t first = meets ? runBegin : begin;
+    const int32_t last = meets ? end : begin;  // one past
+    if (mask && last - first < width) {
+      IMGClearMaskBits(mask.words(row), 0, first - 1);
+      IMGClearMaskBits(mask.words(row), last, width - 1);
+    }
+    if (!meets) continue;
+    const auto sourceY = static_cast<IMGFixed>(at);
+    std::optional<BasicPoint<IMGFixed>> edge;
+    if (holdsColumn) edge = BasicPoint<IMGFixed>{edgeX, sourceY};
+    convert(
+        IMGRun{row, first, last, {firstX, sourceY}, step, IMGFixWhole(sourceY) == sourceRowAbove, edge, held.width()});
+    sourceRowAbove = IMGFixWhole(sourceY);
+  }
+}
+
 // Hands `convert` the run of each row of `device` that meets the source pixels `held`, and takes all other pixels out
 // of the mask. So no rounding can lead to a pixel that is not held.
 template <typename Convert>
 void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
                    Convert convert) {
-  if (sampling.holdsFirstColumn || sampling.holdsFirstRow) {
-    IMGForEachRunOf<true>(sampling, device, held, mask, convert);
+  const bool holds = sampling.holdsFirstColumn || sampling.holdsFirstRow;
+  if (sampling.upright()) {
+    holds ? IMGForEachUprightRunOf<true>(sampling, device, held, mask, convert)
+          : IMGForEachUprightRunOf<false>(sampling, device, held, mask, convert);
   } else {
-    IMGForEachRunOf<false>(sampling, device, held, mask, convert);
+    holds ? IMGForEachRunOf<true>(sampling, device, held, mask, convert)
+          : IMGForEachRunOf<false>(sampling, device, held, mask, convert);
   }
 }
 
