@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -29,6 +30,14 @@ struct IMGRun {
   int32_t columns;  // of the source rows held
 };
 
+// How many whole steps a distance takes, as the division of wide values has it. A distance within the image fits in 64
+// bits, whose division is one instruction where the wide one is a call.
+inline IMGWide IMGWholeSteps(IMGWide distance, IMGFixed step) {
+  const bool narrow =
+      distance >= std::numeric_limits<int64_t>::min() && distance <= std::numeric_limits<int64_t>::max();
+  return narrow ? IMGWide{static_cast<int64_t>(distance) / step} : distance / step;
+}
+
 // Narrows [begin, end) to the steps i for which 0 <= from + i * step < size.
 inline void IMGNarrowToInside(IMGWide from, IMGFixed step, int32_t size, int32_t& begin, int32_t& end) {
   const IMGWide last = IMGWide{size} * kIMGFixedOne - 1;
@@ -42,8 +51,8 @@ inline void IMGNarrowToInside(IMGWide from, IMGFixed step, int32_t size, int32_t
     end = begin;
     return;
   }
-  if (atBegin < 0) begin = static_cast<int32_t>((step - 1 - from) / step);
-  if (atEnd > last) end = static_cast<int32_t>((last - from) / step) + 1;
+  if (atBegin < 0) begin = static_cast<int32_t>(IMGWholeSteps(step - 1 - from, step));
+  if (atEnd > last) end = static_cast<int32_t>(IMGWholeSteps(last - from, step)) + 1;
 }
 
 // IMGNarrowToInside for successive rows, which often repeat the row above along one axis: an upright image's rows all
