@@ -729,34 +729,46 @@ TEST(IMGSample, CopiesWideAcrossRowsAsPixelByPixel) {
   }
 }
 
-// An upright image's box is worked out without walking its rows; it must be the box of the runs that the walk hands on,
-// with a column or row held at the image's edge or not, enlarged, reduced or mirrored, and cut by the cell.
-TEST(IMGRunsBox, OfAnUprightImageIsTheBoxOfItsRuns) {
-  std::mt19937 random;
+// An upright image's sampling, enlarged, reduced or mirrored, with a column or row held at its edge or not, and a cell
+// and the source rows held that may cut it anywhere.
+struct UprightCase {
+  IMGSampling sampling;
+  PixelBox device;
+  PixelBox held;
+};
+
+UprightCase RandomUprightCase(std::mt19937& random, int32_t maxWidth) {
   const auto step = [&] {
     const IMGFixed steps[] = {kIMGFixedOne / 3, kIMGFixedOne, 3 * kIMGFixedOne + 12345, 0};
     const IMGFixed chosen = steps[random() % std::size(steps)];
     return random() % 2 ? chosen : -chosen;
   };
-  for (int trial = 0; trial < 2000; ++trial) {
-    IMGSampling sampling;
-    sampling.stepRight = {step(), 0};
-    sampling.stepDown = {0, step()};
-    sampling.anchor = {int32_t(random() % 40), int32_t(random() % 40)};
-    sampling.start = {static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne,
+  UprightCase c;
+  c.sampling.stepRight = {step(), 0};
+  c.sampling.stepDown = {0, step()};
+  c.sampling.anchor = {int32_t(random() % 40), int32_t(random() % 40)};
+  c.sampling.start = {static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne,
                       static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne};
-    sampling.holdsFirstColumn = random() % 3 == 0;
-    sampling.holdsFirstRow = random() % 3 == 0;
-    const int32_t x0 = int32_t(random() % 40), y0 = int32_t(random() % 40);
-    const PixelBox device{x0, y0, x0 + int32_t(random() % 30), y0 + int32_t(random() % 30)};
-    const int32_t first = int32_t(random() % 10);
-    const PixelBox held{0, first, int32_t(random() % 20), first + int32_t(random() % 20)};
+  c.sampling.holdsFirstColumn = random() % 3 == 0;
+  c.sampling.holdsFirstRow = random() % 3 == 0;
+  const int32_t x0 = int32_t(random() % 40), y0 = int32_t(random() % 40);
+  c.device = {x0, y0, x0 + int32_t(random() % maxWidth), y0 + int32_t(random() % 30)};
+  const int32_t first = int32_t(random() % 10);
+  c.held = {0, first, int32_t(random() % 20), first + int32_t(random() % 20)};
+  return c;
+}
+
+// An upright image's box is worked out without walking its rows; it must be the box of the runs that the walk hands on.
+TEST(IMGRunsBox, OfAnUprightImageIsTheBoxOfItsRuns) {
+  std::mt19937 random;
+  for (int trial = 0; trial < 2000; ++trial) {
+    const UprightCase c = RandomUprightCase(random, 30);
     PixelBox walked;
-    IMGForEachRun(sampling, device, held, {}, [&](const IMGRun& run) {
-      const int32_t y = device.y0 + run.row;
-      walked = walked.Union({device.x0 + run.begin, y, device.x0 + run.end - 1, y});
+    IMGForEachRun(c.sampling, c.device, c.held, {}, [&](const IMGRun& run) {
+      const int32_t y = c.device.y0 + run.row;
+      walked = walked.Union({c.device.x0 + run.begin, y, c.device.x0 + run.end - 1, y});
     });
-    const PixelBox box = IMGRunsBox(sampling, device, held);
+    const PixelBox box = IMGRunsBox(c.sampling, c.device, c.held);
     ASSERT_EQ(box.empty(), walked.empty()) << trial;
     if (!walked.empty()) {
       ASSERT_EQ(box.x0, walked.x0) << trial;
@@ -768,47 +780,30 @@ TEST(IMGRunsBox, OfAnUprightImageIsTheBoxOfItsRuns) {
 }
 
 // The walk of an upright image narrows its columns once; it must hand on the runs, and leave the mask, that the walk of
-// any image does, with a column or row held at the image's edge or not, enlarged, reduced or mirrored, and cut by the
-// cell.
+// any image does.
 TEST(IMGForEachRun, OfAnUprightImageIsTheGeneralWalk) {
   std::mt19937 random(3);
-  const auto step = [&] {
-    const IMGFixed steps[] = {kIMGFixedOne / 3, kIMGFixedOne, 3 * kIMGFixedOne + 12345, 0};
-    const IMGFixed chosen = steps[random() % std::size(steps)];
-    return random() % 2 ? chosen : -chosen;
-  };
   struct Walked {
     std::vector<std::tuple<int32_t, int32_t, int32_t, IMGFixed, IMGFixed, bool, std::optional<BasicPoint<IMGFixed>>>>
         runs;
     std::vector<uint32_t> mask;
   };
   for (int trial = 0; trial < 2000; ++trial) {
-    IMGSampling sampling;
-    sampling.stepRight = {step(), 0};
-    sampling.stepDown = {0, step()};
-    sampling.anchor = {int32_t(random() % 40), int32_t(random() % 40)};
-    sampling.start = {static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne,
-                      static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne};
-    sampling.holdsFirstColumn = random() % 3 == 0;
-    sampling.holdsFirstRow = random() % 3 == 0;
-    const int32_t x0 = int32_t(random() % 40), y0 = int32_t(random() % 40);
-    const PixelBox device{x0, y0, x0 + int32_t(random() % 70), y0 + int32_t(random() % 30)};
-    const int32_t first = int32_t(random() % 10);
-    const PixelBox held{0, first, int32_t(random() % 20), first + int32_t(random() % 20)};
+    UprightCase c = RandomUprightCase(random, 70);
     if (trial % 2 == 0) {
       // The anchor's centre lies just before the image, as that of a held column or row does.
-      sampling.anchor = {x0 + int32_t(random() % 4), y0 + int32_t(random() % 4)};
-      sampling.start = {-static_cast<IMGFixed>(random() % (kIMGFixedOne / 2)),
-                        first * kIMGFixedOne - static_cast<IMGFixed>(random() % (kIMGFixedOne / 2))};
+      c.sampling.anchor = {c.device.x0 + int32_t(random() % 4), c.device.y0 + int32_t(random() % 4)};
+      c.sampling.start = {-static_cast<IMGFixed>(random() % (kIMGFixedOne / 2)),
+                          c.held.y0 * kIMGFixedOne - static_cast<IMGFixed>(random() % (kIMGFixedOne / 2))};
     }
     const auto walk = [&](auto forEachRunOf) {
       Walked walked;
-      const size_t rowWords = (device.width() + 31) / 32;
-      walked.mask.assign(rowWords * device.height(), ~0u);
+      const size_t rowWords = (c.device.width() + 31) / 32;
+      walked.mask.assign(rowWords * c.device.height(), ~0u);
       const IMGPlane mask{reinterpret_cast<uint8_t*>(walked.mask.data()), rowWords * 4};
-      forEachRunOf(sampling, device, held, mask, [&](const IMGRun& run) {
-        EXPECT_EQ(run.columns, held.width());
-        EXPECT_EQ(run.step, sampling.stepRight);
+      forEachRunOf(c.sampling, c.device, c.held, mask, [&](const IMGRun& run) {
+        EXPECT_EQ(run.columns, c.held.width());
+        EXPECT_EQ(run.step, c.sampling.stepRight);
         walked.runs.emplace_back(run.row, run.begin, run.end, run.from.x, run.from.y, run.repeatsRowAbove, run.edge);
       });
       return walked;
