@@ -468,8 +468,8 @@ TEST_F(DLRecords, AlphaBecomesAClipAndTags) {
   EXPECT_EQ(Digits(tags, 9, 32, 66), "33113133333333331333313333133331331");
 }
 
-// Packed pixels are reversed eight and four at a time, the rest one by one; every length comes out as the plain loop
-// has it, and nothing past the last pixel is written.
+// Packed pixels are reversed eight and four at a time, and the last four again from the row's end, short rows one by
+// one; every length comes out as the plain loop has it, and nothing past the last pixel is written.
 TEST_F(DLRecords, RgbIsReversedIntoPaddedPixelsAtEveryLength) {
   std::mt19937 random(7);
   for (int count = 0; count <= 40; ++count) {

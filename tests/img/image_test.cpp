@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/test_pool.h"
@@ -402,17 +403,19 @@ TEST(Image, CellsHaveAMaskOnlyWhereOneIsCalledFor) {
     const char* name;
     std::function<void(Scene&)> setUp;
     bool direct;
-    int planes;  // of the cell in the middle of the page, which the clip does not touch
+    int planes;      // of the cell in the middle of the page, which the clip does not touch
+    int edgePlanes;  // of one at the top, whose grid's cell reaches above the image; a direct cell there meets the clip
     bool cutByTheClip = true;
   } cases[] = {
-      {"direct", [](Scene&) {}, true, 1},
-      {"target clips", [](Scene& s) { s.target.clipsCells = true; }, true, 1, false},
-      {"sampled", [](Scene& s) { s.target.scales = false; }, false, 1},
+      {"direct", [](Scene&) {}, true, 1, 2},
+      {"target clips", [](Scene& s) { s.target.clipsCells = true; }, true, 1, 1, false},
+      // Cut to the rows that the image covers, the cell needs no mask.
+      {"sampled", [](Scene& s) { s.target.scales = false; }, false, 1, 1},
       {"every cell", [](Scene& s) { s.target.scales = false, s.image.flags.set(PDIImageFlag::kMaskEveryCell); }, false,
-       2},
-      {"mask by rows", [](Scene& s) { s.image.maskKind = IMGSeparateMask::kRowByRow; }, false, 2},
-      {"mask at the end", [](Scene& s) { s.image.maskKind = IMGSeparateMask::kAfterAllRows; }, false, 2},
-      {"no colour", [](Scene& s) { s.target.scales = false, s.image.flags.clear(PDIImageFlag::kColor); }, false, 1},
+       2, 2},
+      {"mask by rows", [](Scene& s) { s.image.maskKind = IMGSeparateMask::kRowByRow; }, false, 2, 2},
+      {"mask at the end", [](Scene& s) { s.image.maskKind = IMGSeparateMask::kAfterAllRows; }, false, 2, 2},
+      {"no colour", [](Scene& s) { s.target.scales = false, s.image.flags.clear(PDIImageFlag::kColor); }, false, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,6 +433,10 @@ TEST(Image, CellsHaveAMaskOnlyWhereOneIsCalledFor) {
                                      [](const DLPixmap& cell) { return cell.box().Contains(200, 200); });
     ASSERT_NE(middle, scene.cells.end());
     EXPECT_EQ(middle->planeCount, c.planes);
+    const auto edge = std::find_if(scene.cells.begin(), scene.cells.end(),
+                                   [](const DLPixmap& cell) { return cell.box().Contains(200, 0); });
+    ASSERT_NE(edge, scene.cells.end());
+    EXPECT_EQ(edge->planeCount, c.edgePlanes);
   }
 }
 
@@ -697,34 +704,71 @@ TEST(IMGColumnOffsets, SampleExactlyAsTheRunsDoWithoutThem) {
   }
 }
 
-// An upright image's box is worked out without walking its rows; it must be the box of the runs that the walk hands on,
-// with a column or row held at the image's edge or not, enlarged, reduced or mirrored, and cut by the cell.
-TEST(IMGRunsBox, OfAnUprightImageIsTheBoxOfItsRuns) {
-  std::mt19937 random;
+// A run that crosses the source rows, as a turned image's does, copies its pixels wide where it may: the bytes come out
+// as a copy of one pixel at a time has them, and none is read beyond a row or written beyond the run.
+TEST(IMGSample, CopiesWideAcrossRowsAsPixelByPixel) {
+  constexpr int32_t kColumns = 37, kRows = 23;
+  std::mt19937 random(5);
+  std::vector<std::vector<uint8_t>> source(kRows, std::vector<uint8_t>(3 * kColumns));
+  std::vector<const uint8_t*> rows;
+  for (std::vector<uint8_t>& row : source) {
+    for (uint8_t& byte : row) byte = static_cast<uint8_t>(random());
+    rows.push_back(row.data());
+  }
+  const auto inside = [&](int32_t size) { return static_cast<IMGFixed>(random() % (size * kIMGFixedOne)); };
+  for (int trial = 0; trial < 500; ++trial) {
+    const int32_t count = 2 + random() % 60;
+    const BasicPoint<IMGFixed> from{inside(kColumns), inside(kRows)}, to{inside(kColumns), inside(kRows)};
+    const BasicPoint<IMGFixed> step{(to.x - from.x) / (count - 1), (to.y - from.y) / (count - 1)};
+    if (step.y == 0) continue;
+    const IMGRun run{0, 0, count, from, step, false, std::nullopt, kColumns};
+    std::vector<uint8_t> wide(3 * count + 4, 0xA5), plain(3 * count + 4, 0xA5);
+    IMGSample(run, rows.data(), IMGCopyWriter<3>(wide.data(), 0));
+    IMGSample(run, rows.data(), IMGCopyWriter<0>(plain.data(), 0, 3));
+    ASSERT_EQ(wide, plain) << trial;
+  }
+}
+
+// An upright image's sampling, enlarged, reduced or mirrored, with a column or row held at its edge or not, and a cell
+// and the source rows held that may cut it anywhere.
+struct UprightCase {
+  IMGSampling sampling;
+  PixelBox device;
+  PixelBox held;
+};
+
+UprightCase RandomUprightCase(std::mt19937& random, int32_t maxWidth) {
   const auto step = [&] {
     const IMGFixed steps[] = {kIMGFixedOne / 3, kIMGFixedOne, 3 * kIMGFixedOne + 12345, 0};
     const IMGFixed chosen = steps[random() % std::size(steps)];
     return random() % 2 ? chosen : -chosen;
   };
-  for (int trial = 0; trial < 2000; ++trial) {
-    IMGSampling sampling;
-    sampling.stepRight = {step(), 0};
-    sampling.stepDown = {0, step()};
-    sampling.anchor = {int32_t(random() % 40), int32_t(random() % 40)};
-    sampling.start = {static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne,
+  UprightCase c;
+  c.sampling.stepRight = {step(), 0};
+  c.sampling.stepDown = {0, step()};
+  c.sampling.anchor = {int32_t(random() % 40), int32_t(random() % 40)};
+  c.sampling.start = {static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne,
                       static_cast<IMGFixed>(random() % (30 * kIMGFixedOne)) - 5 * kIMGFixedOne};
-    sampling.holdsFirstColumn = random() % 3 == 0;
-    sampling.holdsFirstRow = random() % 3 == 0;
-    const int32_t x0 = int32_t(random() % 40), y0 = int32_t(random() % 40);
-    const PixelBox device{x0, y0, x0 + int32_t(random() % 30), y0 + int32_t(random() % 30)};
-    const int32_t first = int32_t(random() % 10);
-    const PixelBox held{0, first, int32_t(random() % 20), first + int32_t(random() % 20)};
+  c.sampling.holdsFirstColumn = random() % 3 == 0;
+  c.sampling.holdsFirstRow = random() % 3 == 0;
+  const int32_t x0 = int32_t(random() % 40), y0 = int32_t(random() % 40);
+  c.device = {x0, y0, x0 + int32_t(random() % maxWidth), y0 + int32_t(random() % 30)};
+  const int32_t first = int32_t(random() % 10);
+  c.held = {0, first, int32_t(random() % 20), first + int32_t(random() % 20)};
+  return c;
+}
+
+// An upright image's box is worked out without walking its rows; it must be the box of the runs that the walk hands on.
+TEST(IMGRunsBox, OfAnUprightImageIsTheBoxOfItsRuns) {
+  std::mt19937 random;
+  for (int trial = 0; trial < 2000; ++trial) {
+    const UprightCase c = RandomUprightCase(random, 30);
     PixelBox walked;
-    IMGForEachRun(sampling, device, held, {}, [&](const IMGRun& run) {
-      const int32_t y = device.y0 + run.row;
-      walked = walked.Union({device.x0 + run.begin, y, device.x0 + run.end - 1, y});
+    IMGForEachRun(c.sampling, c.device, c.held, {}, [&](const IMGRun& run) {
+      const int32_t y = c.device.y0 + run.row;
+      walked = walked.Union({c.device.x0 + run.begin, y, c.device.x0 + run.end - 1, y});
     });
-    const PixelBox box = IMGRunsBox(sampling, device, held);
+    const PixelBox box = IMGRunsBox(c.sampling, c.device, c.held);
     ASSERT_EQ(box.empty(), walked.empty()) << trial;
     if (!walked.empty()) {
       ASSERT_EQ(box.x0, walked.x0) << trial;
@@ -732,6 +776,42 @@ TEST(IMGRunsBox, OfAnUprightImageIsTheBoxOfItsRuns) {
       ASSERT_EQ(box.x1, walked.x1) << trial;
       ASSERT_EQ(box.y1, walked.y1) << trial;
     }
+  }
+}
+
+// The walk of an upright image narrows its columns once; it must hand on the runs, and leave the mask, that the walk of
+// any image does.
+TEST(IMGForEachRun, OfAnUprightImageIsTheGeneralWalk) {
+  std::mt19937 random(3);
+  struct Walked {
+    std::vector<std::tuple<int32_t, int32_t, int32_t, IMGFixed, IMGFixed, bool, std::optional<BasicPoint<IMGFixed>>>>
+        runs;
+    std::vector<uint32_t> mask;
+  };
+  for (int trial = 0; trial < 2000; ++trial) {
+    UprightCase c = RandomUprightCase(random, 70);
+    if (trial % 2 == 0) {
+      // The anchor's centre lies just before the image, as that of a held column or row does.
+      c.sampling.anchor = {c.device.x0 + int32_t(random() % 4), c.device.y0 + int32_t(random() % 4)};
+      c.sampling.start = {-static_cast<IMGFixed>(random() % (kIMGFixedOne / 2)),
+                          c.held.y0 * kIMGFixedOne - static_cast<IMGFixed>(random() % (kIMGFixedOne / 2))};
+    }
+    const auto walk = [&](auto forEachRunOf) {
+      Walked walked;
+      const size_t rowWords = (c.device.width() + 31) / 32;
+      walked.mask.assign(rowWords * c.device.height(), ~0u);
+      const IMGPlane mask{reinterpret_cast<uint8_t*>(walked.mask.data()), rowWords * 4};
+      forEachRunOf(c.sampling, c.device, c.held, mask, [&](const IMGRun& run) {
+        EXPECT_EQ(run.columns, c.held.width());
+        EXPECT_EQ(run.step, c.sampling.stepRight);
+        walked.runs.emplace_back(run.row, run.begin, run.end, run.from.x, run.from.y, run.repeatsRowAbove, run.edge);
+      });
+      return walked;
+    };
+    const Walked upright = walk([](auto&&... arguments) { IMGForEachUprightRunOf<true>(arguments...); });
+    const Walked general = walk([](auto&&... arguments) { IMGForEachRunOf<true>(arguments...); });
+    ASSERT_EQ(upright.runs, general.runs) << trial;
+    ASSERT_EQ(upright.mask, general.mask) << trial;
   }
 }
 

@@ -18,8 +18,11 @@ using ByteVector = uint8_t __attribute__((vector_size(16)));
 using WideByteVector = uint8_t __attribute__((vector_size(32)));
 
 // Does eight pixels at a time, from two reads of four pixels that go to the two lanes of one shuffle, then four with
-// one shuffle for as long as sixteen bytes can be read; tells how many it did.
+// one shuffle for as long as sixteen bytes can be read, and what is left of a row of six or more from its last sixteen
+// bytes, which writes some pixels again with the same values; tells how many it did.
 INKCOUNT_VECTOR_CLONES int32_t ReversePackedRgb(const uint8_t* source, uint8_t* destination, int32_t count) {
+  const uint8_t* const sourceEnd = source + ptrdiff_t{3} * count;
+  uint8_t* const destinationEnd = destination + ptrdiff_t{4} * count;
   int32_t done = 0;
   constexpr WideByteVector kNoPad = {255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0,
                                      255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0};
@@ -44,6 +47,19 @@ INKCOUNT_VECTOR_CLONES int32_t ReversePackedRgb(const uint8_t* source, uint8_t* 
     const ByteVector out =
         __builtin_shufflevector(in, ByteVector{}, 2, 1, 0, 16, 5, 4, 3, 16, 8, 7, 6, 16, 11, 10, 9, 16);
     std::memcpy(destination, &out, sizeof out);
+  }
+  if (done < count && count >= 6) {
+    // The last sixteen bytes hold the last five pixels, after a byte of the one before; at most five are left.
+    ByteVector in;
+    std::memcpy(&in, sourceEnd - sizeof in, sizeof in);
+    const auto store = [&](const ByteVector& out, int32_t pixelsFromEnd) {
+      std::memcpy(destinationEnd - 4 * pixelsFromEnd, &out, sizeof out);
+    };
+    if (count - done == 5) {
+      store(__builtin_shufflevector(in, ByteVector{}, 3, 2, 1, 16, 6, 5, 4, 16, 9, 8, 7, 16, 12, 11, 10, 16), 5);
+    }
+    store(__builtin_shufflevector(in, ByteVector{}, 6, 5, 4, 16, 9, 8, 7, 16, 12, 11, 10, 16, 15, 14, 13, 16), 4);
+    done = count;
   }
   return done;
 }

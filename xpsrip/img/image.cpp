@@ -70,8 +70,8 @@ void ZeroAroundRuns(const PDIImage& image, DLOwnedPixmap& pixmap) {
 
 // A display-list image of the cell, and the planes of it, zeroed, that are left for the converter to fill. Where the
 // runs of an image with alpha cover the cell, the converter writes every pixel, and only the rest is zeroed; and unless
-// the clip cuts the cell, its mask then stays whole, and its alpha may be flat.
-IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool masked, bool clipped, bool coveredByRuns,
+// a mask that leaves pixels out is folded into it (`foldsMask`), its alpha may be flat.
+IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool masked, bool foldsMask, bool coveredByRuns,
                            Ref<DLImage>& made, IMGCellPlanes& view) {
   made = MakeRef<DLImage>(image.pool);
   if (!made) return IMGStatus::kOutOfMemory;
@@ -80,7 +80,7 @@ IMGStatus IMGMakeCellImage(const PDIImage& image, const IMGCell& cell, bool mask
   made->neutral = ComponentCount(image.colorFormat) == 1 && BitsPerComponent(image.colorFormat) == 1;
 
   DLOwnedPixmap& pixmap = made->pixmap;
-  const IMGPatch patch = IMGPatchOf(image, cell, clipped || (masked && !coveredByRuns));
+  const IMGPatch patch = IMGPatchOf(image, cell, foldsMask);
   RETURN_IF_FAILED(DescribePlanes(image, cell, masked, patch, pixmap));
   if (patch.deferred) {
     made->backing = IMGDeferColors(image, cell, patch, pixmap.plane[0]);
@@ -126,6 +126,12 @@ IMGCell ShownPart(const PDIImage& image, const IMGCell& cell, bool clipped, bool
   return part;
 }
 
+// Whether a cell's mask does no more than leave out the pixels that lie beyond the image.
+bool OnlyEdgesNeedMasks(const PDIImage& image) {
+  return image.flags.has(PDIImageFlag::kColor) && !image.flags.has(PDIImageFlag::kMaskEveryCell) &&
+         image.maskKind == IMGSeparateMask::kNone;
+}
+
 IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IMGCell& gridCell) {
   const IMGVisibility visibility = image.client.ClipTest(gridCell.device);
   if (visibility == IMGVisibility::kOutside) return IMGStatus::kOk;
@@ -133,18 +139,29 @@ IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IM
   const bool direct = image.flags.has(PDIImageFlag::kDirect);
   bool clipped =
       visibility == IMGVisibility::kPartly && !(image.hasAlpha ? direct : image.flags.has(PDIImageFlag::kTargetClips));
-  const bool masked = clipped || gridCell.needsMask;
   bool coveredByRuns = false;
-  const IMGCell cell = masked ? ShownPart(image, gridCell, clipped, coveredByRuns) : gridCell;
-  // The part that shows often lies inside the clip, a tile's for one, where the grid's cell does not. Its mask is then
-  // whole.
+  const bool mayNeedMask = clipped || gridCell.needsMask;
+  const IMGCell cell = mayNeedMask ? ShownPart(image, gridCell, clipped, coveredByRuns) : gridCell;
+  // The part that shows often lies inside the clip, a tile's for one, where the grid's cell does not. Its mask would
+  // then be whole.
   if (clipped && cell.device != gridCell.device && image.client.ClipTest(cell.device) == IMGVisibility::kInside) {
     clipped = false;
+  }
+  // A grid's cell that reaches beyond the image needs a mask, but the part of it that the runs cover does not: such a
+  // mask would be set throughout, and would only slow down every band that paints the cell.
+  const bool masked = clipped || (gridCell.needsMask && !(coveredByRuns && OnlyEdgesNeedMasks(image)));
+  if (mayNeedMask && !masked) {
+    // Charged as making the mask would be, so that the limits of a page stay what they were.
+    image.pool.work().Charge(
+        cost::Allocation(DLBitPlane(DLPlaneId::kMask, cell.device.width(), cell.device.height()).size()));
   }
 
   Ref<DLImage> made;
   IMGCellPlanes planes;
-  RETURN_IF_FAILED(IMGMakeCellImage(image, cell, masked, clipped, coveredByRuns, made, planes));
+  // The patch is chosen as it was while such a cell kept its mask, so that the cell takes the memory, and the page the
+  // work, that they did.
+  const bool foldsMask = clipped || (mayNeedMask && !coveredByRuns);
+  RETURN_IF_FAILED(IMGMakeCellImage(image, cell, masked, foldsMask, coveredByRuns, made, planes));
   if (clipped) {
     const PixelBox covered = cell.device.Intersect(image.device);
     if (!image.client.ClipCell(cell.device, covered, planes.mask)) return IMGStatus::kClientFailed;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -29,6 +30,14 @@ struct IMGRun {
   int32_t columns;  // of the source rows held
 };
 
+// How many whole steps a distance takes, as the division of wide values has it. A distance within the image fits in 64
+// bits, whose division is one instruction where the wide one is a call.
+inline IMGWide IMGWholeSteps(IMGWide distance, IMGFixed step) {
+  const bool narrow =
+      distance >= std::numeric_limits<int64_t>::min() && distance <= std::numeric_limits<int64_t>::max();
+  return narrow ? IMGWide{static_cast<int64_t>(distance) / step} : distance / step;
+}
+
 // Narrows [begin, end) to the steps i for which 0 <= from + i * step < size.
 inline void IMGNarrowToInside(IMGWide from, IMGFixed step, int32_t size, int32_t& begin, int32_t& end) {
   const IMGWide last = IMGWide{size} * kIMGFixedOne - 1;
@@ -42,8 +51,8 @@ inline void IMGNarrowToInside(IMGWide from, IMGFixed step, int32_t size, int32_t
     end = begin;
     return;
   }
-  if (atBegin < 0) begin = static_cast<int32_t>((step - 1 - from) / step);
-  if (atEnd > last) end = static_cast<int32_t>((last - from) / step) + 1;
+  if (atBegin < 0) begin = static_cast<int32_t>(IMGWholeSteps(step - 1 - from, step));
+  if (atEnd > last) end = static_cast<int32_t>(IMGWholeSteps(last - from, step)) + 1;
 }
 
 // IMGNarrowToInside for successive rows, which often repeat the row above along one axis: an upright image's rows all
@@ -82,7 +91,8 @@ inline BasicPoint<IMGWide> IMGHeldAtEdge(BasicPoint<IMGWide> at, bool alongX, co
   return at;
 }
 
-// IMGForEachRun where the sampling may (`Holds`), or does not, hold a first column or row at the image's edge.
+// The walk of IMGForEachRun for any image, where the sampling may (`Holds`), or does not, hold a first column or row at
+// the image's edge.
 template <bool Holds, typename Convert>
 void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
                      Convert convert) {
@@ -117,15 +127,60 @@ void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const 
   }
 }
 
+// IMGForEachRunOf for an upright image, with the same runs and mask. Its rows all start at the same x, and each of them
+// meets the source rows as a whole or not at all: the columns are narrowed, and the first one perhaps held at the edge,
+// once for the cell, which leaves a row the test of its position alone.
+template <bool Holds, typename Convert>
+void IMGForEachUprightRunOf(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
+                            Convert convert) {
+  const BasicPoint<IMGFixed> step = sampling.stepRight;
+  const int32_t width = device.width();
+  const BasicPoint<IMGWide> from =
+      sampling.At(device.x0, device.y0) - BasicPoint<IMGWide>{held.x0, held.y0} * kIMGFixedOne;
+  int32_t begin = 0;
+  int32_t end = width;
+  IMGNarrowToInside(from.x, step.x, held.width(), begin, end);
+  const bool holdsColumn =
+      Holds && sampling.holdsFirstColumn && begin < end && device.x0 + begin - 1 == sampling.anchor.x;
+  const IMGFixed edgeX =
+      holdsColumn ? static_cast<IMGFixed>(IMGHeldAtEdge(from + step.As<IMGWide>() * (begin - 1), true, held).x) : 0;
+  const IMGFixed firstX = static_cast<IMGFixed>(from.x + IMGWide{step.x} * begin);
+  const IMGWide lastY = IMGWide{held.height()} * kIMGFixedOne - 1;
+  const int32_t runBegin = begin - (holdsColumn ? 1 : 0);
+  int32_t sourceRowAbove = -1;
+  IMGWide y = from.y;
+  for (int32_t row = 0; row < device.height(); ++row, y += sampling.stepDown.y) {
+    const bool heldRow = Holds && sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y;
+    const IMGWide at = heldRow ? std::clamp<IMGWide>(y, 0, lastY) : y;
+    const bool meets = begin < end && at >= 0 && at <= lastY;
+    const int32_t first = meets ? runBegin : begin;
+    const int32_t last = meets ? end : begin;  // one past
+    if (mask && last - first < width) {
+      IMGClearMaskBits(mask.words(row), 0, first - 1);
+      IMGClearMaskBits(mask.words(row), last, width - 1);
+    }
+    if (!meets) continue;
+    const auto sourceY = static_cast<IMGFixed>(at);
+    std::optional<BasicPoint<IMGFixed>> edge;
+    if (holdsColumn) edge = BasicPoint<IMGFixed>{edgeX, sourceY};
+    convert(
+        IMGRun{row, first, last, {firstX, sourceY}, step, IMGFixWhole(sourceY) == sourceRowAbove, edge, held.width()});
+    sourceRowAbove = IMGFixWhole(sourceY);
+  }
+}
+
 // Hands `convert` the run of each row of `device` that meets the source pixels `held`, and takes all other pixels out
 // of the mask. So no rounding can lead to a pixel that is not held.
 template <typename Convert>
 void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
                    Convert convert) {
-  if (sampling.holdsFirstColumn || sampling.holdsFirstRow) {
-    IMGForEachRunOf<true>(sampling, device, held, mask, convert);
+  const bool holds = sampling.holdsFirstColumn || sampling.holdsFirstRow;
+  if (sampling.upright()) {
+    holds ? IMGForEachUprightRunOf<true>(sampling, device, held, mask, convert)
+          : IMGForEachUprightRunOf<false>(sampling, device, held, mask, convert);
   } else {
-    IMGForEachRunOf<false>(sampling, device, held, mask, convert);
+    holds ? IMGForEachRunOf<true>(sampling, device, held, mask, convert)
+          : IMGForEachRunOf<false>(sampling, device, held, mask, convert);
   }
 }
 
@@ -228,20 +283,19 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* off
     write(rows[IMGFixWhole(run.edge->y)], run.edge->x >> kIMGFractionBits);
     --count;
   }
-  if (step.y == 0) {
-    const auto row = rows[IMGFixWhole(at.y)];
+  // The pixels of the run along its rows, `rowAt` telling which row holds a position: an upright image's run keeps to
+  // one, and may then take its columns from `offsets`.
+  const auto walk = [&](auto rowAt, IMGColumnOffsets* columns) {
     const auto narrow = [&](int32_t pixels) {
 #pragma GCC unroll 4
-      for (int32_t left = pixels; left > 0; --left) {
-        write(row, at.x >> kIMGFractionBits);
-        at.x += step.x;
-      }
+      for (int32_t left = pixels; left > 0; --left, at = at + step) write(rowAt(at), at.x >> kIMGFractionBits);
     };
-    if constexpr (IMGWidens<Writer, decltype(row)>) {
+    if constexpr (IMGWidens<Writer, decltype(rows[0])>) {
       const auto [first, end] = IMGWidePixels(at.x, step.x, count, run.columns);
       const auto wide = [&](int32_t pixels) {
         if constexpr (IMGWidensFrom<Writer>) {
-          if (const uint32_t* offset = offsets ? offsets->Of(at.x, step.x, pixels) : nullptr) {
+          if (const uint32_t* offset = columns ? columns->Of(at.x, step.x, pixels) : nullptr) {
+            const auto row = rowAt(at);
 #pragma GCC unroll 4
             for (int32_t i = 0; i < pixels; ++i) write.WideFrom(row + offset[i]);
             at.x += step.x * pixels;
@@ -249,10 +303,7 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* off
           }
         }
 #pragma GCC unroll 4
-        for (int32_t left = pixels; left > 0; --left) {
-          write.Wide(row, at.x >> kIMGFractionBits);
-          at.x += step.x;
-        }
+        for (int32_t left = pixels; left > 0; --left, at = at + step) write.Wide(rowAt(at), at.x >> kIMGFractionBits);
       };
       narrow(first);
       wide(end - first);
@@ -260,10 +311,12 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* off
     } else {
       narrow(count);
     }
+  };
+  if (step.y == 0) {
+    const auto row = rows[IMGFixWhole(at.y)];
+    walk([row](BasicPoint<IMGFixed>) { return row; }, offsets);
   } else {
-    for (int32_t left = count; left > 0; --left, at = at + step) {
-      write(rows[IMGFixWhole(at.y)], at.x >> kIMGFractionBits);
-    }
+    walk([rows](BasicPoint<IMGFixed> position) { return rows[IMGFixWhole(position.y)]; }, nullptr);
   }
   write.Finish();
 }

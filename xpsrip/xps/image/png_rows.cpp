@@ -4,9 +4,11 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
+#include "xpsrip/base/vectorize.h"
 #include "xpsrip/pm/pool.h"
 
 #if defined(__SSE2__)
@@ -99,12 +101,17 @@ void StorePixel(uint8_t* pixel, __m128i lanes) {
   }
 }
 
+// Written as plain vector operations, these two take one instruction each where the processor has one for them.
+using Lanes = int16_t __attribute__((vector_size(16)));
+
 inline __m128i Distance(__m128i difference) {
-  return _mm_max_epi16(difference, _mm_sub_epi16(_mm_setzero_si128(), difference));
+  const auto lanes = std::bit_cast<Lanes>(difference);
+  return std::bit_cast<__m128i>(lanes < 0 ? -lanes : lanes);
 }
 
 inline __m128i Choose(__m128i where, __m128i chosen, __m128i other) {
-  return _mm_or_si128(_mm_and_si128(where, chosen), _mm_andnot_si128(where, other));
+  return std::bit_cast<__m128i>(std::bit_cast<Lanes>(where) != 0 ? std::bit_cast<Lanes>(chosen)
+                                                                 : std::bit_cast<Lanes>(other));
 }
 
 template <size_t PixelBytes>
@@ -132,6 +139,14 @@ void UnfilterPaethByPixel(uint8_t* __restrict row, const uint8_t* __restrict abo
     filtered = next + 4 <= bytes ? LoadPixel<4>(row + next) : LoadPixel<PixelBytes>(row + next);
     StorePixel<4>(row + i, left);
   }
+}
+
+// Every pixel of a photograph passes through here.
+INKCOUNT_VECTOR_CLONES void UnfilterPaeth3(uint8_t* row, const uint8_t* above, size_t bytes) {
+  UnfilterPaethByPixel<3>(row, above, bytes);
+}
+INKCOUNT_VECTOR_CLONES void UnfilterPaeth4(uint8_t* row, const uint8_t* above, size_t bytes) {
+  UnfilterPaethByPixel<4>(row, above, bytes);
 }
 #endif
 
@@ -180,8 +195,8 @@ void XPSPNGUnfilter(XPSPNGFilter filter, uint8_t* row, const uint8_t* above, siz
     case XPSPNGFilter::kPaeth:
       if (pixelBytes == 1) return UnfilterPaethBytes(row, above, bytes);
 #if defined(__SSE2__)
-      if (pixelBytes == 3) return UnfilterPaethByPixel<3>(row, above, bytes);
-      if (pixelBytes == 4) return UnfilterPaethByPixel<4>(row, above, bytes);
+      if (pixelBytes == 3) return UnfilterPaeth3(row, above, bytes);
+      if (pixelBytes == 4) return UnfilterPaeth4(row, above, bytes);
 #endif
       return UnfilterPaeth(row, above, bytes, pixelBytes);
   }
