@@ -498,16 +498,26 @@ class BandSink {
     return spans;
   }
 
-  // Adds the row's spans, on the target, to the trapezoids, which it continues.
+  // Adds the row's spans, on the target, to the trapezoids, which it continues. The spans are taken one by one in
+  // code of their own rather than in a loop, so that they stay in registers: a loop keeps them in memory, and reads
+  // each back, whole, just after its halves were written, which costs a stall every row.
   template <size_t K>
   PDIError Take(const std::array<PDISpan, K>& spans, int32_t row) {
     const int32_t y = row - origin_.y;
-    for (size_t i = 0; i < K; ++i) {
-      if (trapezoids_[i].Append(spans[i])) continue;
-      RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
-      trapezoids_[i].Start(y, spans[i]);
+    PDIError status = PDIError::kOk;
+    [&]<size_t... kIndex>(std::index_sequence<kIndex...>) {
+      (... && !Failed(status = Continue(trapezoids_[kIndex], y, spans[kIndex])));
     }
+    (std::make_index_sequence<K>());
+    RETURN_IF_FAILED(status);
     lastRow_ = y;
+    return PDIError::kOk;
+  }
+
+  PDIError Continue(PDITrapCandidate& trapezoid, int32_t y, PDISpan span) {
+    if (trapezoid.Append(span)) return PDIError::kOk;
+    RETURN_IF_FAILED(PDIMapTargetStatus(trapezoid.Emit(target_)));
+    trapezoid.Start(y, span);
     return PDIError::kOk;
   }
 
