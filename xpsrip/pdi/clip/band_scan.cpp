@@ -73,6 +73,32 @@ size_t MostInARow(std::span<const PDIBandSide> sides) {
 
 bool AreFew(std::span<const PDIBandSide> sides) { return MostInARow(sides) <= kPDIFewSides; }
 
+// At least as many as the most sides of the polygon that cross one row: two for each of its figures' turns from going
+// up to going down, since the sides of a run of points that only go down, or only up, lie on rows of their own, in
+// fixed point too, which rounds in the same order. It costs a comparison a point where MostInARow costs a heap, and
+// for an ellipse it is two, as many as cross a row. kPDIFewSides + 1 stands for more than kPDIFewSides.
+size_t MostInARowAtMost(const PDIVertexList& polygon) {
+  size_t turns = 0;
+  for (size_t i = 0; i < polygon.figureCount(); ++i) {
+    const std::span<const PDIPoint> figure = polygon.figure(i);
+    // The sides as AddSides makes them, from the last point to the first and then on; a level one goes neither way.
+    float from = figure.back().y;
+    int first = 0;
+    int previous = 0;
+    for (const PDIPoint point : figure) {
+      const float to = point.y;
+      const int direction = (to > from) - (to < from);
+      from = to;
+      if (direction == 0) continue;
+      if (first == 0) first = direction;
+      turns += previous < 0 && direction > 0;
+      previous = direction;
+    }
+    turns += previous < 0 && first > 0;
+  }
+  return std::min(2 * turns, kPDIFewSides + 1);
+}
+
 // Where the polygons can paint under the clip: the box of their points in its window. Nothing when a point lies too
 // far out for the sides to be stepped exactly.
 template <typename Polygon, typename PolygonOf>
@@ -622,7 +648,7 @@ PDIError PDIPolygonSides::Collect(const PDIClipRegion& clip, const PDIVertexList
   const PDIVertexList* const polygons[] = {&polygon};
   RETURN_IF_FAILED(AddSides(polygons, window_, sides_));
   std::sort(sides_.begin(), sides_.end(), kByFirstRow);
-  mostInARow_ = MostInARow(sides_.span());
+  mostInARow_ = MostInARowAtMost(polygon);
   return PDIError::kOk;
 }
 
