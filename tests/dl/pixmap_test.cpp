@@ -289,8 +289,9 @@ TEST_F(DLRecords, AReachSparesTheCellsOfAFillButOne) {
       {{kBand}, {}, {32, 8, 199, 31}, 168 * 24, 0},                      // The sample lies outside.
       // A fourth fill at once is reached as any mark.
       {{{0, 0, 63, 7}, {64, 0, 127, 7}, {128, 0, 191, 7}, {0, 8, 63, 15}}, {}, kBand, 5 * 256, 3 * 256},
-      // The same text before the fill and over it.
+      // The same text before the fill and over it, also where other text came between.
       {{kBand}, {{40, 9, 41, 9}}, kBand, 2 * 256, 200 * 32 - 2 * 256, {{40, 9, 40, 9}}},
+      {{kBand}, {{40, 9, 41, 9}}, kBand, 2 * 256, 200 * 32 - 2 * 256, {{40, 9, 40, 9}, {150, 20, 150, 20}}},
   };
   for (const Case& test : cases) {
     DLReach reach(kBand);
