@@ -463,15 +463,15 @@ class BandSink {
         ClipRows clip = letsThrough.rows;
         PDIBandSide stepLeft = left;
         PDIBandSide stepRight = right;
-        PDISpan above;
+        int64_t leftCarry = 0;
+        int64_t rightCarry = 0;
         int32_t i = 0;
         for (; i < rows; ++i) {
-          above = {stepLeft.column(), stepRight.column()};
-          stepLeft.StepDown();
-          stepRight.StepDown();
+          leftCarry = stepLeft.StepDown();
+          rightCarry = stepRight.StepDown();
           if (!clip.HoldsWhole(row + done + i + 1, PDISpan{stepLeft.column(), stepRight.column() - 1})) break;
-          leftCarries |= static_cast<uint64_t>(stepLeft.column() - above.x0 - leftStep) << i;
-          rightCarries |= static_cast<uint64_t>(stepRight.column() - above.x1 - rightStep) << i;
+          leftCarries |= static_cast<uint64_t>(leftCarry) << i;
+          rightCarries |= static_cast<uint64_t>(rightCarry) << i;
         }
         left = stepLeft;
         right = stepRight;
@@ -479,6 +479,9 @@ class BandSink {
         letsThrough.work.Charge(static_cast<uint64_t>(i) * cost::kClipSpan);
         if (i < rows) {
           if (i > 0) {
+            // The last row taken lies a step above the sides, which the trapezoid's steps are.
+            const PDISpan above{left.column() - leftStep - static_cast<int32_t>(leftCarry),
+                                right.column() - rightStep - static_cast<int32_t>(rightCarry)};
             trapezoids_[k].AppendCarries(i, leftStep, leftCarries, rightStep, rightCarries,
                                          {above.x0 - origin_.x, above.x1 - 1 - origin_.x});
           }

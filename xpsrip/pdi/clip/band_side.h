@@ -42,7 +42,12 @@ class PDIBandSide {
   int32_t lastRow() const { return lastRow_; }
   int32_t column() const { return static_cast<int32_t>(column_); }
 
-  void StepDown() { column_ += columnStep_ + Carry(remainder_); }
+  // Gives the carry: 1 where the column moved one column further than by its step, else 0.
+  int64_t StepDown() {
+    const int64_t carry = Carry(remainder_);
+    column_ += columnStep_ + carry;
+    return carry;
+  }
 
   // Steps down `rows` rows, at most 64, and returns their carries, bit i that of the i-th step.
   uint64_t StepDownCarries(int32_t rows) {
