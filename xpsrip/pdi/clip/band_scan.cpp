@@ -534,10 +534,10 @@ class BandSink {
   PDIError Take(const std::array<PDISpan, K>& spans, int32_t row) {
     const int32_t y = row - origin_.y;
     PDIError status = PDIError::kOk;
-    [&]<size_t... kIndex>(std::index_sequence<kIndex...>) {
+    const auto takeEach = [&]<size_t... kIndex>(std::index_sequence<kIndex...>) {
       (... && !Failed(status = Continue(trapezoids_[kIndex], y, spans[kIndex])));
-    }
-    (std::make_index_sequence<K>());
+    };
+    takeEach(std::make_index_sequence<K>());
     RETURN_IF_FAILED(status);
     lastRow_ = y;
     return PDIError::kOk;
