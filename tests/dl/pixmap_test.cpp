@@ -150,17 +150,21 @@ TEST_F(DLRecords, TrapezoidSlicesWalkLikeTheWhole) {
     }
     shape.leftSteps = left.data();
     shape.rightSteps = right.data();
-    const PixelBox bounds{between(-30, 5), between(-25, 25), between(0, 40), between(0, 50)};
+    // Now and then the slice begins more than a word of steps below the top.
+    const int32_t top = round % 3 == 0 ? shape.y + between(60, 130) : between(-25, 25);
+    const PixelBox bounds{between(-30, 5), top, between(0, 40), top + between(0, 50)};
 
     std::vector<std::array<int, 3>> expected, walked;
+    PixelBox edges{shape.xl, shape.y, shape.xr, shape.lastRow()};  // the leftmost left, the rightmost right
     for (int y = shape.y, xl = shape.xl, xr = shape.xr;; ++y) {
       const PixelBox span = bounds.Intersect({xl, y, xr, y});
       if (!span.empty()) expected.push_back({y, span.x0, span.x1});
-      EXPECT_TRUE(shape.Bounds().Contains({xl, y, xr, y}));
+      edges = {std::min(edges.x0, xl), edges.y0, std::max(edges.x1, xr), edges.y1};
       if (y == shape.lastRow()) break;
       xl += shape.dxl + (left[(y >> 3) - (shape.y >> 3)] >> (y & 7) & 1);
       xr += shape.dxr + (right[(y >> 3) - (shape.y >> 3)] >> (y & 7) & 1);
     }
+    EXPECT_EQ(shape.Bounds(), edges);
     shape.Slice(bounds.y0 - between(0, 9), INT32_MAX).ForEachSpan(bounds, [&](int y, int x0, int x1) {
       walked.push_back({y, x0, x1});
     });
