@@ -535,10 +535,9 @@ class BandSink {
     const int32_t y = row - origin_.y;
     PDIError status = PDIError::kOk;
     const auto takeEach = [&]<size_t... kIndex>(std::index_sequence<kIndex...>) {
-      (... && !Failed(status = Continue(trapezoids_[kIndex], y, spans[kIndex])));
+      return (... && !Failed(status = Continue(trapezoids_[kIndex], y, spans[kIndex])));
     };
-    takeEach(std::make_index_sequence<K>());
-    RETURN_IF_FAILED(status);
+    if (!takeEach(std::make_index_sequence<K>())) return status;
     lastRow_ = y;
     return PDIError::kOk;
   }
