@@ -150,17 +150,21 @@ TEST_F(DLRecords, TrapezoidSlicesWalkLikeTheWhole) {
     }
     shape.leftSteps = left.data();
     shape.rightSteps = right.data();
-    const PixelBox bounds{between(-30, 5), between(-25, 25), between(0, 40), between(0, 50)};
+    // Now and then the slice begins more than a word of steps below the top.
+    const int32_t top = round % 3 == 0 ? shape.y + between(60, 130) : between(-25, 25);
+    const PixelBox bounds{between(-30, 5), top, between(0, 40), top + between(0, 50)};
 
     std::vector<std::array<int, 3>> expected, walked;
+    PixelBox edges{shape.xl, shape.y, shape.xr, shape.lastRow()};  // the leftmost left, the rightmost right
     for (int y = shape.y, xl = shape.xl, xr = shape.xr;; ++y) {
       const PixelBox span = bounds.Intersect({xl, y, xr, y});
       if (!span.empty()) expected.push_back({y, span.x0, span.x1});
-      EXPECT_TRUE(shape.Bounds().Contains({xl, y, xr, y}));
+      edges = {std::min(edges.x0, xl), edges.y0, std::max(edges.x1, xr), edges.y1};
       if (y == shape.lastRow()) break;
       xl += shape.dxl + (left[(y >> 3) - (shape.y >> 3)] >> (y & 7) & 1);
       xr += shape.dxr + (right[(y >> 3) - (shape.y >> 3)] >> (y & 7) & 1);
     }
+    EXPECT_EQ(shape.Bounds(), edges);
     shape.Slice(bounds.y0 - between(0, 9), INT32_MAX).ForEachSpan(bounds, [&](int y, int x0, int x1) {
       walked.push_back({y, x0, x1});
     });
@@ -289,8 +293,9 @@ TEST_F(DLRecords, AReachSparesTheCellsOfAFillButOne) {
       {{kBand}, {}, {32, 8, 199, 31}, 168 * 24, 0},                      // The sample lies outside.
       // A fourth fill at once is reached as any mark.
       {{{0, 0, 63, 7}, {64, 0, 127, 7}, {128, 0, 191, 7}, {0, 8, 63, 15}}, {}, kBand, 5 * 256, 3 * 256},
-      // The same text before the fill and over it.
+      // The same text before the fill and over it, also where other text came between.
       {{kBand}, {{40, 9, 41, 9}}, kBand, 2 * 256, 200 * 32 - 2 * 256, {{40, 9, 40, 9}}},
+      {{kBand}, {{40, 9, 41, 9}}, kBand, 2 * 256, 200 * 32 - 2 * 256, {{40, 9, 40, 9}, {150, 20, 150, 20}}},
   };
   for (const Case& test : cases) {
     DLReach reach(kBand);

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/pdi/engine_canvas.h"
+#include "xpsrip/pdi/clip/band_scan.h"
 #include "xpsrip/pdi/clip/band_side.h"
 #include "xpsrip/pdi/fill/span_merger.h"
 
@@ -124,6 +125,44 @@ TEST_F(BandFillTest, LeavesThePathAndRefusesPointsThatAreNotFinite) {
   EXPECT_EQ(canvas.target.area(), 11 * 30);
   const Polygon bad{{0, 0}, {NAN, 4}, {4, 4}};
   EXPECT_EQ(PDIRfillband(canvas.context, bad), PDIError::kOutOfRange);
+}
+
+// The count that decides whether two polygons' sides are few enough together is never below the most sides of one
+// that cross a row: a polygon of many turns is never taken for an ellipse. Those of one figure that only goes down and
+// then up, with level stretches too, count two.
+TEST(PolygonSidesTest, CountsAtLeastTheSidesOfAnyRow) {
+  TestPool pool;
+  EngineCanvas canvas(pool, 96, 96);
+  const auto count = [&](const std::vector<Polygon>& figures) {
+    PDIVertexList polygon(pool);
+    for (const Polygon& figure : figures) {
+      polygon.MoveTo(figure.front());
+      for (size_t i = 1; i < figure.size(); ++i) EXPECT_PDI_OK(polygon.LineTo(figure[i]));
+    }
+    PDIPolygonSides sides(pool);
+    EXPECT_PDI_OK(sides.Collect(canvas.context.clip, polygon));
+    size_t most = 0;
+    for (int32_t row = sides.window().y0; row <= sides.window().y1; ++row) {
+      const auto crosses = [&](const PDIBandSide& side) { return side.firstRow() <= row && side.lastRow() >= row; };
+      most = std::max<size_t>(most, std::count_if(sides.sides().begin(), sides.sides().end(), crosses));
+    }
+    EXPECT_GE(sides.mostInARow(), std::min(most, kPDIFewSides + 1)) << figures.front().size() << " points";
+    EXPECT_LE(sides.mostInARow(), kPDIFewSides + 1);
+    return sides.mostInARow();
+  };
+  Polygon ellipse;
+  for (int i = 0; i < 64; ++i) ellipse.push_back({48 + 40 * std::cos(i * 0.0982f), 48 + 30 * std::sin(i * 0.0982f)});
+  const std::pair<std::vector<Polygon>, size_t> shapes[] = {
+      {{Rectangle(3.5f, 4, 90, 70.5f)}, 2},
+      {{ellipse}, 2},
+      {{{{10, 10}, {50, 10}, {50, 10.2f}, {80, 40}, {80, 60}, {60, 90}, {20, 90}, {20, 60}, {10, 60}}}, 2},
+      {{{{0, 0}, {10, 90}, {20, 5}, {30, 90}, {40, 5}, {50, 90}, {60, 5}, {70, 90}, {80, 5}, {95, 95}}}, 9},  // a comb
+      {{Rectangle(1, 1, 30, 30), Rectangle(40, 10, 60, 80), ellipse}, 6},
+  };
+  for (const auto& [figures, expected] : shapes) EXPECT_EQ(count(figures), expected) << figures.front().size();
+  count({{{50, 2}, {80, 90}, {5, 35}, {95, 35}, {20, 90}}});  // a star of crossing sides
+  std::mt19937 random(13);
+  for (int round = 0; round < 200; ++round) count({RandomPolygon(random, 3 + round % 40, -20, 116)});
 }
 
 // Jumping a side over many rows lands where stepping row by row does, and the rows counted to an edge end just before

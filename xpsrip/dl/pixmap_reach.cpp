@@ -152,10 +152,10 @@ void DLReach::Set(Cells& cells, const CellSpan& span) {
 
 void DLReach::Add(const PixelBox& mark) {
   const PixelBox box = mark.Intersect(band_);
-  if (box.empty() || lastAdded_.Contains(box)) return;
+  if (box.empty() || lastAdded_[0].Contains(box) || lastAdded_[1].Contains(box)) return;
   reached_ = true;
   const CellSpan span = Touched(box);
-  lastAdded_ = BoxOf(span);
+  lastAdded_ = {BoxOf(span), lastAdded_[0]};
   if (fillsInUse_ == 0) return Set(cells_, span);
   // What the mark paints over is no longer one fill's alone. A fill that is not in use has no cells to lose.
   ForEachWord(span, [&](int32_t index, uint64_t bits) {
@@ -197,7 +197,7 @@ void DLReach::AddFill(const PixelBox& rect) {
   const int fill = std::countr_one(fillsInUse_);
   if (fill >= kFills) return;
   Set(fills_[fill], whole);
-  lastAdded_ = {};  // Its cells may now be the fill's.
+  lastAdded_ = {};  // Their cells may now be the fill's.
   fillsInUse_ |= 1 << fill;
 }
 

@@ -117,9 +117,10 @@ class DLReach {
   std::array<int32_t, kFills> sampleX_ = {};
   std::array<int32_t, kFills> sampleY_ = {};
   uint8_t fillsInUse_ = 0;  // A bit for each fill.
-  // The cells of the last mark that Add set, all of them reached and none a fill's since. A mark that lies within them
-  // changes nothing; of the strips of a gradient, one in three does.
-  PixelBox lastAdded_;
+  // The cells of the last two marks that Add set, all of them reached and none a fill's since, the later first. A mark
+  // that lies within either changes nothing: of the strips of a gradient, one in three does, and the trapezoids of a
+  // ring take turns between its two sides.
+  std::array<PixelBox, 2> lastAdded_;
 };
 
 }  // namespace inkcount

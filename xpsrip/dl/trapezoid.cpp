@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "xpsrip/base/checked.h"
 #include "xpsrip/base/vectorize.h"
@@ -9,11 +10,17 @@
 namespace inkcount {
 namespace {
 
-// The set bits among `count` bits of a stream from bit `first`, below 8, of its first byte on.
+// The set bits among `count` bits of a stream from bit `first`, below 8, of its first byte on. Whole words of the
+// stream are counted at once: a band of a gradient is tens of bytes.
 INKCOUNT_VECTOR_CLONES int64_t CountSteps(const uint8_t* steps, uint32_t first, int64_t count) {
   if (!steps || count == 0) return 0;
   int64_t end = first + count;
   int64_t total = -std::popcount(*steps & ((1u << first) - 1));
+  for (; end >= 64; end -= 64, steps += 8) {
+    uint64_t word;
+    std::memcpy(&word, steps, sizeof word);
+    total += std::popcount(word);
+  }
   for (; end >= 8; end -= 8) total += std::popcount(*steps++);
   return end > 0 ? total + std::popcount(*steps & ((1u << end) - 1)) : total;
 }

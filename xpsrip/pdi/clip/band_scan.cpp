@@ -73,6 +73,32 @@ size_t MostInARow(std::span<const PDIBandSide> sides) {
 
 bool AreFew(std::span<const PDIBandSide> sides) { return MostInARow(sides) <= kPDIFewSides; }
 
+// At least as many as the most sides of the polygon that cross one row: two for each of its figures' turns from going
+// up to going down, since the sides of a run of points that only go down, or only up, lie on rows of their own, in
+// fixed point too, which rounds in the same order. It costs a comparison a point where MostInARow costs a heap, and
+// for an ellipse it is two, as many as cross a row. kPDIFewSides + 1 stands for more than kPDIFewSides.
+size_t MostInARowAtMost(const PDIVertexList& polygon) {
+  size_t turns = 0;
+  for (size_t i = 0; i < polygon.figureCount(); ++i) {
+    const std::span<const PDIPoint> figure = polygon.figure(i);
+    // The sides as AddSides makes them, from the last point to the first and then on; a level one goes neither way.
+    float from = figure.back().y;
+    int first = 0;
+    int previous = 0;
+    for (const PDIPoint point : figure) {
+      const float to = point.y;
+      const int direction = (to > from) - (to < from);
+      from = to;
+      if (direction == 0) continue;
+      if (first == 0) first = direction;
+      turns += previous < 0 && direction > 0;
+      previous = direction;
+    }
+    turns += previous < 0 && first > 0;
+  }
+  return std::min(2 * turns, kPDIFewSides + 1);
+}
+
 // Where the polygons can paint under the clip: the box of their points in its window. Nothing when a point lies too
 // far out for the sides to be stepped exactly.
 template <typename Polygon, typename PolygonOf>
@@ -437,15 +463,15 @@ class BandSink {
         ClipRows clip = letsThrough.rows;
         PDIBandSide stepLeft = left;
         PDIBandSide stepRight = right;
-        PDISpan above;
+        int64_t leftCarry = 0;
+        int64_t rightCarry = 0;
         int32_t i = 0;
         for (; i < rows; ++i) {
-          above = {stepLeft.column(), stepRight.column()};
-          stepLeft.StepDown();
-          stepRight.StepDown();
+          leftCarry = stepLeft.StepDown();
+          rightCarry = stepRight.StepDown();
           if (!clip.HoldsWhole(row + done + i + 1, PDISpan{stepLeft.column(), stepRight.column() - 1})) break;
-          leftCarries |= static_cast<uint64_t>(stepLeft.column() - above.x0 - leftStep) << i;
-          rightCarries |= static_cast<uint64_t>(stepRight.column() - above.x1 - rightStep) << i;
+          leftCarries |= static_cast<uint64_t>(leftCarry) << i;
+          rightCarries |= static_cast<uint64_t>(rightCarry) << i;
         }
         left = stepLeft;
         right = stepRight;
@@ -453,6 +479,9 @@ class BandSink {
         letsThrough.work.Charge(static_cast<uint64_t>(i) * cost::kClipSpan);
         if (i < rows) {
           if (i > 0) {
+            // The last row taken lies a step above the sides, which the trapezoid's steps are.
+            const PDISpan above{left.column() - leftStep - static_cast<int32_t>(leftCarry),
+                                right.column() - rightStep - static_cast<int32_t>(rightCarry)};
             trapezoids_[k].AppendCarries(i, leftStep, leftCarries, rightStep, rightCarries,
                                          {above.x0 - origin_.x, above.x1 - 1 - origin_.x});
           }
@@ -498,16 +527,25 @@ class BandSink {
     return spans;
   }
 
-  // Adds the row's spans, on the target, to the trapezoids, which it continues.
+  // Adds the row's spans, on the target, to the trapezoids, which it continues. The spans are taken one by one in
+  // code of their own rather than in a loop, so that they stay in registers: a loop keeps them in memory, and reads
+  // each back, whole, just after its halves were written, which costs a stall every row.
   template <size_t K>
   PDIError Take(const std::array<PDISpan, K>& spans, int32_t row) {
     const int32_t y = row - origin_.y;
-    for (size_t i = 0; i < K; ++i) {
-      if (trapezoids_[i].Append(spans[i])) continue;
-      RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
-      trapezoids_[i].Start(y, spans[i]);
-    }
+    PDIError status = PDIError::kOk;
+    const auto takeEach = [&]<size_t... kIndex>(std::index_sequence<kIndex...>) {
+      return (... && !Failed(status = Continue(trapezoids_[kIndex], y, spans[kIndex])));
+    };
+    if (!takeEach(std::make_index_sequence<K>())) return status;
     lastRow_ = y;
+    return PDIError::kOk;
+  }
+
+  PDIError Continue(PDITrapCandidate& trapezoid, int32_t y, PDISpan span) {
+    if (trapezoid.Append(span)) return PDIError::kOk;
+    RETURN_IF_FAILED(PDIMapTargetStatus(trapezoid.Emit(target_)));
+    trapezoid.Start(y, span);
     return PDIError::kOk;
   }
 
@@ -612,7 +650,7 @@ PDIError PDIPolygonSides::Collect(const PDIClipRegion& clip, const PDIVertexList
   const PDIVertexList* const polygons[] = {&polygon};
   RETURN_IF_FAILED(AddSides(polygons, window_, sides_));
   std::sort(sides_.begin(), sides_.end(), kByFirstRow);
-  mostInARow_ = MostInARow(sides_.span());
+  mostInARow_ = MostInARowAtMost(polygon);
   return PDIError::kOk;
 }
 

@@ -41,7 +41,7 @@ class PDIPolygonSides {
   // The clip's window that they were collected for.
   const PixelBox& window() const { return window_; }
   std::span<const PDIBandSide> sides() const { return sides_.span(); }
-  // No row is crossed by more of them; kPDIFewSides + 1 stands for more than kPDIFewSides.
+  // No row is crossed by more of them, if perhaps by fewer; kPDIFewSides + 1 stands for more than kPDIFewSides.
   size_t mostInARow() const { return mostInARow_; }
 
  private:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <utility>
 
@@ -41,27 +42,20 @@ class PDIBandSide {
   int32_t lastRow() const { return lastRow_; }
   int32_t column() const { return static_cast<int32_t>(column_); }
 
-  void StepDown() {
-    remainder_ += remainderStep_;
-    const bool carry = remainder_ >= denominator_;
-    remainder_ -= carry ? denominator_ : 0;
+  // Gives the carry: 1 where the column moved one column further than by its step, else 0.
+  int64_t StepDown() {
+    const int64_t carry = Carry(remainder_);
     column_ += columnStep_ + carry;
+    return carry;
   }
 
   // Steps down `rows` rows, at most 64, and returns their carries, bit i that of the i-th step.
   uint64_t StepDownCarries(int32_t rows) {
     int64_t remainder = remainder_;  // a local, which stores elsewhere cannot alias
     uint64_t carries = 0;
-    int64_t count = 0;
-    for (int32_t i = 0; i < rows; ++i) {
-      remainder += remainderStep_;
-      const bool carry = remainder >= denominator_;
-      remainder -= carry ? denominator_ : 0;
-      carries |= uint64_t{carry} << i;
-      count += carry;
-    }
+    for (int32_t i = 0; i < rows; ++i) carries |= static_cast<uint64_t>(Carry(remainder)) << i;
     remainder_ = remainder;
-    column_ += rows * columnStep_ + count;
+    column_ += rows * columnStep_ + std::popcount(carries);
     return carries;
   }
 
@@ -114,6 +108,16 @@ class PDIBandSide {
   // How far position() moves from each row to the next.
   Wide perRow() const { return Wide{columnStep_} * denominator_ + remainderStep_; }
   static int32_t Saturate(Wide rows) { return rows < INT32_MAX ? static_cast<int32_t>(rows) : INT32_MAX; }
+
+  // Moves a remainder on by a row and gives 1 where it passes the denominator, which it does at most once a row, else
+  // 0. Whether it did is the sign of what it then exceeds the denominator by, which the new remainder and the carry
+  // both take with no comparison or branch of their own: these are most of the work of a band's rows.
+  int64_t Carry(int64_t& remainder) const {
+    const int64_t beyond = remainder + remainderStep_ - denominator_;
+    const int64_t noCarry = beyond >> 63;  // -1 or 0
+    remainder = beyond + (denominator_ & noCarry);
+    return noCarry + 1;
+  }
 
   static constexpr int64_t kFarStep = int64_t{1} << 30;
 
