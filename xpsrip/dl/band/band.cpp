@@ -188,7 +188,12 @@ template <int Bits, bool Cut, bool Shifted, bool Few, bool Pair>
         Row::FillPair(row, run.x0, Shifted ? store.pairMask : Row::PairMask(run.length()), word);
       } else if constexpr (Few) {
         steps += cost::StoredRun(1, Bits);
-        Row::FillNarrow(row, run, word);
+        // A strip of single pixels, as a gradient's steps across the rows are, is a store a row.
+        if (Bits == 32 && Shifted && store.length == 1) {
+          row[run.x0] = word;
+        } else {
+          Row::FillNarrow(row, run, word);
+        }
       } else {
         if constexpr (!Shifted) steps += cost::StoredRun(run.length(), Bits);
         Row::FillAny(row, run, word);
@@ -234,7 +239,7 @@ void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t w
   // A narrow run has under 128 bits, so it costs what a pixel does.
   static_assert(cost::StoredRun(Bits == 32 ? 3 : 3 * Row::kPixelsPerWord, Bits) == cost::StoredRun(1, Bits));
 
-  const DLPixmapPlane plane = planes_[0].plane;
+  const DLPixmapPlane& plane = planes_[0].plane;
   store.row = RowOf(plane, part.y);
   store.rowWords = plane.rowBytes / 4;
   // So are those of a strip short enough to lie within a word and the next, and those of any trapezoid whose rows
