@@ -139,17 +139,24 @@ DLStatus DLRenderBand<Bits>::DLFillRect(const PixelBox& box) {
   return DLStatus::kOk;
 }
 
+// The plain store is what thousands of trapezoids come to, so the loops of the others stay out of its way.
 template <int Bits>
 DLStatus DLRenderBand<Bits>::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   if (!plan_.paintsFills || clipBox_.empty()) return DLStatus::kOk;
-  if (const std::optional<uint32_t> word = PlainWord()) {
-    if (!LeavesBandAlone(word)) StoreTrapezoid(trapezoid, *word);
-    return DLStatus::kOk;
+  const std::optional<uint32_t> word = PlainWord();
+  if (!word) {
+    FillTrapezoidRuns(trapezoid);
+  } else if (!LeavesBandAlone(word)) {
+    StoreTrapezoid(trapezoid, *word);
   }
+  return DLStatus::kOk;
+}
+
+template <int Bits>
+void DLRenderBand<Bits>::FillTrapezoidRuns(const DLTrapezoid& trapezoid) {
   FillRuns([&](auto fill) {
     trapezoid.ForEachSpan(clipBox_, [&](int32_t y, int32_t x0, int32_t x1) { fill(y, 1, RunOf(x0, x1), DLBitRow{}); });
   });
-  return DLStatus::kOk;
 }
 
 namespace {
