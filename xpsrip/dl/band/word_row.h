@@ -148,10 +148,12 @@ struct DLWordRow {
     const int last = WordOf(run.x1);
     if constexpr (Bits < 32) {
       // A narrow run, such as a step of a gradient, stores the same few words with the same masks in every row: a
-      // loop for each count of words, so that a row costs only its stores.
+      // loop for each count of words, so that a row costs only its stores. A column of single words, which the tags of
+      // a gradient's steps along the rows are, takes four rows a turn.
       uint32_t* words = row + first;
       if (last == first) {
         const uint32_t mask = LeftMask(run.x0) & RightMask(run.x1);
+#pragma GCC unroll 4
         for (; rows > 0; --rows, words += rowWords) MergeWord(words[0], word, mask);
         return;
       }
@@ -173,7 +175,8 @@ struct DLWordRow {
         return;
       }
     } else if (run.length() == 1) {
-      // A column, such as a step of a gradient along the rows.
+      // A column, such as a step of a gradient along the rows, four rows a turn.
+#pragma GCC unroll 4
       for (uint32_t* pixel = row + run.x0; rows > 0; --rows, pixel += rowWords) *pixel = word;
       return;
     }
