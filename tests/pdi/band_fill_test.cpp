@@ -265,6 +265,11 @@ TEST(UprightBandUnderPixelsTest, MakesThePrimitivesAndChargesOfTheScan) {
   TestPool pool;
   PDIContext context(pool, PDIClientKind::kXPS);
   PrimitiveLog log(context);
+  // The context lets go of the log before the log goes.
+  const struct DeviceReset {
+    PDIContext& context;
+    ~DeviceReset() { PDIresetdevice(context); }
+  } reset{context};
   PDIframedevice(context);
   ASSERT_EQ(PDIdimensions(context, 64, 48, ColorFormat::kK8, {}), PDIError::kOk);
   ASSERT_EQ(PDIsetdevice(context, Ref<DLRenderer>(&log)), PDIError::kOk);
