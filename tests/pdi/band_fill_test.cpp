@@ -277,7 +277,7 @@ TEST(UprightBandUnderPixelsTest, MakesThePrimitivesAndChargesOfTheScan) {
   // The general fill of a rectangle that keeps its four corners and that the clip cuts: it asks the clip about the
   // rectangle's box, and scans.
   bool cut = false;
-  const auto scanned = [&](const Polygon& rectangle) {
+  const auto scanned = [&](const Polygon& rectangle, PDIFillRule rule = PDIFillRule::kEvenOdd) {
     return PDIWithWorkspace(context, [&](PDIWorkspace& work) {
       RETURN_IF_FAILED(work.polygon.Assign(rectangle));
       const PDIBox& box = work.polygon.box();
@@ -286,7 +286,7 @@ TEST(UprightBandUnderPixelsTest, MakesThePrimitivesAndChargesOfTheScan) {
       if (!cut) return PDIError::kOk;
       RETURN_IF_FAILED(PDIBeginPage(context));
       work.merger.Begin(*context.device.target, context.device.origin);
-      RETURN_IF_FAILED(context.clip.Scan(work.polygon, PDIFillRule::kEvenOdd, PDIPixelRule::kCentre, work.scan,
+      RETURN_IF_FAILED(context.clip.Scan(work.polygon, rule, PDIPixelRule::kCentre, work.scan,
                                          [&](const PDIRows& rows) { return work.merger.Add(rows); }));
       return work.merger.Flush();
     });
@@ -306,8 +306,8 @@ TEST(UprightBandUnderPixelsTest, MakesThePrimitivesAndChargesOfTheScan) {
       for (const float x1 : {x0, x0 + 0.2f, x0 + 0.5f, x0 + 1, x0 + 3.75f, x0 + 17.5f, x0 + 33, 64.0f, 80.0f}) {
         for (const auto& [y0, y1] : {std::pair{-5.0f, 60.0f}, {4.5f, 4.5f}, {4.49609375f, 30.5f}, {10.25f, 11.8f}}) {
           const PDIPathGuard guard(context);
-          for (const PDIPoint p : clips[c]) {
-            EXPECT_PDI_OK(p == clips[c][0] ? PDIRmoveto(context, p) : PDIRlineto(context, p));
+          for (size_t i = 0; i < clips[c].size(); ++i) {
+            EXPECT_PDI_OK(i == 0 ? PDIRmoveto(context, clips[c][i]) : PDIRlineto(context, clips[c][i]));
           }
           EXPECT_PDI_OK(PDIRclip(context, PDIFillRule::kEvenOdd));
           PDIRnewpath(context);
@@ -328,6 +328,16 @@ TEST(UprightBandUnderPixelsTest, MakesThePrimitivesAndChargesOfTheScan) {
           EXPECT_PDI_OK(PDIRfillband(context, rectangle));
           EXPECT_EQ(pool.work().spent() - between, scanCharge);
           EXPECT_EQ(log.primitives, scanPrimitives);
+          // Filled as its outline, the rectangle still takes the general way.
+          log.primitives.clear();
+          EXPECT_PDI_OK(scanned(rectangle, PDIFillRule::kOutline));
+          const auto outlinePrimitives = log.primitives;
+          log.primitives.clear();
+          for (size_t i = 0; i < rectangle.size(); ++i) {
+            EXPECT_PDI_OK(i == 0 ? PDIRmoveto(context, rectangle[i]) : PDIRlineto(context, rectangle[i]));
+          }
+          EXPECT_PDI_OK(PDIRfill(context, PDIFillRule::kOutline));
+          EXPECT_EQ(log.primitives, outlinePrimitives);
           ++compared;
           painted += !scanPrimitives.empty();
         }

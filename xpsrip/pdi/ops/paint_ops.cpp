@@ -23,13 +23,13 @@ bool CanPaint(const PDIContext& context) {
 }
 
 // Whether the scan converter would find the polygon's pixels as those of an upright box in one stretch of rows: a
-// rectangle whose corners agree exactly in fixed point, under the pixel-centre rule, far inside the range where its
-// corners need no bending.
-bool ScansAsUprightBox(const PDIVertexList& polygon, PDIPixelRule rule) {
+// rectangle whose corners agree exactly in fixed point, filled whole under the pixel-centre rule, far inside the range
+// where its corners need no bending.
+bool ScansAsUprightBox(const PDIVertexList& polygon, PDIFillRule fillRule, PDIPixelRule rule) {
   constexpr auto kReach = static_cast<float>(kPDIMaxDeviceSize);
   const PDIBox& box = polygon.box();
-  return rule == PDIPixelRule::kCentre && box.x0 > -kReach && box.y0 > -kReach && box.x1 < kReach && box.y1 < kReach &&
-         polygon.IsExactRect();
+  return fillRule != PDIFillRule::kOutline && rule == PDIPixelRule::kCentre && box.x0 > -kReach && box.y0 > -kReach &&
+         box.x1 < kReach && box.y1 < kReach && polygon.IsExactRect();
 }
 
 // An upright rectangle under a clip of pixels, handed to the merger as the scan converter and the clip would hand it,
@@ -108,7 +108,7 @@ PDIError PDIFillWorkPolygon(PDIContext& context, PDIWorkspace& work, PDIFillRule
       return PDIfillrect(context, box);
     }
     if (clip.isRectangular()) return PDIfillrect(context, clip.RectangleWindow(polygon.box(), pixelRule));
-    if (ScansAsUprightBox(polygon, pixelRule)) return FillBoxUnderPixels(context, work, *clip.pixels());
+    if (ScansAsUprightBox(polygon, fillRule, pixelRule)) return FillBoxUnderPixels(context, work, *clip.pixels());
   }
 
   RETURN_IF_FAILED(PDIBeginPage(context));
