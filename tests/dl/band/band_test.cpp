@@ -131,6 +131,61 @@ TEST_F(BandTest, ATrapezoidStartingAboveTheBandGainsTheStepsOfTheRowsItSkips) {
   }
 }
 
+// Narrow rectangles, stored a count of words at a time, and strips of one pixel and more, land where their spans stored
+// one by one do: on every place of a word, half outside the band, and beside pixels that the band holds already.
+TEST_F(BandTest, NarrowRectanglesAndStripsLandWhereTheirSpansDo) {
+  constexpr int kWidth = 80, kRows = 3;
+  const uint8_t steps[] = {0x02};  // one step, after the second row
+  const auto paint = [&](ColorFormat format, const DLColor& color, auto draw) {
+    Open(format, kWidth, kRows + 1);
+    for (const DLPixmapPlane& plane : band_.planes()) std::fill_n(plane.data, plane.size(), 0x9C);
+    EXPECT_OK(renderer_->DLSetColor(color));
+    draw(*renderer_);
+    return ReadPlane(band_);
+  };
+  for (const auto& [format, color] : {std::pair{kK2, DLColor{191}}, {kK8, DLColor{0x80}}, {kRGB8i32, {10, 20, 30}}}) {
+    for (const int width : {1, 2, 15, 16, 17, 32, 33, 48, 49}) {
+      for (int x = -2; x <= kWidth - width + 2; ++x) {
+        SCOPED_TRACE(testing::Message() << ToNumber(format) << " width " << width << " at " << x);
+        const PixelRows spans = paint(format, color, [&](DLRenderer& band) {
+          for (int y = 0; y < kRows; ++y) EXPECT_OK(band.DLFillSpan(y, x, x + width - 1));
+        });
+        EXPECT_EQ(paint(format, color,
+                        [&](DLRenderer& band) {
+                          EXPECT_OK(band.DLFillRect({x, 0, x + width - 1, kRows - 1}));
+                        }),
+                  spans);
+        // Strips, one upright with a step, one that moves a column every row.
+        struct Strip {
+          int delta;
+          const uint8_t* steps;
+          std::array<int, kRows> shifts;
+        };
+        for (const Strip& strip : {Strip{0, steps, {0, 0, 1}}, {1, nullptr, {0, 1, 2}}}) {
+          const PixelRows stripSpans = paint(format, color, [&](DLRenderer& band) {
+            for (int y = 0; y < kRows; ++y) {
+              EXPECT_OK(band.DLFillSpan(y, x + strip.shifts[y], x + strip.shifts[y] + width - 1));
+            }
+          });
+          EXPECT_EQ(paint(format, color,
+                          [&](DLRenderer& band) {
+                            EXPECT_OK(band.DLFillTrapezoid({.y = 0,
+                                                            .xl = x,
+                                                            .xr = x + width - 1,
+                                                            .rows = kRows,
+                                                            .dxl = strip.delta,
+                                                            .dxr = strip.delta,
+                                                            .leftSteps = strip.steps,
+                                                            .rightSteps = strip.steps}));
+                          }),
+                    stripSpans)
+              << strip.delta;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(BandTest, ReadyCellsRepeatShiftedAndAtTheDepthOfTheBand) {
   struct Case {
     ColorFormat format;

@@ -155,17 +155,24 @@ DLStatus DLRenderBand<Bits>::DLFillRect(const PixelBox& box) {
   return DLStatus::kOk;
 }
 
+// The plain store is what thousands of trapezoids come to, so the loops of the others stay out of its way.
 template <int Bits>
 DLStatus DLRenderBand<Bits>::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   if (!plan_.paintsFills || clipBox_.empty()) return DLStatus::kOk;
-  if (const std::optional<uint32_t> word = PlainWord()) {
-    if (!LeavesBandAlone(word)) StoreTrapezoid(trapezoid, *word);
-    return DLStatus::kOk;
+  const std::optional<uint32_t> word = PlainWord();
+  if (!word) {
+    FillTrapezoidRuns(trapezoid);
+  } else if (!LeavesBandAlone(word)) {
+    StoreTrapezoid(trapezoid, *word);
   }
+  return DLStatus::kOk;
+}
+
+template <int Bits>
+void DLRenderBand<Bits>::FillTrapezoidRuns(const DLTrapezoid& trapezoid) {
   FillRuns([&](auto fill) {
     trapezoid.ForEachSpan(clipBox_, [&](int32_t y, int32_t x0, int32_t x1) { fill(y, 1, RunOf(x0, x1), DLBitRow{}); });
   });
-  return DLStatus::kOk;
 }
 
 namespace {
@@ -204,7 +211,12 @@ template <int Bits, bool Cut, bool Shifted, bool Few, bool Pair>
         Row::FillPair(row, run.x0, Shifted ? store.pairMask : Row::PairMask(run.length()), word);
       } else if constexpr (Few) {
         steps += cost::StoredRun(1, Bits);
-        Row::FillNarrow(row, run, word);
+        // A strip of single pixels, as a gradient's steps across the rows are, is a store a row.
+        if (Bits == 32 && Shifted && store.length == 1) {
+          row[run.x0] = word;
+        } else {
+          Row::FillNarrow(row, run, word);
+        }
       } else {
         if constexpr (!Shifted) steps += cost::StoredRun(run.length(), Bits);
         Row::FillAny(row, run, word);
@@ -250,7 +262,7 @@ void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t w
   // A narrow run has under 128 bits, so it costs what a pixel does.
   static_assert(cost::StoredRun(Bits == 32 ? 3 : 3 * Row::kPixelsPerWord, Bits) == cost::StoredRun(1, Bits));
 
-  const DLPixmapPlane plane = planes_[0].plane;
+  const DLPixmapPlane& plane = planes_[0].plane;
   store.row = RowOf(plane, part.y);
   store.rowWords = plane.rowBytes / 4;
   // So are those of a strip short enough to lie within a word and the next, and those of any trapezoid whose rows

@@ -40,6 +40,7 @@ class DLRenderBand : public DLRenderBandBase {
                  uint32_t word);
   void FillRun(int32_t y, DLRun run, DLBitRow mask);
   void StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t word);
+  [[gnu::noinline]] void FillTrapezoidRuns(const DLTrapezoid& trapezoid);
 };
 
 extern template class DLRenderBand<1>;

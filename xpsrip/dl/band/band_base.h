@@ -88,8 +88,13 @@ class DLRenderBandBase : public DLRenderer {
   DLStatus OnROPChanged() override;
   DLStatus OnPaintModeChanged() override;
   virtual DLPaintState paintState() const;
+  // A gradient sets a colour for each of its steps, and those seldom change the state that the plan depends on.
   void SelectOps() {
-    plan_ = DLRenderSelectOps(paintState());
+    const DLPaintState state = paintState();
+    if (state != planState_) {
+      plan_ = DLRenderSelectOps(state);
+      planState_ = state;
+    }
     NotePlainWord();
   }
   void NotePlainWord();
@@ -159,6 +164,7 @@ class DLRenderBandBase : public DLRenderer {
   PoolVector<DLRenderPlane> planes_;
   std::optional<DLPixmapPlane> coverage_;  // The map's 1-bit mask plane: set wherever a mark has been.
   DLPaintPlan plan_;
+  std::optional<DLPaintState> planState_;  // what plan_ was made for
   Scratch scratch_;
   // What the last erase flooded the planes with, while they are known to hold nothing else. That holds for the erased
   // parts alone: a fill of that value still paints the others, and within this box it has.

@@ -18,6 +18,8 @@ struct DLPaintState {
   bool colorMarks;  // The colour differs from blank paper.
   bool clipMask;
   bool stencil;  // A pattern's mask is in force.
+
+  friend bool operator==(const DLPaintState&, const DLPaintState&) = default;
 };
 
 // What the bits of a mask do.

@@ -147,18 +147,38 @@ struct DLWordRow {
     const int first = WordOf(run.x0);
     const int last = WordOf(run.x1);
     if constexpr (Bits < 32) {
-      // A narrow run, such as a step of a gradient, stores the same few words with the same masks in every row.
-      if (last - first <= 2) {
-        const uint32_t left = LeftMask(run.x0) & (first == last ? RightMask(run.x1) : ~0u);
-        const uint32_t right = RightMask(run.x1);
-        for (int i = 0; i < rows; ++i) {
-          uint32_t* const words = row + i * rowWords;
-          MergeWord(words[first], word, left);
-          if (last - first == 2) words[first + 1] = word;
-          if (last != first) MergeWord(words[last], word, right);
+      // A narrow run, such as a step of a gradient, stores the same few words with the same masks in every row: a
+      // loop for each count of words, so that a row costs only its stores. A column of single words, which the tags of
+      // a gradient's steps along the rows are, takes four rows a turn.
+      uint32_t* words = row + first;
+      if (last == first) {
+        const uint32_t mask = LeftMask(run.x0) & RightMask(run.x1);
+#pragma GCC unroll 4
+        for (; rows > 0; --rows, words += rowWords) MergeWord(words[0], word, mask);
+        return;
+      }
+      const uint32_t left = LeftMask(run.x0);
+      const uint32_t right = RightMask(run.x1);
+      if (last - first == 1) {
+        for (; rows > 0; --rows, words += rowWords) {
+          MergeWord(words[0], word, left);
+          MergeWord(words[1], word, right);
         }
         return;
       }
+      if (last - first == 2) {
+        for (; rows > 0; --rows, words += rowWords) {
+          MergeWord(words[0], word, left);
+          words[1] = word;
+          MergeWord(words[2], word, right);
+        }
+        return;
+      }
+    } else if (run.length() == 1) {
+      // A column, such as a step of a gradient along the rows, four rows a turn.
+#pragma GCC unroll 4
+      for (uint32_t* pixel = row + run.x0; rows > 0; --rows, pixel += rowWords) *pixel = word;
+      return;
     }
     if (first != 0 || last + 1 != rowWords || last == 0) {
       for (int i = 0; i < rows; ++i) Fill(row + i * rowWords, run, word);
