@@ -273,6 +273,47 @@ TEST(PartStream, IsInflatedWholeOnlyWhereAStreamWouldBe) {
   }
 }
 
+// A stream that inflates in steps hands a reader whatever no block holds straight from inflate. Reads and requests
+// that meet and leave block boundaries every way give the bytes of a plain reading, and the same failure on damage.
+TEST(PartStream, ReadsAlikeThroughItsBlocksOrStraightFromInflate) {
+  const auto read = [](const std::string& zip, bool mixed) {
+    TestPool pool;
+    Package package(pool, zip);
+    Ref<XPSInputPart> part;
+    Ref<XPSInputStream> stream;
+    EXPECT_EQ(package.directory->Request("big", part), kOk);
+    EXPECT_EQ(part->OpenInflatingInSteps(stream, 1000), kOk);
+    std::string content;
+    XPSErrorCode status = kOk;
+    const auto request = [&](size_t consumed) {
+      Bytes bytes;
+      status = stream->Request(bytes);
+      content += AsText(bytes.first(std::min(consumed, bytes.size())));
+      EXPECT_EQ(stream->Consume(std::min(consumed, bytes.size())), kOk);
+      return !Failed(status) && !bytes.empty();
+    };
+    const auto readInto = [&](size_t size) {
+      std::string buffer(size, '\0');
+      size_t count = 0;
+      status = stream->Read({reinterpret_cast<uint8_t*>(buffer.data()), size}, count);
+      content += buffer.substr(0, count);
+      return !Failed(status) && count == size;
+    };
+    // Straight in; a block, half taken; the rest of it and one more; straight in again, then through a block.
+    if (mixed && readInto(3000) && request(500) && readInto(1500) && readInto(7000) && request(1000)) {
+      while (readInto(40000)) continue;
+    }
+    while (!Failed(status) && request(SIZE_MAX)) continue;
+    return std::pair(content, package.log.text() + std::to_string(ToNumber(status)));
+  };
+  const std::string data = Noise(300000);
+  const std::string sound = MakeZip({{"big", data}});
+  EXPECT_TRUE(read(sound, true).first == data);
+  for (const std::string& zip : {sound, Patched(sound, kHeaderSize + 3 + 40000, 0xFF, 1)}) {
+    EXPECT_TRUE(read(zip, true) == read(zip, false));
+  }
+}
+
 TEST(PartStream, InflatesInConstantMemory) {
   TestPool pool(400 << 10);
   Package package(pool, MakeZip({{"big", std::string(8 << 20, 'x')}}));

@@ -27,7 +27,7 @@ class XPSInputStream : public RefCounted {
   virtual void Rewind() = 0;
 
   // Copies and consumes the next unconsumed bytes. `count` falls short of the buffer only at the end or on failure.
-  XPSErrorCode Read(MutableBytes buffer, size_t& count);
+  virtual XPSErrorCode Read(MutableBytes buffer, size_t& count);
 };
 
 class XPSInputJoinedPart;

@@ -101,10 +101,30 @@ class XPSZipPart::DeflatedStream final : public Stream {
       ended_ = Failed(error_) || produced_ == part_->size_ || ended_;
     }
     if (requested_ < produced_) {
-      bytes = blocks_[requested_ / step_ - firstBlock_].span().subspan(requested_ % step_);
+      const size_t at = requested_ - held_;
+      bytes = blocks_[at / step_].span().subspan(at % step_);
       requested_ += bytes.size();
     }
     return requested_ == produced_ ? error_ : kOk;
+  }
+
+  // Where no block holds bytes that are to come, they are inflated straight into the buffer: a reader that wants many
+  // at once is spared their copy, and the blocks' memory.
+  XPSErrorCode Read(MutableBytes buffer, size_t& count) override {
+    Rewind();
+    if (consumed_ < produced_ || ended_ || buffer.empty()) return XPSInputStream::Read(buffer, count);
+    blocks_.clear();
+    held_ = produced_;
+    const MutableBytes output = buffer.first(std::min<size_t>(buffer.size(), part_->size_ - produced_));
+    count = 0;
+    if (!blocks_.pool().work().Spend(output.size() * cost::kInflatedByte)) {
+      error_ = kLimitExceeded;
+    } else {
+      error_ = InflateInto(output, count);
+    }
+    held_ = requested_ = consumed_ = produced_;
+    ended_ = Failed(error_) || produced_ == part_->size_ || ended_;
+    return error_;
   }
 
  private:
@@ -114,11 +134,18 @@ class XPSZipPart::DeflatedStream final : public Stream {
       return XPSReportError(part_->log_, kOutOfMemory, "Error allocating deflated input stream data buffer");
     }
     if (!blocks_.pool().work().Spend(block.size() * cost::kInflatedByte)) return kLimitExceeded;
-    int result = Inflate(block.span());
-    block.truncate(block.size() - inflater_.avail_out);
-    produced_ += block.size();
+    size_t count = 0;
+    const XPSErrorCode status = InflateInto(block.span(), count);
+    block.truncate(count);
     blocks_.pushReserved(std::move(block));
+    return status;
+  }
 
+  // Inflates into `output` until it is full or the data ends or fails; `count` is how many bytes came.
+  XPSErrorCode InflateInto(MutableBytes output, size_t& count) {
+    int result = Inflate(output);
+    count = output.size() - inflater_.avail_out;
+    produced_ += count;
     if (produced_ == part_->size_ && NeedsMore(result)) {
       uint8_t surplus = 0;
       result = Inflate({&surplus, 1});
@@ -131,11 +158,11 @@ class XPSZipPart::DeflatedStream final : public Stream {
 
   // Returns one of them for use as the next block, if there was any.
   PoolVector<uint8_t> DropConsumedBlocks() {
-    const size_t count = consumed_ / step_ - firstBlock_;
+    const size_t count = (consumed_ - held_) / step_;
     if (count == 0) return PoolVector<uint8_t>(blocks_.pool());
     PoolVector<uint8_t> spare = std::move(blocks_.front());
     blocks_.erase(blocks_.begin(), blocks_.begin() + count);
-    firstBlock_ += count;
+    held_ += count * step_;
     return spare;
   }
 
@@ -167,7 +194,7 @@ class XPSZipPart::DeflatedStream final : public Stream {
   z_stream inflater_ = {};
   const size_t step_;                       // The size of a block.
   PoolVector<PoolVector<uint8_t>> blocks_;  // Output not dropped yet; all but the last are full.
-  size_t firstBlock_ = 0;                   // How many blocks have been dropped.
+  size_t held_ = 0;                         // Where the first of them starts in the output.
   size_t produced_ = 0;
   bool ended_ = false;
   XPSErrorCode error_ = kOk;

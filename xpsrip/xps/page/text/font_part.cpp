@@ -179,14 +179,12 @@ bool XPSFontData::StartGradually(XPSInputPart& part, std::string_view name, bool
   gradual_ = end && *end <= claimed_ / 2;
   if (!gradual_) return false;
 
-  // The engine reads nearly all of those tables as it opens the font, so they are inflated at once: zlib pays for every
-  // call, and most for the last few hundred bytes of each. The stream, and the copy that it holds, then go; a read
-  // beyond them, which the engine makes only of a font whose tables have not all come, inflates again from the start.
-  rest_ = nullptr;
+  // The engine reads nearly all of those tables as it opens the font, so they are inflated at once, by the stream that
+  // read the directory and straight into the font: zlib pays for every call, and most for the last few hundred bytes of
+  // each.
   step_ = SaturateCast<size_t>(*end);
   UnpackTo(*end);
   step_ = kInflationStep;
-  rest_ = nullptr;
   return true;
 }
 
