@@ -168,7 +168,14 @@ XPSErrorCode XPSInputZip::ReadEntry(LocalHeader header, Ref<XPSInputPart>& part)
   }
   if (Failed(status)) return XPSReportError(log_, status, "Error requesting input data");
 
-  part = MakeRef<XPSZipPart>(pool_, std::move(name), header.method, header.size, std::move(data), log_);
+  Ref<XPSZipInflater> inflater;
+  if (header.method == XPSZipMethod::kDeflated) {
+    if (!inflater_) inflater_ = MakeRef<XPSZipInflater>(pool_);
+    if (!inflater_) return noRecord();
+    inflater = inflater_;
+  }
+  part = MakeRef<XPSZipPart>(pool_, std::move(name), header.method, header.size, std::move(data), log_,
+                             std::move(inflater));
   return part ? kOk : noRecord();
 }
 

@@ -7,6 +7,7 @@
 
 #include "xpsrip/xps/core/host_stream.h"
 #include "xpsrip/xps/package/part.h"
+#include "xpsrip/xps/package/zip_part.h"
 
 namespace inkcount {
 
@@ -36,6 +37,7 @@ class XPSInputZip final : public RefCounted {
   PMPool& pool_;
   Ref<XPSHostStream> stream_;
   XPSErrorLog& log_;
+  Ref<XPSZipInflater> inflater_;  // For the deflated entries, all of them.
   State state_ = State::kBeforeFirstEntry;
 };
 

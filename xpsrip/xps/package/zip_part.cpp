@@ -26,16 +26,15 @@ constexpr size_t kPlausibleRatio = 32;
 // few tens that its pages take, and covers all but photographs printed at full size.
 constexpr size_t kWholeBudget = 4 << 20;
 
-// False unless the data is sound and fills the output exactly. `used`, if given, is how much of the data that took.
-bool InflateExactly(Bytes data, MutableBytes output, size_t* used = nullptr) {
-  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-  const bool filled = inflater && libdeflate_deflate_decompress_ex(inflater, data.data(), data.size(), output.data(),
-                                                                   output.size(), used, nullptr) == LIBDEFLATE_SUCCESS;
-  libdeflate_free_decompressor(inflater);
-  return filled;
-}
-
 }  // namespace
+
+XPSZipInflater::~XPSZipInflater() { libdeflate_free_decompressor(state_); }
+
+bool XPSZipInflater::InflateExactly(Bytes data, MutableBytes output, size_t* used) {
+  if (!state_) state_ = libdeflate_alloc_decompressor();
+  return state_ && libdeflate_deflate_decompress_ex(state_, data.data(), data.size(), output.data(), output.size(),
+                                                    used, nullptr) == LIBDEFLATE_SUCCESS;
+}
 
 class XPSZipPart::Stream : public XPSInputStream {
  public:
@@ -255,7 +254,7 @@ XPSErrorCode XPSZipPart::TryInflateAtOnce(PoolVector<uint8_t>& bytes) {
   }
   if (!data_.pool().work().Spend(data_.size() * cost::kDeflatedByte + size_ * cost::kInflatedByte))
     return kLimitExceeded;
-  if (!InflateExactly(data_.span(), bytes.span())) bytes.clear();
+  if (!inflater_->InflateExactly(data_.span(), bytes.span())) bytes.clear();
   return kOk;
 }
 
@@ -274,7 +273,7 @@ void XPSZipPart::TryInflateIfAffordable(PoolVector<uint8_t>& bytes) {
   PoolVector<uint8_t> inflated(pool, PMFlags{PMFlag::kNoReclaim, PMFlag::kNoNotify});
   size_t used = 0;
   if (!inflated.ResizeUninitialized(size_)) return;
-  irregular_ = !InflateExactly(data_.span(), inflated.span(), &used);
+  irregular_ = !inflater_->InflateExactly(data_.span(), inflated.span(), &used);
   if (irregular_) return;
   // As the stream would charge for reading it all.
   meter.Charge(used * cost::kDeflatedByte + size_ * cost::kInflatedByte);

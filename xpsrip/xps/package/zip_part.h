@@ -8,14 +8,38 @@
 
 #include "xpsrip/xps/package/part.h"
 
+struct libdeflate_decompressor;
+
 namespace inkcount {
 
 enum class XPSZipMethod : uint16_t { kStored = 0, kDeflated = 8 };
 
+// What inflates a package's entries at once. The entries share one, made when it is first needed, since a new one
+// clears its 11 KiB.
+class XPSZipInflater final : public RefCounted {
+ public:
+  XPSZipInflater() = default;
+  XPSZipInflater(const XPSZipInflater&) = delete;
+  XPSZipInflater& operator=(const XPSZipInflater&) = delete;
+  ~XPSZipInflater() override;
+
+  // False unless the data is sound and fills the output exactly. `used`, if given, is how much of the data that took.
+  bool InflateExactly(Bytes data, MutableBytes output, size_t* used = nullptr);
+
+ private:
+  libdeflate_decompressor* state_ = nullptr;  // From malloc, since libdeflate cannot be given a pool.
+};
+
 class XPSZipPart final : public XPSInputPart {
  public:
-  XPSZipPart(PoolString name, XPSZipMethod method, uint32_t size, PoolVector<uint8_t> data, XPSErrorLog& log)
-      : XPSInputPart(std::move(name)), method_(method), size_(size), data_(std::move(data)), log_(log) {}
+  XPSZipPart(PoolString name, XPSZipMethod method, uint32_t size, PoolVector<uint8_t> data, XPSErrorLog& log,
+             Ref<XPSZipInflater> inflater)
+      : XPSInputPart(std::move(name)),
+        method_(method),
+        size_(size),
+        data_(std::move(data)),
+        log_(log),
+        inflater_(std::move(inflater)) {}
 
   uint32_t Size() override { return size_; }
   XPSErrorCode Open(Ref<XPSInputStream>& stream) override;
@@ -38,7 +62,8 @@ class XPSZipPart final : public XPSInputPart {
   uint32_t size_;
   PoolVector<uint8_t> data_;
   XPSErrorLog& log_;
-  bool irregular_ = false;  // Inflating the data at once has failed, so it is not tried again.
+  Ref<XPSZipInflater> inflater_;  // Null for a stored entry.
+  bool irregular_ = false;        // Inflating the data at once has failed, so it is not tried again.
 };
 
 }  // namespace inkcount
