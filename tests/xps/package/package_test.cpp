@@ -273,8 +273,9 @@ TEST(PartStream, IsInflatedWholeOnlyWhereAStreamWouldBe) {
   }
 }
 
-// A stream that inflates in steps hands a reader whatever no block holds straight from inflate. Reads and requests
-// that meet and leave block boundaries every way give the bytes of a plain reading, and the same failure on damage.
+// A stream that inflates in steps hands a reader who wants a step or more straight from inflate what no block holds.
+// Reads and requests that meet and leave block boundaries every way give the bytes of a plain reading, and the same
+// failure on damage.
 TEST(PartStream, ReadsAlikeThroughItsBlocksOrStraightFromInflate) {
   const auto read = [](const std::string& zip, bool mixed) {
     TestPool pool;
@@ -299,8 +300,9 @@ TEST(PartStream, ReadsAlikeThroughItsBlocksOrStraightFromInflate) {
       content += buffer.substr(0, count);
       return !Failed(status) && count == size;
     };
-    // Straight in; a block, half taken; the rest of it and one more; straight in again, then through a block.
-    if (mixed && readInto(3000) && request(500) && readInto(1500) && readInto(7000) && request(1000)) {
+    // Straight in; a block, half taken; the rest of it and one more; straight in again; a block; too few to go straight
+    // in, so through a block, whose rest then comes before more straight in.
+    if (mixed && readInto(3000) && request(500) && readInto(1500) && readInto(7000) && request(1000) && readInto(300)) {
       while (readInto(40000)) continue;
     }
     while (!Failed(status) && request(SIZE_MAX)) continue;

@@ -107,20 +107,29 @@ class XPSZipPart::DeflatedStream final : public Stream {
     return requested_ == produced_ ? error_ : kOk;
   }
 
-  // Where no block holds bytes that are to come, they are inflated straight into the buffer: a reader that wants many
-  // at once is spared their copy, and the blocks' memory.
+  // Beyond what the blocks hold, a read of a block or more is inflated straight into the buffer: the reader is spared
+  // a copy of it, and the blocks' memory. A shorter one goes through a block, since zlib takes a slower path for few
+  // bytes and pays for every call.
   XPSErrorCode Read(MutableBytes buffer, size_t& count) override {
     Rewind();
-    if (consumed_ < produced_ || ended_ || buffer.empty()) return XPSInputStream::Read(buffer, count);
+    const size_t held = std::min(produced_ - consumed_, buffer.size());
+    RETURN_IF_FAILED(XPSInputStream::Read(buffer.first(held), count));
+    const MutableBytes rest = buffer.subspan(held);
+    if (rest.size() < step_ || ended_) {
+      size_t more = 0;
+      const XPSErrorCode status = XPSInputStream::Read(rest, more);
+      count += more;
+      return status;
+    }
     blocks_.clear();
-    held_ = produced_;
-    const MutableBytes output = buffer.first(std::min<size_t>(buffer.size(), part_->size_ - produced_));
-    count = 0;
+    const MutableBytes output = rest.first(std::min<size_t>(rest.size(), part_->size_ - produced_));
+    size_t inflated = 0;
     if (!blocks_.pool().work().Spend(output.size() * cost::kInflatedByte)) {
       error_ = kLimitExceeded;
     } else {
-      error_ = InflateInto(output, count);
+      error_ = InflateInto(output, inflated);
     }
+    count += inflated;
     held_ = requested_ = consumed_ = produced_;
     ended_ = Failed(error_) || produced_ == part_->size_ || ended_;
     return error_;
