@@ -133,6 +133,20 @@ TEST(Zip, DamageGetsItsCodeAndMessageEveryTime) {
   }
 }
 
+// The entries of a package are inflated by one inflater, which damage in one of them leaves sound for the others.
+TEST(Zip, DamageInOnePartLeavesTheOthersAlone) {
+  const std::string second = Noise(2000);
+  const std::string zip =
+      Patched(MakeZip({{"a", Noise(1000)}, {"b", second}, {"c", "12345"}}), kHeaderSize + 1, 0xFF, 1);
+  TestPool pool;
+  Package package(pool, zip);
+  EXPECT_EQ(package["a"], "error 32");
+  EXPECT_TRUE(package["b"] == second);
+  EXPECT_EQ(package["a"], "error 32");
+  EXPECT_EQ(package["c"], "12345");
+  EXPECT_TRUE(package["b"] == second);
+}
+
 TEST(Zip, AnOverstatedSizeCostsNoMemoryAndTheCrcIsNotChecked) {
   TestPool pool(1 << 20);
   Package package(pool, Patched(Patched(MakeZip({{"a", "12345"}}), kSizeOffset, 0xF0000000), 14, 0));
