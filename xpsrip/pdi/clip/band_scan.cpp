@@ -126,11 +126,7 @@ class ClipRows {
   }
 
   // The spans of row y from the first that ends at or right of column x on.
-  std::span<const PDISpan> SpansFrom(int32_t y, int32_t x) {
-    const std::span<const PDISpan> spans = At(y).spans;
-    // Most rows of a clip have one span, and where the first ends there or further right there is nothing to search.
-    return spans.empty() || spans[0].x1 >= x ? spans : PDISpansFrom(spans, x);
-  }
+  std::span<const PDISpan> SpansFrom(int32_t y, int32_t x) { return PDISpansFrom(At(y).spans, x); }
 
   // One of the spans of row y holds the span whole.
   bool HoldsWhole(int32_t y, PDISpan span) {
