@@ -135,12 +135,20 @@ class FillFlattener {
     return HugsChord(c.c1 - c.start, c.c2 - c.start, c.end - c.start, tolerance_);
   }
 
+  // HugsStart and HugsChord on whole eighths, each control point taken only when the one before hugged: most pieces
+  // that are not flat are told so by the first.
   bool IsFlat(const FixedCubic& curve) const {
     if (!StaysBetweenEnds(curve, eighths_ * kFixedEighth)) return false;
-    const FixedCubic c = curve.Mapped([&](BasicPoint<int64_t> p) {
-      return BasicPoint<int64_t>{(p.x - curve.start.x) / kFixedEighth, (p.y - curve.start.y) / kFixedEighth};
-    });
-    return c.end == c.start ? HugsStart(c.c1, c.c2, eighths_) : HugsChord(c.c1, c.c2, c.end, eighths_);
+    using Point = BasicPoint<int64_t>;
+    const auto eighthsFromStart = [&](Point p) {
+      return Point{(p.x - curve.start.x) / kFixedEighth, (p.y - curve.start.y) / kFixedEighth};
+    };
+    const Point chord = eighthsFromStart(curve.end);
+    const auto hugs = [&](Point control) {
+      if (chord == Point{}) return Dot(control, control) <= eighths_ * eighths_;
+      return std::abs(Cross(chord, control)) <= std::max(std::abs(chord.x), std::abs(chord.y)) * eighths_;
+    };
+    return hugs(eighthsFromStart(curve.c1)) && hugs(eighthsFromStart(curve.c2));
   }
 
   double tolerance_;
