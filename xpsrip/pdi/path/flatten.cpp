@@ -99,9 +99,9 @@ class FillFlattener {
         depth = pending[waiting].depth;
       } else {
         ++depth;
-        const auto [first, second] = Halves(piece);
-        pending[waiting++] = {second, depth};
-        piece = first;
+        Pending& later = pending[waiting++];
+        Halve(piece, later.curve);
+        later.depth = depth;
       }
     }
   }
@@ -116,8 +116,9 @@ class FillFlattener {
     return length == 0 ? PDIError::kOk : sink_(std::span(run_).first(length));
   }
 
-  // A fixed curve lies in the range, so none of its coordinates is below 0, and halving one is a shift.
-  static std::pair<FixedCubic, FixedCubic> Halves(const FixedCubic& c) {
+  // A fixed curve lies in the range, so none of its coordinates is below 0, and halving one is a shift. The curve
+  // becomes its first half and `second` its second, each written once.
+  static void Halve(FixedCubic& c, FixedCubic& second) {
     using Point = BasicPoint<int64_t>;
     const auto middle = [](Point p, Point q) { return Point{(p.x + q.x) >> 1, (p.y + q.y) >> 1}; };
     const Point first = middle(c.start, c.c1);
@@ -126,7 +127,8 @@ class FillFlattener {
     const Point before = middle(first, inner);
     const Point after = middle(inner, last);
     const Point centre = middle(before, after);
-    return {{c.start, first, before, centre}, {centre, after, last, c.end}};
+    second = {centre, after, last, c.end};
+    c = {c.start, first, before, centre};
   }
 
   bool IsFlat(const PDICubic& c) const {
