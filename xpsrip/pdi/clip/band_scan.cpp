@@ -102,7 +102,7 @@ size_t MostInARowAtMost(const PDIVertexList& polygon) {
 // Where the polygons can paint under the clip: the box of their points in its window. Nothing when a point lies too
 // far out for the sides to be stepped exactly.
 template <typename Polygon, typename PolygonOf>
-std::optional<PixelBox> WindowOf(const PDIClipRegion& clip, std::span<const Polygon* const> polygons,
+std::optional<PixelBox> WindowOf(const PixelBox& clipWindow, std::span<const Polygon* const> polygons,
                                  PolygonOf polygonOf) {
   PDIBox box = polygonOf(polygons.front()).box();
   for (const Polygon* each : polygons) {
@@ -110,7 +110,7 @@ std::optional<PixelBox> WindowOf(const PDIClipRegion& clip, std::span<const Poly
     if (!kExactRange.Contains(own.As<double>())) return std::nullopt;
     box = {std::min(box.x0, own.x0), std::min(box.y0, own.y0), std::max(box.x1, own.x1), std::max(box.y1, own.y1)};
   }
-  return clip.Window(PDIPixelRule::kCentre).Intersect(PDIScannedPixels(box, PDIPixelRule::kCentre));
+  return clipWindow.Intersect(PDIScannedPixels(box, PDIPixelRule::kCentre));
 }
 
 // The rows of a clip of pixels, asked for from the top down. A copy taken into a loop over rows stays in registers,
@@ -644,8 +644,8 @@ PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexLis
                          BasicPoint<int32_t> origin, bool& taken) {
   taken = false;
   if (polygons.empty()) return PDIError::kOk;
-  const std::optional<PixelBox> window =
-      WindowOf<PDIVertexList>(clip, polygons, [](const PDIVertexList* p) -> const PDIVertexList& { return *p; });
+  const std::optional<PixelBox> window = WindowOf<PDIVertexList>(
+      clip.Window(PDIPixelRule::kCentre), polygons, [](const PDIVertexList* p) -> const PDIVertexList& { return *p; });
   if (!window) return PDIError::kOk;
   if (window->empty()) return taken = true, PDIError::kOk;
   RETURN_IF_FAILED(CollectSides(polygons, *window, buffers.bandSides));
@@ -674,11 +674,11 @@ PDIError PDIFillFewSides(const PDIClipRegion& clip, const PDIPolygonSides& first
                          BasicPoint<int32_t> origin, bool& taken) {
   taken = false;
   const PDIPolygonSides* const polygons[] = {&first, &second};
+  const PixelBox clipWindow = clip.Window(PDIPixelRule::kCentre);
   const std::optional<PixelBox> window = WindowOf<PDIPolygonSides>(
-      clip, polygons, [](const PDIPolygonSides* p) -> const PDIVertexList& { return p->polygon(); });
+      clipWindow, polygons, [](const PDIPolygonSides* p) -> const PDIVertexList& { return p->polygon(); });
   if (!window) return PDIError::kOk;
   if (window->empty()) return taken = true, PDIError::kOk;
-  const PixelBox clipWindow = clip.Window(PDIPixelRule::kCentre);
   if (first.window() != clipWindow || second.window() != clipWindow) return PDIError::kOk;
 
   // Both lists are sorted already; the sides below the polygons' window are left out.
