@@ -38,9 +38,8 @@ bool HugsStart(BasicPoint<T> c1, BasicPoint<T> c2, T tolerance) {
   return Dot(c1, c1) <= tolerance * tolerance && Dot(c2, c2) <= tolerance * tolerance;
 }
 
-float PDIFlattenHugeTolerance(const PDICubic& curve, PDIFlatness flatness) {
+float PDIFlattenHugeTolerance(const PDIBoxD& hull, PDIFlatness flatness) {
   constexpr double kHugeCoordinate = 1e12;
-  const PDIBoxD hull = curve.Hull();
   return std::max(hull.x1, hull.y1) > kHugeCoordinate ? flatness.huge : flatness.ordinary;
 }
 
@@ -53,8 +52,9 @@ class FillFlattener {
         interest_(interest),
         sink_(sink) {}
 
-  PDIError Flatten(const PDICubic& curve) {
-    RETURN_IF_FAILED(Flatten(curve, 0));
+  // The hull is the curve's, which its tolerance was chosen by.
+  PDIError Flatten(const PDICubic& curve, const PDIBoxD& hull) {
+    RETURN_IF_FAILED(Flatten(curve, hull, 0));
     return Flush();
   }
 
@@ -68,8 +68,9 @@ class FillFlattener {
   static constexpr int kMaxDepth = 13;
   static constexpr size_t kRunLength = 32;
 
-  PDIError Flatten(const PDICubic& curve, int depth) {
-    const PDIBoxD hull = curve.Hull();
+  PDIError Flatten(const PDICubic& curve, int depth) { return Flatten(curve, curve.Hull(), depth); }
+
+  PDIError Flatten(const PDICubic& curve, const PDIBoxD& hull, int depth) {
     if (!hull.Meets(interest_)) return Add(curve.end.As<float>());
     if (kFixedRange.Contains(hull)) {
       return Flatten(curve.Mapped([](PDIPointD p) { return (p * kFineFixOne).As<int64_t>(); }), depth);
@@ -192,7 +193,8 @@ class StrokeFlattener {
 }  // namespace
 
 PDIError PDIFlattenBezier(const PDICubic& curve, PDIFlatness flatness, const PDIBoxD& interest, PDIPointRunSink sink) {
-  return FillFlattener(PDIFlattenHugeTolerance(curve, flatness), interest, sink).Flatten(curve);
+  const PDIBoxD hull = curve.Hull();
+  return FillFlattener(PDIFlattenHugeTolerance(hull, flatness), interest, sink).Flatten(curve, hull);
 }
 
 PDIError PDIBezierFlatten(const PDICubic& curve, double flatness, const PDIBoxD& interest, PDIBezierSink sink) {
