@@ -102,7 +102,7 @@ size_t MostInARowAtMost(const PDIVertexList& polygon) {
 // Where the polygons can paint under the clip: the box of their points in its window. Nothing when a point lies too
 // far out for the sides to be stepped exactly.
 template <typename Polygon, typename PolygonOf>
-std::optional<PixelBox> WindowOf(const PDIClipRegion& clip, std::span<const Polygon* const> polygons,
+std::optional<PixelBox> WindowOf(const PixelBox& clipWindow, std::span<const Polygon* const> polygons,
                                  PolygonOf polygonOf) {
   PDIBox box = polygonOf(polygons.front()).box();
   for (const Polygon* each : polygons) {
@@ -110,7 +110,7 @@ std::optional<PixelBox> WindowOf(const PDIClipRegion& clip, std::span<const Poly
     if (!kExactRange.Contains(own.As<double>())) return std::nullopt;
     box = {std::min(box.x0, own.x0), std::min(box.y0, own.y0), std::max(box.x1, own.x1), std::max(box.y1, own.y1)};
   }
-  return clip.Window(PDIPixelRule::kCentre).Intersect(PDIScannedPixels(box, PDIPixelRule::kCentre));
+  return clipWindow.Intersect(PDIScannedPixels(box, PDIPixelRule::kCentre));
 }
 
 // The rows of a clip of pixels, asked for from the top down. A copy taken into a loop over rows stays in registers,
@@ -126,11 +126,7 @@ class ClipRows {
   }
 
   // The spans of row y from the first that ends at or right of column x on.
-  std::span<const PDISpan> SpansFrom(int32_t y, int32_t x) {
-    const std::span<const PDISpan> spans = At(y).spans;
-    // Most rows of a clip have one span, and where the first ends there or further right there is nothing to search.
-    return spans.empty() || spans[0].x1 >= x ? spans : PDISpansFrom(spans, x);
-  }
+  std::span<const PDISpan> SpansFrom(int32_t y, int32_t x) { return PDISpansFrom(At(y).spans, x); }
 
   // One of the spans of row y holds the span whole.
   bool HoldsWhole(int32_t y, PDISpan span) {
@@ -144,14 +140,17 @@ class ClipRows {
   PDIRows rows_{INT32_MIN, INT32_MIN, {}};
 };
 
-// Under a clip of any shape a band's row is taken where one of the clip's spans holds it whole, as it costs there.
+// Under a clip of any shape a band's row is taken where one of the clip's spans holds it whole, as it costs there. The
+// row of a ring may have two spans, which are taken where one of the clip's spans holds both: cutting each to it costs
+// a step each.
 struct ClipTest {
   ClipRows& rows;
   PMWorkMeter& work;
 
-  bool operator()(int32_t y, PDISpan span) const {
+  // `span` runs from the first of `spans` spans of the row to the last.
+  bool operator()(int32_t y, PDISpan span, size_t spans = 1) const {
     if (!rows.HoldsWhole(y, span)) return false;
-    work.Charge(cost::kClipSpan);
+    work.Charge(spans * cost::kClipSpan);
     return true;
   }
 };
@@ -371,6 +370,15 @@ class BandSink {
     return FollowApartRows(sides, row, last, window, letsThrough, taken);
   }
 
+  // As Follow, but row by row, as the rows of two spans under a clip are taken: both trapezoids must take each row.
+  template <size_t N, typename ClipFn>
+  PDIError FollowEachRow(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, const PixelBox& window,
+                         ClipFn& letsThrough, int32_t& taken) {
+    taken = 0;
+    if (!Continues(sides, row)) return PDIError::kOk;
+    return FollowRows(sides, row, last, window, RowTest(letsThrough), taken);
+  }
+
   PDIError Flush() {
     RETURN_IF_FAILED(Close());
     return merger_.Flush();
@@ -381,9 +389,9 @@ class BandSink {
   template <typename ClipFn>
   static auto RowTest(ClipFn& letsThrough) {
     if constexpr (std::is_same_v<std::decay_t<ClipFn>, std::nullptr_t>) {
-      return [](int32_t, PDISpan) { return true; };
+      return [](int32_t, PDISpan, size_t) { return true; };
     } else {
-      return [&letsThrough](int32_t row, PDISpan span) { return letsThrough(row, span); };
+      return [&letsThrough](int32_t row, PDISpan span, size_t spans) { return letsThrough(row, span, spans); };
     }
   }
 
@@ -498,12 +506,17 @@ class BandSink {
   }
 
   // Whether the trapezoids continue in the row, one for each pair of the sides; if so the sides are put in the order
-  // of their columns.
+  // of their columns. Sides in one column keep their order. Two or four are sorted in place, which a stretch of rows
+  // does on every side that begins or ends, and which costs a fraction of a general sort's call.
   template <size_t N>
   bool Continues(std::array<PDIBandSide*, N>& sides, int32_t row) {
     if (merging_ || open_ != N / 2 || row - origin_.y != lastRow_ + 1) return false;
-    std::sort(sides.begin(), sides.end(),
-              [](const PDIBandSide* a, const PDIBandSide* b) { return a->column() < b->column(); });
+    for (size_t i = 1; i < N; ++i) {
+      PDIBandSide* const side = sides[i];
+      size_t k = i;
+      for (; k > 0 && sides[k - 1]->column() > side->column(); --k) sides[k] = sides[k - 1];
+      sides[k] = side;
+    }
     return true;
   }
 
@@ -549,6 +562,8 @@ class BandSink {
     return PDIError::kOk;
   }
 
+  // letsThrough(row, span, spans) tells whether the clip lets the row's spans through, `span` running from the first
+  // of them to the last.
   template <size_t N, typename ClipFn>
   PDIError FollowRows(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, const PixelBox& window,
                       ClipFn&& letsThrough, int32_t& taken) {
@@ -564,8 +579,8 @@ class BandSink {
         spans[i] = {span.x0 - origin_.x, span.x1 - origin_.x};
       }
       if (!alike) return PDIError::kOk;
-      for (size_t i = 0; i < kSpans; ++i) {
-        if (!letsThrough(row, PDISpan{spans[i].x0 + origin_.x, spans[i].x1 + origin_.x})) return PDIError::kOk;
+      if (!letsThrough(row, PDISpan{spans.front().x0 + origin_.x, spans.back().x1 + origin_.x}, kSpans)) {
+        return PDIError::kOk;
       }
       RETURN_IF_FAILED(Take(spans, row));
       ++taken;
@@ -616,7 +631,7 @@ PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuf
     taken = 0;
     if (!pixels) return sink.Follow(sides, row, last, window, nullptr, taken);
     if constexpr (N == 2) return sink.Follow(sides, row, last, window, holdsWhole, taken);
-    return PDIError::kOk;
+    return sink.FollowEachRow(sides, row, last, window, holdsWhole, taken);
   };
   RETURN_IF_FAILED(walk.ForEachRow(work, paint, follow));
   return sink.Flush();
@@ -629,8 +644,8 @@ PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexLis
                          BasicPoint<int32_t> origin, bool& taken) {
   taken = false;
   if (polygons.empty()) return PDIError::kOk;
-  const std::optional<PixelBox> window =
-      WindowOf<PDIVertexList>(clip, polygons, [](const PDIVertexList* p) -> const PDIVertexList& { return *p; });
+  const std::optional<PixelBox> window = WindowOf<PDIVertexList>(
+      clip.Window(PDIPixelRule::kCentre), polygons, [](const PDIVertexList* p) -> const PDIVertexList& { return *p; });
   if (!window) return PDIError::kOk;
   if (window->empty()) return taken = true, PDIError::kOk;
   RETURN_IF_FAILED(CollectSides(polygons, *window, buffers.bandSides));
@@ -659,11 +674,11 @@ PDIError PDIFillFewSides(const PDIClipRegion& clip, const PDIPolygonSides& first
                          BasicPoint<int32_t> origin, bool& taken) {
   taken = false;
   const PDIPolygonSides* const polygons[] = {&first, &second};
+  const PixelBox clipWindow = clip.Window(PDIPixelRule::kCentre);
   const std::optional<PixelBox> window = WindowOf<PDIPolygonSides>(
-      clip, polygons, [](const PDIPolygonSides* p) -> const PDIVertexList& { return p->polygon(); });
+      clipWindow, polygons, [](const PDIPolygonSides* p) -> const PDIVertexList& { return p->polygon(); });
   if (!window) return PDIError::kOk;
   if (window->empty()) return taken = true, PDIError::kOk;
-  const PixelBox clipWindow = clip.Window(PDIPixelRule::kCentre);
   if (first.window() != clipWindow || second.window() != clipWindow) return PDIError::kOk;
 
   // Both lists are sorted already; the sides below the polygons' window are left out.

@@ -49,7 +49,7 @@ PDIError PDIRfillband(PDIContext& context, std::span<const PDIPoint> points) {
       // A rectangle is filled as the path of its corners would be, without the path.
       if (polygon.IsPixelRect()) {
         taken = true;
-        return PDIFillWorkPolygon(context, work, PDIFillRule::kEvenOdd, PDIPixelRule::kCentre);
+        return PDIFillWorkPixelRect(context, work, PDIFillRule::kEvenOdd, PDIPixelRule::kCentre);
       }
       const PDIVertexList* const polygons[] = {&polygon};
       return FillFewSides(context, work, polygons, taken);

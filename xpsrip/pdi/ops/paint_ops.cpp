@@ -89,14 +89,12 @@ PDIError FillBoxUnderPixels(PDIContext& context, PDIWorkspace& work, const PDIPi
   return merger.Flush();
 }
 
-}  // namespace
-
-PDIError PDIFillWorkPolygon(PDIContext& context, PDIWorkspace& work, PDIFillRule fillRule, PDIPixelRule pixelRule) {
+// The rest of PDIFillWorkPolygon, for a polygon that the clip's surroundings meet.
+PDIError FillMeetingPolygon(PDIContext& context, PDIWorkspace& work, PDIFillRule fillRule, PDIPixelRule pixelRule,
+                            bool isPixelRect) {
   const PDIVertexList& polygon = work.polygon;
   const PDIClipRegion& clip = context.clip;
-  if (polygon.empty() || !polygon.box().As<double>().Meets(clip.Surroundings())) return PDIError::kOk;
-
-  if (polygon.IsPixelRect()) {
+  if (isPixelRect) {
     const PDIClipRelation relation = clip.PDIClipTestBox(polygon.box());
     if (relation == PDIClipRelation::kOutside) return PDIError::kOk;
     if (relation == PDIClipRelation::kInside) {
@@ -116,6 +114,18 @@ PDIError PDIFillWorkPolygon(PDIContext& context, PDIWorkspace& work, PDIFillRule
   RETURN_IF_FAILED(
       clip.Scan(polygon, fillRule, pixelRule, work.scan, [&](const PDIRows& rows) { return work.merger.Add(rows); }));
   return work.merger.Flush();
+}
+
+}  // namespace
+
+PDIError PDIFillWorkPolygon(PDIContext& context, PDIWorkspace& work, PDIFillRule fillRule, PDIPixelRule pixelRule) {
+  const PDIVertexList& polygon = work.polygon;
+  if (polygon.empty() || !polygon.box().As<double>().Meets(context.clip.Surroundings())) return PDIError::kOk;
+  return FillMeetingPolygon(context, work, fillRule, pixelRule, polygon.IsPixelRect());
+}
+
+PDIError PDIFillWorkPixelRect(PDIContext& context, PDIWorkspace& work, PDIFillRule fillRule, PDIPixelRule pixelRule) {
+  return FillMeetingPolygon(context, work, fillRule, pixelRule, true);
 }
 
 namespace {

@@ -23,6 +23,9 @@ PDIError PDIRstrokepath(PDIContext& context);
 // Fills the workspace's polygon, in device space, under the current clip, as PDIRfill fills a path that has become
 // that polygon. The path stays as it is.
 PDIError PDIFillWorkPolygon(PDIContext& context, PDIWorkspace& work, PDIFillRule fillRule, PDIPixelRule pixelRule);
+// The same for a polygon that is known to be a pixel rectangle (PDIVertexList::IsPixelRect) and to meet the clip's
+// surroundings, as a gradient's upright band is found to be before it is filled.
+PDIError PDIFillWorkPixelRect(PDIContext& context, PDIWorkspace& work, PDIFillRule fillRule, PDIPixelRule pixelRule);
 
 // Paints what the clip lets through of one row's pixels x0 to x1, given in either order.
 PDIError PDIRclipspanfill(PDIContext& context, int32_t x0, int32_t y, int32_t x1);

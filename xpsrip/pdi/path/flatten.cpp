@@ -38,9 +38,8 @@ bool HugsStart(BasicPoint<T> c1, BasicPoint<T> c2, T tolerance) {
   return Dot(c1, c1) <= tolerance * tolerance && Dot(c2, c2) <= tolerance * tolerance;
 }
 
-float PDIFlattenHugeTolerance(const PDICubic& curve, PDIFlatness flatness) {
+float PDIFlattenHugeTolerance(const PDIBoxD& hull, PDIFlatness flatness) {
   constexpr double kHugeCoordinate = 1e12;
-  const PDIBoxD hull = curve.Hull();
   return std::max(hull.x1, hull.y1) > kHugeCoordinate ? flatness.huge : flatness.ordinary;
 }
 
@@ -53,8 +52,9 @@ class FillFlattener {
         interest_(interest),
         sink_(sink) {}
 
-  PDIError Flatten(const PDICubic& curve) {
-    RETURN_IF_FAILED(Flatten(curve, 0));
+  // The hull is the curve's, which its tolerance was chosen by.
+  PDIError Flatten(const PDICubic& curve, const PDIBoxD& hull) {
+    RETURN_IF_FAILED(Flatten(curve, hull, 0));
     return Flush();
   }
 
@@ -68,8 +68,9 @@ class FillFlattener {
   static constexpr int kMaxDepth = 13;
   static constexpr size_t kRunLength = 32;
 
-  PDIError Flatten(const PDICubic& curve, int depth) {
-    const PDIBoxD hull = curve.Hull();
+  PDIError Flatten(const PDICubic& curve, int depth) { return Flatten(curve, curve.Hull(), depth); }
+
+  PDIError Flatten(const PDICubic& curve, const PDIBoxD& hull, int depth) {
     if (!hull.Meets(interest_)) return Add(curve.end.As<float>());
     if (kFixedRange.Contains(hull)) {
       return Flatten(curve.Mapped([](PDIPointD p) { return (p * kFineFixOne).As<int64_t>(); }), depth);
@@ -99,9 +100,9 @@ class FillFlattener {
         depth = pending[waiting].depth;
       } else {
         ++depth;
-        const auto [first, second] = Halves(piece);
-        pending[waiting++] = {second, depth};
-        piece = first;
+        Pending& later = pending[waiting++];
+        Halve(piece, later.curve);
+        later.depth = depth;
       }
     }
   }
@@ -116,8 +117,9 @@ class FillFlattener {
     return length == 0 ? PDIError::kOk : sink_(std::span(run_).first(length));
   }
 
-  // A fixed curve lies in the range, so none of its coordinates is below 0, and halving one is a shift.
-  static std::pair<FixedCubic, FixedCubic> Halves(const FixedCubic& c) {
+  // A fixed curve lies in the range, so none of its coordinates is below 0, and halving one is a shift. The curve
+  // becomes its first half and `second` its second, each written once.
+  static void Halve(FixedCubic& c, FixedCubic& second) {
     using Point = BasicPoint<int64_t>;
     const auto middle = [](Point p, Point q) { return Point{(p.x + q.x) >> 1, (p.y + q.y) >> 1}; };
     const Point first = middle(c.start, c.c1);
@@ -126,7 +128,8 @@ class FillFlattener {
     const Point before = middle(first, inner);
     const Point after = middle(inner, last);
     const Point centre = middle(before, after);
-    return {{c.start, first, before, centre}, {centre, after, last, c.end}};
+    second = {centre, after, last, c.end};
+    c = {c.start, first, before, centre};
   }
 
   bool IsFlat(const PDICubic& c) const {
@@ -135,12 +138,20 @@ class FillFlattener {
     return HugsChord(c.c1 - c.start, c.c2 - c.start, c.end - c.start, tolerance_);
   }
 
+  // HugsStart and HugsChord on whole eighths, each control point taken only when the one before hugged: most pieces
+  // that are not flat are told so by the first.
   bool IsFlat(const FixedCubic& curve) const {
     if (!StaysBetweenEnds(curve, eighths_ * kFixedEighth)) return false;
-    const FixedCubic c = curve.Mapped([&](BasicPoint<int64_t> p) {
-      return BasicPoint<int64_t>{(p.x - curve.start.x) / kFixedEighth, (p.y - curve.start.y) / kFixedEighth};
-    });
-    return c.end == c.start ? HugsStart(c.c1, c.c2, eighths_) : HugsChord(c.c1, c.c2, c.end, eighths_);
+    using Point = BasicPoint<int64_t>;
+    const auto eighthsFromStart = [&](Point p) {
+      return Point{(p.x - curve.start.x) / kFixedEighth, (p.y - curve.start.y) / kFixedEighth};
+    };
+    const Point chord = eighthsFromStart(curve.end);
+    const auto hugs = [&](Point control) {
+      if (chord == Point{}) return Dot(control, control) <= eighths_ * eighths_;
+      return std::abs(Cross(chord, control)) <= std::max(std::abs(chord.x), std::abs(chord.y)) * eighths_;
+    };
+    return hugs(eighthsFromStart(curve.c1)) && hugs(eighthsFromStart(curve.c2));
   }
 
   double tolerance_;
@@ -182,7 +193,8 @@ class StrokeFlattener {
 }  // namespace
 
 PDIError PDIFlattenBezier(const PDICubic& curve, PDIFlatness flatness, const PDIBoxD& interest, PDIPointRunSink sink) {
-  return FillFlattener(PDIFlattenHugeTolerance(curve, flatness), interest, sink).Flatten(curve);
+  const PDIBoxD hull = curve.Hull();
+  return FillFlattener(PDIFlattenHugeTolerance(hull, flatness), interest, sink).Flatten(curve, hull);
 }
 
 PDIError PDIBezierFlatten(const PDICubic& curve, double flatness, const PDIBoxD& interest, PDIBezierSink sink) {

@@ -26,9 +26,11 @@ struct PDIRows {
   std::span<const PDISpan> spans;
 };
 
-// Of spans that lie from left to right, those that end in column x or beyond it.
+// Of spans that lie from left to right, those that end in column x or beyond it. Most rows of a clip have one span,
+// and where the first ends there or further right there is nothing to search.
 inline std::span<const PDISpan> PDISpansFrom(std::span<const PDISpan> spans, int32_t x) {
-  return {std::partition_point(spans.begin(), spans.end(), [x](PDISpan span) { return span.x1 < x; }), spans.end()};
+  if (spans.empty() || spans.front().x1 >= x) return spans;
+  return {std::partition_point(spans.begin() + 1, spans.end(), [x](PDISpan span) { return span.x1 < x; }), spans.end()};
 }
 
 // Gets rows from top to bottom.
