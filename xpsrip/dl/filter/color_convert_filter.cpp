@@ -98,8 +98,21 @@ class DLColorConvertFilter final : public DLFilter {
     if (std::cmp_greater(std::max(from.bytesPerPixel(), to.bytesPerPixel()), color.size())) {
       return DLStatus::kBadPixelRun;
     }
+    if (IsCopy(from, to)) {
+      std::fill(color.begin() + from.bytesPerPixel(), color.end(), uint8_t{0});
+      return DLStatus::kOk;
+    }
     const DLColor source = std::exchange(color, {});
     return DLColorConvertPixels({from, to, transform_.get()}, source.data(), color.data(), 1);
+  }
+
+  // Between two spaces of one id and format, converting a colour copies its samples and clears the bytes after them,
+  // for the formats that the converter copies; every set of a colour on a page with a blend space but no transparency
+  // takes this step once or twice, so it is done in place.
+  static bool IsCopy(const DLColorSpace& from, const DLColorSpace& to) {
+    const int components = from.componentCount();
+    return from.id == to.id && from.colorFormat == to.colorFormat && BytesPerComponent(from.colorFormat) <= 2 &&
+           (components == 1 || components == 3 || components == 4);
   }
 
   DLStatus ConvertSamples(const DLImage& image, const PixelBox& visible, DLOwnedPixmap& converted);
