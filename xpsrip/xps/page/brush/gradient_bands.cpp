@@ -43,29 +43,31 @@ XPSErrorCode MakeComparable(const XPSGradientPaint& paint, XPSComparer& comparer
   return Failed(code) ? XPSReportError(paint.job, code, "XPSColorsEquivalent returned an error") : code;
 }
 
-// The comparable colour of one step of a ramp.
+// One step of a ramp, with its colour and that colour made comparable.
 struct ComparedStep {
   int step = -1;
-  XPSComparableColor color;
+  RMColorSpec color;
+  XPSComparableColor comparable;
 };
 
-// Lowers `end` to the first step after `begin` whose colour is not equivalent to that of `begin`. `known` is left
-// holding the last step probed that was not, which is where the next band begins.
+// Lowers `end` to the first step after `begin` whose colour is not equivalent to `beginColor`, that of `begin`.
+// `known` is left holding the last step probed that was not, which is where the next band begins.
 XPSErrorCode FindBandEnd(const XPSGradientPaint& paint, XPSComparer& comparer, const Ramp& ramp, float tolerance,
-                         int begin, int likelyLength, int& end, ComparedStep& known) {
+                         int begin, const RMColorSpec& beginColor, int likelyLength, int& end, ComparedStep& known) {
   if (ramp.from == ramp.to || end - begin == 1) return XPSErrorCode::kOk;
-  XPSComparableColor first = known.color;
-  if (known.step != begin) RETURN_IF_FAILED(MakeComparable(paint, comparer, ramp.At(begin), first));
+  XPSComparableColor first = known.comparable;
+  if (known.step != begin) RETURN_IF_FAILED(MakeComparable(paint, comparer, beginColor, first));
   const int limit = end;
   int lastAlike = begin;
   for (int probe = begin + likelyLength, stride = 1; end - lastAlike > 1; stride *= 2) {
     const bool bracketed = lastAlike > begin && end < limit;
     probe = bracketed ? lastAlike + (end - lastAlike) / 2 : std::clamp(probe, lastAlike + 1, end - 1);
+    const RMColorSpec color = ramp.At(probe);
     XPSComparableColor other;
-    RETURN_IF_FAILED(MakeComparable(paint, comparer, ramp.At(probe), other));
+    RETURN_IF_FAILED(MakeComparable(paint, comparer, color, other));
     const bool alike = XPSColorsEquivalent(first, other, tolerance);
     (alike ? lastAlike : end) = probe;
-    if (!alike) known = {probe, other};
+    if (!alike) known = {probe, color, other};
     stride = std::min(stride, limit - begin);
     probe += alike ? stride : -stride;
   }
@@ -83,8 +85,10 @@ XPSErrorCode XPSGradientPaint::ForEachBand(const XPSGradientSteps& steps, float 
     ComparedStep known;
     while (step < rampEnd) {
       int end = rampEnd;
-      RETURN_IF_FAILED(FindBandEnd(*this, comparer, ramp, tolerance, step, length, end, known));
-      RETURN_IF_FAILED(paintBand(step, end, ramp.At(step)));
+      // The step that ended the band before was mixed when it was probed.
+      const RMColorSpec color = known.step == step ? known.color : ramp.At(step);
+      RETURN_IF_FAILED(FindBandEnd(*this, comparer, ramp, tolerance, step, color, length, end, known));
+      RETURN_IF_FAILED(paintBand(step, end, color));
       length = end - std::exchange(step, end);
     }
   }
