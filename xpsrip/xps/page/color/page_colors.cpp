@@ -207,6 +207,7 @@ void XPSColMgr::XPSColMgrTerm() {
   settings_ = {};
   dlSpaces_ = {};
   sourceSpaces_.clear();
+  comparables_.Forget();
   matchedDeviceProfile_ = XPSURIPool::kNone;
   classRMInfos_ = {};
   pageRMInfo_.reset();
@@ -331,8 +332,9 @@ RMStatus XPSColMgr::ReleaseColorantFormats(std::span<RMRequest> requests) {
 }
 
 bool XPSColMgr::XPSColMgrMemoryReclaim(void* manager, PMFlags) {
-  const Ref<RMInfo>& context = static_cast<XPSColMgr*>(manager)->pageRMInfo_;
-  return context && context->Reclaim();
+  auto& self = *static_cast<XPSColMgr*>(manager);
+  const Ref<RMInfo>& context = self.pageRMInfo_;
+  return (context && context->Reclaim()) || self.comparables_.Release();
 }
 
 bool XPSInitContext(PDIContext& context, DLRenderer& target, bool erase) {
