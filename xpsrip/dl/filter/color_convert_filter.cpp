@@ -45,6 +45,7 @@ class DLColorConvertFilter final : public DLFilter {
 
   DLStatus DLSetColorSpace(Ref<DLColorSpace> space) override {
     setColorSpace(std::move(space));
+    copying_ = colorSpace() && CopiesThrough(*colorSpace());
     return DLStatus::kOk;
   }
 
@@ -55,7 +56,9 @@ class DLColorConvertFilter final : public DLFilter {
 
   DLStatus DLSetColor(const DLColor& color) override {
     DLColor converted = color;
-    if (colorSpace()) {
+    if (copying_) {
+      for (size_t i = 0; i < converted.size(); ++i) converted[i] &= copyMask_[i];
+    } else if (colorSpace()) {
       if (intermediate_) RETURN_IF_FAILED(Convert(*colorSpace(), *intermediate_, converted));
       RETURN_IF_FAILED(Convert(intermediate_ ? *intermediate_ : *colorSpace(), *destination_, converted));
     }
@@ -115,12 +118,24 @@ class DLColorConvertFilter final : public DLFilter {
            (components == 1 || components == 3 || components == 4);
   }
 
+  // Whether each step of DLSetColor from `space` would copy, and so leave a colour's samples and clear the bytes
+  // after them, which `copyMask_` then does at once. A space is set far less often than a colour.
+  bool CopiesThrough(const DLColorSpace& space) {
+    const DLColorSpace& last = intermediate_ ? *intermediate_ : space;
+    const bool copies = (!intermediate_ || IsCopy(space, *intermediate_)) && IsCopy(last, *destination_) &&
+                        std::cmp_less_equal(space.bytesPerPixel(), copyMask_.size());
+    for (size_t i = 0; i < copyMask_.size(); ++i) copyMask_[i] = std::cmp_less(i, space.bytesPerPixel()) ? 0xFF : 0;
+    return copies;
+  }
+
   DLStatus ConvertSamples(const DLImage& image, const PixelBox& visible, DLOwnedPixmap& converted);
 
   const Ref<DLColorSpace> destination_;
   const Ref<DLColorSpace> intermediate_;
   const PixelBox window_;
   Ref<RMData> transform_;
+  bool copying_ = false;  // Through the current space.
+  DLColor copyMask_{};
 };
 
 DLStatus DLColorConvertFilter::DLDrawImage(Ref<DLImage> image) {
