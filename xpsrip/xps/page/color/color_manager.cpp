@@ -229,8 +229,9 @@ XPSComparableMemo::Components XPSComparableMemo::BitsOf(const RMColorSpec& color
 }
 
 size_t XPSComparableMemo::SlotOf(int count, const Components& components) {
+  // The components beyond the count are compared, but seldom differ.
   uint64_t hash = static_cast<uint32_t>(count);
-  for (const uint32_t bits : components) hash = (hash ^ bits) * 0x9E3779B97F4A7C15;
+  for (int c = 0; c < std::clamp(count, 0, kMaxColorChannels); ++c) hash = (hash ^ components[c]) * 0x9E3779B97F4A7C15;
   return hash >> (64 - kSlotBits);
 }
 
