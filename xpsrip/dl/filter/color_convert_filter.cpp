@@ -1,6 +1,7 @@
 // The filter through which a band without transparency is painted on a page that has a blend space. It spares such a
 // band the group renderer: a colour is converted once, when it is set, and marks pass through untouched.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -28,6 +29,13 @@ PixelBox SamplesIn(const DLImage& image, const DLPixmapPlane& plane, const Pixel
   return samples;
 }
 
+// Entry n keeps the first n bytes of a colour.
+constexpr auto kLeadingBytes = [] {
+  std::array<DLColor, std::tuple_size_v<DLColor> + 1> masks{};
+  for (size_t n = 0; n < masks.size(); ++n) std::fill_n(masks[n].begin(), n, uint8_t{0xFF});
+  return masks;
+}();
+
 // The planes of an image, as a map whose pixels are the samples.
 DLPixmap SampleWindow(DLPixmap planes, const PixelBox& samples) {
   planes.x = planes.y = 0;
@@ -45,7 +53,6 @@ class DLColorConvertFilter final : public DLFilter {
 
   DLStatus DLSetColorSpace(Ref<DLColorSpace> space) override {
     setColorSpace(std::move(space));
-    copying_ = colorSpace() && CopiesThrough(*colorSpace());
     return DLStatus::kOk;
   }
 
@@ -56,11 +63,12 @@ class DLColorConvertFilter final : public DLFilter {
 
   DLStatus DLSetColor(const DLColor& color) override {
     DLColor converted = color;
-    if (copying_) {
-      for (size_t i = 0; i < converted.size(); ++i) converted[i] &= copyMask_[i];
-    } else if (colorSpace()) {
-      if (intermediate_) RETURN_IF_FAILED(Convert(*colorSpace(), *intermediate_, converted));
-      RETURN_IF_FAILED(Convert(intermediate_ ? *intermediate_ : *colorSpace(), *destination_, converted));
+    if (const DLColorSpace* from = colorSpace().get(); from && CopiesThrough(*from)) {
+      const DLColor& samples = kLeadingBytes[from->bytesPerPixel()];
+      for (size_t i = 0; i < converted.size(); ++i) converted[i] &= samples[i];
+    } else if (from) {
+      if (intermediate_) RETURN_IF_FAILED(Convert(*from, *intermediate_, converted));
+      RETURN_IF_FAILED(Convert(intermediate_ ? *intermediate_ : *from, *destination_, converted));
     }
     return DLFilter::DLSetColor(converted);
   }
@@ -118,14 +126,11 @@ class DLColorConvertFilter final : public DLFilter {
            (components == 1 || components == 3 || components == 4);
   }
 
-  // Whether each step of DLSetColor from `space` would copy, and so leave a colour's samples and clear the bytes
-  // after them, which `copyMask_` then does at once. A space is set far less often than a colour.
-  bool CopiesThrough(const DLColorSpace& space) {
-    const DLColorSpace& last = intermediate_ ? *intermediate_ : space;
-    const bool copies = (!intermediate_ || IsCopy(space, *intermediate_)) && IsCopy(last, *destination_) &&
-                        std::cmp_less_equal(space.bytesPerPixel(), copyMask_.size());
-    for (size_t i = 0; i < copyMask_.size(); ++i) copyMask_[i] = std::cmp_less(i, space.bytesPerPixel()) ? 0xFF : 0;
-    return copies;
+  // Whether each step of DLSetColor from `space` would copy, so that a colour only loses the bytes after its samples.
+  // Every step shares the id and format, so each copies if the last does.
+  bool CopiesThrough(const DLColorSpace& space) const {
+    return (!intermediate_ || IsCopy(space, *intermediate_)) && IsCopy(space, *destination_) &&
+           std::cmp_less(space.bytesPerPixel(), kLeadingBytes.size());
   }
 
   DLStatus ConvertSamples(const DLImage& image, const PixelBox& visible, DLOwnedPixmap& converted);
@@ -134,8 +139,6 @@ class DLColorConvertFilter final : public DLFilter {
   const Ref<DLColorSpace> intermediate_;
   const PixelBox window_;
   Ref<RMData> transform_;
-  bool copying_ = false;  // Through the current space.
-  DLColor copyMask_{};
 };
 
 DLStatus DLColorConvertFilter::DLDrawImage(Ref<DLImage> image) {
