@@ -259,7 +259,7 @@ void XPSComparableMemo::Keep(PMPool& pool, const RMColorSpec& color, const Lab& 
 }
 
 XPSComparer::XPSComparer(XPSJob& job, RMInfo& context)
-    : job_(job), context_(context), memo_(job.xpsCM ? &job.xpsCM->comparables() : nullptr) {}
+    : job_(job), context_(context), memo_(job.xpsCM ? job.xpsCM->comparables() : nullptr) {}
 
 XPSErrorCode XPSComparer::MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable) {
   // Binding a colour of the same kind again would change nothing while the context binds what the route found.
