@@ -232,16 +232,21 @@ size_t XPSComparableMemo::SlotOf(int count, const Components& components) {
   // The components beyond the count are compared, but seldom differ.
   uint64_t hash = static_cast<uint32_t>(count);
   for (int c = 0; c < std::clamp(count, 0, kMaxColorChannels); ++c) hash = (hash ^ components[c]) * 0x9E3779B97F4A7C15;
-  return hash >> (64 - kSlotBits);
+  return (hash >> (64 - kSlotBits)) & ~(kWays - 1);
 }
 
 bool XPSComparableMemo::Find(const RMColorSpec& color, Lab& lab) const {
   if (!following_ || !slots_) return false;
   const Components components = BitsOf(color);
-  const Slot& slot = slots_[SlotOf(color.count, components)];
-  if (slot.generation != generation_ || slot.count != color.count || slot.components != components) return false;
-  lab = slot.lab;
-  return true;
+  const size_t first = SlotOf(color.count, components);
+  for (size_t way = 0; way < kWays; ++way) {
+    const Slot& slot = slots_[first + way];
+    if (slot.generation == generation_ && slot.count == color.count && slot.components == components) {
+      lab = slot.lab;
+      return true;
+    }
+  }
+  return false;
 }
 
 void XPSComparableMemo::Keep(PMPool& pool, const RMColorSpec& color, const Lab& lab) {
@@ -255,7 +260,9 @@ void XPSComparableMemo::Keep(PMPool& pool, const RMColorSpec& color, const Lab& 
   }
   if (!slots_) return;
   const Components components = BitsOf(color);
-  slots_[SlotOf(color.count, components)] = {generation_, color.count, components, lab};
+  const size_t first = SlotOf(color.count, components);
+  std::copy_backward(&slots_[first], &slots_[first + kWays - 1], &slots_[first + kWays]);
+  slots_[first] = {generation_, color.count, components, lab};
 }
 
 XPSComparer::XPSComparer(XPSJob& job, RMInfo& context)

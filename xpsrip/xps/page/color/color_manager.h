@@ -84,7 +84,8 @@ XPSErrorCode XPSMakeComparable(XPSJob& job, RMInfo& context, const RMColorSpec& 
 
 // The Lab values of colours made comparable one way, kept by the colours' components: a document paints the same stops
 // again and again, in gradients whose steps come out alike, and the periods of one gradient repeat their steps. A
-// colour has one slot, which holds the last that came to it, so the memory is bounded and no colour is searched for.
+// colour has a pair of slots, which hold the last two that came to it, so the memory is bounded and no colour is
+// searched for.
 class XPSComparableMemo {
  public:
   using Lab = std::array<float, 3>;
@@ -110,8 +111,10 @@ class XPSComparableMemo {
     Lab lab;
   };
   static constexpr size_t kSlotBits = 10;
+  static constexpr size_t kWays = 2;
 
   static Components BitsOf(const RMColorSpec& color);
+  // The first of the colour's slots.
   static size_t SlotOf(int count, const Components& components);
 
   RMColorRoute route_;
