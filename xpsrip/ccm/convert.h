@@ -23,6 +23,11 @@ class RMColorRoute {
   RMStatus Resolve(const RMColorSpec& input, const RMColorSpec& output, RMInfo& context);
   bool BindsAlike(const RMInfo& context) const { return source_.BindsAlike(context) && target_.BindsAlike(context); }
   RMStatus Convert(const RMColorSpec& input, RMColorSpec& output) const;
+  // Whether the two found the same spaces and intents for the same ids and roles, so that each converts a colour as
+  // the other does.
+  bool SameWay(const RMColorRoute& other) const {
+    return source_.Matches(other.source_) && target_.Matches(other.target_);
+  }
 
  private:
   struct Side {
@@ -30,6 +35,9 @@ class RMColorRoute {
     bool SameAs(const Side& other) const;
     RMStatus GetEndpoint(ICCDirection direction, RMEndpoint& endpoint) const;
     bool BindsAlike(const RMInfo& context) const;
+    bool Matches(const Side& other) const {
+      return id == other.id && role == other.role && space == other.space && intent == other.intent;
+    }
 
     RMColorSpaceId id = RMColorSpaceId::kNone;
     RMRole role = RMRole::kNone;

@@ -42,6 +42,63 @@ TEST_F(DLFilters, ColorsAndImagesAreConvertedAndTransparencyIsIgnored) {
   EXPECT_EQ(log.lastPattern->list, cell->list);
 }
 
+// Keeps the last colour whole, with the bytes after its samples.
+class LastColor final : public DLRenderer {
+ public:
+  explicit LastColor(DLContext& owner) : DLRenderer(owner, DLRendererKind::kNull, ColorFormat::kRGB8i32) {}
+  DLStatus DLSetColor(const DLColor& color) override { return Keep(color); }
+  DLStatus DLSetColorKeep(const DLColor& color) override { return Keep(color); }
+  DLColor last{};
+
+ private:
+  DLStatus Keep(const DLColor& given) {
+    last = given;
+    return DLStatus::kOk;
+  }
+};
+
+// A colour whose spaces share their id and format is copied in place; it must come out as the converter would give it,
+// bytes after the samples and refusals included.
+TEST_F(DLFilters, AColorBetweenSpacesOfOneKindComesOutAsConverted) {
+  const DLColor given{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  const auto space = [&](ColorFormat format, RMColorSpaceId id) {
+    return DLColorSpaceCreate(context, DLSpaceType::kBlend, format, id, nullptr);
+  };
+  const auto convert = [](const DLColorSpace& from, const DLColorSpace& to, DLColor& color) {
+    const DLColor source = std::exchange(color, {});
+    return DLColorConvertPixels({from, to, nullptr}, source.data(), color.data(), 1);
+  };
+  for (const ColorFormat format : {kK1, kK8, kGray8, kTags, kCMY8, kRGB8i24, kRGB8i32, kRGB16i48, kCMYK8, kCMYK8i32}) {
+    for (const ColorFormat other : {format, kRGB16i48, kK8}) {
+      for (const bool through : {false, true}) {
+        SCOPED_TRACE(testing::Message() << ToNumber(format) << " into " << ToNumber(other) << " through " << through);
+        const Ref<DLColorSpace> from = space(format, RMColorSpaceId::kSRGB);
+        const Ref<DLColorSpace> middle = space(format, RMColorSpaceId::kSRGB);
+        const Ref<DLColorSpace> to = space(other, RMColorSpaceId::kSRGB);
+        DLColor expected = given;
+        DLStatus status = through ? convert(*from, *middle, expected) : DLStatus::kOk;
+        if (!Failed(status)) status = convert(through ? *middle : *from, *to, expected);
+
+        LastColor target(context);
+        const Ref<DLRenderer> filter = DLColorConvertFilterCreate(Ref(&target), to, through ? middle : nullptr, {});
+        EXPECT_OK(filter->DLSetColorSpace(from));
+        EXPECT_EQ(filter->DLSetColor(given), status);
+        if (!Failed(status)) {
+          EXPECT_EQ(target.last, expected);
+        }
+
+        DLColor kept = given;
+        const DLStatus keptStatus = convert(*from, *to, kept);
+        target.last = {};
+        EXPECT_EQ(filter->DLSetColorKeep(given), keptStatus);
+        if (!Failed(keptStatus)) {
+          EXPECT_EQ(target.last, kept);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DLFilters, AMaskThatIsStillToBeProducedLimitsAConvertedImage) {
   const PageColors colors(context, kK8);
   const DLOwnedPixmap ink = Raster(kK8, {0, 0, 1, 0}, 7);

@@ -1,6 +1,7 @@
 // The filter through which a band without transparency is painted on a page that has a blend space. It spares such a
 // band the group renderer: a colour is converted once, when it is set, and marks pass through untouched.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -27,6 +28,13 @@ PixelBox SamplesIn(const DLImage& image, const DLPixmapPlane& plane, const Pixel
   samples.x1 = std::min(samples.x1 + 1, plane.width - 1);
   return samples;
 }
+
+// Entry n keeps the first n bytes of a colour.
+constexpr auto kLeadingBytes = [] {
+  std::array<DLColor, std::tuple_size_v<DLColor> + 1> masks{};
+  for (size_t n = 0; n < masks.size(); ++n) std::fill_n(masks[n].begin(), n, uint8_t{0xFF});
+  return masks;
+}();
 
 // The planes of an image, as a map whose pixels are the samples.
 DLPixmap SampleWindow(DLPixmap planes, const PixelBox& samples) {
@@ -55,9 +63,12 @@ class DLColorConvertFilter final : public DLFilter {
 
   DLStatus DLSetColor(const DLColor& color) override {
     DLColor converted = color;
-    if (colorSpace()) {
-      if (intermediate_) RETURN_IF_FAILED(Convert(*colorSpace(), *intermediate_, converted));
-      RETURN_IF_FAILED(Convert(intermediate_ ? *intermediate_ : *colorSpace(), *destination_, converted));
+    if (const DLColorSpace* from = colorSpace().get(); from && CopiesThrough(*from)) {
+      const DLColor& samples = kLeadingBytes[from->bytesPerPixel()];
+      for (size_t i = 0; i < converted.size(); ++i) converted[i] &= samples[i];
+    } else if (from) {
+      if (intermediate_) RETURN_IF_FAILED(Convert(*from, *intermediate_, converted));
+      RETURN_IF_FAILED(Convert(intermediate_ ? *intermediate_ : *from, *destination_, converted));
     }
     return DLFilter::DLSetColor(converted);
   }
@@ -98,8 +109,28 @@ class DLColorConvertFilter final : public DLFilter {
     if (std::cmp_greater(std::max(from.bytesPerPixel(), to.bytesPerPixel()), color.size())) {
       return DLStatus::kBadPixelRun;
     }
+    if (IsCopy(from, to)) {
+      std::fill(color.begin() + from.bytesPerPixel(), color.end(), uint8_t{0});
+      return DLStatus::kOk;
+    }
     const DLColor source = std::exchange(color, {});
     return DLColorConvertPixels({from, to, transform_.get()}, source.data(), color.data(), 1);
+  }
+
+  // Between two spaces of one id and format, converting a colour copies its samples and clears the bytes after them,
+  // for the formats that the converter copies; every set of a colour on a page with a blend space but no transparency
+  // takes this step once or twice, so it is done in place.
+  static bool IsCopy(const DLColorSpace& from, const DLColorSpace& to) {
+    const int components = from.componentCount();
+    return from.id == to.id && from.colorFormat == to.colorFormat && BytesPerComponent(from.colorFormat) <= 2 &&
+           (components == 1 || components == 3 || components == 4);
+  }
+
+  // Whether each step of DLSetColor from `space` would copy, so that a colour only loses the bytes after its samples.
+  // Every step shares the id and format, so each copies if the last does.
+  bool CopiesThrough(const DLColorSpace& space) const {
+    return (!intermediate_ || IsCopy(space, *intermediate_)) && IsCopy(space, *destination_) &&
+           std::cmp_less(space.bytesPerPixel(), kLeadingBytes.size());
   }
 
   DLStatus ConvertSamples(const DLImage& image, const PixelBox& visible, DLOwnedPixmap& converted);

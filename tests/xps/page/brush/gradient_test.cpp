@@ -188,6 +188,37 @@ TEST(GradientTest, DegenerateGradients) {
   for (const auto& c : cases) ExpectGrays(FillPage(c.brush), [&](double, double) { return c.gray; });
 }
 
+// The Lab values of the steps of one gradient are kept for the next, so each must band as it would alone, whatever
+// was compared before it in another space, spread or shape.
+TEST(GradientTest, EachGradientBandsAsItWouldAlone) {
+  // Steps far below the tolerance make bands of many steps, whose ends hang on the Lab values of each.
+  const std::string axis = "StartPoint='0,0' EndPoint='3000,0' ";
+  const std::string brushes[] = {
+      Linear(axis),
+      Linear(axis + "ColorInterpolationMode='ScRgbLinearInterpolation'"),
+      Linear("StartPoint='0,0' EndPoint='30,0' SpreadMethod='Reflect'"),
+      Radial("GradientOrigin='50,50' Center='50,50' RadiusX='60' RadiusY='60'"),
+      Linear(axis),
+  };
+  const auto strip = [&](size_t i) {
+    const int top = static_cast<int>(20 * i);
+    return Rect(0, top, 100, top + 20, "", "<Path.Fill>" + brushes[i] + "</Path.Fill>");
+  };
+  std::string all;
+  for (size_t i = 0; i < std::size(brushes); ++i) all += strip(i);
+  const RenderedPage together = RenderMarkup(all);
+  ASSERT_TRUE(together.ok()) << together.log;
+  for (size_t i = 0; i < std::size(brushes); ++i) {
+    const RenderedPage alone = RenderMarkup(strip(i));
+    ASSERT_TRUE(alone.ok()) << alone.log;
+    int differing = 0;
+    for (int y = static_cast<int>(20 * i); y < static_cast<int>(20 * i + 20); ++y) {
+      for (int x = 0; x < 100; ++x) differing += together.raster.color(x, y) != alone.raster.color(x, y);
+    }
+    EXPECT_EQ(differing, 0) << brushes[i];
+  }
+}
+
 TEST(GradientTest, RingsWithoutEndAreBounded) {
   for (const char* geometry : {"GradientOrigin='30,50' Center='50,50' RadiusX='20' RadiusY='20'",
                                "GradientOrigin='30.0000001,50' Center='50,50' RadiusX='20' RadiusY='20'",

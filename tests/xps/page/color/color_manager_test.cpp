@@ -1,5 +1,8 @@
+#include "xpsrip/xps/page/color/color_manager.h"
+
 #include <gtest/gtest.h>
 
+#include "tests/ccm/test_page.h"
 #include "tests/support/render_xps.h"
 #include "tests/support/test_pool.h"
 #include "xpsrip/base/bytes.h"
@@ -108,6 +111,57 @@ TEST(Colors, PaperStaysWhiteUnderEveryTicketWhateverCameBefore) {
     EXPECT_TRUE(IsNear(page.raster.color(62, 10), 0x000000, 60));
     EXPECT_EQ(page.raster.pixels(), RenderXps(xps, index).raster.pixels());
   }
+}
+
+// A kept colour is given back only for the way into Lab that it was kept for, and only for the very bits of its
+// components and its count.
+TEST(Colors, TheComparableMemoAnswersOnlyForTheWayItKeptFor) {
+  TestPool pool;
+  TestPage page(pool, ColorFormat::kRGB8i32);
+  ASSERT_EQ(page.status, RMStatus::kOk);
+  ASSERT_EQ(page.page->Validate(), RMStatus::kOk);
+  const auto route = [&](RMRole role) {
+    RMColorSpec input, lab;
+    EXPECT_EQ(RMColorSpecSet(input, RMColorSpaceId::kSRGB, page.page.get(), role), RMStatus::kOk);
+    EXPECT_EQ(RMColorSpecSet(lab, RMColorSpaceId::kLab, nullptr, RMRole::kComparison), RMStatus::kOk);
+    RMColorRoute found;
+    EXPECT_EQ(found.Resolve(input, lab, *page.page), RMStatus::kOk);
+    return found;
+  };
+  RMColorSpec color;
+  color.count = 3;
+  color.components = {0.25f, 0, 1};
+  const XPSComparableMemo::Lab kept = {50, -3, 7};
+  XPSComparableMemo::Lab found{};
+
+  XPSComparableMemo memo;
+  EXPECT_FALSE(memo.Find(color, found));
+  memo.Follow(route(RMRole::kSource));
+  memo.Keep(pool, color, kept);
+  ASSERT_TRUE(memo.Find(color, found));
+  EXPECT_EQ(found, kept);
+  memo.Follow(route(RMRole::kSource));  // found again, the same way
+  EXPECT_TRUE(memo.Find(color, found));
+  // Another value, zero of the other sign, and a component beyond the count.
+  for (const auto& [component, value] : {std::pair{0, 0.5f}, {1, -0.0f}, {7, 0.5f}}) {
+    RMColorSpec other = color;
+    other.components[component] = value;
+    EXPECT_FALSE(memo.Find(other, found)) << component << " " << value;
+  }
+  RMColorSpec fewer = color;
+  fewer.count = 2;
+  EXPECT_FALSE(memo.Find(fewer, found));
+
+  memo.Follow(route(RMRole::kBlend));
+  EXPECT_FALSE(memo.Find(color, found));
+  memo.Keep(pool, color, {1, 2, 3});
+  memo.Follow(route(RMRole::kSource));
+  EXPECT_FALSE(memo.Find(color, found));
+  memo.Keep(pool, color, kept);
+  memo.Forget();
+  EXPECT_FALSE(memo.Find(color, found));
+  EXPECT_TRUE(memo.Release());
+  EXPECT_FALSE(memo.Release());
 }
 
 }  // namespace

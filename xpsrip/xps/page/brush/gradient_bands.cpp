@@ -4,6 +4,7 @@
 #include "xpsrip/xps/page/brush/gradient_bands.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -21,11 +22,12 @@ struct Ramp {
   double firstStep;
   double endStep;
 
-  RMColorSpec At(int step) const {
-    RMColorSpec color = XPSMixColors(*from, *to, (step - firstStep) / std::max(endStep - firstStep, 1.0));
+  // Gives `color` the colour of a step. It must have come from `from`, with no values since but those of other steps
+  // of this ramp: those of the components beyond the count are from's, clamped as often as not.
+  void MixAt(int step, RMColorSpec& color) const {
+    XPSMixColorValues(*from, *to, (step - firstStep) / std::max(endStep - firstStep, 1.0), color);
     color.alpha = std::clamp(color.alpha, 0.0f, 1.0f);
     for (float& component : color.components) component = std::clamp(component, 0.0f, 1.0f);
-    return color;
   }
 };
 
@@ -43,29 +45,34 @@ XPSErrorCode MakeComparable(const XPSGradientPaint& paint, XPSComparer& comparer
   return Failed(code) ? XPSReportError(paint.job, code, "XPSColorsEquivalent returned an error") : code;
 }
 
-// The comparable colour of one step of a ramp.
+// One step of a ramp, with the values of its colour and that colour made comparable.
 struct ComparedStep {
   int step = -1;
-  XPSComparableColor color;
+  float alpha = 1;
+  std::array<float, kMaxColorChannels> components{};
+  XPSComparableColor comparable;
 };
 
-// Lowers `end` to the first step after `begin` whose colour is not equivalent to that of `begin`. `known` is left
-// holding the last step probed that was not, which is where the next band begins.
+// Lowers `end` to the first step after `begin` whose colour is not equivalent to `beginColor`, that of `begin`.
+// `known` is left holding the last step probed that was not, which is where the next band begins. `probed` is the
+// ramp's, for MixAt.
 XPSErrorCode FindBandEnd(const XPSGradientPaint& paint, XPSComparer& comparer, const Ramp& ramp, float tolerance,
-                         int begin, int likelyLength, int& end, ComparedStep& known) {
+                         int begin, const RMColorSpec& beginColor, int likelyLength, int& end, ComparedStep& known,
+                         RMColorSpec& probed) {
   if (ramp.from == ramp.to || end - begin == 1) return XPSErrorCode::kOk;
-  XPSComparableColor first = known.color;
-  if (known.step != begin) RETURN_IF_FAILED(MakeComparable(paint, comparer, ramp.At(begin), first));
+  XPSComparableColor first = known.comparable;
+  if (known.step != begin) RETURN_IF_FAILED(MakeComparable(paint, comparer, beginColor, first));
   const int limit = end;
   int lastAlike = begin;
   for (int probe = begin + likelyLength, stride = 1; end - lastAlike > 1; stride *= 2) {
     const bool bracketed = lastAlike > begin && end < limit;
     probe = bracketed ? lastAlike + (end - lastAlike) / 2 : std::clamp(probe, lastAlike + 1, end - 1);
+    ramp.MixAt(probe, probed);
     XPSComparableColor other;
-    RETURN_IF_FAILED(MakeComparable(paint, comparer, ramp.At(probe), other));
+    RETURN_IF_FAILED(MakeComparable(paint, comparer, probed, other));
     const bool alike = XPSColorsEquivalent(first, other, tolerance);
     (alike ? lastAlike : end) = probe;
-    if (!alike) known = {probe, other};
+    if (!alike) known = {probe, probed.alpha, probed.components, other};
     stride = std::min(stride, limit - begin);
     probe += alike ? stride : -stride;
   }
@@ -81,10 +88,18 @@ XPSErrorCode XPSGradientPaint::ForEachBand(const XPSGradientSteps& steps, float 
     const Ramp ramp = RampAround(*this, steps, step);
     const int rampEnd = std::clamp(SaturateCast<int>(ramp.endStep), step + 1, steps.count);
     ComparedStep known;
+    RMColorSpec color = *ramp.from, probed = *ramp.from;
     while (step < rampEnd) {
       int end = rampEnd;
-      RETURN_IF_FAILED(FindBandEnd(*this, comparer, ramp, tolerance, step, length, end, known));
-      RETURN_IF_FAILED(paintBand(step, end, ramp.At(step)));
+      if (known.step == step) {
+        // The step that ended the band before was mixed when it was probed.
+        color.alpha = known.alpha;
+        color.components = known.components;
+      } else {
+        ramp.MixAt(step, color);
+      }
+      RETURN_IF_FAILED(FindBandEnd(*this, comparer, ramp, tolerance, step, color, length, end, known, probed));
+      RETURN_IF_FAILED(paintBand(step, end, color));
       length = end - std::exchange(step, end);
     }
   }

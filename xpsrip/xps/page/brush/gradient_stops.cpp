@@ -60,12 +60,16 @@ void MoveTo(XPSGradientStop& stop, const XPSGradientStop& neighbour, double offs
 }  // namespace
 
 RMColorSpec XPSMixColors(const RMColorSpec& from, const RMColorSpec& to, double fraction) {
+  RMColorSpec mixed = from;
+  XPSMixColorValues(from, to, fraction, mixed);
+  return mixed;
+}
+
+void XPSMixColorValues(const RMColorSpec& from, const RMColorSpec& to, double fraction, RMColorSpec& mixed) {
   const double weight = fraction > 0 ? std::min(fraction, 1.0) : 0;
   const auto mix = [weight](double a, double b) { return static_cast<float>(a + (b - a) * weight); };
-  RMColorSpec mixed = from;
   mixed.alpha = mix(from.alpha, to.alpha);
   for (int c = 0; c < from.count; ++c) mixed.components[c] = mix(from.components[c], to.components[c]);
-  return mixed;
 }
 
 bool GradientStopCollector::Add(const RMColorSpec& color, double offset) {

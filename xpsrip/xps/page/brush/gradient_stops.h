@@ -30,6 +30,9 @@ struct XPSGradientSegment {
 
 // The colour at `fraction` of the way between two colours of one space.
 RMColorSpec XPSMixColors(const RMColorSpec& from, const RMColorSpec& to, double fraction);
+// Writes only the alpha and the counted components of that colour into `mixed`, which keeps its space and the rest of
+// its components: for whoever mixes many colours between the same two.
+void XPSMixColorValues(const RMColorSpec& from, const RMColorSpec& to, double fraction, RMColorSpec& mixed);
 
 class GradientStopCollector {
  public:

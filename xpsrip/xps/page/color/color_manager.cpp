@@ -1,6 +1,7 @@
 #include "xpsrip/xps/page/color/color_manager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "xpsrip/ccm/convert.h"
@@ -199,6 +200,74 @@ XPSErrorCode XPSMakeComparable(XPSJob& job, RMInfo& context, const RMColorSpec& 
   return XPSComparer(job, context).MakeComparable(color, comparable);
 }
 
+void XPSComparableMemo::Follow(const RMColorRoute& route) {
+  if (following_ && route_.SameWay(route)) return;
+  route_ = route;
+  following_ = true;
+  if (++generation_ != 0) return;
+  // After so many ways the numbers come round again, and the slots must not take an old one for the new.
+  for (Slot& slot : slots_.span()) slot.generation = 0;
+  generation_ = 1;
+}
+
+void XPSComparableMemo::Forget() {
+  route_ = {};
+  following_ = false;
+}
+
+bool XPSComparableMemo::Release() {
+  Forget();
+  allocated_ = false;
+  const bool had = static_cast<bool>(slots_);
+  slots_.reset();
+  return had;
+}
+
+XPSComparableMemo::Components XPSComparableMemo::BitsOf(const RMColorSpec& color) {
+  // By their bits: equal values of another sign, or a NaN, need not convert alike.
+  return std::bit_cast<Components>(color.components);
+}
+
+size_t XPSComparableMemo::SlotOf(int count, const Components& components) {
+  // The components beyond the count are compared, but seldom differ.
+  uint64_t hash = static_cast<uint32_t>(count);
+  for (int c = 0; c < std::clamp(count, 0, kMaxColorChannels); ++c) hash = (hash ^ components[c]) * 0x9E3779B97F4A7C15;
+  return (hash >> (64 - kSlotBits)) & ~(kWays - 1);
+}
+
+bool XPSComparableMemo::Find(const RMColorSpec& color, Lab& lab) const {
+  if (!following_ || !slots_) return false;
+  const Components components = BitsOf(color);
+  const size_t first = SlotOf(color.count, components);
+  for (size_t way = 0; way < kWays; ++way) {
+    const Slot& slot = slots_[first + way];
+    if (slot.generation == generation_ && slot.count == color.count && slot.components == components) {
+      lab = slot.lab;
+      return true;
+    }
+  }
+  return false;
+}
+
+void XPSComparableMemo::Keep(PMPool& pool, const RMColorSpec& color, const Lab& lab) {
+  if (!following_) return;
+  if (!std::exchange(allocated_, true)) {
+    // A memo is worth no reclaim, nor a report when it cannot be had.
+    if (!slots_.Allocate(pool, size_t{1} << kSlotBits, {PMFlag::kInterpreter, PMFlag::kNoReclaim, PMFlag::kNoNotify})) {
+      return;
+    }
+    for (Slot& slot : slots_.span()) slot.generation = 0;
+  }
+  if (!slots_) return;
+  const Components components = BitsOf(color);
+  const size_t first = SlotOf(color.count, components);
+  std::copy_backward(&slots_[first], &slots_[first + kWays - 1], &slots_[first + kWays]);
+  slots_[first] = {generation_, color.count, components, lab};
+}
+
+XPSComparer::XPSComparer(XPSJob& job, RMInfo& context)
+    : job_(job), context_(context), memo_(job.xpsCM ? job.xpsCM->comparables() : nullptr) {}
+
 XPSErrorCode XPSComparer::MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable) {
   // Binding a colour of the same kind again would change nothing while the context binds what the route found.
   if (!colors_.Take(color, ready_ && route_.BindsAlike(context_))) {
@@ -206,14 +275,20 @@ XPSErrorCode XPSComparer::MakeComparable(const RMColorSpec& color, XPSComparable
     RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job_, context_, colors_.bound));
     RETURN_IF_FAILED(XPSMapRMError(RMColorSpecSet(lab_, RMColorSpaceId::kLab, nullptr, RMRole::kComparison)));
   }
-  // Every conversion is paid for, whether its way was found for it or before.
+  // Every conversion is paid for, whether its way was found for it or before, and whether it was made before.
   if (!job_.pool.work().Spend(cost::kColor)) return kLimitExceeded;
   if (!ready_) {
     RETURN_IF_FAILED(ReportConversion(job_, route_.Resolve(colors_.bound, lab_, context_)));
     ready_ = true;
   }
-  RETURN_IF_FAILED(ReportConversion(job_, route_.Convert(colors_.bound, lab_)));
-  comparable = {color.alpha, {lab_.components[0], lab_.components[1], lab_.components[2]}};
+  XPSComparableMemo::Lab lab;
+  if (memo_) memo_->Follow(route_);
+  if (!memo_ || !memo_->Find(colors_.bound, lab)) {
+    RETURN_IF_FAILED(ReportConversion(job_, route_.Convert(colors_.bound, lab_)));
+    lab = {lab_.components[0], lab_.components[1], lab_.components[2]};
+    if (memo_) memo_->Keep(job_.pool, colors_.bound, lab);
+  }
+  comparable = {color.alpha, lab};
   return kOk;
 }
 

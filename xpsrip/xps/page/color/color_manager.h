@@ -13,6 +13,7 @@
 #include "xpsrip/ccm/convert.h"
 #include "xpsrip/dl/color_space.h"
 #include "xpsrip/dl/status.h"
+#include "xpsrip/pm/buffer.h"
 #include "xpsrip/pm/ref.h"
 #include "xpsrip/xps/core/job.h"
 
@@ -81,17 +82,60 @@ struct XPSComparableColor {
 };
 XPSErrorCode XPSMakeComparable(XPSJob& job, RMInfo& context, const RMColorSpec& color, XPSComparableColor& comparable);
 
+// The Lab values of colours made comparable one way, kept by the colours' components: a document paints the same stops
+// again and again, in gradients whose steps come out alike, and the periods of one gradient repeat their steps. A
+// colour has a pair of slots, which hold the last two that came to it, so the memory is bounded and no colour is
+// searched for.
+class XPSComparableMemo {
+ public:
+  using Lab = std::array<float, 3>;
+
+  // Forgets every colour unless the colours were made comparable the way `route` makes them.
+  void Follow(const RMColorRoute& route);
+  // Forgets the colours and lets go of the spaces of the way they were made.
+  void Forget();
+  // Gives the memory back as well; whether there was any.
+  bool Release();
+
+  // Whether the colour's Lab values are kept. Only its count and components are read.
+  bool Find(const RMColorSpec& color, Lab& lab) const;
+  // Without memory for the slots, it keeps nothing and makes no fuss.
+  void Keep(PMPool& pool, const RMColorSpec& color, const Lab& lab);
+
+ private:
+  using Components = std::array<uint32_t, kMaxColorChannels>;
+  struct Slot {
+    uint32_t generation;  // Of the way it was kept for; 0 for none.
+    int count;
+    Components components;
+    Lab lab;
+  };
+  static constexpr size_t kSlotBits = 10;
+  static constexpr size_t kWays = 2;
+
+  static Components BitsOf(const RMColorSpec& color);
+  // The first of the colour's slots.
+  static size_t SlotOf(int count, const Components& components);
+
+  RMColorRoute route_;
+  bool following_ = false;
+  uint32_t generation_ = 1;
+  bool allocated_ = false;  // The slots were asked for, whether or not they came.
+  PoolBuffer<Slot> slots_;
+};
+
 // Makes many colours comparable, as XPSMakeComparable does, when most of them share their id, role, profile and count,
 // as the steps of one gradient do: the space of the first is bound and its way into Lab found, and the next of the same
-// kind only converts while the context still binds what was found.
+// kind only converts while the context still binds what was found, unless the job's memo has its Lab values already.
 class XPSComparer {
  public:
-  XPSComparer(XPSJob& job, RMInfo& context) : job_(job), context_(context) {}
+  XPSComparer(XPSJob& job, RMInfo& context);
   XPSErrorCode MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable);
 
  private:
   XPSJob& job_;
   RMInfo& context_;
+  XPSComparableMemo* memo_;  // None without a colour manager.
   bool ready_ = false;
   XPSBoundKind colors_;
   RMColorSpec lab_;

@@ -207,6 +207,7 @@ void XPSColMgr::XPSColMgrTerm() {
   settings_ = {};
   dlSpaces_ = {};
   sourceSpaces_.clear();
+  if (comparables_) comparables_->Forget();
   matchedDeviceProfile_ = XPSURIPool::kNone;
   classRMInfos_ = {};
   pageRMInfo_.reset();
@@ -331,8 +332,17 @@ RMStatus XPSColMgr::ReleaseColorantFormats(std::span<RMRequest> requests) {
 }
 
 bool XPSColMgr::XPSColMgrMemoryReclaim(void* manager, PMFlags) {
-  const Ref<RMInfo>& context = static_cast<XPSColMgr*>(manager)->pageRMInfo_;
-  return context && context->Reclaim();
+  auto& self = *static_cast<XPSColMgr*>(manager);
+  const Ref<RMInfo>& context = self.pageRMInfo_;
+  return (context && context->Reclaim()) || (self.comparables_ && self.comparables_->Release());
+}
+
+XPSComparableMemo* XPSColMgr::comparables() {
+  // A memo is worth no reclaim, nor a report when it cannot be had.
+  if (!comparables_)
+    comparables_ =
+        MakePooled<XPSComparableMemo>({job_.pool, {PMFlag::kInterpreter, PMFlag::kNoReclaim, PMFlag::kNoNotify}});
+  return comparables_.get();
 }
 
 bool XPSInitContext(PDIContext& context, DLRenderer& target, bool erase) {

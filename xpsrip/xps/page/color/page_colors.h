@@ -8,6 +8,7 @@
 #include "xpsrip/pdi/state/context.h"
 #include "xpsrip/pm/hash_map.h"
 #include "xpsrip/xps/core/job.h"
+#include "xpsrip/xps/page/color/color_manager.h"
 #include "xpsrip/xps/page/color/uri_pool.h"
 #include "xpsrip/xps/ticket/settings.h"
 
@@ -69,6 +70,9 @@ class XPSColMgr final : private RMColorHost {
   // The display list's record for a space in a role; null when memory runs out.
   Ref<DLColorSpace> XPSCreateDLXColorSpace(RMRole role, const Ref<RMColorSpace>& space);
 
+  // Of the colours made comparable under these contexts; made on first use, and null without the memory for it.
+  XPSComparableMemo* comparables();
+
  private:
   XPSErrorCode Configure(XPSTicketPage& page);
   XPSErrorCode XPSColMgrInit(const XPSColorSettings& settings);
@@ -91,6 +95,7 @@ class XPSColMgr final : private RMColorHost {
   int32_t matchedDeviceProfile_ = XPSURIPool::kNone;
   PoolHashMap<int32_t, Ref<RMColorSpace>> sourceSpaces_;  // By URI.
   std::array<Ref<DLColorSpace>, 3> dlSpaces_;             // The latest source, blend and output records.
+  PoolPtr<XPSComparableMemo> comparables_;  // Only a pointer, so that the job's own blocks keep their size.
 };
 
 // The engine's page callback: sets a new target's paint mode, and erases a new page to the white of its blend space.
