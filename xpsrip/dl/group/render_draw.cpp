@@ -173,11 +173,31 @@ void DLXRenderBase::FillPlain(const PixelBox& box, bool fresh) {
   FillPlainRun(top, fresh);
   if (alike > 1) {
     pool().work().Charge(alike * cost::StoredRun(count, 8 * (pixelBytes_ + 1)));
+    if (alike == box.height() && group_.clearsLate) return RepeatTopRow(box);
     if (top.color) DLCopyDown(top.color, group_.color.rowBytes, count * pixelBytes_, alike);
     DLCopyDown(top.alpha, group_.alpha.rowBytes, count, alike);
     if (top.shape) DLCopyDown(top.shape, group_.shape.rowBytes, count, alike);
   }
   for (int32_t y = box.y0 + alike; y <= box.y1; ++y) FillPlainRun(RunAt({y, box.x0, count}), fresh);
+}
+
+// A group whose planes are read only once it is finished or ended can put off the copying, which the next mark over
+// the box, or the reading, does first.
+void DLXRenderBase::RepeatTopRow(const PixelBox& box) {
+  const bool beside = box.y0 == repeating_.y0 && box.y1 == repeating_.y1 &&
+                      (box.x0 == repeating_.x1 + 1 || box.x1 + 1 == repeating_.x0);
+  if (!beside) CopyDownRepeating();
+  repeating_ = repeating_.Union(box);
+}
+
+void DLXRenderBase::CopyDownRepeating() {
+  if (repeating_.empty()) return;
+  const Run top = RunAt({repeating_.y0, repeating_.x0, repeating_.width()});
+  const int rows = repeating_.height();
+  if (top.color) DLCopyDown(top.color, group_.color.rowBytes, top.count * pixelBytes_, rows);
+  DLCopyDown(top.alpha, group_.alpha.rowBytes, top.count, rows);
+  if (top.shape) DLCopyDown(top.shape, group_.shape.rowBytes, top.count, rows);
+  repeating_ = {};
 }
 
 void DLXRenderBase::PaintRun(const DLXSpan& span, const ImageRow& image) {
@@ -222,6 +242,7 @@ DLStatus DLXRenderBase::DLFillRect(const PixelBox& box) {
 
 DLStatus DLXRenderBase::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   if (bounds_.empty()) return DLStatus::kOk;
+  CopyDownRepeating();  // Its box is not always worked out, as below.
   // The box counts step bits. That is spared where it cannot matter: once all within the bounds is painted, and so
   // cleared, or in a group that is not isolated, which was cleared whole at its start and has no use for what is
   // painted.
