@@ -263,7 +263,8 @@ DLStatus DLXRenderBase::DLFillRect(const PixelBox& box) {
 
 DLStatus DLXRenderBase::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   if (bounds_.empty()) return DLStatus::kOk;
-  CopyDownRepeating();  // Its box is not always worked out, as below.
+  // Its box is not always worked out, as below; its rows are enough.
+  if (trapezoid.y <= repeating_.y1 && repeating_.y0 <= trapezoid.lastRow()) CopyDownRepeating();
   // The box counts step bits. That is spared where it cannot matter: once all within the bounds is painted, and so
   // cleared, or in a group that is not isolated, which was cleared whole at its start and has no use for what is
   // painted.
