@@ -210,7 +210,7 @@ class Scene {
 
   void Play(DLRenderer& target, ModelGroup& model, int depth) {
     for (int step = 0; step < 24 - 6 * depth; ++step) {
-      switch (Below(14)) {
+      switch (Below(15)) {
         case 0: Ok(target.DLSetAlpha(model.alpha = Level())); break;
         case 1: SetModes(target, model); break;
         case 2: SetSoftMask(target, model); break;
@@ -224,6 +224,7 @@ class Scene {
         case 10:
           if (depth < 3) PlayGroup(target, model, depth);
           break;
+        case 11: FillGradient(target, model); break;
         default: Fill(target, model);
       }
     }
@@ -323,6 +324,21 @@ class Scene {
     Cover(model, [&](int x, int y) {
       return y >= box.y0 && y <= box.y1 && x >= box.x0 + left * (y - box.y0) && x <= box.x1 + right * (y - box.y0);
     });
+  }
+
+  // Narrow boxes side by side over the same rows, each with its own colour and alpha, as a gradient comes.
+  void FillGradient(DLRenderer& target, ModelGroup& model) {
+    const PixelBox box = Box();
+    const int step = 1 + Below(4);
+    const bool leftward = Below(2);
+    for (int i = 0; i < 12 && i * step < box.width(); ++i) {
+      const int x0 = leftward ? box.x1 - (i + 1) * step + 1 : box.x0 + i * step;
+      const PixelBox part{std::max(x0, box.x0), box.y0, std::min(x0 + step - 1, box.x1), box.y1};
+      SetColor(target, model);
+      if (Below(2)) Ok(target.DLSetAlpha(model.alpha = Level()));
+      Ok(target.DLFillRect(part));
+      Cover(model, [&](int x, int y) { return part.Contains(x, y); });
+    }
   }
 
   void FillMask(DLRenderer& target, ModelGroup& model) {

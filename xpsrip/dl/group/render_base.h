@@ -33,7 +33,8 @@ struct DLXGroupSetup {
   DLPixmapPlane shape;
   DLXRenderBase* parent = nullptr;
   bool isolated = true;  // Else the parent, whose format is the same, is the backdrop.
-  // An isolated group clears its planes only as its marks need them, and wholly when it ends or is finished.
+  // The planes are read only once the group ends, is finished or is copied out. So an isolated group clears them only
+  // as its marks need them, and wholly then; and any group may put off copying rows down until then.
   bool clearsLate = true;
   // Its bytes begin with the scratch rows; a nested group's planes follow.
   DLXStorage* storage = nullptr;
@@ -125,11 +126,18 @@ class DLXRenderBase : public DLRenderer {
   int RowsPaintedAlike(const Run& top, const PixelBox& box) const;
   // Widens the box of all that the group has been given to paint.
   void NotePainted(const PixelBox& box) { painted_ = painted_.Union(box); }
-  // Makes alpha and shape hold what they mean over the box, of which the part `stored` is about to be stored whole.
+  // Makes the planes hold what they mean over the box, of which the part `stored` is about to be stored whole.
   void ClearFor(const PixelBox& box, const PixelBox& stored = {}) {
+    // Most marks meet no such box, which the first test, on an empty one too, tells.
+    if (box.x0 <= repeating_.x1 && repeating_.x0 <= box.x1 && box.y0 <= repeating_.y1 && repeating_.y0 <= box.y1) {
+      CopyDownRepeating();
+    }
     if (!cleared_.Contains(box)) ClearMore(box, stored);
   }
   void ClearMore(const PixelBox& box, const PixelBox& stored);
+  // The rows of the box below its top one are to repeat it. A gradient's boxes side by side are copied down as one.
+  void RepeatTopRow(const PixelBox& box);
+  void CopyDownRepeating();
   // The columns lie within the bounds. A failure is kept for TakeFailure, since the walkers cannot pass it up.
   void PaintRow(int32_t y, DLRun columns, const ImageRow& image);
   void PaintRun(const DLXSpan& span, const ImageRow& image);
@@ -147,6 +155,7 @@ class DLXRenderBase : public DLRenderer {
   PixelBox bounds_;                   // The group's box within the top clip's.
   PixelBox painted_;                  // Outside it, an isolated group's alpha is still 0.
   PixelBox cleared_;                  // Outside it, alpha and shape are 0 without being set, and hold anything.
+  PixelBox repeating_;                // Its rows below the top one hold anything until they are copied from it.
   const DLClip* clipMask_ = nullptr;  // The top clip, while it has a mask.
   int clipDepth_ = 0;
   DLStatus firstFailure_ = DLStatus::kOk;

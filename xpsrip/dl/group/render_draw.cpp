@@ -1,6 +1,7 @@
 // From primitives to runs. Wherever a bit of a clip, a glyph or a stencil is clear the mark has neither alpha nor
 // shape, and no kind of group is changed by that; so those bits only decide where runs begin and end.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <type_traits>
 
@@ -102,8 +103,14 @@ void DLXRenderBase::StorePlainSpans(const DLMaskSpans& spans, int32_t x, int32_t
   const int last = visible.x1 - x;
   Run row = RunAt({visible.y0, visible.x0, visible.width()});
   uint64_t steps = 0;
-  const auto storeRows = [&](auto bytesPerPixel) {
+  const auto storeRows = [&](auto bytesPerPixel, auto withShape) {
     const size_t bytes = bytesPerPixel;
+    // Most stretches of a small glyph are one pixel, which is stored from a copy of the colour held in registers. A
+    // group with a blend space has a colour plane.
+    constexpr bool kKnown = requires { decltype(bytesPerPixel)::value; };
+    constexpr size_t kPixelBytes = kKnown ? bytesPerPixel : 0;
+    std::array<uint8_t, std::max<size_t>(kPixelBytes, 1)> pixel;
+    if constexpr (kPixelBytes > 0) std::memcpy(pixel.data(), color, kPixelBytes);
     const uint32_t* start = spans.starts + (visible.y0 - y);
     const DLMaskSpan* span = spans.spans + *start;
     for (int32_t rows = visible.height();;) {
@@ -111,16 +118,30 @@ void DLXRenderBase::StorePlainSpans(const DLMaskSpans& spans, int32_t x, int32_t
         const int x0 = std::max<int>(span->x0, first);
         const int x1 = std::min<int>(span->x1, last);
         if (x0 > x1) continue;
-        steps += cost::StoredRun(x1 - x0 + 1, 8 * (bytes + 1));
-        StorePlain(row, bytes, x0 - first, x1 - x0 + 1, color, kDLXFull);
+        const int at = x0 - first;
+        const int count = x1 - x0 + 1;
+        if (kKnown && count == 1) {
+          steps += cost::StoredRun(1, 8 * (bytes + 1));
+          if constexpr (kPixelBytes > 0) std::memcpy(row.color + at * kPixelBytes, pixel.data(), kPixelBytes);
+          row.alpha[at] = kDLXFull;
+          if constexpr (withShape) row.shape[at] = kDLXFull;
+          continue;
+        }
+        steps += cost::StoredRun(count, 8 * (bytes + 1));
+        if (row.color) DLCopyFew(row.color + at * bytes, color, count * bytes);
+        DLFillFew(row.alpha + at, kDLXFull, count);
+        if constexpr (withShape) DLFillFew(row.shape + at, kDLXFull, count);
       }
       if (--rows == 0) return;
       if (row.color) row.color += group_.color.rowBytes;
       row.alpha += group_.alpha.rowBytes;
-      if (row.shape) row.shape += group_.shape.rowBytes;
+      if constexpr (withShape) row.shape += group_.shape.rowBytes;
     }
   };
-  if (!WithPixelBytes(pixelBytes_, storeRows)) storeRows(pixelBytes_);
+  const auto store = [&](auto bytesPerPixel) {
+    row.shape ? storeRows(bytesPerPixel, std::true_type()) : storeRows(bytesPerPixel, std::false_type());
+  };
+  if (!WithPixelBytes(pixelBytes_, store)) store(pixelBytes_);
   pool().work().Charge(steps);
 }
 
@@ -173,11 +194,31 @@ void DLXRenderBase::FillPlain(const PixelBox& box, bool fresh) {
   FillPlainRun(top, fresh);
   if (alike > 1) {
     pool().work().Charge(alike * cost::StoredRun(count, 8 * (pixelBytes_ + 1)));
+    if (alike == box.height() && group_.clearsLate) return RepeatTopRow(box);
     if (top.color) DLCopyDown(top.color, group_.color.rowBytes, count * pixelBytes_, alike);
     DLCopyDown(top.alpha, group_.alpha.rowBytes, count, alike);
     if (top.shape) DLCopyDown(top.shape, group_.shape.rowBytes, count, alike);
   }
   for (int32_t y = box.y0 + alike; y <= box.y1; ++y) FillPlainRun(RunAt({y, box.x0, count}), fresh);
+}
+
+// A group whose planes are read only once it is finished or ended can put off the copying, which the next mark over
+// the box, or the reading, does first.
+void DLXRenderBase::RepeatTopRow(const PixelBox& box) {
+  const bool beside = box.y0 == repeating_.y0 && box.y1 == repeating_.y1 &&
+                      (box.x0 == repeating_.x1 + 1 || box.x1 + 1 == repeating_.x0);
+  if (!beside) CopyDownRepeating();
+  repeating_ = repeating_.Union(box);
+}
+
+void DLXRenderBase::CopyDownRepeating() {
+  if (repeating_.empty()) return;
+  const Run top = RunAt({repeating_.y0, repeating_.x0, repeating_.width()});
+  const int rows = repeating_.height();
+  if (top.color) DLCopyDown(top.color, group_.color.rowBytes, top.count * pixelBytes_, rows);
+  DLCopyDown(top.alpha, group_.alpha.rowBytes, top.count, rows);
+  if (top.shape) DLCopyDown(top.shape, group_.shape.rowBytes, top.count, rows);
+  repeating_ = {};
 }
 
 void DLXRenderBase::PaintRun(const DLXSpan& span, const ImageRow& image) {
@@ -222,6 +263,8 @@ DLStatus DLXRenderBase::DLFillRect(const PixelBox& box) {
 
 DLStatus DLXRenderBase::DLFillTrapezoid(const DLTrapezoid& trapezoid) {
   if (bounds_.empty()) return DLStatus::kOk;
+  // Its box is not always worked out, as below; its rows are enough.
+  if (trapezoid.y <= repeating_.y1 && repeating_.y0 <= trapezoid.lastRow()) CopyDownRepeating();
   // The box counts step bits. That is spared where it cannot matter: once all within the bounds is painted, and so
   // cleared, or in a group that is not isolated, which was cleared whole at its start and has no use for what is
   // painted.
