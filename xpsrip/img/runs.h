@@ -283,12 +283,13 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* off
     write(rows[IMGFixWhole(run.edge->y)], run.edge->x >> kIMGFractionBits);
     --count;
   }
-  // The pixels of the run along its rows, `rowAt` telling which row holds a position: an upright image's run keeps to
-  // one, and may then take its columns from `offsets`.
-  const auto walk = [&](auto rowAt, IMGColumnOffsets* columns) {
+  // The pixels of the run along its rows, `rowAt` telling which row holds a position and `next` moving it by a step: an
+  // upright image's run keeps to one row, and may then take its columns from `offsets`; a quarter-turned one keeps to
+  // one column.
+  const auto walk = [&](auto rowAt, auto next, IMGColumnOffsets* columns) {
     const auto narrow = [&](int32_t pixels) {
 #pragma GCC unroll 4
-      for (int32_t left = pixels; left > 0; --left, at = at + step) write(rowAt(at), at.x >> kIMGFractionBits);
+      for (int32_t left = pixels; left > 0; --left, at = next(at)) write(rowAt(at), at.x >> kIMGFractionBits);
     };
     if constexpr (IMGWidens<Writer, decltype(rows[0])>) {
       const auto [first, end] = IMGWidePixels(at.x, step.x, count, run.columns);
@@ -296,14 +297,14 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* off
         if constexpr (IMGWidensFrom<Writer>) {
           if (const uint32_t* offset = columns ? columns->Of(at.x, step.x, pixels) : nullptr) {
             const auto row = rowAt(at);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
             for (int32_t i = 0; i < pixels; ++i) write.WideFrom(row + offset[i]);
             at.x += step.x * pixels;
             return;
           }
         }
 #pragma GCC unroll 4
-        for (int32_t left = pixels; left > 0; --left, at = at + step) write.Wide(rowAt(at), at.x >> kIMGFractionBits);
+        for (int32_t left = pixels; left > 0; --left, at = next(at)) write.Wide(rowAt(at), at.x >> kIMGFractionBits);
       };
       narrow(first);
       wide(end - first);
@@ -312,11 +313,16 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* off
       narrow(count);
     }
   };
+  const auto rowOf = [rows](BasicPoint<IMGFixed> position) { return rows[IMGFixWhole(position.y)]; };
+  const auto byStep = [step](BasicPoint<IMGFixed> position) { return position + step; };
   if (step.y == 0) {
     const auto row = rows[IMGFixWhole(at.y)];
-    walk([row](BasicPoint<IMGFixed>) { return row; }, offsets);
+    walk([row](BasicPoint<IMGFixed>) { return row; }, byStep, offsets);
+  } else if (step.x == 0) {
+    const auto down = [dy = step.y](BasicPoint<IMGFixed> point) { return BasicPoint<IMGFixed>{point.x, point.y + dy}; };
+    walk(rowOf, down, nullptr);
   } else {
-    walk([rows](BasicPoint<IMGFixed> position) { return rows[IMGFixWhole(position.y)]; }, nullptr);
+    walk(rowOf, byStep, nullptr);
   }
   write.Finish();
 }
