@@ -46,6 +46,8 @@ struct IMGSampling {
 
   // Each device row then keeps to one source row, and each device column to one source column.
   bool upright() const { return stepRight.y == 0 && stepDown.x == 0; }
+  // Each device row then keeps to one source column, and each device column to one source row.
+  bool turned() const { return stepRight.x == 0 && stepDown.y == 0; }
 
   // The distance between the source rows that are sampled; 0 when the row changes along both axes of the device.
   IMGFixed rowStride() const { return stepRight.y == 0 || stepDown.y == 0 ? std::abs(stepRight.y + stepDown.y) : 0; }

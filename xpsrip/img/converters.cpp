@@ -64,7 +64,7 @@ void IMG88tConvert(const IMGConvertState&, const PDIImage& image, const IMGCell&
     });
   } else if (color) {
     IMGColumnOffsets offsets(size);
-    IMGColumnOffsets* const columns = image.sampling.upright() ? &offsets : nullptr;
+    IMGColumnOffsets* const columns = image.sampling.upright() || image.sampling.turned() ? &offsets : nullptr;
     ForEachRun(image, cell, planes.mask,
                [&](const IMGRun& run) { IMGSampleOrRepeat(run, rows, colorWriter(run), columns, color); });
   } else if (alpha) {

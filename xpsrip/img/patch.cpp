@@ -50,7 +50,7 @@ class DeferredColors final : public RefCounted {
   void SampleInto(IMGPlane colors) const {
     const IMGPlane rows{pixels_.data(), rowBytes()};
     IMGColumnOffsets offsets(pixelBytes_);
-    IMGColumnOffsets* const columns = sampling_.upright() ? &offsets : nullptr;
+    IMGColumnOffsets* const columns = sampling_.upright() || sampling_.turned() ? &offsets : nullptr;
     IMGForEachRun(sampling_, device_, source_, {}, [&](const IMGRun& run) {
       IMGSampleOrRepeat(run, rows, IMGCopyWriter<Size>(colors.row(run.row), run.begin, pixelBytes_), columns, colors);
     });

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "xpsrip/img/cell.h"
@@ -104,7 +105,8 @@ void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const 
   IMGNarrowing acrossColumns(step.x, held.width());
   IMGNarrowing acrossRows(step.y, held.height());
   int32_t sourceRowAbove = -1;
-  for (int32_t row = 0; row < device.height(); ++row, from = from + sampling.stepDown.As<IMGWide>()) {
+  const int32_t rows = device.height();
+  for (int32_t row = 0; row < rows; ++row, from = from + sampling.stepDown.As<IMGWide>()) {
     BasicPoint<IMGWide> at = from;
     if (Holds && sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y) at = IMGHeldAtEdge(at, turned, held);
     int32_t begin = 0;
@@ -149,7 +151,8 @@ void IMGForEachUprightRunOf(const IMGSampling& sampling, const PixelBox& device,
   const int32_t runBegin = begin - (holdsColumn ? 1 : 0);
   int32_t sourceRowAbove = -1;
   IMGWide y = from.y;
-  for (int32_t row = 0; row < device.height(); ++row, y += sampling.stepDown.y) {
+  const int32_t rows = device.height();
+  for (int32_t row = 0; row < rows; ++row, y += sampling.stepDown.y) {
     const bool heldRow = Holds && sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y;
     const IMGWide at = heldRow ? std::clamp<IMGWide>(y, 0, lastY) : y;
     const bool meets = begin < end && at >= 0 && at <= lastY;
@@ -238,7 +241,8 @@ inline std::pair<int32_t, int32_t> IMGWidePixels(IMGFixed from, IMGFixed step, i
 }
 
 // Where each pixel of a run lies in its source row, in bytes. Every row of an upright cell samples the same columns, so
-// worked out for the first row, they leave each later one a load and a store a pixel.
+// worked out for the first row, they leave each later one a load and a store a pixel. Every row of a quarter-turned
+// cell goes down one column, through the same source rows, which are kept as well.
 class IMGColumnOffsets {
  public:
   static constexpr int32_t kMaxPixels = 512;
@@ -259,12 +263,33 @@ class IMGColumnOffsets {
     return offsets_.data();
   }
 
+  // The rows that hold `count` pixels from position `from` on, `step` apart, down one column of `rows`, which are
+  // the same at every call; null when there are more than it holds.
+  template <typename Rows>
+  const uint8_t* const* RowsOf(const Rows& rows, IMGFixed from, IMGFixed step, int32_t count) {
+    if (count > kMaxPixels) return nullptr;
+    if (from != rowsFrom_ || step != rowsStep_ || count > rowCount_) {
+      rowsFrom_ = from;
+      rowsStep_ = step;
+      rowCount_ = count;
+      for (int32_t i = 0; i < count; ++i, from += step) rows_[i] = rows[IMGFixWhole(from)];
+    }
+    return rows_.data();
+  }
+
+  // Where the column of position `x` lies in a row.
+  size_t OffsetOf(IMGFixed x) const { return static_cast<size_t>(x >> kIMGFractionBits) * pixelBytes_; }
+
  private:
   const size_t pixelBytes_;
   IMGFixed from_ = 0;
   IMGFixed step_ = 0;
   int32_t count_ = 0;  // of the offsets known
   std::array<uint32_t, kMaxPixels> offsets_;
+  IMGFixed rowsFrom_ = 0;
+  IMGFixed rowsStep_ = 0;
+  int32_t rowCount_ = 0;  // of the rows known
+  std::array<const uint8_t*, kMaxPixels> rows_;
 };
 
 // A writer that can copy a pixel wide from where it lies.
@@ -273,7 +298,35 @@ concept IMGWidensFrom = requires(Writer write, const uint8_t* pixel) {
   write.WideFrom(pixel);
 };
 
-// `rows[k]` is the k-th source row held. `offsets`, for a writer that copies wide, serves the runs of an upright image.
+// Copies `pixels` pixels wide from where `places` has them, along a row or down a column, and moves `at` past them;
+// false, having done nothing, for a run that goes neither way or that is too long. It is part of the sampling loop.
+template <typename Rows, typename Writer>
+[[gnu::always_inline]] inline bool IMGCopyKnownPixels(const Rows& rows, Writer& write, IMGColumnOffsets& places,
+                                                      BasicPoint<IMGFixed>& at, BasicPoint<IMGFixed> step,
+                                                      int32_t pixels) {
+  if (step.y == 0) {
+    const uint32_t* offset = places.Of(at.x, step.x, pixels);
+    if (!offset) return false;
+    const auto row = rows[IMGFixWhole(at.y)];
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < pixels; ++i) write.WideFrom(row + offset[i]);
+    at.x += step.x * pixels;
+    return true;
+  }
+  if constexpr (std::is_convertible_v<decltype(rows[0]), const uint8_t*>) {
+    const uint8_t* const* held = step.x == 0 ? places.RowsOf(rows, at.y, step.y, pixels) : nullptr;
+    if (!held) return false;
+    const size_t column = places.OffsetOf(at.x);
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < pixels; ++i) write.WideFrom(held[i] + column);
+    at.y += step.y * pixels;
+    return true;
+  }
+  return false;
+}
+
+// `rows[k]` is the k-th source row held. `offsets`, for a writer that copies wide, serves the runs of an upright or a
+// quarter-turned image.
 template <typename Rows, typename Writer>
 void IMGSample(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* offsets = nullptr) {
   BasicPoint<IMGFixed> at = run.from;
@@ -283,27 +336,22 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* off
     write(rows[IMGFixWhole(run.edge->y)], run.edge->x >> kIMGFractionBits);
     --count;
   }
-  // The pixels of the run along its rows, `rowAt` telling which row holds a position: an upright image's run keeps to
-  // one, and may then take its columns from `offsets`.
-  const auto walk = [&](auto rowAt, IMGColumnOffsets* columns) {
+  // The pixels of the run along its rows, `rowAt` telling which row holds a position and `next` moving it by a step: an
+  // upright image's run keeps to one row, and may then take its columns from `offsets`; a quarter-turned one keeps to
+  // one column.
+  const auto walk = [&](auto rowAt, auto next, IMGColumnOffsets* columns) {
     const auto narrow = [&](int32_t pixels) {
 #pragma GCC unroll 4
-      for (int32_t left = pixels; left > 0; --left, at = at + step) write(rowAt(at), at.x >> kIMGFractionBits);
+      for (int32_t left = pixels; left > 0; --left, at = next(at)) write(rowAt(at), at.x >> kIMGFractionBits);
     };
     if constexpr (IMGWidens<Writer, decltype(rows[0])>) {
       const auto [first, end] = IMGWidePixels(at.x, step.x, count, run.columns);
       const auto wide = [&](int32_t pixels) {
         if constexpr (IMGWidensFrom<Writer>) {
-          if (const uint32_t* offset = columns ? columns->Of(at.x, step.x, pixels) : nullptr) {
-            const auto row = rowAt(at);
-#pragma GCC unroll 4
-            for (int32_t i = 0; i < pixels; ++i) write.WideFrom(row + offset[i]);
-            at.x += step.x * pixels;
-            return;
-          }
+          if (columns && IMGCopyKnownPixels(rows, write, *columns, at, step, pixels)) return;
         }
 #pragma GCC unroll 4
-        for (int32_t left = pixels; left > 0; --left, at = at + step) write.Wide(rowAt(at), at.x >> kIMGFractionBits);
+        for (int32_t left = pixels; left > 0; --left, at = next(at)) write.Wide(rowAt(at), at.x >> kIMGFractionBits);
       };
       narrow(first);
       wide(end - first);
@@ -312,11 +360,16 @@ void IMGSample(const IMGRun& run, Rows rows, Writer write, IMGColumnOffsets* off
       narrow(count);
     }
   };
+  const auto rowOf = [rows](BasicPoint<IMGFixed> position) { return rows[IMGFixWhole(position.y)]; };
+  const auto byStep = [step](BasicPoint<IMGFixed> position) { return position + step; };
   if (step.y == 0) {
     const auto row = rows[IMGFixWhole(at.y)];
-    walk([row](BasicPoint<IMGFixed>) { return row; }, offsets);
+    walk([row](BasicPoint<IMGFixed>) { return row; }, byStep, offsets);
+  } else if (step.x == 0) {
+    const auto down = [dy = step.y](BasicPoint<IMGFixed> point) { return BasicPoint<IMGFixed>{point.x, point.y + dy}; };
+    walk(rowOf, down, offsets);
   } else {
-    walk([rows](BasicPoint<IMGFixed> position) { return rows[IMGFixWhole(position.y)]; }, nullptr);
+    walk(rowOf, byStep, nullptr);
   }
   write.Finish();
 }

@@ -290,6 +290,10 @@ uint32_t BandModel::Sample(const DLImage& image, const DLPixmapPlane& plane, DLP
   const int columns[] = {across, plane.width - 1 - down, plane.width - 1 - across, down};
   const int rows[] = {down, across, plane.height - 1 - down, plane.height - 1 - across};
   const int sampleBits = BitsPerPixel(map.colorFormat);
+  if (sampleBits == 24) {
+    const uint8_t* rgb = plane.row(rows[image.quarterTurns]) + columns[image.quarterTurns] * 3;
+    return uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+  }
   const uint32_t value = GetPixel(plane, sampleBits, columns[image.quarterTurns], rows[image.quarterTurns]);
   if (sampleBits == 1) return value * AllOnes(bits_);
   if (sampleBits != 8) return value;

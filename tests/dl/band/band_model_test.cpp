@@ -242,7 +242,9 @@ class RandomScene {
   void DrawImage(PixelBox box) {
     if (box.empty()) box = PixelBox::FromSize(band_.x - 2000, band_.y - 3, 2100, 20);  // Far wider than the band.
     const auto scaled = [&](int size) { return OneIn(3) ? size : OneIn(2) ? Between(1, size) : (size + 2) / 3; };
-    const auto image = MakeRef<DLImage>(pool_, EmptyPixmap(SourceFormat(), box.x0, box.y0, box.width(), box.height()));
+    // Pixels of a word also take an image's RGB samples of three bytes.
+    const ColorFormat samples = format_ == ColorFormat::kRGB8i32 && OneIn(2) ? ColorFormat::kRGB8i24 : SourceFormat();
+    const auto image = MakeRef<DLImage>(pool_, EmptyPixmap(samples, box.x0, box.y0, box.width(), box.height()));
     int width = box.width();
     int height = scaled(box.height());
     if (OneIn(6)) {

@@ -121,6 +121,70 @@ TEST_F(DLFilters, AMaskThatIsStillToBeProducedLimitsAConvertedImage) {
   EXPECT_THAT(std::span(ink.plane[0].data, 2), ElementsAre(7, 255));
 }
 
+// RGB samples of three bytes that would only be copied, one for each pixel of a row, reach a band of 32-bit pixels as
+// they are; turned or enlarged, they are copied into words. Each is painted beside the same samples in words, of which
+// the filter makes a converted copy: scaled, turned, cut by the band and masked.
+TEST_F(DLFilters, RgbSamplesThatNeedNoConversionPaintAsTheirConvertedCopyDoes) {
+  struct Case {
+    PixelBox box;  // The image's rectangle; the band is {0, 0, 39, 3}.
+    int width, height, turns;
+    bool masked;
+  };
+  const Case cases[] = {
+      {{0, 0, 39, 3}, 40, 4, 0, false},   // A sample a pixel.
+      {{-5, 0, 34, 3}, 40, 4, 0, false},  // Cut on the left.
+      {{0, 0, 39, 3}, 20, 2, 0, false},   // Doubled.
+      {{0, 0, 39, 3}, 40, 2, 0, false},   // Rows shown twice.
+      {{0, 0, 39, 3}, 27, 3, 0, false},   // Enlarged by a half.
+      {{0, 0, 39, 3}, 8, 1, 0, false},    // Five pixels a sample.
+      {{0, 0, 39, 3}, 4, 40, 1, false},   // Turned.
+      {{0, 0, 39, 3}, 40, 4, 2, false},   // Upside down.
+      {{0, 0, 39, 3}, 40, 4, 0, true},    // Masked.
+      {{2, 1, 29, 3}, 28, 3, 3, true},
+  };
+  const PixelBox band{0, 0, 39, 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " turns " << c.turns);
+    std::vector<DLOwnedPixmap> painted;
+    painted.reserve(2);
+    for (const ColorFormat samples : {kRGB8i24, kRGB8i32}) {
+      const DLOwnedPixmap& pixels = painted.emplace_back(Raster(kRGB8i32, band, 0xFF));
+      const Ref<DLRenderer> filter = DLColorConvertFilterCreate(
+          DLRenderCreate(context, pixels), Space(DLSpaceType::kOutput, kRGB8i32), Space(DLSpaceType::kBlend), band);
+      ASSERT_TRUE(filter);
+      EXPECT_OK(filter->DLSetColorSpace(Space(DLSpaceType::kSource)));
+      EXPECT_OK(filter->DLSetROP(kRopCopySource));
+
+      const Ref<DLImage> image = MakeRef<DLImage>(pool, Raster(samples, PixelBox::FromSize(0, 0, c.width, c.height)));
+      const DLPixmapPlane& plane = image->pixmap.plane[0];
+      const int pixelBytes = DLSampleBits(samples) / 8;
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          for (int k = 0; k < 3; ++k) plane.row(y)[x * pixelBytes + k] = static_cast<uint8_t>(x * 37 + y * 91 + k * 60);
+        }
+      }
+      image->pixmap.SetBox(c.box);
+      image->quarterTurns = c.turns;
+      if (c.masked) {
+        image->pixmap.AddPlane(DLBitPlane(DLPlaneId::kMask, c.box.width(), c.box.height())).producer =
+            [](DLContext&, const DLPixmapPlane& mask, uint8_t* bits) {
+              for (size_t i = 0; i < mask.size(); ++i) bits[i] = static_cast<uint8_t>(0x5A + i * 3);
+              return DLStatus::kOk;
+            };
+      }
+      EXPECT_OK(filter->DLDrawImage(image));
+    }
+    const uint32_t* words = painted[1].plane[0].wordRow(0);
+    EXPECT_TRUE(
+        std::any_of(words, words + band.width() * band.height(), [](uint32_t word) { return word >> 24 == 0; }));
+    for (int y = band.y0; y <= band.y1; ++y) {
+      EXPECT_TRUE(std::equal(painted[0].plane[0].wordRow(y), painted[0].plane[0].wordRow(y) + band.width(),
+                             painted[1].plane[0].wordRow(y)))
+          << "row " << y;
+    }
+  }
+}
+
 // Going on without the target would leave a plane that lacks tags and passes for complete.
 TEST_F(DLFilters, AGroupThatTheTagTargetRefusesFailsTheReplay) {
   const Ref<DLRecorder> list = DLBuildCreate(context, kK8);

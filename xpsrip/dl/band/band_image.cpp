@@ -62,15 +62,20 @@ DLStatus DLRenderBandBase::DrawSamples(DLRenderPlane& plane, DLPixmapPlane sampl
   // same samples copies them from there.
   const bool inPlace = format_.bits() == 32 && !rows.oneBit() && rop == kRop3Source && !masks.present() &&
                        !plan_.clipMasked && !plan_.stencilled;
+  if (inPlace) {
+    // Without a mask, a clip mask or a stencil, no run has a gate.
+    ForEachRow(window.area, [&](int32_t y) {
+      uint32_t* place = RowOf(plane.plane, y) + window.run.x0;
+      if (const uint32_t* words = rows.NextWords(y, place); words != place) {
+        PaintRun(plane, y, window.run, rop, words, {});
+      }
+    });
+    return DLStatus::kOk;
+  }
   ForEachRow(window.area, [&](int32_t y) {
     const DLBitRow gate = Gate(y, window.run, masks.Row(y, use == DLMaskUse::kInverted), use);
     if (rows.oneBit()) {
       PaintBits(plane, y, window.run, rop, rows.NextBits(), gate);
-    } else if (inPlace) {
-      uint32_t* place = RowOf(plane.plane, y) + window.run.x0;
-      if (const uint32_t* words = rows.NextWords(y, place); words != place) {
-        PaintRun(plane, y, window.run, rop, words, gate);
-      }
     } else {
       PaintRun(plane, y, window.run, rop, rows.NextWords(y), gate);
     }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "xpsrip/dl/band/formats.h"
+#include "xpsrip/dl/pixel_row.h"
 
 namespace inkcount {
 namespace {
@@ -14,10 +15,12 @@ namespace {
 // Pixels that one run of a sample stores at once.
 constexpr int kBurst = 8;
 
-// A pixel of 32 bits from an RGB sample, or from a gray one.
-template <bool Gray>
+// A pixel of 32 bits from a sample of the layout.
+template <DLImageSampleRows::Layout Samples>
 uint32_t SampleWord(const uint8_t* at) {
-  if (Gray) return DLRgbWord(*at, *at, *at);
+  using enum DLImageSampleRows::Layout;
+  if constexpr (Samples == kGray) return DLRgbWord(*at, *at, *at);
+  if constexpr (Samples == kPackedRgb) return DLRgbWord(at[0], at[1], at[2]);
   uint32_t pixel;
   std::memcpy(&pixel, at, sizeof pixel);
   return pixel;
@@ -48,7 +51,10 @@ bool DLImageSampleRows::CanRead(const DLImage& image, const DLPixmapPlane& plane
   const ColorFormat format = image.pixmap.colorFormat;
   const int bits = BitsPerComponent(format);
   if (int64_t{plane.rowBytes} * 8 < int64_t{plane.width} * BitsPerPixel(format)) return false;
-  if (bits == 8) return plane.id == DLPlaneId::kRgb ? BitsPerPixel(format) == 32 : BitsPerPixel(format) >= 8;
+  if (bits == 8 && plane.id == DLPlaneId::kRgb) {
+    return BitsPerPixel(format) == 32 || (BitsPerPixel(format) == 24 && bandBits == 32);
+  }
+  if (bits == 8) return BitsPerPixel(format) >= 8;
   if (bits > 8 || image.quarterTurns != 0 || plane.rowBytes % 4 != 0) return false;
   return bits == 1 || (bits == bandBits && plane.width >= image.pixmap.width);
 }
@@ -60,6 +66,9 @@ DLImageSampleRows::DLImageSampleRows(const DLImageWindow& window, const DLPixmap
       halftoner_(halftoner),
       buffers_(buffers),
       sampleBits_(BitsPerComponent(window.image.pixmap.colorFormat)),
+      layout_(plane.id != DLPlaneId::kRgb                           ? Layout::kGray
+              : BitsPerPixel(window.image.pixmap.colorFormat) == 24 ? Layout::kPackedRgb
+                                                                    : Layout::kPaddedRgb),
       steps_(
           DLImageStepSetup(window.image, plane, sampleBits_ == 8 ? window.skippedColumns() : 0, window.skippedRows())) {
   if (sampleBits_ != 8) return;
@@ -95,13 +104,13 @@ DLBitRow DLImageSampleRows::NextBits() {
 }
 
 const uint32_t* DLImageSampleRows::NextWords(int32_t y, uint32_t* into) {
-  const DLRun run = window_.run;
-  const int bits = halftoner_.bits();
-  const int pixelsPerWord = halftoner_.pixelsPerWord();
-  const int lead = run.x0 % pixelsPerWord;
   const bool fresh = steps_.NextRow();
+  const int bits = halftoner_.bits();
   if (bits == 32) return fresh ? pixels_ = MakePixels(into ? into : buffers_.words) : pixels_;
 
+  const DLRun run = window_.run;
+  const int pixelsPerWord = halftoner_.pixelsPerWord();
+  const int lead = run.x0 % pixelsPerWord;
   if (bits == 8) {
     if (fresh) GatherValues(reinterpret_cast<uint8_t*>(buffers_.words) + lead);
   } else if (sampleBits_ == 8) {
@@ -128,60 +137,63 @@ void DLImageSampleRows::GatherValues(uint8_t* to) const {
 }
 
 const uint32_t* DLImageSampleRows::MakePixels(uint32_t* into) {
+  switch (layout_) {
+    case Layout::kGray: return MakePixelsOf<Layout::kGray>(into);
+    case Layout::kPackedRgb: return MakePixelsOf<Layout::kPackedRgb>(into);
+    case Layout::kPaddedRgb: break;
+  }
+  return MakePixelsOf<Layout::kPaddedRgb>(into);
+}
+
+template <DLImageSampleRows::Layout Samples>
+const uint32_t* DLImageSampleRows::MakePixelsOf(uint32_t* into) {
   const uint8_t* samples = plane_.data + steps_.offset;
   const int32_t* offsets = buffers_.offsets;
   const int count = window_.run.length();
-  if (doubles_ && plane_.id != DLPlaneId::kRgb) {
-    DoublePixels<true>(samples, into);
-  } else if (doubles_) {
-    DoublePixels<false>(samples, into);
-  } else if (runCount_ > 0 && plane_.id != DLPlaneId::kRgb) {
-    RepeatPixels<true>(samples, into);
+  const bool oneToOne = steps_.x.oneToOne() && steps_.x.step == (Samples == Layout::kPaddedRgb ? 4 : 3);
+  if (doubles_) {
+    DoublePixels<Samples>(samples, into);
   } else if (runCount_ > 0) {
-    RepeatPixels<false>(samples, into);
-  } else if (plane_.id != DLPlaneId::kRgb) {
-    std::transform(offsets, offsets + count, into,
-                   [samples](int32_t at) { return DLRgbWord(samples[at], samples[at], samples[at]); });
-  } else if (steps_.x.step == 4 && steps_.x.oneToOne() && reinterpret_cast<uintptr_t>(samples) % 4 == 0) {
+    RepeatPixels<Samples>(samples, into);
+  } else if (Samples == Layout::kPaddedRgb && oneToOne && reinterpret_cast<uintptr_t>(samples) % 4 == 0) {
     return reinterpret_cast<const uint32_t*>(samples);
+  } else if (Samples == Layout::kPackedRgb && oneToOne) {
+    // Reversed straight into the pixels, which a band of 32-bit pixels may have offered as its own row.
+    DLReverseRgb(samples, 3, reinterpret_cast<uint8_t*>(into), 4, count);
   } else {
-    std::transform(offsets, offsets + count, into, [samples](int32_t at) {
-      uint32_t pixel;
-      std::memcpy(&pixel, samples + at, sizeof pixel);
-      return pixel;
-    });
+    std::transform(offsets, offsets + count, into, [samples](int32_t at) { return SampleWord<Samples>(samples + at); });
   }
   return into;
 }
 
 // While a burst fits before the row's end, each run is stored as a whole burst: the pixels past it are written again by
 // the runs that follow. No run is longer than a burst.
-template <bool Gray>
+template <DLImageSampleRows::Layout Samples>
 void DLImageSampleRows::RepeatPixels(const uint8_t* samples, uint32_t* into) const {
   const ptrdiff_t step = steps_.x.step;
   const int32_t* const lengths = buffers_.offsets;
   uint32_t* const end = into + window_.run.length();
   int32_t k = 0;
   for (; k < runCount_ && end - into >= kBurst; ++k, samples += step) {
-    const uint32_t pixel = SampleWord<Gray>(samples);
+    const uint32_t pixel = SampleWord<Samples>(samples);
     for (int j = 0; j < kBurst; ++j) into[j] = pixel;
     into += lengths[k];
   }
-  for (; k < runCount_; ++k, samples += step) into = std::fill_n(into, lengths[k], SampleWord<Gray>(samples));
+  for (; k < runCount_; ++k, samples += step) into = std::fill_n(into, lengths[k], SampleWord<Samples>(samples));
 }
 
 // An image enlarged exactly twice shows each sample on two pixels, after a first that may show on one.
-template <bool Gray>
+template <DLImageSampleRows::Layout Samples>
 void DLImageSampleRows::DoublePixels(const uint8_t* samples, uint32_t* into) const {
   const ptrdiff_t step = steps_.x.step;
   int32_t left = window_.run.length();
   if (startsSingle_) {
-    *into++ = SampleWord<Gray>(samples);
+    *into++ = SampleWord<Samples>(samples);
     samples += step;
     --left;
   }
-  for (; left >= 2; left -= 2, samples += step, into += 2) into[0] = into[1] = SampleWord<Gray>(samples);
-  if (left > 0) *into = SampleWord<Gray>(samples);
+  for (; left >= 2; left -= 2, samples += step, into += 2) into[0] = into[1] = SampleWord<Samples>(samples);
+  if (left > 0) *into = SampleWord<Samples>(samples);
 }
 
 }  // namespace inkcount

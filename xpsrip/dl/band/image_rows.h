@@ -54,13 +54,18 @@ class DLImageSampleRows {
   };
 
   // False for samples that a band of that depth cannot take. Packed samples of 1, 2 or 4 bits are not turned, and those
-  // of 2 or 4 bits must have the band's depth and the image's width.
+  // of 2 or 4 bits must have the band's depth and the image's width. RGB samples of three bytes go only into pixels of
+  // 32 bits.
   static bool CanRead(const DLImage& image, const DLPixmapPlane& plane, int bandBits);
 
   DLImageSampleRows(const DLImageWindow& window, const DLPixmapPlane& plane, const DLHalftoner& halftoner,
                     const Buffers& buffers);
 
   bool oneBit() const { return sampleBits_ == 1; }
+
+  // How the bytes of a sample of 8-bit components make a pixel of 32 bits: one gray byte; red, green and blue, which
+  // the pixel holds the other way round; or the pixel as it is, from a plane of them.
+  enum class Layout { kGray, kPackedRgb, kPaddedRgb };
 
   // Either is called once for each row, as oneBit() says. The words start at the run's first. A band of 32-bit pixels
   // may offer the run's place in its row as `into`, where a row that has to be gathered is then gathered.
@@ -69,9 +74,11 @@ class DLImageSampleRows {
 
  private:
   const uint32_t* MakePixels(uint32_t* into);
-  template <bool Gray>
+  template <Layout Samples>
+  const uint32_t* MakePixelsOf(uint32_t* into);
+  template <Layout Samples>
   void RepeatPixels(const uint8_t* samples, uint32_t* into) const;
-  template <bool Gray>
+  template <Layout Samples>
   void DoublePixels(const uint8_t* samples, uint32_t* into) const;
   void GatherValues(uint8_t* to) const;
 
@@ -80,6 +87,7 @@ class DLImageSampleRows {
   const DLHalftoner& halftoner_;
   const Buffers buffers_;
   const int sampleBits_;
+  const Layout layout_;
   DLImageSteps steps_;
   int32_t runCount_ = 0;       // Pixels of 32 bits are written a run of one sample at a time, when there are any.
   bool doubles_ = false;       // or two pixels for each sample,

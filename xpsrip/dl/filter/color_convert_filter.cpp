@@ -135,6 +135,19 @@ class DLColorConvertFilter final : public DLFilter {
 
   DLStatus ConvertSamples(const DLImage& image, const PixelBox& visible, DLOwnedPixmap& converted);
 
+  // Samples of three bytes that the conversion would only copy, one for each pixel of a row: a band of 32-bit pixels
+  // reverses such a row into its own at once, which spares the image a converted copy of itself. Samples that are
+  // turned or enlarged would be made into pixels one by one, which the copy's words make cheaper.
+  bool PassesAsItIs(const DLImage& image) const {
+    const DLPixmapPlane& first = image.pixmap.plane[0];
+    const DLColorSpace& middle = intermediate_ ? *intermediate_ : *colorSpace();
+    return target().colorFormat() == ColorFormat::kRGB8i32 && image.pixmap.colorFormat == ColorFormat::kRGB8i24 &&
+           image.quarterTurns == 0 && first.width == image.pixmap.width && first.id == DLPlaneId::kRgb && first.data &&
+           !first.producer && colorSpace()->componentCount() == 3 && colorSpace()->bytesPerPixel() == 3 &&
+           DLConversion{*colorSpace(), middle, transform_.get()}.IsCopy() &&
+           DLConversion{middle, *destination_, transform_.get()}.IsCopy();
+  }
+
   const Ref<DLColorSpace> destination_;
   const Ref<DLColorSpace> intermediate_;
   const PixelBox window_;
@@ -149,7 +162,11 @@ DLStatus DLColorConvertFilter::DLDrawImage(Ref<DLImage> image) {
 
   Ref<DLImage> converted = DLImageView(image, pool());
   if (!converted) return DLStatus::kOutOfMemory;
-  RETURN_IF_FAILED(ConvertSamples(*image, visible, converted->pixmap));
+  if (PassesAsItIs(*image)) {
+    converted->pixmap.planeCount = PlaneCount(image->pixmap.colorFormat);
+  } else {
+    RETURN_IF_FAILED(ConvertSamples(*image, visible, converted->pixmap));
+  }
   if (const DLPixmapPlane* mask = image->pixmap.FindPlane(DLPlaneId::kMask)) {
     // A band renderer would take a mask that is still to be produced, and has no data yet, for none.
     PoolBuffer<uint8_t> produced;
