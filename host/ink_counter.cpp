@@ -16,6 +16,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "host/ink_tables.h"
@@ -199,6 +200,54 @@ struct WideSums {
   sums.yellow += LaneTotal(wide.yellow);
   sums.black += LaneTotal(wide.black);
 }
+
+// The lanes of the eight entries of a batch from `first` on that lie below `count`.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LiveLanes(size_t first, size_t count) {
+  const int live = static_cast<int>(std::min<size_t>(count - first, 8));
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(live), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// Adds the products of eight counts of pixels by eight weights of one ink, each below 2^16, to its four lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i AddEight(__m256i sum, __m256i evenTimes, __m256i oddTimes,
+                                                                    __m256i weights) {
+  sum = _mm256_add_epi64(sum, _mm256_mul_epu32(evenTimes, weights));
+  return _mm256_add_epi64(sum, _mm256_mul_epu32(oddTimes, _mm256_srli_epi64(weights, 32)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadLive(const Batch& batch, size_t first, __m256i live) {
+  return _mm256_maskload_epi32(reinterpret_cast<const int*>(&batch[first]), live);
+}
+
+// The weights of eight ink levels, each in the lowest byte of its lane. They are loaded two at a time, from the pair
+// that holds the level, so as to read nothing past the table.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LevelWeights(const DotWeights& table, __m256i levels) {
+  static_assert(sizeof table == sizeof(int) * 128);
+  const __m256i level = _mm256_and_si256(levels, _mm256_set1_epi32(0xFF));
+  const __m256i pairs =
+      _mm256_i32gather_epi32(reinterpret_cast<const int*>(table.data()), _mm256_srli_epi32(level, 1), sizeof(int));
+  const __m256i second = _mm256_slli_epi32(_mm256_and_si256(level, _mm256_set1_epi32(1)), 4);
+  return _mm256_and_si256(_mm256_srlv_epi32(pairs, second), _mm256_set1_epi32(0xFFFF));
+}
+
+// WeighInterpolated eight colours of one tag at a time, with its black weights.
+[[gnu::target("avx2")]] void WeighInterpolatedWide(const DotWeights& blackWeights, const Batch& pixels,
+                                                   const Batch& inks, size_t count, DotSums& sums) {
+  WideSums wide = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  for (size_t i = 0; i < count; i += 8) {
+    // Past the end, no pixels of level 0.
+    const __m256i live = LiveLanes(i, count);
+    const __m256i ink = LoadLive(inks, i, live), times = LoadLive(pixels, i, live);
+    const __m256i oddTimes = _mm256_srli_epi64(times, 32);
+    wide.cyan = AddEight(wide.cyan, times, oddTimes, LevelWeights(DotWeightCyan, ink));
+    wide.magenta = AddEight(wide.magenta, times, oddTimes, LevelWeights(DotWeightMagenta, _mm256_srli_epi32(ink, 8)));
+    wide.yellow = AddEight(wide.yellow, times, oddTimes, LevelWeights(DotWeightYellow, _mm256_srli_epi32(ink, 16)));
+    wide.black = AddEight(wide.black, times, oddTimes, LevelWeights(blackWeights, _mm256_srli_epi32(ink, 24)));
+  }
+  sums.cyan += LaneTotal(wide.cyan);
+  sums.magenta += LaneTotal(wide.magenta);
+  sums.yellow += LaneTotal(wide.yellow);
+  sums.black += LaneTotal(wide.black);
+}
 #else
 bool CanMultiplyWide() { return false; }
 #endif
@@ -348,6 +397,12 @@ class RunScale {
     Batch inks;
     if (!memo_.Asked()) {
       InterpolateTetrahedral(tables, colors_, count, inks);
+#if defined(__x86_64__)
+      // Mixed tags are rare among the colours of photographs.
+      if constexpr (std::is_same_v<Tables, TablesOfOneTag>) {
+        if (wide_) return WeighInterpolatedWide(*tables.blackWeights, pixels_, inks, count, sums_);
+      }
+#endif
       WeighInterpolated(tables, count, inks);
       return;
     }

@@ -60,7 +60,7 @@ TEST(InkCounter, EqualsThePlainCountInEveryMode) {
   }
 }
 
-// Photographs and gradients bring a new colour nearly every pixel, and their dots are summed four colours at a time
+// Photographs and gradients bring a new colour nearly every pixel, and their dots are summed several colours at a time
 // where the processor can: in every mode, with mixed tags and with each tag alone (in rows of whole blocks, which no
 // padding mixes with another tag, so that whole batches are weighed with one tag's tables), on grid points and at the
 // top of each axis, and in batches that end anywhere, both ways must count as the plain count does.
