@@ -154,6 +154,9 @@ void InterpolateTetrahedral(const Tables& tables, const Batch& colors, size_t co
   }
 }
 
+// Spreads the colours over the memo's slots from the highest bits of their products with it.
+constexpr uint32_t kSlotHash = 0x9E3779B1u;
+
 #if defined(__x86_64__)
 bool CanMultiplyWide() { return __builtin_cpu_supports("avx2"); }
 
@@ -214,6 +217,11 @@ struct WideSums {
   return _mm256_add_epi64(sum, _mm256_mul_epu32(oddTimes, _mm256_srli_epi64(weights, 32)));
 }
 
+// A bit for each lane of 32 bits whose highest bit is set, from the lowest lane up.
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t LanesOf(__m256i mask) {
+  return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
+}
+
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadLive(const Batch& batch, size_t first, __m256i live) {
   return _mm256_maskload_epi32(reinterpret_cast<const int*>(&batch[first]), live);
 }
@@ -248,6 +256,40 @@ struct WideSums {
   sums.yellow += LaneTotal(wide.yellow);
   sums.black += LaneTotal(wide.black);
 }
+
+// Adds the weights of the colours that the memo holds, eight colours at a time, and lists the others in `missed`; gives
+// each colour its slot. Returns how many were missed.
+[[gnu::target("avx2")]] size_t AddHeldWeightsWide(const InkWeightMemo& memo, const Batch& colors, const Batch& pixels,
+                                                  size_t count, Batch& slots, Batch& missed, DotSums& sums) {
+  const auto* heldColors = reinterpret_cast<const int*>(memo.colors.data());
+  const auto* heldWeights = reinterpret_cast<const long long*>(memo.weights.data());
+  WideSums wide = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  size_t misses = 0;
+  for (size_t i = 0; i < count; i += 8) {
+    const __m256i live = LiveLanes(i, count);
+    const __m256i color = LoadLive(colors, i, live), times = LoadLive(pixels, i, live);
+    const __m256i slot = _mm256_srli_epi32(_mm256_mullo_epi32(color, _mm256_set1_epi32(static_cast<int>(kSlotHash))),
+                                           32 - InkWeightMemo::kSlotBits);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(&slots[i]), slot);
+    const __m256i held = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_i32gather_epi32(heldColors, slot, 4), color), live);
+    for (uint32_t lanes = LanesOf(live) & ~LanesOf(held); lanes != 0; lanes &= lanes - 1) {
+      missed[misses++] = static_cast<uint32_t>(i + std::countr_zero(lanes));
+    }
+    // A missed colour weighs nothing here.
+    const __m128i lowHeld = _mm256_castsi256_si128(held), highHeld = _mm256_extracti128_si256(held, 1);
+    const __m256i low = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), heldWeights, _mm256_castsi256_si128(slot),
+                                                    _mm256_cvtepi32_epi64(lowHeld), 8);
+    const __m256i high = _mm256_mask_i32gather_epi64(
+        _mm256_setzero_si256(), heldWeights, _mm256_extracti128_si256(slot, 1), _mm256_cvtepi32_epi64(highHeld), 8);
+    AddFour(wide, _mm256_castsi256_si128(times), low);
+    AddFour(wide, _mm256_extracti128_si256(times, 1), high);
+  }
+  sums.cyan += LaneTotal(wide.cyan);
+  sums.magenta += LaneTotal(wide.magenta);
+  sums.yellow += LaneTotal(wide.yellow);
+  sums.black += LaneTotal(wide.black);
+  return misses;
+}
 #else
 bool CanMultiplyWide() { return false; }
 #endif
@@ -257,7 +299,7 @@ class WeightMemo {
  public:
   explicit WeightMemo(InkWeightMemo& memo) : memo_(memo) {}
 
-  static uint32_t SlotOf(Pixel color) { return color * 0x9E3779B1u >> (32 - InkWeightMemo::kSlotBits); }
+  static uint32_t SlotOf(Pixel color) { return color * kSlotHash >> (32 - InkWeightMemo::kSlotBits); }
 
   // Forgets what was weighed with other tables.
   void Serve(CountMode mode) {
@@ -270,6 +312,7 @@ class WeightMemo {
   }
 
   bool Holds(uint32_t slot, Pixel color) const { return memo_.colors[slot] == color; }
+  const InkWeightMemo& memo() const { return memo_; }
   PackedWeights weights(uint32_t slot) const { return memo_.weights[slot]; }
 
   // Returns whether the slot held another colour.
@@ -390,6 +433,20 @@ class RunScale {
     return misses;
   }
 
+  // Interpolates the colours that the memo missed, which keeps their weights, and gives those in the order missed.
+  template <typename Tables>
+  void WeighMissed(const Tables& tables, size_t count, size_t misses, const Batch& slots, const Batch& missed,
+                   const Batch& missedColors, WeightBatch& missedWeights) {
+    Batch inks;
+    InterpolateTetrahedral(tables, missedColors, misses, inks);
+    size_t colorsMissed = 0;
+    for (size_t j = 0; j < misses; ++j) {
+      missedWeights[j] = PackWeights(tables, missedColors[j], inks[j]);
+      colorsMissed += memo_.Keep(slots[missed[j]], missedColors[j], missedWeights[j]);
+    }
+    memo_.Answered(colorsMissed, count);
+  }
+
   // Photographs hardly repeat a colour; the memo rests there, and costs next to nothing. The way without it is kept
   // apart, whole, since mixing the two ways slows both.
   template <typename Tables>
@@ -408,18 +465,21 @@ class RunScale {
     }
     Batch slots, missed, missedColors;
     WeightBatch weights;
-    const size_t misses = LookUp(count, slots, missed, missedColors, weights);
-    InterpolateTetrahedral(tables, missedColors, misses, inks);
-    size_t colorsMissed = 0;
-    for (size_t j = 0; j < misses; ++j) {
-      const PackedWeights packed = PackWeights(tables, missedColors[j], inks[j]);
-      weights[missed[j]] = packed;
-      colorsMissed += memo_.Keep(slots[missed[j]], missedColors[j], packed);
-    }
-    memo_.Answered(colorsMissed, count);
 #if defined(__x86_64__)
-    if (wide_) return AddWeightsWide(pixels_, weights, count, sums_);
+    // What the memo holds is added as it is found, the rest once it is weighed.
+    if (wide_) {
+      const size_t misses = AddHeldWeightsWide(memo_.memo(), colors_, pixels_, count, slots, missed, sums_);
+      for (size_t j = 0; j < misses; ++j) missedColors[j] = colors_[missed[j]];
+      WeighMissed(tables, count, misses, slots, missed, missedColors, weights);
+      // The missed colours' pixels take the place of their indices, which are no longer needed.
+      for (size_t j = 0; j < misses; ++j) missed[j] = pixels_[missed[j]];
+      return AddWeightsWide(missed, weights, misses, sums_);
+    }
 #endif
+    const size_t misses = LookUp(count, slots, missed, missedColors, weights);
+    WeightBatch missedWeights;
+    WeighMissed(tables, count, misses, slots, missed, missedColors, missedWeights);
+    for (size_t j = 0; j < misses; ++j) weights[missed[j]] = missedWeights[j];
     DotSums sums = sums_;  // A copy can stay in registers.
     for (size_t i = 0; i < count; ++i) {
       const uint64_t pixels = pixels_[i];

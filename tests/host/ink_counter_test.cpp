@@ -107,14 +107,19 @@ TEST(InkCounter, RemembersWeightsOnlyForTheTablesThatMadeThem) {
   pixels.resize(pixels.size() / 400 * 400);
   const BitmapDesc bitmap = Describe(pixels, 400);
 
-  InkCounters reused{12};
-  for (const int number : {13, 14, 15, 16, 17, 18, 19, 20, 21, 1, 13, 19, 19}) {
-    const auto mode = static_cast<CountMode>(number);
-    const InkCounters before = reused;
-    const uint64_t inked = CountInkDots(mode, reused, bitmap);
-    const std::array<uint64_t, 5> added = {reused.cyan - before.cyan, reused.magenta - before.magenta,
-                                           reused.yellow - before.yellow, reused.black - before.black, inked};
-    EXPECT_EQ(added, Count(PlainCount, mode, bitmap, 12)) << "mode " << number;
+  // The weights it holds are summed four or eight colours at a time where the processor can; both ways must agree.
+  for (const bool wide : {true, false}) {
+    InkCounters reused{12};
+    reused.memo.wide = wide;
+    for (const int number : {13, 14, 15, 16, 17, 18, 19, 20, 21, 1, 13, 19, 19}) {
+      const auto mode = static_cast<CountMode>(number);
+      const InkCounters before = reused;
+      const uint64_t inked = CountInkDots(mode, reused, bitmap);
+      const std::array<uint64_t, 5> added = {reused.cyan - before.cyan, reused.magenta - before.magenta,
+                                             reused.yellow - before.yellow, reused.black - before.black, inked};
+      EXPECT_EQ(added, Count(PlainCount, mode, bitmap, 12))
+          << "mode " << number << (wide ? ", many at a time" : ", one by one");
+    }
   }
 
   // Paper between text puts colours that count nothing on the scale beside text alone; black of an image, counted
