@@ -109,15 +109,39 @@ PackedWeights PackWeights(const Tables& tables, Pixel color, uint32_t inks) {
          weight(DotWeightYellow, inks >> 16 & 0xFF) << 32 | weight(tables.BlackWeights(color), inks >> 24) << 48;
 }
 
+// The four corners of each colour's tetrahedron: `cell` bytes into the table, then as many more as the lowest 16 bits
+// of `largest` and of `largerTwo` give, then the far corner of the cell.
+using Corners = std::array<Batch, 4>;
+constexpr uint32_t kCornerStrideBits = 16;
+constexpr uint32_t kFarCorner = ColorLutDesc::kStrideRed + ColorLutDesc::kStrideGreen + ColorLutDesc::kStrideBlue;
+
+#if defined(__x86_64__)
+void LoadCornersWide(const uint8_t* lut, const Batch& cell, const Batch& largest, const Batch& largerTwo, size_t count,
+                     Corners& corners);
+#endif
+
+// Returns whether it could load them eight at a time, from a batch of one tag where the processor can.
+template <typename Tables>
+bool LoadedCornersWide(const Tables& tables, bool wide, const Batch& cell, const Batch& largest, const Batch& largerTwo,
+                       size_t count, Corners& corners) {
+#if defined(__x86_64__)
+  if constexpr (std::is_same_v<Tables, TablesOfOneTag>) {
+    if (wide) LoadCornersWide(tables.lut, cell, largest, largerTwo, count, corners);
+    return wide;
+  }
+#endif
+  return false;
+}
+
 // The tetrahedron that holds a colour runs from the cell's near corner along the axis of the largest fraction, then of
 // the middle one, then of the smallest, to the far corner. Packing each axis's stride under its fraction sorts both at
 // once, without a branch; which way a tie falls does not matter, since the corner between equal fractions has weight 0.
 // The corner before the far one lies the two larger fractions' strides from the near one, whose sum is kept with the
 // sum of those fractions above it. The inks come out as the tables hold them, cyan in the lowest byte.
 template <typename Tables>
-void InterpolateTetrahedral(const Tables& tables, const Batch& colors, size_t count, Batch& inks) {
+void InterpolateTetrahedral(const Tables& tables, bool wide, const Batch& colors, size_t count, Batch& inks) {
   using Lut = ColorLutDesc;
-  constexpr uint32_t kFraction = Lut::kGridStep - 1, kStrideBits = 16, kStride = (1 << kStrideBits) - 1;
+  constexpr uint32_t kFraction = Lut::kGridStep - 1, kStrideBits = kCornerStrideBits, kStride = (1 << kStrideBits) - 1;
   Batch cell, largest, largerTwo, smallest;
   for (size_t i = 0; i < count; ++i) {
     const uint32_t red = Red(colors[i]), green = Green(colors[i]), blue = Blue(colors[i]);
@@ -131,13 +155,15 @@ void InterpolateTetrahedral(const Tables& tables, const Batch& colors, size_t co
               (blue >> Lut::kShift) * Lut::kStrideBlue;
   }
 
-  std::array<Batch, 4> corners;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* near = tables.Lut(colors[i]) + cell[i];
-    corners[0][i] = LoadUnaligned<uint32_t>(near);
-    corners[1][i] = LoadUnaligned<uint32_t>(near + (largest[i] & kStride));
-    corners[2][i] = LoadUnaligned<uint32_t>(near + (largerTwo[i] & kStride));
-    corners[3][i] = LoadUnaligned<uint32_t>(near + Lut::kStrideRed + Lut::kStrideGreen + Lut::kStrideBlue);
+  Corners corners;
+  if (!LoadedCornersWide(tables, wide, cell, largest, largerTwo, count, corners)) {
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* near = tables.Lut(colors[i]) + cell[i];
+      corners[0][i] = LoadUnaligned<uint32_t>(near);
+      corners[1][i] = LoadUnaligned<uint32_t>(near + (largest[i] & kStride));
+      corners[2][i] = LoadUnaligned<uint32_t>(near + (largerTwo[i] & kStride));
+      corners[3][i] = LoadUnaligned<uint32_t>(near + kFarCorner);
+    }
   }
 
   for (size_t i = 0; i < count; ++i) {
@@ -224,6 +250,24 @@ struct WideSums {
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadLive(const Batch& batch, size_t first, __m256i live) {
   return _mm256_maskload_epi32(reinterpret_cast<const int*>(&batch[first]), live);
+}
+
+// Past the end of the batch, all four are the first corner of the table.
+[[gnu::target("avx2")]] void LoadCornersWide(const uint8_t* lut, const Batch& cell, const Batch& largest,
+                                             const Batch& largerTwo, size_t count, Corners& corners) {
+  const auto* table = reinterpret_cast<const int*>(lut);
+  const __m256i stride = _mm256_set1_epi32((1 << kCornerStrideBits) - 1);
+  for (size_t i = 0; i < count; i += 8) {
+    const __m256i live = LiveLanes(i, count), near = LoadLive(cell, i, live);
+    const __m256i at[] = {near, _mm256_add_epi32(near, _mm256_and_si256(LoadLive(largest, i, live), stride)),
+                          _mm256_add_epi32(near, _mm256_and_si256(LoadLive(largerTwo, i, live), stride)),
+                          _mm256_add_epi32(near, _mm256_and_si256(_mm256_set1_epi32(kFarCorner), live))};
+    static_assert(std::size(at) == std::tuple_size_v<Corners>);
+    for (size_t corner = 0; corner < std::size(at); ++corner) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(&corners[corner][i]),
+                          _mm256_i32gather_epi32(table, at[corner], 1));
+    }
+  }
 }
 
 // The weights of eight ink levels, each in the lowest byte of its lane. They are loaded two at a time, from the pair
@@ -438,7 +482,7 @@ class RunScale {
   void WeighMissed(const Tables& tables, size_t count, size_t misses, const Batch& slots, const Batch& missed,
                    const Batch& missedColors, WeightBatch& missedWeights) {
     Batch inks;
-    InterpolateTetrahedral(tables, missedColors, misses, inks);
+    InterpolateTetrahedral(tables, wide_, missedColors, misses, inks);
     size_t colorsMissed = 0;
     for (size_t j = 0; j < misses; ++j) {
       missedWeights[j] = PackWeights(tables, missedColors[j], inks[j]);
@@ -453,7 +497,7 @@ class RunScale {
   void WeighColor(const Tables& tables, size_t count) {
     Batch inks;
     if (!memo_.Asked()) {
-      InterpolateTetrahedral(tables, colors_, count, inks);
+      InterpolateTetrahedral(tables, wide_, colors_, count, inks);
 #if defined(__x86_64__)
       // Mixed tags are rare among the colours of photographs.
       if constexpr (std::is_same_v<Tables, TablesOfOneTag>) {
