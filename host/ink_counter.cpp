@@ -334,8 +334,42 @@ struct WideSums {
   sums.black += LaneTotal(wide.black);
   return misses;
 }
+
+bool CanPackWide() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"); }
+
+// Lists the runs of a block that end where `ends` has bits, as the colours that end them and their lengths times
+// `times`, eight pixels at a time: the pixels that end runs are packed to the front of each eight, and each run is as
+// long as from the end before it. Every eight pixels that hold an end store eight entries, of which those past the runs
+// are overwritten by the next eight or left beyond the count returned.
+[[gnu::target("avx2,bmi2")]] size_t PackRunsWide(const uint8_t* block, uint64_t ends, Pixel kept, Pixel tag,
+                                                 uint32_t times, uint32_t* colors, uint32_t* pixels) {
+  constexpr uint64_t kEveryByte = 0x0101010101010101, kLanes = 0x0706050403020100;
+  const __m256i keptBits = _mm256_set1_epi32(static_cast<int>(kept)),
+                tagBits = _mm256_set1_epi32(static_cast<int>(tag));
+  const __m256i laneBefore = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6),
+                timesEach = _mm256_set1_epi32(static_cast<int>(times));
+  __m256i previous = _mm256_set1_epi32(-1);  // The end of the run before, in every lane.
+  size_t count = 0;
+  for (int first = 0; first < kBlockPixels; first += 8) {
+    const auto group = static_cast<uint32_t>(ends >> first & 0xFF);
+    if (group == 0) continue;
+    const uint64_t lanes = _pext_u64(kLanes, _pdep_u64(group, kEveryByte) * 0xFF);
+    const __m256i lane = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(lanes)));
+    const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + first * sizeof(Pixel)));
+    const __m256i color = _mm256_or_si256(_mm256_and_si256(eight, keptBits), tagBits);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colors + count), _mm256_permutevar8x32_epi32(color, lane));
+    const __m256i end = _mm256_add_epi32(lane, _mm256_set1_epi32(first));
+    const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(end, laneBefore), previous, 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + count),
+                        _mm256_mullo_epi32(_mm256_sub_epi32(end, before), timesEach));
+    count += std::popcount(group);
+    previous = _mm256_set1_epi32(first + std::bit_width(group) - 1);
+  }
+  return count;
+}
 #else
 bool CanMultiplyWide() { return false; }
+bool CanPackWide() { return false; }
 #endif
 
 // The memo's slots: a colour has one, which it shares with others.
@@ -404,6 +438,7 @@ class RunScale {
       : tables_(SelectTables(mode)),
         mono_(IsMono(mode)),
         wide_(memo.wide && CanMultiplyWide()),
+        packWide_(memo.wide && CanPackWide()),
         sums_(sums),
         memo_(memo) {
     if (!mono_) memo_.Serve(mode);
@@ -416,6 +451,18 @@ class RunScale {
   void AddReserved(Pixel color, uint32_t pixels) {
     colors_[count_] = color;
     pixels_[count_++] = pixels;
+  }
+
+  // Whether AddReservedRuns can take many runs at once.
+  bool PacksRuns() const { return packWide_; }
+
+  // The runs of a block that end where `ends` has bits, keeping only the bits of `kept` and adding `tag`. It may write
+  // a whole block of entries, whatever the runs.
+  void AddReservedRuns([[maybe_unused]] const uint8_t* block, [[maybe_unused]] uint64_t ends,
+                       [[maybe_unused]] Pixel kept, [[maybe_unused]] Pixel tag, [[maybe_unused]] uint32_t times) {
+#if defined(__x86_64__)
+    count_ += PackRunsWide(block, ends, kept, tag, times, &colors_[count_], &pixels_[count_]);
+#endif
   }
 
   // Each pixel of a block as a run of its own, keeping only the bits of `kept` and adding `tag`.
@@ -550,7 +597,8 @@ class RunScale {
 
   const InkTables tables_;
   const bool mono_;
-  const bool wide_;  // Whether four sums can be multiplied at once.
+  const bool wide_;      // Whether four sums can be multiplied at once.
+  const bool packWide_;  // Whether runs can be taken apart eight pixels at a time.
   DotSums& sums_;
   size_t count_ = 0;
   Batch colors_;
@@ -630,12 +678,16 @@ class BlockCounter {
   template <bool kRetagged>
   void AddRuns(const uint8_t* block, Pixel tag, uint32_t times) {
     constexpr int kMostRuns = 40;
+    // Fewer runs are taken apart one by one for less than eight pixels at a time cost.
+    constexpr int kFewestPacked = 16;
     constexpr Pixel kKept = kRetagged ? kColorBits : ~Pixel{0};
     scale_.Reserve(kBlockPixels + 1);
     scale_.AddReserved(color_, std::exchange(colorCount_, 0));
     uint64_t ends = RunEnds(block, kKept);
-    if (std::popcount(ends) > kMostRuns) {
+    if (const int runs = std::popcount(ends); runs > kMostRuns) {
       scale_.AddReservedPixels(block, kKept, tag, times);
+    } else if (runs >= kFewestPacked && scale_.PacksRuns()) {
+      scale_.AddReservedRuns(block, ends, kKept, tag, times);
     } else {
       for (int previous = -1; ends != 0; ends &= ends - 1) {
         const int end = std::countr_zero(ends);
