@@ -677,16 +677,17 @@ class BlockCounter {
   // would stall every load.
   template <bool kRetagged>
   void AddRuns(const uint8_t* block, Pixel tag, uint32_t times) {
-    constexpr int kMostRuns = 40;
-    // Fewer runs are taken apart one by one for less than eight pixels at a time cost.
-    constexpr int kFewestPacked = 16;
+    // Taken apart eight pixels at a time, a block costs nearly the same however many runs it holds, so its pixels are
+    // weighed one by one only where hardly any two neighbours are equal. Fewer runs cost less taken one by one.
+    constexpr int kMostRuns = 40, kMostRunsPacked = 56, kFewestPacked = 16;
     constexpr Pixel kKept = kRetagged ? kColorBits : ~Pixel{0};
     scale_.Reserve(kBlockPixels + 1);
     scale_.AddReserved(color_, std::exchange(colorCount_, 0));
     uint64_t ends = RunEnds(block, kKept);
-    if (const int runs = std::popcount(ends); runs > kMostRuns) {
+    const bool packs = scale_.PacksRuns();
+    if (const int runs = std::popcount(ends); runs > (packs ? kMostRunsPacked : kMostRuns)) {
       scale_.AddReservedPixels(block, kKept, tag, times);
-    } else if (runs >= kFewestPacked && scale_.PacksRuns()) {
+    } else if (runs >= kFewestPacked && packs) {
       scale_.AddReservedRuns(block, ends, kKept, tag, times);
     } else {
       for (int previous = -1; ends != 0; ends &= ends - 1) {
