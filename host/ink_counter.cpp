@@ -184,7 +184,7 @@ void InterpolateTetrahedral(const Tables& tables, bool wide, const Batch& colors
 constexpr uint32_t kSlotHash = 0x9E3779B1u;
 
 #if defined(__x86_64__)
-bool CanMultiplyWide() { return __builtin_cpu_supports("avx2"); }
+bool CanWorkWide() { return __builtin_cpu_supports("avx2"); }
 
 // The four sums, one in each 64-bit lane of its own vector.
 struct WideSums {
@@ -335,41 +335,50 @@ struct WideSums {
   return misses;
 }
 
-bool CanPackWide() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"); }
+// By the bits of the eight pixels that end runs: the numbers of those pixels from the lowest up, a byte each from the
+// lowest, as vector lanes take them.
+constexpr std::array<uint64_t, 256> kLanesEnding = [] {
+  std::array<uint64_t, 256> lanes{};
+  for (uint32_t ends = 0; ends < lanes.size(); ++ends) {
+    int packed = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      if (ends >> lane & 1) lanes[ends] |= uint64_t(lane) << 8 * packed++;
+    }
+  }
+  return lanes;
+}();
 
 // Lists the runs of a block that end where `ends` has bits, as the colours that end them and their lengths times
 // `times`, eight pixels at a time: the pixels that end runs are packed to the front of each eight, and each run is as
 // long as from the end before it. Every eight pixels that hold an end store eight entries, of which those past the runs
 // are overwritten by the next eight or left beyond the count returned.
-[[gnu::target("avx2,bmi2")]] size_t PackRunsWide(const uint8_t* block, uint64_t ends, Pixel kept, Pixel tag,
-                                                 uint32_t times, uint32_t* colors, uint32_t* pixels) {
-  constexpr uint64_t kEveryByte = 0x0101010101010101, kLanes = 0x0706050403020100;
+[[gnu::target("avx2")]] size_t PackRunsWide(const uint8_t* block, uint64_t ends, Pixel kept, Pixel tag, uint32_t times,
+                                            uint32_t* colors, uint32_t* pixels) {
   const __m256i keptBits = _mm256_set1_epi32(static_cast<int>(kept)),
                 tagBits = _mm256_set1_epi32(static_cast<int>(tag));
-  const __m256i laneBefore = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6),
-                timesEach = _mm256_set1_epi32(static_cast<int>(times));
+  const __m256i laneBefore = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6), eight = _mm256_set1_epi32(8);
+  const __m256i timesEach = _mm256_set1_epi32(static_cast<int>(times));
   __m256i previous = _mm256_set1_epi32(-1);  // The end of the run before, in every lane.
+  __m256i first = _mm256_setzero_si256();    // The first pixel of the eight, in every lane.
   size_t count = 0;
-  for (int first = 0; first < kBlockPixels; first += 8) {
-    const auto group = static_cast<uint32_t>(ends >> first & 0xFF);
+  for (int x = 0; x < kBlockPixels; x += 8, first = _mm256_add_epi32(first, eight)) {
+    const auto group = static_cast<uint32_t>(ends >> x & 0xFF);
     if (group == 0) continue;
-    const uint64_t lanes = _pext_u64(kLanes, _pdep_u64(group, kEveryByte) * 0xFF);
-    const __m256i lane = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(lanes)));
-    const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + first * sizeof(Pixel)));
-    const __m256i color = _mm256_or_si256(_mm256_and_si256(eight, keptBits), tagBits);
+    const __m256i lane = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kLanesEnding[group])));
+    const __m256i pixel = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + x * sizeof(Pixel)));
+    const __m256i color = _mm256_or_si256(_mm256_and_si256(pixel, keptBits), tagBits);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(colors + count), _mm256_permutevar8x32_epi32(color, lane));
-    const __m256i end = _mm256_add_epi32(lane, _mm256_set1_epi32(first));
+    const __m256i end = _mm256_add_epi32(lane, first);
     const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(end, laneBefore), previous, 1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + count),
                         _mm256_mullo_epi32(_mm256_sub_epi32(end, before), timesEach));
     count += std::popcount(group);
-    previous = _mm256_set1_epi32(first + std::bit_width(group) - 1);
+    previous = _mm256_set1_epi32(x + std::bit_width(group) - 1);
   }
   return count;
 }
 #else
-bool CanMultiplyWide() { return false; }
-bool CanPackWide() { return false; }
+bool CanWorkWide() { return false; }
 #endif
 
 // The memo's slots: a colour has one, which it shares with others.
@@ -435,12 +444,7 @@ class WeightMemo {
 class RunScale {
  public:
   RunScale(CountMode mode, DotSums& sums, InkWeightMemo& memo)
-      : tables_(SelectTables(mode)),
-        mono_(IsMono(mode)),
-        wide_(memo.wide && CanMultiplyWide()),
-        packWide_(memo.wide && CanPackWide()),
-        sums_(sums),
-        memo_(memo) {
+      : tables_(SelectTables(mode)), mono_(IsMono(mode)), wide_(memo.wide && CanWorkWide()), sums_(sums), memo_(memo) {
     if (!mono_) memo_.Serve(mode);
   }
 
@@ -454,7 +458,7 @@ class RunScale {
   }
 
   // Whether AddReservedRuns can take many runs at once.
-  bool PacksRuns() const { return packWide_; }
+  bool PacksRuns() const { return wide_; }
 
   // The runs of a block that end where `ends` has bits, keeping only the bits of `kept` and adding `tag`. It may write
   // a whole block of entries, whatever the runs.
@@ -597,8 +601,7 @@ class RunScale {
 
   const InkTables tables_;
   const bool mono_;
-  const bool wide_;      // Whether four sums can be multiplied at once.
-  const bool packWide_;  // Whether runs can be taken apart eight pixels at a time.
+  const bool wide_;  // Whether the processor can take many colours and runs at once.
   DotSums& sums_;
   size_t count_ = 0;
   Batch colors_;
@@ -679,7 +682,7 @@ class BlockCounter {
   void AddRuns(const uint8_t* block, Pixel tag, uint32_t times) {
     // Taken apart eight pixels at a time, a block costs nearly the same however many runs it holds, so its pixels are
     // weighed one by one only where hardly any two neighbours are equal. Fewer runs cost less taken one by one.
-    constexpr int kMostRuns = 40, kMostRunsPacked = 56, kFewestPacked = 16;
+    constexpr int kMostRuns = 40, kMostRunsPacked = 56, kFewestPacked = 12;
     constexpr Pixel kKept = kRetagged ? kColorBits : ~Pixel{0};
     scale_.Reserve(kBlockPixels + 1);
     scale_.AddReserved(color_, std::exchange(colorCount_, 0));
