@@ -232,8 +232,8 @@ struct WideSums {
 
 // The lanes of the eight entries of a batch from `first` on that lie below `count`.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i LiveLanes(size_t first, size_t count) {
-  const int live = static_cast<int>(std::min<size_t>(count - first, 8));
-  return _mm256_cmpgt_epi32(_mm256_set1_epi32(live), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(count - first)),
+                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
 // Adds the products of eight counts of pixels by eight weights of one ink, each below 2^16, to its four lanes.
