@@ -252,7 +252,8 @@ struct WideSums {
   return _mm256_maskload_epi32(reinterpret_cast<const int*>(&batch[first]), live);
 }
 
-// Past the end of the batch, all four are the first corner of the table.
+// Loads the corners of colours that share one table, eight colours at a time. Past the end of the batch, all four are
+// the first corner of the table.
 [[gnu::target("avx2")]] void LoadCornersWide(const uint8_t* lut, const Batch& cell, const Batch& largest,
                                              const Batch& largerTwo, size_t count, Corners& corners) {
   const auto* table = reinterpret_cast<const int*>(lut);
