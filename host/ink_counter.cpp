@@ -16,6 +16,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "host/ink_tables.h"
@@ -108,15 +109,39 @@ PackedWeights PackWeights(const Tables& tables, Pixel color, uint32_t inks) {
          weight(DotWeightYellow, inks >> 16 & 0xFF) << 32 | weight(tables.BlackWeights(color), inks >> 24) << 48;
 }
 
+// The four corners of each colour's tetrahedron: `cell` bytes into the table, then as many more as the lowest 16 bits
+// of `largest` and of `largerTwo` give, then the far corner of the cell.
+using Corners = std::array<Batch, 4>;
+constexpr uint32_t kCornerStrideBits = 16;
+constexpr uint32_t kFarCorner = ColorLutDesc::kStrideRed + ColorLutDesc::kStrideGreen + ColorLutDesc::kStrideBlue;
+
+#if defined(__x86_64__)
+void LoadCornersWide(const uint8_t* lut, const Batch& cell, const Batch& largest, const Batch& largerTwo, size_t count,
+                     Corners& corners);
+#endif
+
+// Returns whether it could load them eight at a time, from a batch of one tag where the processor can.
+template <typename Tables>
+bool LoadedCornersWide(const Tables& tables, bool wide, const Batch& cell, const Batch& largest, const Batch& largerTwo,
+                       size_t count, Corners& corners) {
+#if defined(__x86_64__)
+  if constexpr (std::is_same_v<Tables, TablesOfOneTag>) {
+    if (wide) LoadCornersWide(tables.lut, cell, largest, largerTwo, count, corners);
+    return wide;
+  }
+#endif
+  return false;
+}
+
 // The tetrahedron that holds a colour runs from the cell's near corner along the axis of the largest fraction, then of
 // the middle one, then of the smallest, to the far corner. Packing each axis's stride under its fraction sorts both at
 // once, without a branch; which way a tie falls does not matter, since the corner between equal fractions has weight 0.
 // The corner before the far one lies the two larger fractions' strides from the near one, whose sum is kept with the
 // sum of those fractions above it. The inks come out as the tables hold them, cyan in the lowest byte.
 template <typename Tables>
-void InterpolateTetrahedral(const Tables& tables, const Batch& colors, size_t count, Batch& inks) {
+void InterpolateTetrahedral(const Tables& tables, bool wide, const Batch& colors, size_t count, Batch& inks) {
   using Lut = ColorLutDesc;
-  constexpr uint32_t kFraction = Lut::kGridStep - 1, kStrideBits = 16, kStride = (1 << kStrideBits) - 1;
+  constexpr uint32_t kFraction = Lut::kGridStep - 1, kStrideBits = kCornerStrideBits, kStride = (1 << kStrideBits) - 1;
   Batch cell, largest, largerTwo, smallest;
   for (size_t i = 0; i < count; ++i) {
     const uint32_t red = Red(colors[i]), green = Green(colors[i]), blue = Blue(colors[i]);
@@ -130,13 +155,15 @@ void InterpolateTetrahedral(const Tables& tables, const Batch& colors, size_t co
               (blue >> Lut::kShift) * Lut::kStrideBlue;
   }
 
-  std::array<Batch, 4> corners;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* near = tables.Lut(colors[i]) + cell[i];
-    corners[0][i] = LoadUnaligned<uint32_t>(near);
-    corners[1][i] = LoadUnaligned<uint32_t>(near + (largest[i] & kStride));
-    corners[2][i] = LoadUnaligned<uint32_t>(near + (largerTwo[i] & kStride));
-    corners[3][i] = LoadUnaligned<uint32_t>(near + Lut::kStrideRed + Lut::kStrideGreen + Lut::kStrideBlue);
+  Corners corners;
+  if (!LoadedCornersWide(tables, wide, cell, largest, largerTwo, count, corners)) {
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* near = tables.Lut(colors[i]) + cell[i];
+      corners[0][i] = LoadUnaligned<uint32_t>(near);
+      corners[1][i] = LoadUnaligned<uint32_t>(near + (largest[i] & kStride));
+      corners[2][i] = LoadUnaligned<uint32_t>(near + (largerTwo[i] & kStride));
+      corners[3][i] = LoadUnaligned<uint32_t>(near + kFarCorner);
+    }
   }
 
   for (size_t i = 0; i < count; ++i) {
@@ -153,8 +180,11 @@ void InterpolateTetrahedral(const Tables& tables, const Batch& colors, size_t co
   }
 }
 
+// Spreads the colours over the memo's slots from the highest bits of their products with it.
+constexpr uint32_t kSlotHash = 0x9E3779B1u;
+
 #if defined(__x86_64__)
-bool CanMultiplyWide() { return __builtin_cpu_supports("avx2"); }
+bool CanWorkWide() { return __builtin_cpu_supports("avx2"); }
 
 // The four sums, one in each 64-bit lane of its own vector.
 struct WideSums {
@@ -199,8 +229,157 @@ struct WideSums {
   sums.yellow += LaneTotal(wide.yellow);
   sums.black += LaneTotal(wide.black);
 }
+
+// The lanes of the eight entries of a batch from `first` on that lie below `count`.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LiveLanes(size_t first, size_t count) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(count - first)),
+                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// Adds the products of eight counts of pixels by eight weights of one ink, each below 2^16, to its four lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i AddEight(__m256i sum, __m256i evenTimes, __m256i oddTimes,
+                                                                    __m256i weights) {
+  sum = _mm256_add_epi64(sum, _mm256_mul_epu32(evenTimes, weights));
+  return _mm256_add_epi64(sum, _mm256_mul_epu32(oddTimes, _mm256_srli_epi64(weights, 32)));
+}
+
+// A bit for each lane of 32 bits whose highest bit is set, from the lowest lane up.
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t LanesOf(__m256i mask) {
+  return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadLive(const Batch& batch, size_t first, __m256i live) {
+  return _mm256_maskload_epi32(reinterpret_cast<const int*>(&batch[first]), live);
+}
+
+// Loads the corners of colours that share one table, eight colours at a time. Past the end of the batch, all four are
+// the first corner of the table.
+[[gnu::target("avx2")]] void LoadCornersWide(const uint8_t* lut, const Batch& cell, const Batch& largest,
+                                             const Batch& largerTwo, size_t count, Corners& corners) {
+  const auto* table = reinterpret_cast<const int*>(lut);
+  const __m256i stride = _mm256_set1_epi32((1 << kCornerStrideBits) - 1);
+  for (size_t i = 0; i < count; i += 8) {
+    const __m256i live = LiveLanes(i, count), near = LoadLive(cell, i, live);
+    const __m256i at[] = {near, _mm256_add_epi32(near, _mm256_and_si256(LoadLive(largest, i, live), stride)),
+                          _mm256_add_epi32(near, _mm256_and_si256(LoadLive(largerTwo, i, live), stride)),
+                          _mm256_add_epi32(near, _mm256_and_si256(_mm256_set1_epi32(kFarCorner), live))};
+    static_assert(std::size(at) == std::tuple_size_v<Corners>);
+    for (size_t corner = 0; corner < std::size(at); ++corner) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(&corners[corner][i]),
+                          _mm256_i32gather_epi32(table, at[corner], 1));
+    }
+  }
+}
+
+// The weights of eight ink levels, each in the lowest byte of its lane. They are loaded two at a time, from the pair
+// that holds the level, so as to read nothing past the table.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LevelWeights(const DotWeights& table, __m256i levels) {
+  static_assert(sizeof table == sizeof(int) * 128);
+  const __m256i level = _mm256_and_si256(levels, _mm256_set1_epi32(0xFF));
+  const __m256i pairs =
+      _mm256_i32gather_epi32(reinterpret_cast<const int*>(table.data()), _mm256_srli_epi32(level, 1), sizeof(int));
+  const __m256i second = _mm256_slli_epi32(_mm256_and_si256(level, _mm256_set1_epi32(1)), 4);
+  return _mm256_and_si256(_mm256_srlv_epi32(pairs, second), _mm256_set1_epi32(0xFFFF));
+}
+
+// WeighInterpolated eight colours of one tag at a time, with its black weights.
+[[gnu::target("avx2")]] void WeighInterpolatedWide(const DotWeights& blackWeights, const Batch& pixels,
+                                                   const Batch& inks, size_t count, DotSums& sums) {
+  WideSums wide = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  for (size_t i = 0; i < count; i += 8) {
+    // Past the end, no pixels of level 0.
+    const __m256i live = LiveLanes(i, count);
+    const __m256i ink = LoadLive(inks, i, live), times = LoadLive(pixels, i, live);
+    const __m256i oddTimes = _mm256_srli_epi64(times, 32);
+    wide.cyan = AddEight(wide.cyan, times, oddTimes, LevelWeights(DotWeightCyan, ink));
+    wide.magenta = AddEight(wide.magenta, times, oddTimes, LevelWeights(DotWeightMagenta, _mm256_srli_epi32(ink, 8)));
+    wide.yellow = AddEight(wide.yellow, times, oddTimes, LevelWeights(DotWeightYellow, _mm256_srli_epi32(ink, 16)));
+    wide.black = AddEight(wide.black, times, oddTimes, LevelWeights(blackWeights, _mm256_srli_epi32(ink, 24)));
+  }
+  sums.cyan += LaneTotal(wide.cyan);
+  sums.magenta += LaneTotal(wide.magenta);
+  sums.yellow += LaneTotal(wide.yellow);
+  sums.black += LaneTotal(wide.black);
+}
+
+// Adds the weights of the colours that the memo holds, eight colours at a time, and lists the others in `missed`; gives
+// each colour its slot. Returns how many were missed.
+[[gnu::target("avx2")]] size_t AddHeldWeightsWide(const InkWeightMemo& memo, const Batch& colors, const Batch& pixels,
+                                                  size_t count, Batch& slots, Batch& missed, DotSums& sums) {
+  const auto* heldColors = reinterpret_cast<const int*>(memo.colors.data());
+  const auto* heldWeights = reinterpret_cast<const long long*>(memo.weights.data());
+  WideSums wide = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  size_t misses = 0;
+  for (size_t i = 0; i < count; i += 8) {
+    const __m256i live = LiveLanes(i, count);
+    const __m256i color = LoadLive(colors, i, live), times = LoadLive(pixels, i, live);
+    const __m256i slot = _mm256_srli_epi32(_mm256_mullo_epi32(color, _mm256_set1_epi32(static_cast<int>(kSlotHash))),
+                                           32 - InkWeightMemo::kSlotBits);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(&slots[i]), slot);
+    const __m256i held = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_i32gather_epi32(heldColors, slot, 4), color), live);
+    for (uint32_t lanes = LanesOf(live) & ~LanesOf(held); lanes != 0; lanes &= lanes - 1) {
+      missed[misses++] = static_cast<uint32_t>(i + std::countr_zero(lanes));
+    }
+    // A missed colour weighs nothing here.
+    const __m128i lowHeld = _mm256_castsi256_si128(held), highHeld = _mm256_extracti128_si256(held, 1);
+    const __m256i low = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), heldWeights, _mm256_castsi256_si128(slot),
+                                                    _mm256_cvtepi32_epi64(lowHeld), 8);
+    const __m256i high = _mm256_mask_i32gather_epi64(
+        _mm256_setzero_si256(), heldWeights, _mm256_extracti128_si256(slot, 1), _mm256_cvtepi32_epi64(highHeld), 8);
+    AddFour(wide, _mm256_castsi256_si128(times), low);
+    AddFour(wide, _mm256_extracti128_si256(times, 1), high);
+  }
+  sums.cyan += LaneTotal(wide.cyan);
+  sums.magenta += LaneTotal(wide.magenta);
+  sums.yellow += LaneTotal(wide.yellow);
+  sums.black += LaneTotal(wide.black);
+  return misses;
+}
+
+// By the bits of the eight pixels that end runs: the numbers of those pixels from the lowest up, a byte each from the
+// lowest, as vector lanes take them.
+constexpr std::array<uint64_t, 256> kLanesEnding = [] {
+  std::array<uint64_t, 256> lanes{};
+  for (uint32_t ends = 0; ends < lanes.size(); ++ends) {
+    int packed = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      if (ends >> lane & 1) lanes[ends] |= uint64_t(lane) << 8 * packed++;
+    }
+  }
+  return lanes;
+}();
+
+// Lists the runs of a block that end where `ends` has bits, as the colours that end them and their lengths times
+// `times`, eight pixels at a time: the pixels that end runs are packed to the front of each eight, and each run is as
+// long as from the end before it. Every eight pixels that hold an end store eight entries, of which those past the runs
+// are overwritten by the next eight or left beyond the count returned.
+[[gnu::target("avx2")]] size_t PackRunsWide(const uint8_t* block, uint64_t ends, Pixel kept, Pixel tag, uint32_t times,
+                                            uint32_t* colors, uint32_t* pixels) {
+  const __m256i keptBits = _mm256_set1_epi32(static_cast<int>(kept)),
+                tagBits = _mm256_set1_epi32(static_cast<int>(tag));
+  const __m256i laneBefore = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6), eight = _mm256_set1_epi32(8);
+  const __m256i timesEach = _mm256_set1_epi32(static_cast<int>(times));
+  __m256i previous = _mm256_set1_epi32(-1);  // The end of the run before, in every lane.
+  __m256i first = _mm256_setzero_si256();    // The first pixel of the eight, in every lane.
+  size_t count = 0;
+  for (int x = 0; x < kBlockPixels; x += 8, first = _mm256_add_epi32(first, eight)) {
+    const auto group = static_cast<uint32_t>(ends >> x & 0xFF);
+    if (group == 0) continue;
+    const __m256i lane = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kLanesEnding[group])));
+    const __m256i pixel = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + x * sizeof(Pixel)));
+    const __m256i color = _mm256_or_si256(_mm256_and_si256(pixel, keptBits), tagBits);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colors + count), _mm256_permutevar8x32_epi32(color, lane));
+    const __m256i end = _mm256_add_epi32(lane, first);
+    const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(end, laneBefore), previous, 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + count),
+                        _mm256_mullo_epi32(_mm256_sub_epi32(end, before), timesEach));
+    count += std::popcount(group);
+    previous = _mm256_set1_epi32(x + std::bit_width(group) - 1);
+  }
+  return count;
+}
 #else
-bool CanMultiplyWide() { return false; }
+bool CanWorkWide() { return false; }
 #endif
 
 // The memo's slots: a colour has one, which it shares with others.
@@ -208,7 +387,7 @@ class WeightMemo {
  public:
   explicit WeightMemo(InkWeightMemo& memo) : memo_(memo) {}
 
-  static uint32_t SlotOf(Pixel color) { return color * 0x9E3779B1u >> (32 - InkWeightMemo::kSlotBits); }
+  static uint32_t SlotOf(Pixel color) { return color * kSlotHash >> (32 - InkWeightMemo::kSlotBits); }
 
   // Forgets what was weighed with other tables.
   void Serve(CountMode mode) {
@@ -221,6 +400,7 @@ class WeightMemo {
   }
 
   bool Holds(uint32_t slot, Pixel color) const { return memo_.colors[slot] == color; }
+  const InkWeightMemo& memo() const { return memo_; }
   PackedWeights weights(uint32_t slot) const { return memo_.weights[slot]; }
 
   // Returns whether the slot held another colour.
@@ -265,11 +445,7 @@ class WeightMemo {
 class RunScale {
  public:
   RunScale(CountMode mode, DotSums& sums, InkWeightMemo& memo)
-      : tables_(SelectTables(mode)),
-        mono_(IsMono(mode)),
-        wide_(memo.wide && CanMultiplyWide()),
-        sums_(sums),
-        memo_(memo) {
+      : tables_(SelectTables(mode)), mono_(IsMono(mode)), wide_(memo.wide && CanWorkWide()), sums_(sums), memo_(memo) {
     if (!mono_) memo_.Serve(mode);
   }
 
@@ -280,6 +456,18 @@ class RunScale {
   void AddReserved(Pixel color, uint32_t pixels) {
     colors_[count_] = color;
     pixels_[count_++] = pixels;
+  }
+
+  // Whether AddReservedRuns can take many runs at once.
+  bool PacksRuns() const { return wide_; }
+
+  // The runs of a block that end where `ends` has bits, keeping only the bits of `kept` and adding `tag`. It may write
+  // a whole block of entries, whatever the runs.
+  void AddReservedRuns([[maybe_unused]] const uint8_t* block, [[maybe_unused]] uint64_t ends,
+                       [[maybe_unused]] Pixel kept, [[maybe_unused]] Pixel tag, [[maybe_unused]] uint32_t times) {
+#if defined(__x86_64__)
+    count_ += PackRunsWide(block, ends, kept, tag, times, &colors_[count_], &pixels_[count_]);
+#endif
   }
 
   // Each pixel of a block as a run of its own, keeping only the bits of `kept` and adding `tag`.
@@ -341,30 +529,53 @@ class RunScale {
     return misses;
   }
 
+  // Interpolates the colours that the memo missed, which keeps their weights, and gives those in the order missed.
+  template <typename Tables>
+  void WeighMissed(const Tables& tables, size_t count, size_t misses, const Batch& slots, const Batch& missed,
+                   const Batch& missedColors, WeightBatch& missedWeights) {
+    Batch inks;
+    InterpolateTetrahedral(tables, wide_, missedColors, misses, inks);
+    size_t colorsMissed = 0;
+    for (size_t j = 0; j < misses; ++j) {
+      missedWeights[j] = PackWeights(tables, missedColors[j], inks[j]);
+      colorsMissed += memo_.Keep(slots[missed[j]], missedColors[j], missedWeights[j]);
+    }
+    memo_.Answered(colorsMissed, count);
+  }
+
   // Photographs hardly repeat a colour; the memo rests there, and costs next to nothing. The way without it is kept
   // apart, whole, since mixing the two ways slows both.
   template <typename Tables>
   void WeighColor(const Tables& tables, size_t count) {
     Batch inks;
     if (!memo_.Asked()) {
-      InterpolateTetrahedral(tables, colors_, count, inks);
+      InterpolateTetrahedral(tables, wide_, colors_, count, inks);
+#if defined(__x86_64__)
+      // Mixed tags are rare among the colours of photographs.
+      if constexpr (std::is_same_v<Tables, TablesOfOneTag>) {
+        if (wide_) return WeighInterpolatedWide(*tables.blackWeights, pixels_, inks, count, sums_);
+      }
+#endif
       WeighInterpolated(tables, count, inks);
       return;
     }
     Batch slots, missed, missedColors;
     WeightBatch weights;
-    const size_t misses = LookUp(count, slots, missed, missedColors, weights);
-    InterpolateTetrahedral(tables, missedColors, misses, inks);
-    size_t colorsMissed = 0;
-    for (size_t j = 0; j < misses; ++j) {
-      const PackedWeights packed = PackWeights(tables, missedColors[j], inks[j]);
-      weights[missed[j]] = packed;
-      colorsMissed += memo_.Keep(slots[missed[j]], missedColors[j], packed);
-    }
-    memo_.Answered(colorsMissed, count);
 #if defined(__x86_64__)
-    if (wide_) return AddWeightsWide(pixels_, weights, count, sums_);
+    // What the memo holds is added as it is found, the rest once it is weighed.
+    if (wide_) {
+      const size_t misses = AddHeldWeightsWide(memo_.memo(), colors_, pixels_, count, slots, missed, sums_);
+      for (size_t j = 0; j < misses; ++j) missedColors[j] = colors_[missed[j]];
+      WeighMissed(tables, count, misses, slots, missed, missedColors, weights);
+      // The missed colours' pixels take the place of their indices, which are no longer needed.
+      for (size_t j = 0; j < misses; ++j) missed[j] = pixels_[missed[j]];
+      return AddWeightsWide(missed, weights, misses, sums_);
+    }
 #endif
+    const size_t misses = LookUp(count, slots, missed, missedColors, weights);
+    WeightBatch missedWeights;
+    WeighMissed(tables, count, misses, slots, missed, missedColors, missedWeights);
+    for (size_t j = 0; j < misses; ++j) weights[missed[j]] = missedWeights[j];
     DotSums sums = sums_;  // A copy can stay in registers.
     for (size_t i = 0; i < count; ++i) {
       const uint64_t pixels = pixels_[i];
@@ -391,7 +602,7 @@ class RunScale {
 
   const InkTables tables_;
   const bool mono_;
-  const bool wide_;  // Whether four sums can be multiplied at once.
+  const bool wide_;  // Whether the processor can take many colours and runs at once.
   DotSums& sums_;
   size_t count_ = 0;
   Batch colors_;
@@ -470,13 +681,18 @@ class BlockCounter {
   // would stall every load.
   template <bool kRetagged>
   void AddRuns(const uint8_t* block, Pixel tag, uint32_t times) {
-    constexpr int kMostRuns = 40;
+    // Taken apart eight pixels at a time, a block costs nearly the same however many runs it holds, so its pixels are
+    // weighed one by one only where hardly any two neighbours are equal. Fewer runs cost less taken one by one.
+    constexpr int kMostRuns = 40, kMostRunsPacked = 56, kFewestPacked = 12;
     constexpr Pixel kKept = kRetagged ? kColorBits : ~Pixel{0};
     scale_.Reserve(kBlockPixels + 1);
     scale_.AddReserved(color_, std::exchange(colorCount_, 0));
     uint64_t ends = RunEnds(block, kKept);
-    if (std::popcount(ends) > kMostRuns) {
+    const bool packs = scale_.PacksRuns();
+    if (const int runs = std::popcount(ends); runs > (packs ? kMostRunsPacked : kMostRuns)) {
       scale_.AddReservedPixels(block, kKept, tag, times);
+    } else if (runs >= kFewestPacked && packs) {
+      scale_.AddReservedRuns(block, ends, kKept, tag, times);
     } else {
       for (int previous = -1; ends != 0; ends &= ends - 1) {
         const int end = std::countr_zero(ends);

@@ -24,8 +24,8 @@ struct InkWeightMemo {
   uint32_t batchesToFill = 0;
   uint32_t batchesToRest = 0;
   uint32_t rest = 0;
-  // Whether dots may be summed four colours at a time where the processor can; the plain way gives the same sums, and
-  // tests compare the two.
+  // Whether dots may be summed several colours at a time where the processor can; the plain way gives the same sums,
+  // and tests compare the two.
   bool wide = true;
 };
 

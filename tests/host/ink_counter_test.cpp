@@ -60,7 +60,7 @@ TEST(InkCounter, EqualsThePlainCountInEveryMode) {
   }
 }
 
-// Photographs and gradients bring a new colour nearly every pixel, and their dots are summed four colours at a time
+// Photographs and gradients bring a new colour nearly every pixel, and their dots are summed several colours at a time
 // where the processor can: in every mode, with mixed tags and with each tag alone (in rows of whole blocks, which no
 // padding mixes with another tag, so that whole batches are weighed with one tag's tables), on grid points and at the
 // top of each axis, and in batches that end anywhere, both ways must count as the plain count does.
@@ -107,14 +107,19 @@ TEST(InkCounter, RemembersWeightsOnlyForTheTablesThatMadeThem) {
   pixels.resize(pixels.size() / 400 * 400);
   const BitmapDesc bitmap = Describe(pixels, 400);
 
-  InkCounters reused{12};
-  for (const int number : {13, 14, 15, 16, 17, 18, 19, 20, 21, 1, 13, 19, 19}) {
-    const auto mode = static_cast<CountMode>(number);
-    const InkCounters before = reused;
-    const uint64_t inked = CountInkDots(mode, reused, bitmap);
-    const std::array<uint64_t, 5> added = {reused.cyan - before.cyan, reused.magenta - before.magenta,
-                                           reused.yellow - before.yellow, reused.black - before.black, inked};
-    EXPECT_EQ(added, Count(PlainCount, mode, bitmap, 12)) << "mode " << number;
+  // The weights it holds are summed four or eight colours at a time where the processor can; both ways must agree.
+  for (const bool wide : {true, false}) {
+    InkCounters reused{12};
+    reused.memo.wide = wide;
+    for (const int number : {13, 14, 15, 16, 17, 18, 19, 20, 21, 1, 13, 19, 19}) {
+      const auto mode = static_cast<CountMode>(number);
+      const InkCounters before = reused;
+      const uint64_t inked = CountInkDots(mode, reused, bitmap);
+      const std::array<uint64_t, 5> added = {reused.cyan - before.cyan, reused.magenta - before.magenta,
+                                             reused.yellow - before.yellow, reused.black - before.black, inked};
+      EXPECT_EQ(added, Count(PlainCount, mode, bitmap, 12))
+          << "mode " << number << (wide ? ", many at a time" : ", one by one");
+    }
   }
 
   // Paper between text puts colours that count nothing on the scale beside text alone; black of an image, counted
