@@ -69,6 +69,11 @@ void DLRenderBand<Bits>::PaintBits(DLRenderPlane& plane, int32_t y, DLRun run, R
 }
 
 template <int Bits>
+void DLRenderBand<Bits>::FillRows(DLRenderPlane& plane, int32_t y, int rows, DLRun run, uint32_t word) {
+  DLWordRow<Bits>::FillRows(RowOf(plane.plane, y), plane.plane.rowBytes / 4, rows, run, word);
+}
+
+template <int Bits>
 void DLRenderBand<Bits>::FillRun(int32_t y, DLRun run, DLBitRow mask) {
   pool().work().Charge(cost::PaintedRun(run.length(), Bits));
   const DLMaskUse use = mask ? plan_.maskUse : DLMaskUse::kLimit;

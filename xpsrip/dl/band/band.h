@@ -24,6 +24,7 @@ class DLRenderBand : public DLRenderBandBase {
  private:
   void PaintRun(DLRenderPlane& plane, int32_t y, DLRun run, Rop3 rop, const uint32_t* source, DLBitRow gate) final;
   void PaintBits(DLRenderPlane& plane, int32_t y, DLRun run, Rop3 rop, DLBitRow source, DLBitRow gate) final;
+  void FillRows(DLRenderPlane& plane, int32_t y, int rows, DLRun run, uint32_t word) final;
 
   // True when a mark of that word cannot change the planes, which hold only what the last erase flooded them with;
   // false, and from then on the planes are mixed, otherwise.

@@ -84,6 +84,9 @@ class DLRenderBandBase : public DLRenderer {
                         DLBitRow gate) = 0;
   // The same with one bit of S for each pixel.
   virtual void PaintBits(DLRenderPlane& plane, int32_t y, DLRun run, Rop3 rop, DLBitRow source, DLBitRow gate) = 0;
+  // Stores the word into the run on `rows` rows from y on, as painting each with no gate and a code of that result
+  // does.
+  virtual void FillRows(DLRenderPlane& plane, int32_t y, int rows, DLRun run, uint32_t word) = 0;
 
   DLStatus OnROPChanged() override;
   DLStatus OnPaintModeChanged() override;

@@ -89,6 +89,14 @@ void DLRenderBandBase::DrawWithoutSamples(DLRenderPlane& plane, DLImageMaskRows&
   const bool onlyMask = masks.present() && window.image.pixmap.planeCount == 1;
   const Rop3 rop = onlyMask ? plan_.maskRop : plan_.maskRop.WithSourceInverted();
   const DLMaskUse use = plan_.imageMaskUse;
+  // With no clip mask or stencil, and a mask that is absent or painted through, no row has a gate. Where the code then
+  // gives one word, as a tag renderer's does, every row stores it over the whole run: the rows are stored at once.
+  const bool opaqueMask = masks.present() && use == DLMaskUse::kOpaque;
+  const bool ungated = !plan_.clipMasked && !plan_.stencilled && (!masks.present() || opaqueMask);
+  const Rop3 rowRop = opaqueMask ? rop : rop.WithSource(true);
+  if (const auto word = ungated ? ConstantResult(rowRop, plane.color.solidWord()) : std::nullopt) {
+    return FillRows(plane, window.area.y0, window.area.height(), window.run, *word);
+  }
   ForEachRow(window.area, [&](int32_t y) {
     const DLBitRow mask = masks.Row(y, use == DLMaskUse::kInverted);
     const DLBitRow gate = Gate(y, window.run, mask, use);
