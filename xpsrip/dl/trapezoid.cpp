@@ -11,8 +11,8 @@ namespace inkcount {
 namespace {
 
 // The set bits among `count` bits of a stream from bit `first`, below 8, of its first byte on. Whole words of the
-// stream are counted at once: a band of a gradient is tens of bytes.
-INKCOUNT_VECTOR_CLONES int64_t CountSteps(const uint8_t* steps, uint32_t first, int64_t count) {
+// stream are counted at once: a band of a gradient is tens of bytes. Its callers are cloned and inline it.
+int64_t CountSteps(const uint8_t* steps, uint32_t first, int64_t count) {
   if (!steps || count == 0) return 0;
   int64_t end = first + count;
   int64_t total = -std::popcount(*steps & ((1u << first) - 1));
@@ -32,7 +32,7 @@ int32_t EdgeAfter(int32_t y, int32_t x, int32_t delta, const uint8_t* steps, int
 
 }  // namespace
 
-DLTrapezoid DLTrapezoid::Slice(int32_t top, int32_t bottom) const {
+INKCOUNT_VECTOR_CLONES DLTrapezoid DLTrapezoid::Slice(int32_t top, int32_t bottom) const {
   const int32_t first = std::max(y, top);
   const int32_t last = std::min(lastRow(), bottom);
   if (rows < 1 || first > last) return {};
@@ -58,7 +58,7 @@ bool DLTrapezoid::SameSteps() const {
 }
 
 // An edge never turns back, so its extremes lie on the first and the last row.
-PixelBox DLTrapezoid::Bounds() const {
+INKCOUNT_VECTOR_CLONES PixelBox DLTrapezoid::Bounds() const {
   if (rows < 1) return {};
   return {dxl < 0 ? EdgeAfter(y, xl, dxl, leftSteps, rows - 1) : xl, y,
           dxr < 0 ? xr : EdgeAfter(y, xr, dxr, rightSteps, rows - 1), lastRow()};
