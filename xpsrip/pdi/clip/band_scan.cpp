@@ -22,19 +22,35 @@ constexpr PDIBoxD kExactRange{-kReach, -kReach, kReach, kReach};
 
 PDIBandSide::FixPoint ToFix(PDIPoint p) { return {PDIFloatToFix(p.x), PDIFloatToFix(p.y)}; }
 
-// Adds the sides of the polygons that cross rows of the window, in no order.
+// Adds the sides of the polygons that cross rows of the window, in no order. With kCountTurns, also adds to `turns` the
+// figures' turns from going up to going down, which bound the sides that cross one row (see MostInARowAtMost), while
+// the points are at hand.
+template <bool kCountTurns>
 PDIError AddSides(std::span<const PDIVertexList* const> polygons, const PixelBox& window,
-                  PoolVector<PDIBandSide>& sides) {
+                  PoolVector<PDIBandSide>& sides, size_t& turns) {
   for (const PDIVertexList* polygon : polygons) {
     if (!sides.ReserveMore(polygon->pointCount())) return PDIError::kOutOfMemory;
     for (size_t i = 0; i < polygon->figureCount(); ++i) {
       const std::span<const PDIPoint> figure = polygon->figure(i);
       PDIBandSide::FixPoint from = ToFix(figure.back());
+      // The sides run from the last point to the first and then on; a level one goes neither way.
+      [[maybe_unused]] float fromY = figure.back().y;
+      [[maybe_unused]] int first = 0;
+      [[maybe_unused]] int previous = 0;
       for (const PDIPoint point : figure) {
         const PDIBandSide::FixPoint to = ToFix(point);
         const PDIBandSide side(std::exchange(from, to), to, window.y0);
         if (!side.empty() && side.firstRow() <= window.y1) sides.pushReserved(side);
+        if constexpr (kCountTurns) {
+          const int direction = (point.y > fromY) - (point.y < fromY);
+          fromY = point.y;
+          if (direction == 0) continue;
+          if (first == 0) first = direction;
+          turns += previous < 0 && direction > 0;
+          previous = direction;
+        }
       }
+      if constexpr (kCountTurns) turns += previous < 0 && first > 0;
     }
   }
   return PDIError::kOk;
@@ -47,7 +63,8 @@ constexpr auto kByFirstRow = [](const PDIBandSide& a, const PDIBandSide& b) { re
 PDIError CollectSides(std::span<const PDIVertexList* const> polygons, const PixelBox& window,
                       PoolVector<PDIBandSide>& sides) {
   sides.clear();
-  RETURN_IF_FAILED(AddSides(polygons, window, sides));
+  size_t unused = 0;
+  RETURN_IF_FAILED(AddSides<false>(polygons, window, sides, unused));
   std::sort(sides.begin(), sides.end(), kByFirstRow);
   return PDIError::kOk;
 }
@@ -73,31 +90,12 @@ size_t MostInARow(std::span<const PDIBandSide> sides) {
 
 bool AreFew(std::span<const PDIBandSide> sides) { return MostInARow(sides) <= kPDIFewSides; }
 
-// At least as many as the most sides of the polygon that cross one row: two for each of its figures' turns from going
-// up to going down, since the sides of a run of points that only go down, or only up, lie on rows of their own, in
-// fixed point too, which rounds in the same order. It costs a comparison a point where MostInARow costs a heap, and
-// for an ellipse it is two, as many as cross a row. kPDIFewSides + 1 stands for more than kPDIFewSides.
-size_t MostInARowAtMost(const PDIVertexList& polygon) {
-  size_t turns = 0;
-  for (size_t i = 0; i < polygon.figureCount(); ++i) {
-    const std::span<const PDIPoint> figure = polygon.figure(i);
-    // The sides as AddSides makes them, from the last point to the first and then on; a level one goes neither way.
-    float from = figure.back().y;
-    int first = 0;
-    int previous = 0;
-    for (const PDIPoint point : figure) {
-      const float to = point.y;
-      const int direction = (to > from) - (to < from);
-      from = to;
-      if (direction == 0) continue;
-      if (first == 0) first = direction;
-      turns += previous < 0 && direction > 0;
-      previous = direction;
-    }
-    turns += previous < 0 && first > 0;
-  }
-  return std::min(2 * turns, kPDIFewSides + 1);
-}
+// At least as many as the most sides of a polygon that cross one row, from its figures' turns from going up to going
+// down, as AddSides counts them: two for each turn, since the sides of a run of points that only go down, or only up,
+// lie on rows of their own, in fixed point too, which rounds in the same order. It costs a comparison a point where
+// MostInARow costs a heap, and for an ellipse it is two, as many as cross a row. kPDIFewSides + 1 stands for more than
+// kPDIFewSides.
+size_t MostInARowAtMost(size_t turns) { return std::min(2 * turns, kPDIFewSides + 1); }
 
 // Where the polygons can paint under the clip: the box of their points in its window. Nothing when a point lies too
 // far out for the sides to be stepped exactly.
@@ -663,9 +661,10 @@ PDIError PDIPolygonSides::Collect(const PDIClipRegion& clip, const PDIVertexList
   mostInARow_ = 0;
   if (window_.empty() || !kExactRange.Contains(polygon.box().As<double>())) return PDIError::kOk;
   const PDIVertexList* const polygons[] = {&polygon};
-  RETURN_IF_FAILED(AddSides(polygons, window_, sides_));
+  size_t turns = 0;
+  RETURN_IF_FAILED(AddSides<true>(polygons, window_, sides_, turns));
   std::sort(sides_.begin(), sides_.end(), kByFirstRow);
-  mostInARow_ = MostInARowAtMost(polygon);
+  mostInARow_ = MostInARowAtMost(turns);
   return PDIError::kOk;
 }
 
