@@ -339,9 +339,10 @@ bool XPSColMgr::XPSColMgrMemoryReclaim(void* manager, PMFlags) {
 
 XPSComparableMemo* XPSColMgr::comparables() {
   // A memo is worth no reclaim, nor a report when it cannot be had.
-  if (!comparables_)
+  if (!comparables_) {
     comparables_ =
         MakePooled<XPSComparableMemo>({job_.pool, {PMFlag::kInterpreter, PMFlag::kNoReclaim, PMFlag::kNoNotify}});
+  }
   return comparables_.get();
 }
 
