@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "xpsrip/base/memory_budget.h"
 #include "xpsrip/pm/vector.h"
 #include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/image/decoder.h"
@@ -57,8 +58,6 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     static Chunk Of(const uint8_t* header) { return {BigEndian32(header), BigEndian32(header + 4)}; }
   };
   static constexpr uint32_t kImageData = 0x49444154;  // IDAT
-  // A longer chunk of rows inflated in batches is left to the library, which reads it piecemeal.
-  static constexpr size_t kMostChunkBytes = 4 << 20;
 
   XPSErrorCode DecodeRow(uint32_t y, XPSImageRow& row) override {
     const uint8_t* pixels = nullptr;
@@ -168,7 +167,7 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     const size_t rowBytes = png_get_rowbytes(png_, pngInfo_);
     if (plain && passes_ == 1 && lastChunk_.name == kImageData) {
       const size_t channels = png_get_channels(png_, pngInfo_);
-      if (SizeProduct(info_.height, rowBytes + 1) <= XPSPNGRows::kMaxBytes) {
+      if (SizeProduct(info_.height, rowBytes + 1) <= kBufferBudget) {
         whole_.emplace(rowBytes, info_.height, channels);
       } else {
         streamed_.emplace(rowBytes, info_.height, channels);
@@ -203,7 +202,8 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     piece = {};
     while (piece.empty() && streamChunk_.name == kImageData) {
       streamPiece_.clear();
-      if (!AppendImageChunk(streamChunk_, streamPiece_, std::min(kMostChunkBytes, mostStreamBytes() - streamBytes_))) {
+      // A longer chunk is left to the library, which reads it piecemeal.
+      if (!AppendImageChunk(streamChunk_, streamPiece_, std::min(kBufferBudget, mostStreamBytes() - streamBytes_))) {
         return false;
       }
       streamBytes_ += streamPiece_.size();
