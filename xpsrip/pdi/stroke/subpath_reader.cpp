@@ -58,7 +58,8 @@ PDIError PDISubpathReader::Next(PDIStrokeSubpath& subpath) {
   return PDIError::kOk;
 }
 
-// After a segment that was not stroked, the closing line of a hairline may lead elsewhere than to its subpath's start.
+// After a segment that was not stroked, the closing line of a hairline may lead elsewhere than to its subpath's start,
+// and then it is drawn where it leads.
 bool PDISubpathReader::ReturnsTo(const PDIPathSegment& closing, PDIPoint start) const {
   return pen_.client != RMClientKind::kHairlines || AreNear(closing.end(), start, kShortestSegment);
 }
