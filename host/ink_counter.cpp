@@ -421,12 +421,11 @@ class WeightMemo {
   // It pays only where it holds nearly every colour. A colour that a batch brings many times is missed each time, and
   // found by the next batch: `misses` counts it once.
   void Answered(size_t misses, size_t count) {
-    constexpr uint32_t kLongestRest = 4096;
     if (memo_.batchesToFill > 0) {
       --memo_.batchesToFill;
       return;
     }
-    if (4 * misses <= count) {
+    if (kRunsPerMiss * misses <= count) {
       memo_.rest = kFirstRest;
       return;
     }
@@ -435,8 +434,17 @@ class WeightMemo {
   }
 
  private:
-  static constexpr uint32_t kBatchesToFill = 4;  // Of 256 runs, for the 1024 slots.
-  static constexpr uint32_t kFirstRest = 16;     // Batches.
+  // Batches of 256 runs that fill the memo before it is judged: enough to give each of its 1024 slots a colour, since
+  // a page's first colours are all missed, and a memo judged on them would rest on every page.
+  static constexpr uint32_t kBatchesToFill = 4;
+  // It pays while it misses at most one colour in this many runs of a batch: a colour found spares its
+  // interpolation, and one missed costs the look-up besides.
+  static constexpr size_t kRunsPerMiss = 4;
+  // Batches that a memo which did not pay goes unasked, twice as many each time it fails again. One that failed on a
+  // few new colours is soon asked again; over a photograph it is asked once in 4096 batches at most, which costs next
+  // to nothing, and a longer rest would only find the colours of a pattern that follows later.
+  static constexpr uint32_t kFirstRest = 16;
+  static constexpr uint32_t kLongestRest = 4096;
 
   InkWeightMemo& memo_;
 };
@@ -681,9 +689,14 @@ class BlockCounter {
   // would stall every load.
   template <bool kRetagged>
   void AddRuns(const uint8_t* block, Pixel tag, uint32_t times) {
-    // Taken apart eight pixels at a time, a block costs nearly the same however many runs it holds, so its pixels are
-    // weighed one by one only where hardly any two neighbours are equal. Fewer runs cost less taken one by one.
-    constexpr int kMostRuns = 40, kMostRunsPacked = 56, kFewestPacked = 12;
+    // Runs of a block's 64 pixels, at which two ways of weighing it cost about the same. Above this, weighing
+    // each pixel costs less than taking the runs one at a time.
+    constexpr int kMostRuns = 40;
+    // The same where runs are taken apart eight pixels at a time, which costs nearly the same for any number of them:
+    // the pixels are weighed one by one only where hardly any two neighbours are equal.
+    constexpr int kMostRunsPacked = 56;
+    // Below this, runs taken one at a time cost less than the block's eight steps of taking them apart.
+    constexpr int kFewestPacked = 12;
     constexpr Pixel kKept = kRetagged ? kColorBits : ~Pixel{0};
     scale_.Reserve(kBlockPixels + 1);
     scale_.AddReserved(color_, std::exchange(colorCount_, 0));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <span>
 #include <vector>
@@ -90,11 +91,17 @@ TEST(Heap, AZeroedBlockIsClearWhereTheHeapWroteBefore) {
 // fresh memory beyond them.
 TEST(Heap, ManyFreedSmallBlocksStillServeALargeOne) {
   PMHeap heap;
-  std::vector<void*> blocks(1000);
-  for (void*& block : blocks) block = heap.Allocate(200);
-  for (void* block : blocks) heap.Free(block, 200);
+  std::vector<uintptr_t> addresses;
+  for (int i = 0; i < 1000; ++i) {
+    void* block = heap.Allocate(200);
+    ASSERT_NE(block, nullptr);
+    addresses.push_back(reinterpret_cast<uintptr_t>(block));
+  }
+  for (const uintptr_t address : addresses) heap.Free(reinterpret_cast<void*>(address), 200);
   void* large = heap.Allocate(50000);
-  EXPECT_LT(large, blocks.back());
+  const auto [lowest, highest] = std::ranges::minmax(addresses);
+  EXPECT_GE(reinterpret_cast<uintptr_t>(large), lowest);
+  EXPECT_LE(reinterpret_cast<uintptr_t>(large) + 50000, highest + 200);
   heap.Free(large, 50000);
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "xpsrip/pm/work_costs.h"
@@ -40,6 +41,19 @@ uint8_t* StoreEntry(uint8_t* at, float value, int bytes) {
     at += 4;
   }
   return at;
+}
+
+// Fills `table` with the conversion at every node of the grid that `clut` describes, in the order of its entries.
+RMStatus SampleGrid(const RMEndpoint& input, const RMEndpoint& output, const Clut& clut, std::span<uint8_t> table) {
+  const int points = clut.gridPoints[0];
+  std::array<int, kMaxColorChannels> node{};
+  for (uint8_t* at = table.data(); at != table.data() + table.size(); NextNode(node, clut.inputs, points)) {
+    ICCValues values{};
+    for (int d = 0; d < clut.inputs; ++d) values[d] = static_cast<float>(node[d]) / static_cast<float>(points - 1);
+    RETURN_IF_FAILED(RMEvalTransform(input, output, values));
+    for (int c = 0; c < clut.outputs; ++c) at = StoreEntry(at, values[c], clut.entryBytes);
+  }
+  return RMStatus::kOk;
 }
 
 // Floats in their order as signed integers, and back, so that a search can halve the floats between two of them.
@@ -154,13 +168,7 @@ RMStatus RMSampleLink(PMPool& pool, const RMEndpoint& input, const RMEndpoint& o
   }
 
   if (!sampled->table.ResizeUninitialized(clut.tableBytes())) return RMStatus::kOutOfMemory;
-  std::array<int, kMaxColorChannels> node{};
-  for (uint8_t* at = sampled->table.begin(); at != sampled->table.end(); NextNode(node, clut.inputs, points)) {
-    ICCValues values{};
-    for (int d = 0; d < clut.inputs; ++d) values[d] = static_cast<float>(node[d]) / static_cast<float>(points - 1);
-    RETURN_IF_FAILED(RMEvalTransform(input, output, values));
-    for (int c = 0; c < clut.outputs; ++c) at = StoreEntry(at, values[c], clut.entryBytes);
-  }
+  RETURN_IF_FAILED(SampleGrid(input, output, clut, sampled->table.span()));
   clut.table = sampled->table.data();
   sampled->clut = clut;
   link = std::move(sampled);

@@ -38,6 +38,8 @@ class RMExactLink {
   void Convert(const uint8_t* source, uint8_t* target, size_t count) const;
 
  private:
+  // Equal parts of the range of Y, each holding the level at which a pixel's search starts: sixteen for each of the
+  // 256 levels, so that a search takes a few steps at most even where a curve crowds the levels together, in 4 KiB.
   static constexpr int kBuckets = 4096;
 
   // Fills thresholds_ from the output level, counted rising with Y, at each Y; returns the levels of the lowest and

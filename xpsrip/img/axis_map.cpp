@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "xpsrip/base/memory_budget.h"
 #include "xpsrip/img/grid.h"
 #include "xpsrip/img/orientation.h"
 
@@ -140,7 +141,7 @@ SourceCellSize ChooseCellSize(const PDIImage& image, bool exchanged, int32_t spa
   const int32_t pixelBits = image.components * image.bitsPerSample();
   const int32_t budget = kCellBits / pixelBits;
   const int64_t rowBytes = AlignUp(CeilDiv(int64_t{image.width} * pixelBits, 8), 4);
-  const int64_t batchBytes = std::min<int64_t>(PMAvailableMemory() / 6, kIMGBatchBytes);
+  const int64_t batchBytes = std::min<int64_t>(PMAvailableMemory() / 6, kBufferBudget);
   const auto mostRows = static_cast<int32_t>(std::min<int64_t>(batchBytes / rowBytes + 1, image.height));
   const PDIPointD band = image.inverse.MapDistance(PDIPointD{1, 1} * image.gridHeight);
   const int32_t perBand = std::max(1, SaturateCast<int32_t>(std::abs(exchanged ? band.y : band.x)));

@@ -5,9 +5,6 @@
 
 namespace inkcount {
 
-// The source rows that one cell needs are kept near this size.
-inline constexpr int64_t kIMGBatchBytes = 4 << 20;
-
 // For sampling: a regular grid over the device rectangle, in columns of whole words. It also sets `sampling`.
 IMGStatus IMGBuildCells(PDIImage& image);
 

@@ -245,6 +245,9 @@ inline std::pair<int32_t, int32_t> IMGWidePixels(IMGFixed from, IMGFixed step, i
 // cell goes down one column, through the same source rows, which are kept as well.
 class IMGColumnOffsets {
  public:
+  // Pixels of the longest run whose places are kept. A run lies in one cell, 128 columns wide at the usual band
+  // height, so this leaves room for taller bands in 6 KiB (an offset and a row a pixel) that stay in the nearest
+  // cache beside the rows; a longer run works its places out as it goes.
   static constexpr int32_t kMaxPixels = 512;
 
   explicit IMGColumnOffsets(size_t pixelBytes) : pixelBytes_(pixelBytes) {}

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "xpsrip/base/checked.h"
+#include "xpsrip/base/memory_budget.h"
 #include "xpsrip/img/grid.h"
 #include "xpsrip/img/orientation.h"
 
@@ -18,8 +19,8 @@ CellSize PreferredCellSize(const PDIImage& image) {
     const int64_t rowBytes = AlignUp(CeilDiv(int64_t{image.width} * BitsPerPixel(image.colorFormat), 8), 4);
     const double bytesPerDevicePixel = static_cast<double>(rowBytes) * std::abs(image.inverse.MapDistance({1, 1}).y);
     int32_t& side = upright->exchangesAxes() ? size.x : size.y;
-    if (bytesPerDevicePixel * side > kIMGBatchBytes)
-      side = SaturateCast<int32_t>(kIMGBatchBytes / bytesPerDevicePixel) + 1;
+    if (bytesPerDevicePixel * side > kBufferBudget)
+      side = SaturateCast<int32_t>(kBufferBudget / bytesPerDevicePixel) + 1;
   }
   return {AlignUp(size.x, kIMGWordBits), size.y};
 }

@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include "tests/xps/image/decode_fixture.h"
+#include "xpsrip/base/memory_budget.h"
 #include "xpsrip/xps/image/png_rows.h"
 
 namespace inkcount {
@@ -168,7 +169,7 @@ TEST(PNG, AWrongChecksumIsOnlyAWarning) {
 // from the row where it shows, as it would be from the top.
 TEST(PNG, ALargeImageIsReadAsTheLibraryReadsIt) {
   const TestImage image = MakePhoto(1200, 1200);
-  ASSERT_GT(size_t{1200} * (1200 * 3 + 1), XPSPNGRows::kMaxBytes);
+  ASSERT_GT(size_t{1200} * (1200 * 3 + 1), kBufferBudget);
   const std::string png = EncodePNG(image);
   const Decoded decoded = Decode(png, {.contentType = "image/png"});
   ExpectImage(decoded, image, 3, false);

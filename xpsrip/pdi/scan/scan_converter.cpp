@@ -114,33 +114,25 @@ PDIError PDIScanConverter::SortEdgesByKey() {
 template <PDIPixelRule kRule>
 PDIError PDIScanConverter::Scan(PDIRowSink sink) {
   for (int32_t row = window_.y0; row <= window_.y1;) {
-    if (nextEdge_ < order_.size()) {
-      if (active_.empty()) row = order_[nextEdge_]->firstRow;
-      if (order_[nextEdge_]->firstRow == row) RETURN_IF_FAILED(ActivateEdges(row));
-    } else if (active_.empty()) {
-      break;
+    if (active_.empty()) {
+      if (nextEdge_ == order_.size()) break;
+      row = order_[nextEdge_]->firstRow;  // No edge winds in the rows before.
     }
-
-    if (!spans_.pool().work().Spend((active_.size() + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
-    spans_.clear();
+    RETURN_IF_FAILED(ActivateEdges(row));
     const int32_t lastRow = LastRowLike<kRule>(row);
-    if (IsCrowded()) {
-      RETURN_IF_FAILED(TallyEdges());
-      StepActiveEdges<kRule>(lastRow + 1);
-    } else {
-      WalkAndStepEdges<kRule>(lastRow + 1);
-    }
+    RETURN_IF_FAILED(FindSpans<kRule>(lastRow));
     if (!spans_.empty()) RETURN_IF_FAILED(sink({row, lastRow, spans_.span()}));
     row = lastRow + 1;
   }
   return PDIError::kOk;
 }
 
-// Merges the edges that begin in the row into the active ones, from the right.
+// Merges the edges that begin in the row, if any, into the active ones, from the right.
 PDIError PDIScanConverter::ActivateEdges(int32_t row) {
   PDIFillEdge* const* const first = order_.begin() + nextEdge_;
   while (nextEdge_ < order_.size() && order_[nextEdge_]->firstRow == row) ++nextEdge_;
   PDIFillEdge* const* fresh = order_.begin() + nextEdge_;
+  if (fresh == first) return PDIError::kOk;
 
   const size_t oldCount = active_.size();
   const bool keepOrder = !IsCrowded();
@@ -157,6 +149,21 @@ PDIError PDIScanConverter::ActivateEdges(int32_t row) {
   for (PDIFillEdge** out = active_.end(); fresh != first;) {
     *--out = old != active_.begin() && old[-1]->left > fresh[-1]->left ? *--old : *--fresh;
   }
+  return PDIError::kOk;
+}
+
+// Fills spans_ with the spans of the rows from the current one to `lastRow`, which are alike, and steps the active
+// edges on to the row after.
+template <PDIPixelRule kRule>
+PDIError PDIScanConverter::FindSpans(int32_t lastRow) {
+  if (!spans_.pool().work().Spend((active_.size() + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
+  spans_.clear();
+  if (!IsCrowded()) {
+    WalkAndStepEdges<kRule>(lastRow + 1);
+    return PDIError::kOk;
+  }
+  RETURN_IF_FAILED(TallyEdges());
+  StepActiveEdges<kRule>(lastRow + 1);
   return PDIError::kOk;
 }
 

@@ -43,6 +43,8 @@ class PDIScanConverter {
   template <PDIPixelRule kRule>
   int32_t LastRowLike(int32_t row) const;
   template <PDIPixelRule kRule>
+  PDIError FindSpans(int32_t lastRow);
+  template <PDIPixelRule kRule>
   void StepActiveEdges(int32_t row);
   void DropEdgesEndingBefore(int32_t row);
 

@@ -21,6 +21,8 @@ constexpr double kFoldMargin = 1.5;
 // A few kilobytes of huge curves could otherwise ask for gigabytes.
 constexpr size_t kMaxVertices = size_t{1} << 21;
 
+bool IsDrawn(const PDIPathSegment& segment) { return segment.verb != PDIPathVerb::kMove && segment.stroked(); }
+
 }  // namespace
 
 PDISubpathReader::PDISubpathReader(const PDIStrokePen& pen, const PDIPath& path, const PDIBoxD& interest,
@@ -38,29 +40,33 @@ PDISubpathReader::PDISubpathReader(const PDIStrokePen& pen, const PDIPath& path,
 }
 
 PDIError PDISubpathReader::Next(PDIStrokeSubpath& subpath) {
-  const auto isDrawn = [](const PDIPathSegment& s) { return s.verb != PDIPathVerb::kMove && s.stroked(); };
   subpath = {};
-  for (; next_ != end_ && !isDrawn(*next_); ++next_) current_ = (*next_).end();
+  for (; next_ != end_ && !IsDrawn(*next_); ++next_) current_ = (*next_).end();
   if (next_ == end_) return PDIError::kOk;
 
   const PDIPoint start = current_;
   vertices_.clear();
   RETURN_IF_FAILED(Add({pen_.ToPen(start.As<double>())}));
-  for (bool ended = false; !ended && next_ != end_ && isDrawn(*next_); ++next_) {
+  for (bool ended = false; !ended && next_ != end_ && IsDrawn(*next_); ++next_) {
     const PDIPathSegment segment = *next_;
     subpath.forbidsMiters |= segment.flags.has(PDIFigureFlag::kNoMiter);
     ended = segment.closes();
-    // After a segment that was not stroked, the closing line may lead elsewhere than to this subpath's start.
-    subpath.closed =
-        ended && (pen_.client != RMClientKind::kHairlines || AreNear(segment.end(), start, kShortestSegment));
-    if (segment.verb == PDIPathVerb::kCurve) {
-      RETURN_IF_FAILED(AddCurve(segment.CurveFrom(current_)));
-    } else {
-      RETURN_IF_FAILED(AddLine(subpath.closed ? start : segment.end()));
-    }
+    subpath.closed = ended && ReturnsTo(segment, start);
+    RETURN_IF_FAILED(AddSegment(segment, subpath.closed ? start : segment.end()));
   }
   subpath.vertices = vertices_.span();
   return PDIError::kOk;
+}
+
+// After a segment that was not stroked, the closing line of a hairline may lead elsewhere than to its subpath's start,
+// and then it is drawn where it leads.
+bool PDISubpathReader::ReturnsTo(const PDIPathSegment& closing, PDIPoint start) const {
+  return pen_.client != RMClientKind::kHairlines || AreNear(closing.end(), start, kShortestSegment);
+}
+
+PDIError PDISubpathReader::AddSegment(const PDIPathSegment& segment, PDIPoint lineEnd) {
+  if (segment.verb == PDIPathVerb::kCurve) return AddCurve(segment.CurveFrom(current_));
+  return AddLine(lineEnd);
 }
 
 PDIError PDISubpathReader::AddLine(PDIPoint end) {

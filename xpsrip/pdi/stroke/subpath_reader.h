@@ -26,6 +26,10 @@ class PDISubpathReader {
   PDIError Next(PDIStrokeSubpath& subpath);
 
  private:
+  // Whether a closing segment is drawn back to its subpath's start, which closes the subpath.
+  bool ReturnsTo(const PDIPathSegment& closing, PDIPoint start) const;
+  // A line ends at `lineEnd`; a curve starts at the current point.
+  PDIError AddSegment(const PDIPathSegment& segment, PDIPoint lineEnd);
   PDIError AddLine(PDIPoint end);
   PDIError AddCurve(const PDICubic& curve);
   PDIError AddCurvePoint(PDIPointD point, PDIPointD direction);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "xpsrip/base/memory_budget.h"
 #include "xpsrip/pm/vector.h"
 #include "xpsrip/pm/work_costs.h"
 #include "xpsrip/xps/image/decoder.h"
@@ -57,8 +58,6 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     static Chunk Of(const uint8_t* header) { return {BigEndian32(header), BigEndian32(header + 4)}; }
   };
   static constexpr uint32_t kImageData = 0x49444154;  // IDAT
-  // A longer chunk of rows inflated in batches is left to the library, which reads it piecemeal.
-  static constexpr size_t kMostChunkBytes = 4 << 20;
 
   XPSErrorCode DecodeRow(uint32_t y, XPSImageRow& row) override {
     const uint8_t* pixels = nullptr;
@@ -81,34 +80,35 @@ class XPSPNGDecoder final : public XPSImageDecoder {
   // Sets `pixels`, if given, to row `y` as the library has it: with its alpha still interleaved, or as indices.
   XPSErrorCode Decode(uint32_t y, const uint8_t** pixels) {
     const size_t rowBytes = png_get_rowbytes(png_, pngInfo_);
-    const bool interlaced = passes_ > 1;
-    if (y == 0) {
-      const size_t rows = interlaced ? info_.height : 1;
-      if (!whole_ && !streamed_) RETURN_IF_FAILED(AllocatePixels(SizeProduct(rowBytes, rows)));
-      const size_t samples = SizeProduct(info_.width, info_.components + info_.hasAlpha, rows);
-      if (!input_.pool().work().Spend(samples * cost::kImageSample)) return XPSErrorCode::kLimitExceeded;
-      if (whole_) {
-        RETURN_IF_FAILED(InflateWhole());
-        if (!whole_) RETURN_IF_FAILED(AllocatePixels(rowBytes));
-      }
-      if (streamed_ && !streamed_->Start(input_.pool())) {
-        streamed_.reset();
-        RETURN_IF_FAILED(AllocatePixels(rowBytes));
-      }
-      if (interlaced) RETURN_IF_FAILED(Guarded([&] { ReadAllPasses(rowBytes); }));
-    }
+    if (y == 0) RETURN_IF_FAILED(StartRows(rowBytes));
     if (whole_) {
       if (pixels) *pixels = whole_->Row(y);
       return XPSErrorCode::kOk;
     }
-    if (streamed_) {
-      // A row that is passed over is left filtered, as it may never be needed.
-      if (streamed_->Reach(y, [this](Bytes& piece) { return NextStreamPiece(piece); })) {
-        if (pixels) *pixels = streamed_->Row(y);
-        return XPSErrorCode::kOk;
-      }
-      RETURN_IF_FAILED(LeaveStream(y, rowBytes));
+    // A row that is passed over is left filtered, as it may never be needed.
+    if (streamed_ && streamed_->Reach(y, [this](Bytes& piece) { return NextStreamPiece(piece); })) {
+      if (pixels) *pixels = streamed_->Row(y);
+      return XPSErrorCode::kOk;
     }
+    if (streamed_) RETURN_IF_FAILED(LeaveStream(y, rowBytes));
+    return DecodeLibraryRow(y, rowBytes, pixels);
+  }
+
+  // Charges for the samples, and readies the way the rows come by: whole, in batches, or from the library, which the
+  // other two fall back on. An interlaced image is read whole here.
+  XPSErrorCode StartRows(size_t rowBytes) {
+    const size_t rows = passes_ > 1 ? info_.height : 1;
+    if (!whole_ && !streamed_) RETURN_IF_FAILED(AllocatePixels(SizeProduct(rowBytes, rows)));
+    const size_t samples = SizeProduct(info_.width, info_.components + info_.hasAlpha, rows);
+    if (!input_.pool().work().Spend(samples * cost::kImageSample)) return XPSErrorCode::kLimitExceeded;
+    if (whole_) RETURN_IF_FAILED(InflateWhole(rowBytes));
+    if (streamed_) RETURN_IF_FAILED(StartStream(rowBytes));
+    return passes_ > 1 ? Guarded([&] { ReadAllPasses(rowBytes); }) : XPSErrorCode::kOk;
+  }
+
+  // A row of the library's: read now, or taken from the interlaced image that was read whole.
+  XPSErrorCode DecodeLibraryRow(uint32_t y, size_t rowBytes, const uint8_t** pixels) {
+    const bool interlaced = passes_ > 1;
     uint8_t* row = pixels_.data() + (interlaced ? y * rowBytes : 0);
     if (!interlaced) RETURN_IF_FAILED(Guarded([&] { ReadRowInto(pixels ? row : nullptr); }));
     if (pixels) *pixels = row;
@@ -168,7 +168,7 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     const size_t rowBytes = png_get_rowbytes(png_, pngInfo_);
     if (plain && passes_ == 1 && lastChunk_.name == kImageData) {
       const size_t channels = png_get_channels(png_, pngInfo_);
-      if (SizeProduct(info_.height, rowBytes + 1) <= XPSPNGRows::kMaxBytes) {
+      if (SizeProduct(info_.height, rowBytes + 1) <= kBufferBudget) {
         whole_.emplace(rowBytes, info_.height, channels);
       } else {
         streamed_.emplace(rowBytes, info_.height, channels);
@@ -185,8 +185,8 @@ class XPSPNGDecoder final : public XPSImageDecoder {
   }
 
   // Reads every IDAT chunk, which must all be sound, and inflates their data. Otherwise the part is put back where the
-  // library stopped, and the library reads the data.
-  XPSErrorCode InflateWhole() {
+  // library stopped, and the library reads the data a row of `rowBytes` at a time.
+  XPSErrorCode InflateWhole(size_t rowBytes) {
     PoolVector<uint8_t> stream(input_.pool());
     bool sound = true;
     for (Chunk chunk = lastChunk_; sound && chunk.name == kImageData;) {
@@ -195,7 +195,15 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     sound = sound && whole_->Inflate(input_.pool(), stream.span());
     if (sound) return XPSErrorCode::kOk;
     whole_.reset();
-    return ReturnToImageData();
+    RETURN_IF_FAILED(ReturnToImageData());
+    return AllocatePixels(rowBytes);
+  }
+
+  // Without memory for a batch and for zlib, the library reads the rows, a row of `rowBytes` at a time.
+  XPSErrorCode StartStream(size_t rowBytes) {
+    if (streamed_->Start(input_.pool())) return XPSErrorCode::kOk;
+    streamed_.reset();
+    return AllocatePixels(rowBytes);
   }
 
   // The data of the next IDAT chunk that has any, for the rows that are inflated in batches.
@@ -203,7 +211,8 @@ class XPSPNGDecoder final : public XPSImageDecoder {
     piece = {};
     while (piece.empty() && streamChunk_.name == kImageData) {
       streamPiece_.clear();
-      if (!AppendImageChunk(streamChunk_, streamPiece_, std::min(kMostChunkBytes, mostStreamBytes() - streamBytes_))) {
+      // A longer chunk is left to the library, which reads it piecemeal.
+      if (!AppendImageChunk(streamChunk_, streamPiece_, std::min(kBufferBudget, mostStreamBytes() - streamBytes_))) {
         return false;
       }
       streamBytes_ += streamPiece_.size();

@@ -206,7 +206,7 @@ bool XPSPNGRows::Inflate(PMPool& pool, Bytes stream) {
   constexpr size_t kHeaderBytes = 2;
   constexpr size_t kChecksumBytes = 4;  // Adler-32, which the library is told not to check either
   const size_t bytes = dataBytes();
-  if (bytes > kMaxBytes || !IsZlibHeaderFor(stream, bytes) || !data_.Allocate(pool, bytes) ||
+  if (bytes > kBufferBudget || !IsZlibHeaderFor(stream, bytes) || !data_.Allocate(pool, bytes) ||
       !zeros_.AllocateZeroed(pool, rowBytes_)) {
     return false;
   }

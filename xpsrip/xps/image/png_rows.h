@@ -14,6 +14,7 @@
 
 #include "xpsrip/base/bytes.h"
 #include "xpsrip/base/function_ref.h"
+#include "xpsrip/base/memory_budget.h"
 #include "xpsrip/pm/buffer.h"
 
 namespace inkcount {
@@ -27,9 +28,6 @@ void XPSPNGUnfilter(XPSPNGFilter filter, uint8_t* row, const uint8_t* above, siz
 
 class XPSPNGRows {
  public:
-  // The most bytes of inflated image data, filter bytes included, that a decoder holds at once.
-  static constexpr size_t kMaxBytes = 4 << 20;
-
   // Rows of `rowBytes` bytes of pixels of `pixelBytes` bytes, each stored after its filter byte.
   XPSPNGRows(size_t rowBytes, uint32_t height, size_t pixelBytes)
       : rowBytes_(rowBytes), height_(height), pixelBytes_(pixelBytes) {}
@@ -38,9 +36,10 @@ class XPSPNGRows {
 
   size_t dataBytes() const { return SizeProduct(height_, rowBytes_ + 1); }
 
-  // `stream` is the zlib stream of all the image's data. False unless it is sound as zlib would read it (its checksum
-  // aside, which the library is told to ignore), fills the rows exactly and leaves no byte over, and every row names a
-  // known filter: anything else is left to the library, which knows what to say.
+  // `stream` is the zlib stream of all the image's data. False unless its rows and their filter bytes fit in
+  // kBufferBudget and it is sound as zlib would read it (its checksum aside, which the library is told to ignore),
+  // fills the rows exactly and leaves no byte over, and every row names a known filter: anything else is left to the
+  // library, which knows what to say.
   [[nodiscard]] bool Inflate(PMPool& pool, Bytes stream);
 
   // Row `y`, unfiltered. Rows are asked for from the top down, with rows passed over between them.

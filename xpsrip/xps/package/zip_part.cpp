@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "xpsrip/base/memory_budget.h"
 #include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
@@ -21,10 +22,6 @@ using enum XPSErrorCode;
 constexpr size_t kBlockSize = 128 * 1024;
 // A declared size beyond this many times the data's gets memory only as the bytes really come.
 constexpr size_t kPlausibleRatio = 32;
-// The most that a stream holds inflated at once rather than block by block. Few parts are open together (a page's
-// markup, a dictionary that it names, the image being drawn), so this costs a job a few times 4 MiB at worst over the
-// few tens that its pages take, and covers all but photographs printed at full size.
-constexpr size_t kWholeBudget = 4 << 20;
 
 }  // namespace
 
@@ -221,7 +218,7 @@ XPSErrorCode XPSZipPart::Open(Ref<XPSInputStream>& stream) {
   PoolVector<uint8_t> inflated(data_.pool());
   if (size_ <= kBlockSize)
     RETURN_IF_FAILED(TryInflateAtOnce(inflated));
-  else if (size_ <= kWholeBudget)
+  else if (size_ <= kBufferBudget)
     TryInflateIfAffordable(inflated);
   if (inflated.empty()) return OpenDeflated(stream, kBlockSize);
   stream = MakeRef<WholeStream>(data_.pool(), *this, std::move(inflated));
@@ -252,7 +249,7 @@ XPSErrorCode XPSZipPart::ReadAll(PoolVector<uint8_t>& bytes) {
 // Exactly what a stream would be given, where one would be given it whole.
 void XPSZipPart::InflateWhole(PoolVector<uint8_t>& bytes) {
   bytes.clear();
-  if (method_ == XPSZipMethod::kDeflated && size_ > kBlockSize && size_ <= kWholeBudget) TryInflateIfAffordable(bytes);
+  if (method_ == XPSZipMethod::kDeflated && size_ > kBlockSize && size_ <= kBufferBudget) TryInflateIfAffordable(bytes);
 }
 
 // Leaves `bytes` empty for an entry that is in any way irregular.

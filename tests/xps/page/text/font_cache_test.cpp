@@ -109,53 +109,38 @@ TEST_F(FontCache, RendersAGlyphOnceWhereverItsRunsStand) {
   EXPECT_EQ(Find("f.ttf", 'Z').glyph->rows, 10);  // At the first size again.
 }
 
-// Sizes that differ by a hair draw a glyph alike: its rendering is shared, and its advance follows the matrix exactly
-// as if it had been rendered anew. Other sizes, transforms and styles render their own, and so do sideways glyphs.
+// Settings that draw a glyph alike share its rendering, whose advance follows the matrix exactly as if it had been
+// rendered anew. Sizes that differ by a hair draw alike, and so do those that a hinted TrueType font rounds to the same
+// pixels per em, but for emboldened glyphs, whose strength follows the size itself. Other sizes, transforms,
+// resolutions and styles render their own, and so do sideways glyphs and a CFF font, which is hinted at each size as it
+// is.
 TEST_F(FontCache, SharesARenderingBetweenSettingsThatDrawAlike) {
-  OpenWithFont();
-  const PDIMatrix plain = {100, 0, 0, -100}, hair = {100.0001f, 0, 0, -100.0001f};
-  const auto bold = [](PDIMatrix m) {
-    return FRSFontSetting{.glyphMatrix = m, .resolution = {600, 600}, .bold = true};
-  };
-  const auto sideways = [](PDIMatrix m) {
-    return FRSFontSetting{.glyphMatrix = m, .sidewaysMatrix = m, .resolution = {600, 600}, .sideways = true};
-  };
-  const struct {
-    FRSFontSetting first, then;
-    bool shared;
-  } cases[] = {
-      {{plain, {}, {600, 600}}, {hair, {}, {600, 600}}, true},
-      {{plain, {}, {600, 600}}, {{101, 0, 0, -101}, {}, {600, 600}}, false},
-      {{plain, {}, {600, 600}}, {{100, 0.5f, 0, -100}, {}, {600, 600}}, false},
-      {{plain, {}, {600, 600}}, {hair, {}, {600, 300}}, false},
-      {bold(plain), bold(hair), true},
-      {{plain, {}, {600, 600}}, bold(hair), false},
-      {sideways(plain), sideways(hair), false},
-  };
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(i);
-    const std::string uri = "f.ttf#x" + std::to_string(i);
-    const FRSGlyph& rendered = *FindUnder(uri, cases[i].first).glyph;
-    const FRSGlyph& glyph = *FindUnder(uri, cases[i].then).glyph;
-    ExpectSameGlyph(glyph, *FindUnder(uri + "anew", cases[i].then).glyph);
-    EXPECT_EQ(glyph.bitmap == rendered.bitmap, cases[i].shared);
-    if (cases[i].shared) {
-      EXPECT_NE(glyph.advance, rendered.advance);
-    }
-  }
-}
-
-// A hinted TrueType font that asks for whole pixels per em draws alike at every size that rounds alike, but for
-// emboldened glyphs, whose strength follows the size itself. A CFF font is hinted at each size as it is.
-TEST_F(FontCache, SharesARenderingBetweenSizesHintedAlike) {
   Open(XpsBuilder()
+           .AddPart("/f.ttf", kFontContentType, TestFont().Build())
            .AddPart("/t.ttf", kFontContentType, ReadFontFile(kTrueTypeFontPath))
            .AddPart("/c.otf", kFontContentType, ReadFontFile(kCffFontPath)));
+  const float hair = 100.0001f;
+  const auto sideways = [](float pixelsPerEm) {
+    FRSFontSetting setting = Sized(pixelsPerEm);
+    setting.sidewaysMatrix = setting.glyphMatrix;
+    setting.sideways = true;
+    return setting;
+  };
+  FRSFontSetting halfHeight = Sized(hair), skewed = Sized(100);
+  halfHeight.resolution.y = 300;
+  skewed.glyphMatrix.b = 0.5f;
   const struct {
     const char* font;
     FRSFontSetting first, then;
     bool shared;
   } cases[] = {
+      {"f.ttf", Sized(100), Sized(hair), true},
+      {"f.ttf", Sized(100), Sized(101), false},
+      {"f.ttf", Sized(100), skewed, false},
+      {"f.ttf", Sized(100), halfHeight, false},
+      {"f.ttf", Sized(100, true), Sized(hair, true), true},
+      {"f.ttf", Sized(100), Sized(hair, true), false},
+      {"f.ttf", sideways(100), sideways(hair), false},
       {"t.ttf", Sized(33.1f), Sized(33.45f), true},
       {"t.ttf", Sized(33.1f), Sized(34.1f), false},
       {"t.ttf", Sized(33.1f, true), Sized(33.45f, true), false},
@@ -170,6 +155,9 @@ TEST_F(FontCache, SharesARenderingBetweenSizesHintedAlike) {
       const FRSGlyph& glyph = *FindUnder(uri, cases[i].then, character).glyph;
       ExpectSameGlyph(glyph, *FindUnder(uri + "anew", cases[i].then, character).glyph);
       EXPECT_EQ(glyph.bitmap == rendered.bitmap, cases[i].shared);
+      if (cases[i].shared) {
+        EXPECT_NE(glyph.advance, rendered.advance);
+      }
     }
   }
 }

@@ -53,31 +53,38 @@ struct ComparedStep {
   XPSComparableColor comparable;
 };
 
-// Lowers `end` to the first step after `begin` whose colour is not equivalent to `beginColor`, that of `begin`.
-// `known` is left holding the last step probed that was not, which is where the next band begins. `probed` is the
-// ramp's, for MixAt.
-XPSErrorCode FindBandEnd(const XPSGradientPaint& paint, XPSComparer& comparer, const Ramp& ramp, float tolerance,
-                         int begin, const RMColorSpec& beginColor, int likelyLength, int& end, ComparedStep& known,
-                         RMColorSpec& probed) {
-  if (ramp.from == ramp.to || end - begin == 1) return XPSErrorCode::kOk;
-  XPSComparableColor first = known.comparable;
-  if (known.step != begin) RETURN_IF_FAILED(MakeComparable(paint, comparer, beginColor, first));
-  const int limit = end;
-  int lastAlike = begin;
-  for (int probe = begin + likelyLength, stride = 1; end - lastAlike > 1; stride *= 2) {
-    const bool bracketed = lastAlike > begin && end < limit;
-    probe = bracketed ? lastAlike + (end - lastAlike) / 2 : std::clamp(probe, lastAlike + 1, end - 1);
-    ramp.MixAt(probe, probed);
-    XPSComparableColor other;
-    RETURN_IF_FAILED(MakeComparable(paint, comparer, probed, other));
-    const bool alike = XPSColorsEquivalent(first, other, tolerance);
-    (alike ? lastAlike : end) = probe;
-    if (!alike) known = {probe, probed.alpha, probed.components, other};
-    stride = std::min(stride, limit - begin);
-    probe += alike ? stride : -stride;
+// The search for the ends of the bands of one ramp.
+struct BandSearch {
+  const XPSGradientPaint& paint;
+  XPSComparer& comparer;
+  const Ramp& ramp;
+  float tolerance;
+  // The last step probed whose colour was not equivalent to its band's, which is where the next band begins.
+  ComparedStep known;
+  RMColorSpec probed;  // the ramp's, for MixAt
+
+  // Lowers `end` to the first step after `begin` whose colour is not equivalent to `beginColor`, that of `begin`.
+  XPSErrorCode FindEnd(int begin, const RMColorSpec& beginColor, int likelyLength, int& end) {
+    if (ramp.from == ramp.to || end - begin == 1) return XPSErrorCode::kOk;
+    XPSComparableColor first = known.comparable;
+    if (known.step != begin) RETURN_IF_FAILED(MakeComparable(paint, comparer, beginColor, first));
+    const int limit = end;
+    int lastAlike = begin;
+    for (int probe = begin + likelyLength, stride = 1; end - lastAlike > 1; stride *= 2) {
+      const bool bracketed = lastAlike > begin && end < limit;
+      probe = bracketed ? lastAlike + (end - lastAlike) / 2 : std::clamp(probe, lastAlike + 1, end - 1);
+      ramp.MixAt(probe, probed);
+      XPSComparableColor other;
+      RETURN_IF_FAILED(MakeComparable(paint, comparer, probed, other));
+      const bool alike = XPSColorsEquivalent(first, other, tolerance);
+      (alike ? lastAlike : end) = probe;
+      if (!alike) known = {probe, probed.alpha, probed.components, other};
+      stride = std::min(stride, limit - begin);
+      probe += alike ? stride : -stride;
+    }
+    return XPSErrorCode::kOk;
   }
-  return XPSErrorCode::kOk;
-}
+};
 
 }  // namespace
 
@@ -87,18 +94,18 @@ XPSErrorCode XPSGradientPaint::ForEachBand(const XPSGradientSteps& steps, float 
   for (int step = 0; step < steps.count;) {
     const Ramp ramp = RampAround(*this, steps, step);
     const int rampEnd = std::clamp(SaturateCast<int>(ramp.endStep), step + 1, steps.count);
-    ComparedStep known;
-    RMColorSpec color = *ramp.from, probed = *ramp.from;
+    BandSearch search{*this, comparer, ramp, tolerance, {}, *ramp.from};
+    RMColorSpec color = *ramp.from;
     while (step < rampEnd) {
       int end = rampEnd;
-      if (known.step == step) {
+      if (search.known.step == step) {
         // The step that ended the band before was mixed when it was probed.
-        color.alpha = known.alpha;
-        color.components = known.components;
+        color.alpha = search.known.alpha;
+        color.components = search.known.components;
       } else {
         ramp.MixAt(step, color);
       }
-      RETURN_IF_FAILED(FindBandEnd(*this, comparer, ramp, tolerance, step, color, length, end, known, probed));
+      RETURN_IF_FAILED(search.FindEnd(step, color, length, end));
       RETURN_IF_FAILED(paintBand(step, end, color));
       length = end - std::exchange(step, end);
     }
