@@ -51,6 +51,7 @@ refused 'is refused' "$dump_page" "$work/half.ppm" 1 FULL "$work/dumped.ppm"
 
 # The library's diagnostics stay out of the table, which is the one that the README shows.
 sample=$(dirname "$0")/../../samples/report.xps
-diff <("$inkcount" "$sample") <(sed -n '\|^\$ scripts/count samples/report.xps$|,/^```/{/^\$ \|^```/!p}' "$(dirname "$0")/../../README.md")
+diff <("$inkcount" "$sample") \
+     <(sed -n '\|^\$ scripts/count samples/report.xps$|,/^```/{/^\$ \|^```/!p}' "$(dirname "$0")/../../README.md")
 head -c 300 "$sample" >"$work/cut.xps"
 refused 'page 1 of' "$inkcount" "$work/cut.xps"
