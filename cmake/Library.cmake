@@ -35,6 +35,9 @@ target_link_libraries(inkcount_host PUBLIC inkcount_gdi)
 
 inkcount_library(inkcount host/exports.map include/inkcount/inkcount.h)
 target_link_libraries(inkcount PRIVATE inkcount_host)
+# A host of metafiles links inkcount_gdi and counts them with inkcount, so the installed package brings the one with the
+# other. Not in this tree, where inkcount itself is linked with inkcount_gdi.
+target_link_libraries(inkcount_gdi INTERFACE $<INSTALL_INTERFACE:inkcount::inkcount>)
 # The library is the whole RIP, with the parts that this host never calls.
 get_property(layers GLOBAL PROPERTY INKCOUNT_LAYERS)
 list(JOIN layers , layers)

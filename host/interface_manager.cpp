@@ -83,9 +83,13 @@ int32_t CInterfaceManager::Process(const void* source, InkCountResult& result) {
 }
 
 CInterfaceManager::Outcome CInterfaceManager::DispatchProcess(const void* source, RasterSink& sink) {
-  if (sourceType_ == SourceType::kXps) return ProcessXpsPage(*static_cast<const InkCountXpsPage*>(source), sink);
-  if (sourceType_ != SourceType::kEmf) return Outcome::kNoRoute;
-  if (reduceLevel_ == ReduceLevel::kBgro) return ProcessBgroBitmap(static_cast<const uint8_t*>(source), sink);
+  const bool xps = sourceType_ == SourceType::kXps, bitmap = !xps && reduceLevel_ == ReduceLevel::kBgro;
+  if (!xps && sourceType_ != SourceType::kEmf) return Outcome::kNoRoute;
+  if (bitmap && (width_ < 1 || height_ < 1)) return Outcome::kNoRoute;
+  // Counted without a count mode, every page would pass for a blank one, and be billed as one.
+  if (!Counts(countMode_)) return Outcome::kRefused;
+  if (xps) return ProcessXpsPage(*static_cast<const InkCountXpsPage*>(source), sink);
+  if (bitmap) return ProcessBgroBitmap(static_cast<const uint8_t*>(source), sink);
   return ProcessEmfPage(static_cast<const GdiMetafile*>(source), sink);
 }
 
@@ -98,7 +102,7 @@ CInterfaceManager::Outcome CInterfaceManager::ProcessXpsPage(const InkCountXpsPa
 
 CInterfaceManager::Outcome CInterfaceManager::ProcessEmfPage(const GdiMetafile* emf, RasterSink& sink) const {
   EmfHeader header = {};
-  if (!GetEnhMetaFileHeader(emf, sizeof header, &header) || !Counts(countMode_)) return Outcome::kRefused;
+  if (!GetEnhMetaFileHeader(emf, sizeof header, &header)) return Outcome::kRefused;
   const int32_t width = header.device.width >> reduceShift(), height = header.device.height >> reduceShift();
   const bool tagged = UsesObjectTags(countMode_);
   if (!CEMF2BMPConverter::Affords(width, height, tagged)) return Outcome::kRefused;
@@ -117,7 +121,6 @@ CInterfaceManager::Outcome CInterfaceManager::ProcessEmfPage(const GdiMetafile* 
 }
 
 CInterfaceManager::Outcome CInterfaceManager::ProcessBgroBitmap(const uint8_t* pixels, RasterSink& sink) const {
-  if (width_ < 1 || height_ < 1) return Outcome::kNoRoute;
   sink.BeginPage(width_, height_);
   sink.Take(0, 0, {width_, height_, SizeProduct(width_, BitmapDesc::kBytesPerPixel), pixels});
   return Outcome::kRendered;

@@ -19,7 +19,7 @@ class CInterfaceManager {
   enum class [[nodiscard]] Outcome : int32_t;
   enum class Outcome : int32_t {
     kRendered,
-    kRefused,  // The page cannot be rendered.
+    kRefused,  // The page cannot be rendered, or the job has no count mode.
     kNoRoute,  // The options describe no source.
   };
 

@@ -19,6 +19,10 @@
  *     ID_COLORMODE    MONO (1), COLOR* (2)
  *     ID_SAVEMODE     OFF* (0), ON (1), MAX (2): print lighter
  *     ID_BLACKOPT     OFF* (0), ON (1): print the grays of images with black alone
+ *
+ * A value that is not in its list counts as the default, but a number is kept as it is: a number outside the lists of
+ * ID_COLORMODE or ID_OBJECTMODE leaves the job with no way to count (ID_OBJECTMODE does not matter to COLOR with
+ * ID_BLACKOPT ON), and then every page gives -1.
  */
 #ifndef INKCOUNT_INKCOUNT_H_
 #define INKCOUNT_INKCOUNT_H_
@@ -66,7 +70,7 @@ enum { INKCOUNT_FULL_COVERAGE = 65536 };
 /* Returns NULL when memory runs out. `options` may be NULL; `reserved` is ignored. */
 INKCOUNT_API InkCountHandle* VNT_CreateHandle(const char* options, void* reserved);
 
-/* Starts a job; nothing is counted before the first call. NULL options keep the earlier ones.
+/* Starts a job; until the first call, every page gives -1. NULL options keep the earlier ones.
  * Returns 1, or 0 for a NULL handle. */
 INKCOUNT_API int32_t VNT_Initialize(InkCountHandle* handle, const char* options, void* reserved);
 
@@ -75,8 +79,9 @@ INKCOUNT_API int32_t VNT_Initialize(InkCountHandle* handle, const char* options,
  *   for EMF            a metafile handle from SetEnhMetaFileBits of <inkcount/gdi.h>;
  *   for EMF with BGRO  N_HEIGHT rows of N_WIDTH pixels of four bytes (blue, green, red, tag), without padding.
  * Returns the share of pixels that are not white, in units of 1/65536 (rounding can take a full page slightly above
- * 65536), and fills `result`. Returns -1 for a page that cannot be rendered, and 0 for a NULL argument, an unknown
- * source type or a bitmap without a size; nothing is recorded then and `result` is not written.
+ * 65536), and fills `result`. Returns -1 for a page that cannot be rendered or in a job that has no way to count, and
+ * 0 for a NULL argument, an unknown source type or a bitmap without a size; nothing is recorded then and `result` is
+ * not written.
  * Rendering an XPS page prints a table of statistics to standard output. */
 INKCOUNT_API int32_t VNT_Process(InkCountHandle* handle, const void* source, InkCountResult* result);
 

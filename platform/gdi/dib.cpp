@@ -32,6 +32,46 @@ bool IsKnownFormat(uint32_t compression, int bits) {
   }
 }
 
+// Lays the pixels of run-length codes into rows of indices into the colour table, from the first row of the bits on.
+// Pixels past the right edge are dropped; rows past the last are the caller's to stop at.
+class RunWriter {
+ public:
+  RunWriter(std::span<uint16_t> indices, int32_t width, int bitsPerPixel)
+      : indices_(indices), width_(width), bitsPerPixel_(bitsPerPixel) {}
+
+  int64_t row() const { return y_; }
+
+  // A run of one code byte: a pixel, or two of four bits in turn, the high one first.
+  void Repeat(uint8_t byte, size_t count) {
+    for (size_t i = 0; i < count; ++i) Put(byte, i);
+  }
+  // Pixels packed as in an uncompressed row.
+  void Copy(Bytes packed, size_t count) {
+    for (size_t i = 0; i < count; ++i) Put(packed[i * bitsPerPixel_ / 8], i);
+  }
+  void EndRow() {
+    x_ = 0;
+    ++y_;
+  }
+  void Move(uint8_t right, uint8_t down) {
+    x_ += right;
+    y_ += down;
+  }
+
+ private:
+  // The `nth` pixel along a run, from the byte that holds it.
+  void Put(uint8_t byte, size_t nth) {
+    const int nibble = nth % 2 ? byte & 0xF : byte >> 4;
+    if (x_ < width_) indices_[y_ * width_ + x_] = 1 + (bitsPerPixel_ == 8 ? byte : nibble);
+    ++x_;
+  }
+
+  std::span<uint16_t> indices_;
+  int64_t width_;
+  int bitsPerPixel_;
+  int64_t x_ = 0, y_ = 0;
+};
+
 }  // namespace
 
 std::optional<Dib> Dib::Open(Bytes info, Bytes bits, ColorUsage usage, std::span<const Color> palette, Budget& budget,
@@ -92,33 +132,29 @@ Color Dib::FromFields(uint32_t pixel) const {
 bool Dib::ExpandRuns() {
   enum Escape : uint8_t { kEndOfRow, kEndOfBitmap, kMove };
   if (!expanded_.Resize(SizeProduct(width_, height_))) return false;
-  int64_t x = 0, y = 0;
-  // A byte holds one pixel or two; `nth` counts along the run.
-  const auto put = [&](uint8_t byte, size_t nth) {
-    if (x < width_) expanded_[y * width_ + x] = 1 + (bitsPerPixel_ == 8 ? byte : nth % 2 ? byte & 0xF : byte >> 4);
-    ++x;
-  };
-  for (Bytes codes = bits_; codes.size() >= 2 && y < height_;) {
+  RunWriter out(expanded_.span(), width_, bitsPerPixel_);
+  for (Bytes codes = bits_; codes.size() >= 2 && out.row() < height_;) {
     const size_t count = codes[0], value = codes[1];
     codes = codes.subspan(2);
     if (!expanded_.budget().Spend(2 * (count ? count : value))) return false;
     if (count > 0) {
-      for (size_t i = 0; i < count; ++i) put(value, i);
-    } else if (value == kEndOfRow) {
-      x = 0;
-      ++y;
-    } else if (value == kEndOfBitmap) {
-      break;
-    } else {
-      const size_t length = value == kMove ? 2 : 2 * UnitsFor(value * bitsPerPixel_, 16);
-      if (length > codes.size()) return false;
-      if (value == kMove) {
-        x += codes[0];
-        y += codes[1];
-      } else {
-        for (size_t i = 0; i < value; ++i) put(codes[i * bitsPerPixel_ / 8], i);
+      out.Repeat(value, count);
+      continue;
+    }
+    switch (value) {
+      case kEndOfRow: out.EndRow(); break;
+      case kEndOfBitmap: return true;
+      case kMove:
+        if (codes.size() < 2) return false;
+        out.Move(codes[0], codes[1]);
+        codes = codes.subspan(2);
+        break;
+      default: {
+        const size_t length = 2 * UnitsFor(value * bitsPerPixel_, 16);  // Padded to 16 bits.
+        if (length > codes.size()) return false;
+        out.Copy(codes, value);
+        codes = codes.subspan(length);
       }
-      codes = codes.subspan(length);
     }
   }
   return true;

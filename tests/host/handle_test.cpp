@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/options.h"
 #include "inkcount/inkcount.h"
+#include "tests/support/emf_builder.h"
+#include "tests/support/emf_page.h"
 #include "tests/support/plain_count.h"
+#include "tests/support/xps_builder.h"
 
 namespace inkcount {
 namespace {
@@ -81,19 +87,67 @@ TEST_F(BitmapHandle, OptionsSelectTheCountMode) {
 }
 
 TEST_F(BitmapHandle, TotalsAndPageNumbersOutliveJobs) {
-  EXPECT_EQ(Process(), 0);  // Not initialised yet: recorded, with no counts.
-  EXPECT_EQ(result_.pagesAfter, 1u);
   VNT_Initialize(handle_, "", nullptr);
   Process();
   const InkCountDots page = result_.page;
   Process();
-  VNT_Initialize(handle_, "ID_COLORMODE=3", nullptr);
-  EXPECT_EQ(Process(), 0);
-  EXPECT_EQ(result_.pagesBefore, 3u);
-  EXPECT_EQ(result_.pagesAfter, 4u);
-  EXPECT_EQ(result_.page.total, 0u);
+  VNT_Initialize(handle_, "ID_COLORMODE=MONO", nullptr);
+  EXPECT_GT(Process(), 0);
+  EXPECT_EQ(result_.pagesBefore, 2u);
+  EXPECT_EQ(result_.pagesAfter, 3u);
+  EXPECT_EQ(result_.page.yellow, 0u);
   EXPECT_EQ(result_.accumulated.yellow, 2 * page.yellow);
-  EXPECT_EQ(result_.accumulated.total, 2 * page.total);
+  EXPECT_EQ(result_.accumulated.total, 2 * page.total + result_.page.total);
+}
+
+// A page counted without a count mode would look blank, and be billed as blank.
+TEST(CountMode, WithoutOneEveryRouteRefusesThePageAndRecordsNothing) {
+  const std::string path = testing::TempDir() + "inkcount-count-mode-" + std::to_string(getpid()) + ".xps";
+  XpsBuilder().AddPage(R"(<Path Data="M 96,96 h 96 v 96 h -96 Z" Fill="#000000"/>)").WriteTo(path);
+  const std::wstring widePath(path.begin(), path.end());
+  const InkCountXpsPage xpsPage{0, widePath.c_str()};
+  const Metafile metafile = OpenMetafile(EmfBuilder(64, 64).Brush(0).Fill(0, 0, 32, 64).Build());
+  const std::vector<uint32_t> bitmap(100, 0x02000000);
+  const std::pair<const char*, const void*> kRoutes[] = {{"ID_SRCTYPE=XPS", &xpsPage},
+                                                         {"ID_SRCTYPE=EMF", metafile.get()},
+                                                         {"ID_REDUCELEVEL=BGRO,N_WIDTH=10,N_HEIGHT=10", bitmap.data()}};
+  const struct {
+    std::optional<const char*> job;  // Without one, VNT_Initialize is not called.
+    bool counts;
+  } kJobs[] = {
+      {std::nullopt, false},
+      {"ID_COLORMODE=3", false},
+      {"ID_COLORMODE=0", false},
+      {"N_COLORMODE=3", false},
+      {"ID_OBJECTMODE=7", false},
+      {"ID_OBJECTMODE=0,ID_COLORMODE=MONO", false},
+      {"ID_OBJECTMODE=7,ID_BLACKOPT=ON", true},  // COLOR with the black option has no object mode.
+      {"ID_COLORMODE=GRAY,ID_OBJECTMODE=ALL", true},
+      {nullptr, true},
+  };
+  for (const auto& [routeOptions, source] : kRoutes) {
+    for (const auto& [job, counts] : kJobs) {
+      SCOPED_TRACE(std::string(routeOptions) + " " + (!job ? "not initialised" : *job ? *job : "null"));
+      InkCountHandle* handle = VNT_CreateHandle(routeOptions, nullptr);
+      if (job) VNT_Initialize(handle, *job, nullptr);
+      InkCountResult result;
+      std::memset(&result, 0xA5, sizeof result);
+      const InkCountResult untouched = result;
+      if (counts) {
+        EXPECT_GT(VNT_Process(handle, source, &result), 0);
+        EXPECT_EQ(result.pagesAfter, 1u);
+      } else {
+        EXPECT_EQ(VNT_Process(handle, source, &result), -1);
+        EXPECT_EQ(std::memcmp(&result, &untouched, sizeof result), 0);
+        VNT_Initialize(handle, "", nullptr);
+        EXPECT_GT(VNT_Process(handle, source, &result), 0);
+        EXPECT_EQ(result.pagesBefore, 0u);
+        EXPECT_GT(result.page.black, 0u);
+      }
+      VNT_ReleaseHandle(handle);
+    }
+  }
+  std::filesystem::remove(path);
 }
 
 TEST_F(BitmapHandle, WhatNamesNoPageGivesZeroAndWritesNothing) {

@@ -49,9 +49,9 @@ refused 'page 2 of' "$inkcount" --pages 2 "$work/half.ppm"
 refused 'usage:' "$inkcount" --pages none "$work/half.ppm"
 refused 'is refused' "$dump_page" "$work/half.ppm" 1 FULL "$work/dumped.ppm"
 
-# The library's diagnostics stay out of the table, which has a heading, two pages, the totals and the page count.
+# The library's diagnostics stay out of the table, which is the one that the README shows.
 sample=$(dirname "$0")/../../samples/report.xps
-"$inkcount" "$sample" >"$work/table"
-[[ $(wc -l <"$work/table") == 5 && $(tail -n 1 "$work/table") == '2 pages counted' ]]
+diff <("$inkcount" "$sample") \
+     <(sed -n '\|^\$ scripts/count samples/report.xps$|,/^```/{/^\$ \|^```/!p}' "$(dirname "$0")/../../README.md")
 head -c 300 "$sample" >"$work/cut.xps"
 refused 'page 1 of' "$inkcount" "$work/cut.xps"
