@@ -45,6 +45,11 @@ void StoreDoubledRows(uint32_t* row, ptrdiff_t rowWords, int rows, DLRun run, co
   }
 }
 
+// Whether the stretches of a mask are cut to the columns that are visible, as a tag for the loop that stores them.
+enum class StretchCut { kNone, kToColumns };
+template <StretchCut kCut>
+constexpr std::integral_constant<StretchCut, kCut> kStretchCut{};
+
 }  // namespace
 
 template <int Bits>
@@ -384,7 +389,7 @@ void DLRenderBand<Bits>::FillSpans(const DLMask& mask, const DLMaskSpans& spans,
       for (const DLMaskSpan* const end = spans.spans + *++start; span != end; ++span) {
         int x0 = span->x0;
         int x1 = span->x1;
-        if constexpr (cut) {
+        if constexpr (cut == StretchCut::kToColumns) {
           x0 = std::max(x0, first);
           x1 = std::min(x1, last);
           if (x0 > x1) continue;
@@ -399,9 +404,9 @@ void DLRenderBand<Bits>::FillSpans(const DLMask& mask, const DLMaskSpans& spans,
     StoreDoubledRows(RowOf(plane, area.y0), rowWords, rows, run, doubled + (area.y0 - y) * doubledWords, doubledWords,
                      word);
   } else if (whole) {
-    store(std::false_type{});
+    store(kStretchCut<StretchCut::kNone>);
   } else {
-    store(std::true_type{});
+    store(kStretchCut<StretchCut::kToColumns>);
   }
   pool().work().Charge(cost::PaintedRun(run.length(), Bits) * static_cast<uint64_t>(rows));
 }

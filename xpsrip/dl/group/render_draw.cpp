@@ -67,12 +67,16 @@ struct PlaneSteps {
 
 constexpr int kUnknownPixelBytes = -1;
 
-// Stores an opaque colour, full alpha and, with kShape, full shape over stretches of a row of a group. A group with a
-// blend space has a colour plane. Where the bytes of a pixel are known, a stretch of one pixel, as most of a small
-// glyph's are, is stored from a copy of the colour held in registers.
-template <int kPixelBytes, bool kShape>
+enum class ShapePlane { kNone, kKept };
+
+// Stores an opaque colour, full alpha and, where the group keeps one, full shape over stretches of a row of a group. A
+// group with a blend space has a colour plane. Where the bytes of a pixel are known, a stretch of one pixel, as most of
+// a small glyph's are, is stored from a copy of the colour held in registers.
+template <int kPixelBytes, ShapePlane kShapePlane>
 class OpaqueStore {
  public:
+  static constexpr bool kShape = kShapePlane == ShapePlane::kKept;
+
   OpaqueStore(const uint8_t* color, size_t pixelBytes) : color_(color), pixelBytes_(pixelBytes) {
     if constexpr (kPixelBytes > 0) std::memcpy(pixel_.data(), color, kPixelBytes);
   }
@@ -101,9 +105,9 @@ class OpaqueStore {
 
 // Stores the visible part of each stretch of the glyph, from the row of the group's planes at its first visible row
 // and column down, and returns the charge. The rows' stretches lie one after another, so a single pointer walks them.
-template <int kPixelBytes, bool kShape>
+template <int kPixelBytes, ShapePlane kShapePlane>
 uint64_t StoreStretches(const GlyphStretches& glyph, DLXRun<uint8_t> row, const PlaneSteps& down,
-                        const OpaqueStore<kPixelBytes, kShape>& store) {
+                        const OpaqueStore<kPixelBytes, kShapePlane>& store) {
   const uint32_t* start = glyph.spans.starts + glyph.top;
   const DLMaskSpan* span = glyph.spans.spans + *start;
   uint64_t steps = 0;
@@ -116,15 +120,16 @@ uint64_t StoreStretches(const GlyphStretches& glyph, DLXRun<uint8_t> row, const 
     if (--rows == 0) return steps;
     if (row.color) row.color += down.color;
     row.alpha += down.alpha;
-    if constexpr (kShape) row.shape += down.shape;
+    if constexpr (kShapePlane == ShapePlane::kKept) row.shape += down.shape;
   }
 }
 
 template <int kPixelBytes>
 uint64_t StoreOpaqueStretches(const GlyphStretches& glyph, const DLXRun<uint8_t>& row, const PlaneSteps& down,
                               const uint8_t* color, size_t pixelBytes) {
-  if (row.shape) return StoreStretches(glyph, row, down, OpaqueStore<kPixelBytes, true>(color, pixelBytes));
-  return StoreStretches(glyph, row, down, OpaqueStore<kPixelBytes, false>(color, pixelBytes));
+  if (row.shape)
+    return StoreStretches(glyph, row, down, OpaqueStore<kPixelBytes, ShapePlane::kKept>(color, pixelBytes));
+  return StoreStretches(glyph, row, down, OpaqueStore<kPixelBytes, ShapePlane::kNone>(color, pixelBytes));
 }
 
 }  // namespace
