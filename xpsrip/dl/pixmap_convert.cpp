@@ -235,9 +235,23 @@ class TagConversions {
     return DLStatus::kOk;
   }
 
+  // Converts row y into the planes a run of equal tags at a time, or all at once where the tags make no difference.
+  DLStatus WriteRow(PMPool& pool, PixelRow row, const uint32_t* tagRow, int32_t y, const OutputPlanes& planes) {
+    const bool tagsMatter = !allCopies_ || planes.screened();
+    for (int32_t x = 0, end = 0; x < planes.width(); x = end) {
+      end = tagsMatter ? TagRunEnd(tagRow, x, planes.width()) : planes.width();
+      RETURN_IF_FAILED(WriteRun(pool, DLTagPixelGet(tagRow, x), {row.data + ptrdiff_t{x} * row.stride, row.stride}, x,
+                                y, end - x, planes));
+    }
+    return DLStatus::kOk;
+  }
+
+ private:
+  static constexpr int kTagCount = 4;
+
   // Converts `count` pixels of one tag, from pixel x of row y on, into the planes.
-  DLStatus Write(PMPool& pool, DLObjectTag tag, PixelRow pixels, int32_t x, int32_t y, int32_t count,
-                 const OutputPlanes& planes) {
+  DLStatus WriteRun(PMPool& pool, DLObjectTag tag, PixelRow pixels, int32_t x, int32_t y, int32_t count,
+                    const OutputPlanes& planes) {
     RowConverter& converter = *converters_[ToNumber(tag)];
     RETURN_IF_FAILED(tag == DLObjectTag::kNone ? converter.ConvertPaper(pool, pixels, count)
                                                : converter.Convert(pool, pixels, count));
@@ -245,8 +259,6 @@ class TagConversions {
     return DLStatus::kOk;
   }
 
- private:
-  static constexpr int kTagCount = 4;
   std::array<std::optional<RowConverter>, kTagCount> converters_;
   std::array<Screening, kTagCount> screenings_;
   bool allCopies_ = true;
@@ -290,15 +302,8 @@ DLStatus DLPixmapConvertTagged(DLContext& context, const DLColorSpace& sourceSpa
   SourceRows rows(source, sourceSpace);
   RETURN_IF_FAILED(rows.Prepare(context.pool, planes.width(), planes.height(), !conversions.allCopies()));
 
-  const bool tagsMatter = !conversions.allCopies() || planes.screened();
   for (int32_t y = 0; y < planes.height(); ++y) {
-    const PixelRow row = rows.Row(y);
-    const uint32_t* tagRow = tags.plane[0].wordRow(y);
-    for (int32_t x = 0, end = 0; x < planes.width(); x = end) {
-      end = tagsMatter ? TagRunEnd(tagRow, x, planes.width()) : planes.width();
-      const PixelRow pixels{row.data + ptrdiff_t{x} * row.stride, row.stride};
-      RETURN_IF_FAILED(conversions.Write(context.pool, DLTagPixelGet(tagRow, x), pixels, x, y, end - x, planes));
-    }
+    RETURN_IF_FAILED(conversions.WriteRow(context.pool, rows.Row(y), tags.plane[0].wordRow(y), y, planes));
   }
   return DLStatus::kOk;
 }

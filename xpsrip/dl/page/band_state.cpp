@@ -47,8 +47,8 @@ DLStatus DLBand::SetRop(const DLPageState& state) {
   return Accept(target_->DLSetAuxState(state.auxState));
 }
 
-// New screens, or a new override of what the transform gives, are set again with the next transform, unless the
-// screens stand on their own.
+// After a change to the screens or to what overrides the transform, the transform is set again, and with it what
+// overrides it; screens that do not follow the transform are set now.
 DLStatus DLBand::CatchUpOverride(const DLPageState& state) {
   transform_.reset();
   paintKnown_ = paintKnown_ && !state.paint.pattern;  // Screens that follow a pattern would replace it.
