@@ -81,7 +81,7 @@ void Band(benchmark::State& state, void (*draw)(DLRenderer&)) {
   DLOwnedPixmap planes;
   Check(DLGroupPixmapCreate(space->colorFormat, kBand, pool, planes));
   for (auto _ : state) {
-    const Ref<DLRenderer> band = DLXRenderCreate(context, planes, space, false, DLXClearing::kWhenRead);
+    const Ref<DLRenderer> band = DLXRenderCreate(context, planes, space, DLXKnockout::kNo, DLXClearing::kWhenRead);
     draw(*band);
     Check(band->DLFinish());
     benchmark::ClobberMemory();

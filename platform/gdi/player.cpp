@@ -150,7 +150,7 @@ void Player::Remap(bool accepted) {
 template <auto Side>
 void Player::SetOrigin(Point32 origin) {
   (state_.mapping.*Side).origin = origin;
-  Remap(true);
+  Remap(/*accepted=*/true);
 }
 
 template <auto Side>
@@ -231,7 +231,7 @@ void Player::Restore(int32_t level) {
   if (level >= 0 || index < 0) return record_.Reject();
   state_ = std::move(saved_[index]);
   saved_.erase(saved_.begin() + index, saved_.end());
-  Remap(true);
+  Remap(/*accepted=*/true);
 }
 
 }  // namespace inkcount::gdi

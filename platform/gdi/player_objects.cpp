@@ -149,7 +149,7 @@ Brush Player::MakeBrush(const BrushRecord& brush) {
   if (brush.style == kNullBrush) return {BrushKind::kNull};
   if (brush.style != kHatchedBrush || brush.hatch >= kHatchCount) return {BrushKind::kSolid, brush.color};
   const auto colorAt = [&](int32_t x, int32_t y) { return IsOnHatch(brush.hatch, x, y) ? kBlack : kWhite; };
-  return {BrushKind::kHatched, brush.color, MakePattern(kHatchSize, kHatchSize, true, budget_, colorAt)};
+  return {BrushKind::kHatched, brush.color, MakePattern(kHatchSize, kHatchSize, /*twoTone=*/true, budget_, colorAt)};
 }
 
 Brush Player::MakePatternBrush(const DibPlace& place, ColorUsage usage) {

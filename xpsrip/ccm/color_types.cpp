@@ -69,7 +69,13 @@ ColorFormat RMPixelFormatFromSpace(RMColorSpaceId id, int bits) {
 ColorFormat RMFormatFromICCSpace(ICCSpace space, int bits) {
   const int channels = ICCChannelCount(space);
   if (channels == 0 || channels > kMaxColorChannels || !IsDepthUpTo(bits, 16)) return ColorFormat::kNone;
-  if (channels == 2) return MakeColorFormat({2, bits, bits == 8 ? 16 : 32, true, true});
+  if (channels == 2) {
+    return MakeColorFormat({.components = 2,
+                            .bitsPerComponent = bits,
+                            .bitsPerPixel = bits == 8 ? 16 : 32,
+                            .additive = true,
+                            .interleaved = true});
+  }
   const bool ink = space == ICCSpace::kGray || space == ICCSpace::kCMY || space == ICCSpace::kCMYK;
   return NaturalFormat(channels, bits, !ink);
 }

@@ -23,10 +23,13 @@ Ref<DLRenderer> DLRenderMaskCreate(DLContext& context, int32_t x, int32_t y, int
 // or copied out, only as far as its marks need them until then.
 enum class DLXClearing : uint8_t { kAtOnce, kWhenRead };
 
+// Whether each mark of a top-level group replaces what the group holds under it, rather than being composited over it.
+enum class DLXKnockout : uint8_t { kNo, kYes };
+
 // A top-level transparency group in the blend space over the planes of a group pixel map, which it clears as asked and
 // which must outlive it. Without a space it keeps alpha alone.
 Ref<DLRenderer> DLXRenderCreate(DLContext& context, const DLPixmap& pixmap, Ref<DLColorSpace> blendSpace,
-                                bool knockout = false, DLXClearing clearing = DLXClearing::kAtOnce);
+                                DLXKnockout knockout = DLXKnockout::kNo, DLXClearing clearing = DLXClearing::kAtOnce);
 
 struct DLPageSetup {
   ColorFormat colorFormat = ColorFormat::kRGB8i32;

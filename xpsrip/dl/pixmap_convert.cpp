@@ -220,6 +220,50 @@ const RMData* DeviceForTag(const DLClassTransforms& devices, DLObjectTag tag) {
   return nullptr;
 }
 
+// The conversion and the screens of each tag.
+class TagConversions {
+ public:
+  bool allCopies() const { return allCopies_; }
+
+  DLStatus Prepare(const DLColorSpace& sourceSpace, const DLColorSpace& outputSpace, const DLClassTransforms& devices,
+                   ColorFormat outputFormat) {
+    for (int tag = 0; tag < kTagCount; ++tag) {
+      const RMData* device = DeviceForTag(devices, static_cast<DLObjectTag>(tag));
+      RETURN_IF_FAILED(screenings_[tag].Prepare(device, {}, outputFormat));
+      allCopies_ &= converters_[tag].emplace(DLConversion{sourceSpace, outputSpace, device}).isCopy();
+    }
+    return DLStatus::kOk;
+  }
+
+  // Converts row y into the planes a run of equal tags at a time, or all at once where the tags make no difference.
+  DLStatus WriteRow(PMPool& pool, PixelRow row, const uint32_t* tagRow, int32_t y, const OutputPlanes& planes) {
+    const bool tagsMatter = !allCopies_ || planes.screened();
+    for (int32_t x = 0, end = 0; x < planes.width(); x = end) {
+      end = tagsMatter ? TagRunEnd(tagRow, x, planes.width()) : planes.width();
+      RETURN_IF_FAILED(WriteRun(pool, DLTagPixelGet(tagRow, x), {row.data + ptrdiff_t{x} * row.stride, row.stride}, x,
+                                y, end - x, planes));
+    }
+    return DLStatus::kOk;
+  }
+
+ private:
+  static constexpr int kTagCount = 4;
+
+  // Converts `count` pixels of one tag, from pixel x of row y on, into the planes.
+  DLStatus WriteRun(PMPool& pool, DLObjectTag tag, PixelRow pixels, int32_t x, int32_t y, int32_t count,
+                    const OutputPlanes& planes) {
+    RowConverter& converter = *converters_[ToNumber(tag)];
+    RETURN_IF_FAILED(tag == DLObjectTag::kNone ? converter.ConvertPaper(pool, pixels, count)
+                                               : converter.Convert(pool, pixels, count));
+    planes.Write(pixels, x, y, count, screenings_[ToNumber(tag)]);
+    return DLStatus::kOk;
+  }
+
+  std::array<std::optional<RowConverter>, kTagCount> converters_;
+  std::array<Screening, kTagCount> screenings_;
+  bool allCopies_ = true;
+};
+
 }  // namespace
 
 DLStatus DLPixmapConvert(DLContext& context, const DLConversion& conversion, const DLColorSpace* intermediate,
@@ -253,31 +297,13 @@ DLStatus DLPixmapConvertTagged(DLContext& context, const DLColorSpace& sourceSpa
     return DLStatus::kBadArgument;
   }
 
-  constexpr int kTagCount = 4;
-  std::array<std::optional<RowConverter>, kTagCount> converters;
-  std::array<Screening, kTagCount> screenings;
-  bool allCopies = true;
-  for (int tag = 0; tag < kTagCount; ++tag) {
-    const RMData* device = DeviceForTag(devices, static_cast<DLObjectTag>(tag));
-    RETURN_IF_FAILED(screenings[tag].Prepare(device, {}, output.colorFormat));
-    allCopies &= converters[tag].emplace(DLConversion{sourceSpace, outputSpace, device}).isCopy();
-  }
+  TagConversions conversions;
+  RETURN_IF_FAILED(conversions.Prepare(sourceSpace, outputSpace, devices, output.colorFormat));
   SourceRows rows(source, sourceSpace);
-  RETURN_IF_FAILED(rows.Prepare(context.pool, planes.width(), planes.height(), !allCopies));
+  RETURN_IF_FAILED(rows.Prepare(context.pool, planes.width(), planes.height(), !conversions.allCopies()));
 
-  const bool tagsMatter = !allCopies || planes.screened();
   for (int32_t y = 0; y < planes.height(); ++y) {
-    const PixelRow row = rows.Row(y);
-    const uint32_t* tagRow = tags.plane[0].wordRow(y);
-    for (int32_t x = 0, end = 0; x < planes.width(); x = end) {
-      end = tagsMatter ? TagRunEnd(tagRow, x, planes.width()) : planes.width();
-      const DLObjectTag tag = DLTagPixelGet(tagRow, x);
-      RowConverter& converter = *converters[ToNumber(tag)];
-      PixelRow pixels{row.data + ptrdiff_t{x} * row.stride, row.stride};
-      RETURN_IF_FAILED(tag == DLObjectTag::kNone ? converter.ConvertPaper(context.pool, pixels, end - x)
-                                                 : converter.Convert(context.pool, pixels, end - x));
-      planes.Write(pixels, x, y, end - x, screenings[ToNumber(tag)]);
-    }
+    RETURN_IF_FAILED(conversions.WriteRow(context.pool, rows.Row(y), tags.plane[0].wordRow(y), y, planes));
   }
   return DLStatus::kOk;
 }

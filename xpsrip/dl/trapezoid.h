@@ -44,9 +44,11 @@ struct DLTrapezoid {
   // The bytes of the two streams that are ever read are equal; neither stream is null.
   bool SameSteps() const;
 
-  // Calls visit(left, right) with the edges of every row from the top down, less `origin`; with kParallel, which
-  // HasParallelEdges allows, the right edge is the left one moved. Inlined, like ForEachSpan.
-  template <bool kParallel, class RowFn>
+  // Which edges a walk steps: with kParallel, which HasParallelEdges allows, the right edge is the left one moved.
+  enum class Edges { kBoth, kParallel };
+
+  // Calls visit(left, right) with the edges of every row from the top down, less `origin`. Inlined, like ForEachSpan.
+  template <Edges kEdges, class RowFn>
   [[gnu::always_inline]] inline void ForEachRow(int64_t origin, RowFn&& visit) const;
 
   // Calls span(y, x0, x1) for every row that has pixels within `bounds`, cut to them, from the top down. Inlined, so
@@ -82,8 +84,9 @@ class DLStepBits {
   uint32_t skipped_;
 };
 
-template <bool kParallel, class RowFn>
+template <DLTrapezoid::Edges kEdges, class RowFn>
 void DLTrapezoid::ForEachRow(int64_t origin, RowFn&& visit) const {
+  constexpr bool kParallel = kEdges == Edges::kParallel;
   DLStepBits leftBits(leftSteps, y);
   DLStepBits rightBits(kParallel ? nullptr : rightSteps, y);
   const int64_t width = int64_t{xr} - xl;
@@ -116,7 +119,7 @@ void DLTrapezoid::ForEachSpan(const PixelBox& bounds, SpanFn&& span) const {
   const bool whole = y >= bounds.y0 && int64_t{y} + rows - 1 <= bounds.y1;
   const DLTrapezoid part = whole ? *this : Slice(bounds.y0, bounds.y1);
   int64_t row = part.y;
-  part.ForEachRow<false>(0, [&](int64_t left, int64_t right) {
+  part.ForEachRow<Edges::kBoth>(0, [&](int64_t left, int64_t right) {
     const int64_t x0 = std::max<int64_t>(left, bounds.x0);
     const int64_t x1 = std::min<int64_t>(right, bounds.x1);
     if (x0 <= x1) span(static_cast<int32_t>(row), static_cast<int32_t>(x0), static_cast<int32_t>(x1));

@@ -197,7 +197,7 @@ void PMHeap::Trim(Chunk& chunk, size_t size) {
   if (surplus < kLeastChunk) return;
   Chunk& rest = chunk.At(size);
   rest.SetExtent(surplus, chunk.isLast);
-  chunk.SetExtent(size, false);
+  chunk.SetExtent(size, /*last=*/false);
   List(rest);
 }
 

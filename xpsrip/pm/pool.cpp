@@ -91,7 +91,7 @@ void* PMAlloc(PMPool& pool, size_t size, PMFlags flags, CallSite site) {
 }
 
 void* PMAllocZeroed(PMPool& pool, size_t size, PMFlags flags, CallSite site) {
-  return PMAllocator(pool).Resize(nullptr, size, flags, site, true);
+  return PMAllocator(pool).Resize(nullptr, size, flags, site, /*zeroed=*/true);
 }
 
 void* PMAllocNotify(PMPool& pool, size_t size, PMFlags flags, CallSite site) {

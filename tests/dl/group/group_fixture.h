@@ -29,7 +29,7 @@ class TestGroup {
     if (clearing == DLXClearing::kWhenRead) {
       for (const DLPixmapPlane& plane : planes_.planes()) std::memset(plane.data, 0xA5, plane.size());
     }
-    renderer = DLXRenderCreate(context, planes_, space, knockout, clearing);
+    renderer = DLXRenderCreate(context, planes_, space, knockout ? DLXKnockout::kYes : DLXKnockout::kNo, clearing);
   }
 
   DLRenderer* operator->() const { return renderer.get(); }

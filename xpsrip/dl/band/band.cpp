@@ -45,6 +45,11 @@ void StoreDoubledRows(uint32_t* row, ptrdiff_t rowWords, int rows, DLRun run, co
   }
 }
 
+// Whether the stretches of a mask are cut to the columns that are visible, as a tag for the loop that stores them.
+enum class StretchCut { kNone, kToColumns };
+template <StretchCut kCut>
+constexpr std::integral_constant<StretchCut, kCut> kStretchCut{};
+
 }  // namespace
 
 template <int Bits>
@@ -182,6 +187,20 @@ void DLRenderBand<Bits>::FillTrapezoidRuns(const DLTrapezoid& trapezoid) {
 
 namespace {
 
+// How the bounds of a trapezoid's rows are found.
+enum class RowBounds {
+  kCut,    // both edges stepped, and each row cut to the clip
+  kUncut,  // both edges stepped, every row within the clip
+  kStrip,  // within the clip and between parallel edges: the left edge stepped, every row of one length
+};
+
+// How the words of each row are stored.
+enum class RowWords {
+  kAny,   // a run of any length
+  kFew,   // a few words, with no loop and no call
+  kPair,  // within a word and the next, as one pair of words
+};
+
 // What the rows of one trapezoid's plain store share, in band columns.
 struct TrapezoidStore {
   uint32_t* row;  // the first row's words
@@ -189,48 +208,117 @@ struct TrapezoidStore {
   int64_t origin;  // the band's first column
   int64_t first;   // the clip's first and last columns
   int64_t last;
-  int64_t length;  // of every row of a strip between parallel edges
-  uint64_t pairMask;
+  int64_t length;     // of every row between parallel edges
+  uint64_t pairMask;  // of such a row, when its words are a pair
+  RowBounds bounds;
+  RowWords words;
 };
 
-// Stores the rows and returns their charge. Rows are cut to the clip when `Cut`; with `Shifted`, a strip's, only the
-// left edge is stepped; with `Few`, every row lies within a few words; with `Pair`, within a word and the next, under
-// the strip's mask or, between edges of their own, a mask for each row.
-// Everything stays in locals, where no store into the plane can change it.
-template <int Bits, bool Cut, bool Shifted, bool Few, bool Pair>
-[[gnu::always_inline]] inline uint64_t StoreRows(const DLTrapezoid& part, const TrapezoidStore& store, uint32_t word) {
+// The words of a row that is stored by a loop of its own: a row within a word and the next, where that next word is
+// in the row, is a pair; one whose reach lies within a few words is few. The rows of a strip are as narrow as one of
+// its length is wherever it starts in a word; those of other trapezoids, as the columns that all their rows lie in.
+template <int Bits>
+RowWords WordsOf(const TrapezoidStore& store, int64_t leftmost, int64_t rightmost) {
   using Row = DLWordRow<Bits>;
+  const bool strip = store.bounds == RowBounds::kStrip;
+  const bool nextInRow = Row::WordOf(static_cast<int>(rightmost)) + 1 < store.rowWords;
+  const int64_t span = strip ? store.length : rightmost - leftmost + 1;
+  if (store.bounds != RowBounds::kCut && Row::FitsPair(span) && nextInRow) return RowWords::kPair;
+  const DLRun reached =
+      strip
+          ? DLRun{Row::kPixelsPerWord - 1, static_cast<int>(Row::kPixelsPerWord - 1 + store.length - 1)}
+          : DLRun{static_cast<int>(std::max(leftmost, store.first)), static_cast<int>(std::min(rightmost, store.last))};
+  // A narrow run has under 128 bits, so it costs what a pixel does.
+  static_assert(cost::StoredRun(Bits == 32 ? 3 : 3 * Row::kPixelsPerWord, Bits) == cost::StoredRun(1, Bits));
+  return reached.x0 > reached.x1 || Row::IsNarrow(reached) ? RowWords::kFew : RowWords::kAny;
+}
+
+// The store of the rows of `part`, whose first row's words are `row`, under the clip, with the band's first column at
+// `origin`; nothing when they are the empty rows of a strip.
+template <int Bits>
+std::optional<TrapezoidStore> PlanStore(const DLTrapezoid& part, const PixelBox& clip, int64_t origin, uint32_t* row,
+                                        ptrdiff_t rowWords) {
+  TrapezoidStore store{
+      .row = row, .rowWords = rowWords, .origin = origin, .first = clip.x0 - origin, .last = clip.x1 - origin};
+  // An edge moves by its delta, or by one more where it steps, so its extremes lie on the first and the last row.
+  const int64_t rest = int64_t{part.rows} - 1;
+  const int64_t leftmost = part.xl - origin + std::min<int64_t>(rest * part.dxl, 0);
+  const int64_t rightmost =
+      part.xr - origin + std::max<int64_t>(rest * (int64_t{part.dxr} + (part.rightSteps ? 1 : 0)), 0);
+  const bool inside = leftmost >= store.first && rightmost <= store.last;
+  store.bounds = !inside ? RowBounds::kCut : part.HasParallelEdges() ? RowBounds::kStrip : RowBounds::kUncut;
+  store.length = int64_t{part.xr} - part.xl + 1;
+  if (store.bounds == RowBounds::kStrip && store.length < 1) return std::nullopt;
+  store.words = WordsOf<Bits>(store, leftmost, rightmost);
+  const bool pairedStrip = store.bounds == RowBounds::kStrip && store.words == RowWords::kPair;
+  store.pairMask = pairedStrip ? DLWordRow<Bits>::PairMask(static_cast<int>(store.length)) : 0;
+  return store;
+}
+
+// Stores one row and returns its charge; a row of a strip that is not few is charged with all the others.
+template <int Bits, RowBounds Bounds, RowWords Words>
+[[gnu::always_inline]] inline uint64_t StoreRow(uint32_t* row, DLRun run, const TrapezoidStore& store, uint32_t word) {
+  using Row = DLWordRow<Bits>;
+  constexpr bool kStrip = Bounds == RowBounds::kStrip;
+  if constexpr (Words == RowWords::kPair) {
+    Row::FillPair(row, run.x0, kStrip ? store.pairMask : Row::PairMask(run.length()), word);
+    return kStrip ? 0 : cost::StoredRun(1, Bits);
+  } else if constexpr (Words == RowWords::kFew) {
+    // A strip of single pixels, as a gradient's steps across the rows are, is a store a row.
+    if (Bits == 32 && kStrip && store.length == 1) {
+      row[run.x0] = word;
+    } else {
+      Row::FillNarrow(row, run, word);
+    }
+    return cost::StoredRun(1, Bits);
+  } else {
+    Row::FillAny(row, run, word);
+    return kStrip ? 0 : cost::StoredRun(run.length(), Bits);
+  }
+}
+
+// Stores the rows and returns their charge. Everything stays in locals, where no store into the plane can change it.
+template <int Bits, RowBounds Bounds, RowWords Words>
+[[gnu::always_inline]] inline uint64_t StoreRows(const DLTrapezoid& part, const TrapezoidStore& store, uint32_t word) {
+  constexpr bool kStrip = Bounds == RowBounds::kStrip;
   uint32_t* row = store.row;
   uint64_t steps = 0;
-  part.ForEachRow<Shifted>(store.origin, [&](int64_t left, int64_t right) {
-    int64_t x0 = left;
-    int64_t x1 = right;
-    if constexpr (Cut) {
-      x0 = std::max(x0, store.first);
-      x1 = std::min(x1, store.last);
-    }
-    if (Shifted || x0 <= x1) {
-      const DLRun run{static_cast<int>(x0), static_cast<int>(x1)};
-      if constexpr (Pair) {
-        if constexpr (!Shifted) steps += cost::StoredRun(1, Bits);
-        Row::FillPair(row, run.x0, Shifted ? store.pairMask : Row::PairMask(run.length()), word);
-      } else if constexpr (Few) {
-        steps += cost::StoredRun(1, Bits);
-        // A strip of single pixels, as a gradient's steps across the rows are, is a store a row.
-        if (Bits == 32 && Shifted && store.length == 1) {
-          row[run.x0] = word;
-        } else {
-          Row::FillNarrow(row, run, word);
+  part.ForEachRow<kStrip ? DLTrapezoid::Edges::kParallel : DLTrapezoid::Edges::kBoth>(
+      store.origin, [&](int64_t left, int64_t right) {
+        int64_t x0 = left;
+        int64_t x1 = right;
+        if constexpr (Bounds == RowBounds::kCut) {
+          x0 = std::max(x0, store.first);
+          x1 = std::min(x1, store.last);
         }
-      } else {
-        if constexpr (!Shifted) steps += cost::StoredRun(run.length(), Bits);
-        Row::FillAny(row, run, word);
-      }
-    }
-    row += store.rowWords;
-  });
-  if (Shifted && !Few) steps = part.rows * cost::StoredRun(static_cast<uint64_t>(store.length), Bits);
+        if (kStrip || x0 <= x1) {
+          steps += StoreRow<Bits, Bounds, Words>(row, {static_cast<int>(x0), static_cast<int>(x1)}, store, word);
+        }
+        row += store.rowWords;
+      });
+  if (kStrip && Words != RowWords::kFew) steps = part.rows * cost::StoredRun(static_cast<uint64_t>(store.length), Bits);
   return steps;
+}
+
+// No row that is cut to the clip, nor one of 32-bit pixels, is stored as a pair.
+template <int Bits, RowBounds Bounds>
+uint64_t StoreRowsByWords(const DLTrapezoid& part, const TrapezoidStore& store, uint32_t word) {
+  if constexpr (Bits < 32 && Bounds != RowBounds::kCut) {
+    if (store.words == RowWords::kPair) return StoreRows<Bits, Bounds, RowWords::kPair>(part, store, word);
+  }
+  if (store.words == RowWords::kFew) return StoreRows<Bits, Bounds, RowWords::kFew>(part, store, word);
+  return StoreRows<Bits, Bounds, RowWords::kAny>(part, store, word);
+}
+
+// The loop that the store's bounds and words ask for.
+template <int Bits>
+uint64_t StoreRowsByBounds(const DLTrapezoid& part, const TrapezoidStore& store, uint32_t word) {
+  switch (store.bounds) {
+    case RowBounds::kStrip: return StoreRowsByWords<Bits, RowBounds::kStrip>(part, store, word);
+    case RowBounds::kUncut: return StoreRowsByWords<Bits, RowBounds::kUncut>(part, store, word);
+    case RowBounds::kCut: break;
+  }
+  return StoreRowsByWords<Bits, RowBounds::kCut>(part, store, word);
 }
 
 }  // namespace
@@ -243,56 +331,14 @@ template <int Bits, bool Cut, bool Shifted, bool Few, bool Pair>
 // left edge is stepped. The same pixels and charge as storing its spans one by one.
 template <int Bits>
 void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t word) {
-  using Row = DLWordRow<Bits>;
   const PixelBox clip = clipBox_;
   const DLTrapezoid part =
       trapezoid.y >= clip.y0 && trapezoid.lastRow() <= clip.y1 ? trapezoid : trapezoid.Slice(clip.y0, clip.y1);
   if (part.rows < 1) return;
-  TrapezoidStore store{.origin = band_.x0, .first = clip.x0 - band_.x0, .last = clip.x1 - band_.x0};
-  // An edge moves by its delta, or by one more where it steps, so its extremes lie on the first and the last row.
-  const int64_t rest = int64_t{part.rows} - 1;
-  const int64_t leftmost = part.xl - store.origin + std::min<int64_t>(rest * part.dxl, 0);
-  const int64_t rightmost =
-      part.xr - store.origin + std::max<int64_t>(rest * (int64_t{part.dxr} + (part.rightSteps ? 1 : 0)), 0);
-  const bool inside = leftmost >= store.first && rightmost <= store.last;
-  const bool parallel = inside && part.HasParallelEdges();
-  store.length = int64_t{part.xr} - part.xl + 1;
-  if (parallel && store.length < 1) return;
-  // The rows of a strip are narrow when one of its length is, wherever it starts in a word.
-  const DLRun reached =
-      parallel
-          ? DLRun{Row::kPixelsPerWord - 1, static_cast<int>(Row::kPixelsPerWord - 1 + store.length - 1)}
-          : DLRun{static_cast<int>(std::max(leftmost, store.first)), static_cast<int>(std::min(rightmost, store.last))};
-  const bool narrow = reached.x0 > reached.x1 || Row::IsNarrow(reached);
-  // A narrow run has under 128 bits, so it costs what a pixel does.
-  static_assert(cost::StoredRun(Bits == 32 ? 3 : 3 * Row::kPixelsPerWord, Bits) == cost::StoredRun(1, Bits));
-
   const DLPixmapPlane& plane = planes_[0].plane;
-  store.row = RowOf(plane, part.y);
-  store.rowWords = plane.rowBytes / 4;
-  // So are those of a strip short enough to lie within a word and the next, and those of any trapezoid whose rows
-  // all lie within as few columns.
-  const bool nextInRow = Row::WordOf(static_cast<int>(rightmost)) + 1 < store.rowWords;
-  const bool paired = parallel && Row::FitsPair(store.length) && nextInRow;
-  const bool rowsPaired = inside && !parallel && Row::FitsPair(rightmost - leftmost + 1) && nextInRow;
-  store.pairMask = paired ? Row::PairMask(static_cast<int>(store.length)) : 0;
-
-  uint64_t steps = 0;
-  if constexpr (Bits < 32) {
-    if (paired) return pool().work().Charge(StoreRows<Bits, false, true, false, true>(part, store, word));
-    if (rowsPaired) return pool().work().Charge(StoreRows<Bits, false, false, false, true>(part, store, word));
-  }
-  if (parallel) {
-    steps = narrow ? StoreRows<Bits, false, true, true, false>(part, store, word)
-                   : StoreRows<Bits, false, true, false, false>(part, store, word);
-  } else if (inside) {
-    steps = narrow ? StoreRows<Bits, false, false, true, false>(part, store, word)
-                   : StoreRows<Bits, false, false, false, false>(part, store, word);
-  } else {
-    steps = narrow ? StoreRows<Bits, true, false, true, false>(part, store, word)
-                   : StoreRows<Bits, true, false, false, false>(part, store, word);
-  }
-  pool().work().Charge(steps);
+  const std::optional<TrapezoidStore> store =
+      PlanStore<Bits>(part, clip, band_.x0, RowOf(plane, part.y), plane.rowBytes / 4);
+  if (store) pool().work().Charge(StoreRowsByBounds<Bits>(part, *store, word));
 }
 
 template <int Bits>
@@ -343,7 +389,7 @@ void DLRenderBand<Bits>::FillSpans(const DLMask& mask, const DLMaskSpans& spans,
       for (const DLMaskSpan* const end = spans.spans + *++start; span != end; ++span) {
         int x0 = span->x0;
         int x1 = span->x1;
-        if constexpr (cut) {
+        if constexpr (cut == StretchCut::kToColumns) {
           x0 = std::max(x0, first);
           x1 = std::min(x1, last);
           if (x0 > x1) continue;
@@ -358,9 +404,9 @@ void DLRenderBand<Bits>::FillSpans(const DLMask& mask, const DLMaskSpans& spans,
     StoreDoubledRows(RowOf(plane, area.y0), rowWords, rows, run, doubled + (area.y0 - y) * doubledWords, doubledWords,
                      word);
   } else if (whole) {
-    store(std::false_type{});
+    store(kStretchCut<StretchCut::kNone>);
   } else {
-    store(std::true_type{});
+    store(kStretchCut<StretchCut::kToColumns>);
   }
   pool().work().Charge(cost::PaintedRun(run.length(), Bits) * static_cast<uint64_t>(rows));
 }

@@ -182,6 +182,9 @@ class DLRenderBandBase : public DLRenderer {
   DLStatus ApplyColor();
   void PaintChanged();
 
+  // kNothingDone where a plane of samples has no pixels, so that the image paints none.
+  DLStatus CheckSamples(const DLImage& image) const;
+  const DLPixmapPlane* SamplesOf(const DLPixmap& pixmap, const DLRenderPlane& plane) const;
   DLStatus DrawSamples(DLRenderPlane& plane, DLPixmapPlane samples, DLImageMaskRows& masks);
   void DrawWithoutSamples(DLRenderPlane& plane, DLImageMaskRows& masks);
 

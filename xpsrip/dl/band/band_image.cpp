@@ -8,29 +8,23 @@ namespace {
 
 bool HasNoPixels(const DLPixmapPlane& plane) { return plane.width < 1 || plane.height < 1; }
 
+std::optional<DLPixmapPlane> MaskOf(const DLPixmap& pixmap) {
+  const DLPixmapPlane* found = pixmap.FindPlane(DLPlaneId::kMask);
+  return found && found->data ? std::optional(*found) : std::nullopt;
+}
+
 }  // namespace
 
 DLStatus DLRenderBandBase::DLDrawImage(Ref<DLImage> image) {
   const DLPixmap& pixmap = image->pixmap;
   const PixelBox area = pixmap.box().Intersect(clipBox_);
   if (!plan_.paintsFills || pixmap.planeCount == 0 || area.empty()) return DLStatus::kOk;
-
-  std::optional<DLPixmapPlane> mask;
+  std::optional<DLPixmapPlane> mask = MaskOf(pixmap);
+  if (mask && HasNoPixels(*mask)) return DLStatus::kOk;  // It hides the whole image.
   PoolBuffer<uint8_t> produced;
-  if (const DLPixmapPlane* found = pixmap.FindPlane(DLPlaneId::kMask); found && found->data) {
-    if (HasNoPixels(*found)) return DLStatus::kOk;
-    mask = *found;
-    RETURN_IF_FAILED(DLProduceImagePlane(context(), *mask, produced));
-  }
-
-  const auto samplesOf = [&](const DLRenderPlane& plane) {
-    return plan_.sampleRop.usesSource() ? format_.ServingPlane(pixmap, plane.plane.id) : nullptr;
-  };
-  // Planes that cannot be read are found before any is painted, so that such an image leaves no part of itself.
-  for (const DLRenderPlane& plane : planes_) {
-    const DLPixmapPlane* samples = samplesOf(plane);
-    if (samples && HasNoPixels(*samples)) return DLStatus::kOk;
-    if (samples && !DLImageSampleRows::CanRead(*image, *samples, format_.bits())) return DLStatus::kBadArgument;
+  if (mask) RETURN_IF_FAILED(DLProduceImagePlane(context(), *mask, produced));
+  if (const DLStatus status = CheckSamples(*image); Failed(status)) {
+    return status == DLStatus::kNothingDone ? DLStatus::kOk : status;
   }
 
   pool().work().Charge(area.height() * cost::PaintedRun(area.width(), format_.bits()));
@@ -38,7 +32,7 @@ DLStatus DLRenderBandBase::DLDrawImage(Ref<DLImage> image) {
   const DLImageWindow window{*image, area, RunOf(area.x0, area.x1)};
   DLImageMaskRows masks(window, mask ? &*mask : nullptr, scratch_.maskBits);
   for (DLRenderPlane& plane : planes_) {
-    if (const DLPixmapPlane* samples = samplesOf(plane)) {
+    if (const DLPixmapPlane* samples = SamplesOf(pixmap, plane)) {
       RETURN_IF_FAILED(DrawSamples(plane, *samples, masks));
     } else {
       DrawWithoutSamples(plane, masks);
@@ -46,6 +40,21 @@ DLStatus DLRenderBandBase::DLDrawImage(Ref<DLImage> image) {
   }
   if (coverage_) ForEachRow(area, [&](int32_t y) { Cover(y, window.run, masks.Row(y, /*inverted=*/false)); });
   return DLStatus::kOk;
+}
+
+// Planes that cannot be read are found before any is painted, so that such an image leaves no part of itself.
+DLStatus DLRenderBandBase::CheckSamples(const DLImage& image) const {
+  for (const DLRenderPlane& plane : planes_) {
+    const DLPixmapPlane* samples = SamplesOf(image.pixmap, plane);
+    if (samples && HasNoPixels(*samples)) return DLStatus::kNothingDone;
+    if (samples && !DLImageSampleRows::CanRead(image, *samples, format_.bits())) return DLStatus::kBadArgument;
+  }
+  return DLStatus::kOk;
+}
+
+// The plane of the image that paints the band plane, where the code reads its samples.
+const DLPixmapPlane* DLRenderBandBase::SamplesOf(const DLPixmap& pixmap, const DLRenderPlane& plane) const {
+  return plan_.sampleRop.usesSource() ? format_.ServingPlane(pixmap, plane.plane.id) : nullptr;
 }
 
 DLStatus DLRenderBandBase::DrawSamples(DLRenderPlane& plane, DLPixmapPlane samples, DLImageMaskRows& masks) {

@@ -144,63 +144,20 @@ struct DLWordRow {
   // The run on `rows` rows from `row` on, `rowWords` apart. Rows that the run spans from end to end and that follow
   // each other without a gap are one stretch of memory, stored at once; only the words at their ends are merged.
   static void FillRows(uint32_t* row, ptrdiff_t rowWords, int rows, DLRun run, uint32_t word) {
-    const int first = WordOf(run.x0);
-    const int last = WordOf(run.x1);
     if constexpr (Bits < 32) {
-      // A narrow run, such as a step of a gradient, stores the same few words with the same masks in every row: a
-      // loop for each count of words, so that a row costs only its stores. A column of single words, which the tags of
-      // a gradient's steps along the rows are, takes four rows a turn.
-      uint32_t* words = row + first;
-      if (last == first) {
-        const uint32_t mask = LeftMask(run.x0) & RightMask(run.x1);
-#pragma GCC unroll 4
-        for (; rows > 0; --rows, words += rowWords) MergeWord(words[0], word, mask);
-        return;
-      }
-      const uint32_t left = LeftMask(run.x0);
-      const uint32_t right = RightMask(run.x1);
-      if (last - first == 1) {
-        for (; rows > 0; --rows, words += rowWords) {
-          MergeWord(words[0], word, left);
-          MergeWord(words[1], word, right);
-        }
-        return;
-      }
-      if (last - first == 2) {
-        for (; rows > 0; --rows, words += rowWords) {
-          MergeWord(words[0], word, left);
-          words[1] = word;
-          MergeWord(words[2], word, right);
-        }
-        return;
-      }
+      if (IsNarrow(run)) return FillNarrowRows(row + WordOf(run.x0), rowWords, rows, run, word);
     } else if (run.length() == 1) {
       // A column, such as a step of a gradient along the rows, four rows a turn.
 #pragma GCC unroll 4
       for (uint32_t* pixel = row + run.x0; rows > 0; --rows, pixel += rowWords) *pixel = word;
       return;
     }
-    if (first != 0 || last + 1 != rowWords || last == 0) {
+    const int last = WordOf(run.x1);
+    if (WordOf(run.x0) != 0 || last + 1 != rowWords || last == 0) {
       for (int i = 0; i < rows; ++i) Fill(row + i * rowWords, run, word);
       return;
     }
-    constexpr int kGroupRows = 16;  // Keeps the saved ends in registers and the count of words in an int.
-    for (int done = 0; done < rows; done += kGroupRows) {
-      const int count = std::min(kGroupRows, rows - done);
-      uint32_t* const group = row + done * rowWords;
-      std::array<uint32_t, 2 * kGroupRows> ends;
-      for (int i = 0; i < count; ++i) {
-        ends[2 * i] = group[i * rowWords];
-        ends[2 * i + 1] = group[i * rowWords + last];
-        MergeWord(ends[2 * i], word, LeftMask(run.x0));
-        MergeWord(ends[2 * i + 1], word, RightMask(run.x1));
-      }
-      FillWords(group, static_cast<int>(count * rowWords), word);
-      for (int i = 0; i < count; ++i) {
-        group[i * rowWords] = ends[2 * i];
-        group[i * rowWords + last] = ends[2 * i + 1];
-      }
-    }
+    FillWholeRows(row, rowWords, rows, run, word);
   }
 
   [[gnu::always_inline]] static void Fill(uint32_t* row, DLRun run, uint32_t word, DLBitRow gate) {
@@ -234,6 +191,57 @@ struct DLWordRow {
   }
 
  private:
+  // A narrow run, such as a step of a gradient, stores the same few words with the same masks in every row from
+  // `words` on: a loop for each count of words, so that a row costs only its stores. A column of single words, which
+  // the tags of a gradient's steps along the rows are, takes four rows a turn.
+  [[gnu::always_inline]] static void FillNarrowRows(uint32_t* words, ptrdiff_t rowWords, int rows, DLRun run,
+                                                    uint32_t word) {
+    const int extra = WordOf(run.x1) - WordOf(run.x0);
+    if (extra == 0) {
+      const uint32_t mask = LeftMask(run.x0) & RightMask(run.x1);
+#pragma GCC unroll 4
+      for (; rows > 0; --rows, words += rowWords) MergeWord(words[0], word, mask);
+      return;
+    }
+    const uint32_t left = LeftMask(run.x0);
+    const uint32_t right = RightMask(run.x1);
+    if (extra == 1) {
+      for (; rows > 0; --rows, words += rowWords) {
+        MergeWord(words[0], word, left);
+        MergeWord(words[1], word, right);
+      }
+      return;
+    }
+    for (; rows > 0; --rows, words += rowWords) {
+      MergeWord(words[0], word, left);
+      words[1] = word;
+      MergeWord(words[2], word, right);
+    }
+  }
+
+  // Rows that the run spans from end to end, with more than one word, a group of them at a time: the words at the
+  // group's ends are saved and merged, the group is stored whole, and the saved ends are put back.
+  static void FillWholeRows(uint32_t* row, ptrdiff_t rowWords, int rows, DLRun run, uint32_t word) {
+    const int last = WordOf(run.x1);
+    constexpr int kGroupRows = 16;  // Keeps the saved ends in registers and the count of words in an int.
+    for (int done = 0; done < rows; done += kGroupRows) {
+      const int count = std::min(kGroupRows, rows - done);
+      uint32_t* const group = row + done * rowWords;
+      std::array<uint32_t, 2 * kGroupRows> ends;
+      for (int i = 0; i < count; ++i) {
+        ends[2 * i] = group[i * rowWords];
+        ends[2 * i + 1] = group[i * rowWords + last];
+        MergeWord(ends[2 * i], word, LeftMask(run.x0));
+        MergeWord(ends[2 * i + 1], word, RightMask(run.x1));
+      }
+      FillWords(group, static_cast<int>(count * rowWords), word);
+      for (int i = 0; i < count; ++i) {
+        group[i * rowWords] = ends[2 * i];
+        group[i * rowWords + last] = ends[2 * i + 1];
+      }
+    }
+  }
+
   // Calls visit(word index, mask) for the words of the run that the gate opens. A group of 32 closed pixels is passed
   // over as a whole: clip masks and stencils have wide empty stretches, and glyphs lose nothing by the test.
   template <typename Visit>

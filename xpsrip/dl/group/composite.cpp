@@ -103,14 +103,17 @@ struct Kernels {
     }
   }
 
-  // A block of colours mixed with others, which take `share` of each pixel, or leave it that share if `Inverse`.
-  template <bool Inverse>
+  // Which of the two colours of a mix takes the share that it is given of each pixel; the other takes the rest.
+  enum class ShareOf { kOther, kColor };
+
+  // A block of colours mixed with others.
+  template <ShareOf kShare>
   static void Mix(Sample* __restrict color, const Sample* other, DLXLevels share, int count) {
     using Wide = std::conditional_t<sizeof(Sample) == 1, uint16_t, uint32_t>;
     uint8_t weights[kBlockSamples];
     Spread(weights, share, count);
     for (int i = 0; i < count * Channels; ++i) {
-      const uint8_t weight = Inverse ? kDLXFull - weights[i] : weights[i];
+      const uint8_t weight = kShare == ShareOf::kColor ? kDLXFull - weights[i] : weights[i];
       const auto sum = static_cast<Wide>(Wide{other[i]} * weight + Wide{color[i]} * (kDLXFull - weight));
       color[i] = static_cast<Sample>(sum / kDLXFull);
     }
@@ -158,7 +161,7 @@ struct Kernels {
       Accumulate(groupAlpha, alpha, count);
       const bool uniform = DLXEqualRun(before, count) == count;
       if (uniform && before[0] == 0) return Copy(color, source, count);
-      if (uniform && before[0] == kDLXFull) return Mix<false>(color, source, alpha, count);
+      if (uniform && before[0] == kDLXFull) return Mix<ShareOf::kOther>(color, source, alpha, count);
       uint8_t after[kBlock];
       withBackdrop(after);
       Divide(color, source, alpha, before, after, count);
@@ -177,13 +180,14 @@ struct Kernels {
 
   // A block over a background of 0 or of full scale in every sample, as paper is: its share b (255 - a) / 255 of
   // each sample is whole, so that only the colour's own share is to be worked out.
-  template <bool Full>
+  enum class Paper { kZero, kFullScale };
+  template <Paper kPaper>
   static void FadeOverPaper(Sample* __restrict color, DLXLevels alpha, int count) {
     using Wide = std::conditional_t<sizeof(Sample) == 1, uint16_t, uint32_t>;
     uint8_t weights[kBlockSamples];
     Spread(weights, alpha, count);
     for (int i = 0; i < count * Channels; ++i) {
-      const Wide paper = Full ? Wide{kMax / kDLXFull} * (kDLXFull - weights[i]) : 0;
+      const Wide paper = kPaper == Paper::kFullScale ? Wide{kMax / kDLXFull} * (kDLXFull - weights[i]) : 0;
       color[i] = static_cast<Sample>(paper + static_cast<Wide>(Wide{color[i]} * weights[i]) / kDLXFull);
     }
   }
@@ -194,9 +198,9 @@ struct Kernels {
     const bool black = std::all_of(background, background + Channels, [](Sample s) { return s == 0; });
     const auto mixed = [&](int first, int count) {
       Sample* color = run.color + first * Channels;
-      if (white) return FadeOverPaper<true>(color, {run.alpha + first}, count);
-      if (black) return FadeOverPaper<false>(color, {run.alpha + first}, count);
-      Mix<true>(color, background, {run.alpha + first}, count);
+      if (white) return FadeOverPaper<Paper::kFullScale>(color, {run.alpha + first}, count);
+      if (black) return FadeOverPaper<Paper::kZero>(color, {run.alpha + first}, count);
+      Mix<ShareOf::kColor>(color, background, {run.alpha + first}, count);
     };
     ForEachStretch({run.alpha}, run.count, empty, LeaveAlone, mixed);
   }

@@ -22,18 +22,21 @@ DLStatus DLXImageRows::Open() {
   const bool hasCoverage = pixmap.FindPlane(DLPlaneId::kAlpha) || pixmap.FindPlane(DLPlaneId::kShape);
   for (const DLPixmapPlane& plane : pixmap.planes()) {
     if (plane.width < 1 || plane.height < 1) return DLStatus::kNothingDone;
-    switch (plane.id) {
-      case DLPlaneId::kAlpha: RETURN_IF_FAILED(OpenPlane(alpha_, plane, 1)); break;
-      case DLPlaneId::kShape: RETURN_IF_FAILED(OpenPlane(shape_, plane, 1)); break;
-      case DLPlaneId::kSoftMask: break;
-      case DLPlaneId::kMask:
-        if (!hasCoverage) RETURN_IF_FAILED(OpenPlane(mask_, plane, 1));
-        break;
-      default:
-        if (conversion_.blendSpace && !color_.present) RETURN_IF_FAILED(OpenColor(plane));
-    }
+    RETURN_IF_FAILED(OpenRowsOf(plane, hasCoverage));
   }
   return DLStatus::kOk;
+}
+
+// Each plane feeds the rows of its kind, but a mask has no use beside alpha or shape, and only the first plane of
+// colour is read, where the group has a blend space.
+DLStatus DLXImageRows::OpenRowsOf(const DLPixmapPlane& source, bool hasCoverage) {
+  switch (source.id) {
+    case DLPlaneId::kAlpha: return OpenPlane(alpha_, source, 1);
+    case DLPlaneId::kShape: return OpenPlane(shape_, source, 1);
+    case DLPlaneId::kSoftMask: return DLStatus::kOk;
+    case DLPlaneId::kMask: return hasCoverage ? DLStatus::kOk : OpenPlane(mask_, source, 1);
+    default: return conversion_.blendSpace && !color_.present ? OpenColor(source) : DLStatus::kOk;
+  }
 }
 
 DLStatus DLXImageRows::OpenPlane(Plane& plane, const DLPixmapPlane& source, int pixelBytes) {

@@ -43,6 +43,7 @@ class DLXImageRows {
     const uint8_t* row = nullptr;
   };
 
+  DLStatus OpenRowsOf(const DLPixmapPlane& source, bool hasCoverage);
   DLStatus OpenPlane(Plane& plane, const DLPixmapPlane& source, int pixelBytes);
   DLStatus OpenColor(const DLPixmapPlane& source);
   void Stretch(Plane& plane, int pixelBytes) const;

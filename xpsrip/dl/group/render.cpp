@@ -98,13 +98,13 @@ Ref<DLXRenderBase> DLXRenderCreateVariant(DLContext& context, DLXGroupSetup setu
   return nullptr;
 }
 
-Ref<DLRenderer> DLXRenderCreate(DLContext& context, const DLPixmap& pixmap, Ref<DLColorSpace> blendSpace, bool knockout,
-                                DLXClearing clearing) {
+Ref<DLRenderer> DLXRenderCreate(DLContext& context, const DLPixmap& pixmap, Ref<DLColorSpace> blendSpace,
+                                DLXKnockout knockout, DLXClearing clearing) {
   DLXGroupSetup setup;
   setup.box = pixmap.box();
   setup.colorFormat = pixmap.colorFormat;
   setup.blendSpace = std::move(blendSpace);
-  setup.knockout = knockout;
+  setup.knockout = knockout == DLXKnockout::kYes;
   setup.clearsLate = clearing == DLXClearing::kWhenRead;
   constexpr int32_t kLastCoordinate = std::numeric_limits<int32_t>::max() / 8;  // Row bytes stay within 32 bits.
   if (setup.box.empty() || !PixelBox{0, 0, kLastCoordinate, kLastCoordinate}.Contains(setup.box)) return nullptr;

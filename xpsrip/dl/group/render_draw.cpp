@@ -49,6 +49,89 @@ void StorePlain(const DLXRun<uint8_t>& run, size_t pixelBytes, int first, int co
   if (run.shape) DLFillFew(run.shape + first, kDLXFull, count);
 }
 
+// The rows of a glyph's stretches that are visible, from `top` on, and its visible columns.
+struct GlyphStretches {
+  const DLMaskSpans& spans;
+  int32_t top;
+  int32_t rows;
+  int first;
+  int last;
+};
+
+// The bytes from one row of each plane of a group to the next.
+struct PlaneSteps {
+  ptrdiff_t color;
+  ptrdiff_t alpha;
+  ptrdiff_t shape;
+};
+
+constexpr int kUnknownPixelBytes = -1;
+
+enum class ShapePlane { kNone, kKept };
+
+// Stores an opaque colour, full alpha and, where the group keeps one, full shape over stretches of a row of a group. A
+// group with a blend space has a colour plane. Where the bytes of a pixel are known, a stretch of one pixel, as most of
+// a small glyph's are, is stored from a copy of the colour held in registers.
+template <int kPixelBytes, ShapePlane kShapePlane>
+class OpaqueStore {
+ public:
+  static constexpr bool kShape = kShapePlane == ShapePlane::kKept;
+
+  OpaqueStore(const uint8_t* color, size_t pixelBytes) : color_(color), pixelBytes_(pixelBytes) {
+    if constexpr (kPixelBytes > 0) std::memcpy(pixel_.data(), color, kPixelBytes);
+  }
+
+  // Returns the charge of the `count` pixels from `at` on.
+  [[gnu::always_inline]] uint64_t Store(const DLXRun<uint8_t>& row, int at, int count) const {
+    if (kPixelBytes != kUnknownPixelBytes && count == 1) {
+      if constexpr (kPixelBytes > 0) std::memcpy(row.color + at * kPixelBytes, pixel_.data(), kPixelBytes);
+      row.alpha[at] = kDLXFull;
+      if constexpr (kShape) row.shape[at] = kDLXFull;
+      return cost::StoredRun(1, 8 * (bytes() + 1));
+    }
+    if (row.color) DLCopyFew(row.color + at * bytes(), color_, count * bytes());
+    DLFillFew(row.alpha + at, kDLXFull, count);
+    if constexpr (kShape) DLFillFew(row.shape + at, kDLXFull, count);
+    return cost::StoredRun(count, 8 * (bytes() + 1));
+  }
+
+ private:
+  size_t bytes() const { return kPixelBytes == kUnknownPixelBytes ? pixelBytes_ : kPixelBytes; }
+
+  const uint8_t* color_;
+  size_t pixelBytes_;
+  std::array<uint8_t, std::max(kPixelBytes, 1)> pixel_;
+};
+
+// Stores the visible part of each stretch of the glyph, from the row of the group's planes at its first visible row
+// and column down, and returns the charge. The rows' stretches lie one after another, so a single pointer walks them.
+template <int kPixelBytes, ShapePlane kShapePlane>
+uint64_t StoreStretches(const GlyphStretches& glyph, DLXRun<uint8_t> row, const PlaneSteps& down,
+                        const OpaqueStore<kPixelBytes, kShapePlane>& store) {
+  const uint32_t* start = glyph.spans.starts + glyph.top;
+  const DLMaskSpan* span = glyph.spans.spans + *start;
+  uint64_t steps = 0;
+  for (int32_t rows = glyph.rows;;) {
+    for (const DLMaskSpan* const end = glyph.spans.spans + *++start; span != end; ++span) {
+      const int x0 = std::max<int>(span->x0, glyph.first);
+      const int x1 = std::min<int>(span->x1, glyph.last);
+      if (x0 <= x1) steps += store.Store(row, x0 - glyph.first, x1 - x0 + 1);
+    }
+    if (--rows == 0) return steps;
+    if (row.color) row.color += down.color;
+    row.alpha += down.alpha;
+    if constexpr (kShapePlane == ShapePlane::kKept) row.shape += down.shape;
+  }
+}
+
+template <int kPixelBytes>
+uint64_t StoreOpaqueStretches(const GlyphStretches& glyph, const DLXRun<uint8_t>& row, const PlaneSteps& down,
+                              const uint8_t* color, size_t pixelBytes) {
+  if (row.shape)
+    return StoreStretches(glyph, row, down, OpaqueStore<kPixelBytes, ShapePlane::kKept>(color, pixelBytes));
+  return StoreStretches(glyph, row, down, OpaqueStore<kPixelBytes, ShapePlane::kNone>(color, pixelBytes));
+}
+
 }  // namespace
 
 DLXRenderBase::Run DLXRenderBase::RunAt(const DLXSpan& span) const {
@@ -98,50 +181,17 @@ void DLXRenderBase::FillPlainRun(const Run& run, bool fresh) {
 // The stretches that a glyph keeps spare finding them in its bits, row by row and use by use; nothing under an opaque
 // colour is read, so each row costs no more than its stretches.
 void DLXRenderBase::StorePlainSpans(const DLMaskSpans& spans, int32_t x, int32_t y, const PixelBox& visible) {
+  const GlyphStretches glyph{spans, visible.y0 - y, visible.height(), visible.x0 - x, visible.x1 - x};
+  const Run row = RunAt({visible.y0, visible.x0, visible.width()});
+  const PlaneSteps down{group_.color.rowBytes, group_.alpha.rowBytes, group_.shape.rowBytes};
   const uint8_t* color = colors_.ConstantRow(visible.width());
-  const int first = visible.x0 - x;  // The visible columns of the mask.
-  const int last = visible.x1 - x;
-  Run row = RunAt({visible.y0, visible.x0, visible.width()});
   uint64_t steps = 0;
-  const auto storeRows = [&](auto bytesPerPixel, auto withShape) {
-    const size_t bytes = bytesPerPixel;
-    // Most stretches of a small glyph are one pixel, which is stored from a copy of the colour held in registers. A
-    // group with a blend space has a colour plane.
-    constexpr bool kKnown = requires { decltype(bytesPerPixel)::value; };
-    constexpr size_t kPixelBytes = kKnown ? bytesPerPixel : 0;
-    std::array<uint8_t, std::max<size_t>(kPixelBytes, 1)> pixel;
-    if constexpr (kPixelBytes > 0) std::memcpy(pixel.data(), color, kPixelBytes);
-    const uint32_t* start = spans.starts + (visible.y0 - y);
-    const DLMaskSpan* span = spans.spans + *start;
-    for (int32_t rows = visible.height();;) {
-      for (const DLMaskSpan* const end = spans.spans + *++start; span != end; ++span) {
-        const int x0 = std::max<int>(span->x0, first);
-        const int x1 = std::min<int>(span->x1, last);
-        if (x0 > x1) continue;
-        const int at = x0 - first;
-        const int count = x1 - x0 + 1;
-        if (kKnown && count == 1) {
-          steps += cost::StoredRun(1, 8 * (bytes + 1));
-          if constexpr (kPixelBytes > 0) std::memcpy(row.color + at * kPixelBytes, pixel.data(), kPixelBytes);
-          row.alpha[at] = kDLXFull;
-          if constexpr (withShape) row.shape[at] = kDLXFull;
-          continue;
-        }
-        steps += cost::StoredRun(count, 8 * (bytes + 1));
-        if (row.color) DLCopyFew(row.color + at * bytes, color, count * bytes);
-        DLFillFew(row.alpha + at, kDLXFull, count);
-        if constexpr (withShape) DLFillFew(row.shape + at, kDLXFull, count);
-      }
-      if (--rows == 0) return;
-      if (row.color) row.color += group_.color.rowBytes;
-      row.alpha += group_.alpha.rowBytes;
-      if constexpr (withShape) row.shape += group_.shape.rowBytes;
-    }
-  };
   const auto store = [&](auto bytesPerPixel) {
-    row.shape ? storeRows(bytesPerPixel, std::true_type()) : storeRows(bytesPerPixel, std::false_type());
+    steps = StoreOpaqueStretches<decltype(bytesPerPixel)::value>(glyph, row, down, color, pixelBytes_);
   };
-  if (!WithPixelBytes(pixelBytes_, store)) store(pixelBytes_);
+  if (!WithPixelBytes(pixelBytes_, store)) {
+    steps = StoreOpaqueStretches<kUnknownPixelBytes>(glyph, row, down, color, pixelBytes_);
+  }
   pool().work().Charge(steps);
 }
 

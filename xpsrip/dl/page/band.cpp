@@ -63,7 +63,7 @@ DLStatus DLBand::DrawImage(const DLPageState& state, const PixelBox& bounds, con
   const auto draw = [&](DLRenderer& target) { return target.DLDrawImage(image); };
   RETURN_IF_FAILED(Draw(state, bounds, draw, PaintsWhole(state, *image) ? DLMarkCover::kWhole : DLMarkCover::kPartly));
   if (hasAlpha) NoteTranslucent();
-  colors_.Forget(image->neutral);
+  colors_.Forget(image->neutral ? DLColorSummary::Hue::kNeutral : DLColorSummary::Hue::kAny);
   return DLStatus::kOk;
 }
 

@@ -72,6 +72,8 @@ class DLBand {
 
   DLStatus CatchUp(const DLPageState& state);
   DLStatus CatchUpOther(const DLPageState& state);
+  DLStatus SetRop(const DLPageState& state);
+  DLStatus CatchUpOverride(const DLPageState& state);
   DLStatus PrepareGroup(const DLPageState& state, int depth);
   DLStatus OpenGroups(const DLPageState& state);
   DLStatus PopClipsTo(const DLClip* clip);

@@ -185,14 +185,27 @@ DLStatus DLBandOutput::Composite(const DLBand& band, const PixelBox& needed) {
 
   PixelBox box = needed.Union(band.marks());
   box.x0 = DLWholeWords(box).x0;
+  RETURN_IF_FAILED(BackComposite(box));
+  RETURN_IF_FAILED(ReplayComposite(band));
+  composite_.colorFormat = PackedFormat(*blendSpace_);
+  compositedBand_ = &band;
+  return DLStatus::kOk;
+}
+
+// The group's colour and alpha, and their tags, over the box, in storage that one band leaves to the next.
+DLStatus DLBandOutput::BackComposite(const PixelBox& box) {
   RETURN_IF_FAILED(DLGroupPixmapDescribe(blendSpace_->colorFormat, box, composite_));
   compositeTags_ = SinglePlane(ColorFormat::kTags, DLPlaneId::kTags, box);
   RETURN_IF_FAILED(Back(composite_.plane[0], colorStorage_));
   RETURN_IF_FAILED(Back(composite_.plane[1], alphaStorage_));
-  RETURN_IF_FAILED(Back(compositeTags_.plane[0], tagStorage_));
+  return Back(compositeTags_.plane[0], tagStorage_);
+}
 
-  // The replay finishes the group before its planes are read.
-  const Ref<DLRenderer> group = DLXRenderCreate(context_, composite_, blendSpace_, false, DLXClearing::kWhenRead);
+// The list is played once into the group and the tags: the tags follow the group into its nested groups. The replay
+// finishes the group before its planes are read.
+DLStatus DLBandOutput::ReplayComposite(const DLBand& band) {
+  const Ref<DLRenderer> group =
+      DLXRenderCreate(context_, composite_, blendSpace_, DLXKnockout::kNo, DLXClearing::kWhenRead);
   if (!group) return DLStatus::kOutOfMemory;
   if (!band.erased()) {
     DLColor paper;
@@ -201,17 +214,12 @@ DLStatus DLBandOutput::Composite(const DLBand& band, const PixelBox& needed) {
     RETURN_IF_FAILED(group->DLErase());
     DLClearToPaper(compositeTags_);
   }
-  // The list is played once into both: the tags follow the group into its nested groups.
   const Ref<DLRenderer> both =
       DLTeeCreate(group, DLObjectTypeFilterCreate(DLRenderCreate(context_, compositeTags_), compositeTags_.box()),
                   DLTeeGroups::kBoth);
   if (!both) return DLStatus::kOutOfMemory;
   RETURN_IF_FAILED(DLReplay(*band.list(), *both, DLStatusOkClip));
-  RETURN_IF_FAILED(DLTagPlaneFromAlpha(context_, composite_.plane[1], compositeTags_, DLObjectKind::kBlendedImage));
-
-  composite_.colorFormat = PackedFormat(*blendSpace_);
-  compositedBand_ = &band;
-  return DLStatus::kOk;
+  return DLTagPlaneFromAlpha(context_, composite_.plane[1], compositeTags_, DLObjectKind::kBlendedImage);
 }
 
 DLStatus DLBandOutput::ConvertComposite(const DLPixmap& part) {

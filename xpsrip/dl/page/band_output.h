@@ -45,6 +45,8 @@ class DLBandOutput {
   DLStatus DeliverTags(const DLBand& band, const DLPixmap& part);
   DLStatus DeliverExpanded(const DLBand& band, const DLPixmap& part);
   DLStatus Composite(const DLBand& band, const PixelBox& needed);
+  DLStatus BackComposite(const PixelBox& box);
+  DLStatus ReplayComposite(const DLBand& band);
   DLStatus ConvertComposite(const DLPixmap& part);
   DLStatus ReplayTags(const DLBand& band, const DLPixmap& tags);
   DLStatus Back(DLPixmapPlane& plane, PoolBuffer<uint8_t>& storage);

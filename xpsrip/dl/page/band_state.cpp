@@ -33,20 +33,27 @@ DLStatus DLBand::CatchUpOther(const DLPageState& state) {
     target_ = list_ = DLBuildCreate(*context_, state.colorFormat, limit_, box_.y0, box_.height());
     if (!target_) return DLStatus::kOutOfMemory;
   }
-  RETURN_IF_FAILED(Accept(target_->DLSetROP(state.rop)));
-  RETURN_IF_FAILED(Accept(target_->DLSetPaintMode(state.paintMode)));
-  RETURN_IF_FAILED(Accept(target_->DLSetAuxState(state.auxState)));
-  if (state.overrideRevision > revision_) {
-    transform_.reset();
-    paintKnown_ = paintKnown_ && !state.paint.pattern;  // Screens that follow a pattern would replace it.
-    if (state.screens.count > 0 && !state.screensOverTransform) {
-      RETURN_IF_FAILED(Accept(target_->DLSetScreens(state.screens)));
-    }
-  }
+  RETURN_IF_FAILED(SetRop(state));
+  if (state.overrideRevision > revision_) RETURN_IF_FAILED(CatchUpOverride(state));
   if (state.composites) RETURN_IF_FAILED(OpenGroups(state));
   RETURN_IF_FAILED(SetClip(state.clip.get()));
-  if (state.composites) RETURN_IF_FAILED(SetCompositing(state, state.depth));
-  return DLStatus::kOk;
+  return state.composites ? SetCompositing(state, state.depth) : DLStatus::kOk;
+}
+
+// The code and the modes by which the paint meets what lies under it.
+DLStatus DLBand::SetRop(const DLPageState& state) {
+  RETURN_IF_FAILED(Accept(target_->DLSetROP(state.rop)));
+  RETURN_IF_FAILED(Accept(target_->DLSetPaintMode(state.paintMode)));
+  return Accept(target_->DLSetAuxState(state.auxState));
+}
+
+// After a change to the screens or to what overrides the transform, the transform is set again, and with it what
+// overrides it; screens that do not follow the transform are set now.
+DLStatus DLBand::CatchUpOverride(const DLPageState& state) {
+  transform_.reset();
+  paintKnown_ = paintKnown_ && !state.paint.pattern;  // Screens that follow a pattern would replace it.
+  if (state.screens.count == 0 || state.screensOverTransform) return DLStatus::kOk;
+  return Accept(target_->DLSetScreens(state.screens));
 }
 
 // Each group begins under the clip and the compositing that were in force when it began on the page.
@@ -144,16 +151,16 @@ void DLBand::SummarizePaint(const DLPageState& state) {
   const DLPagePaint& paint = state.paint;
   if (state.composites) {
     // These are not device colours, and only a group renderer can convert a shading or a pattern.
-    colors_.Forget(false);
+    colors_.Forget(DLColorSummary::Hue::kAny);
     if (paint.kind == DLPagePaint::Kind::kShading) translucent_ = true;
     if (paint.pattern) NoteTranslucent();
     return;
   }
-  if (paint.kind != DLPagePaint::Kind::kSolid) return colors_.Forget(false);
+  if (paint.kind != DLPagePaint::Kind::kSolid) return colors_.Forget(DLColorSummary::Hue::kAny);
   colors_.Add(paint.color, state.colorFormat);
   const bool paintsClearMaskBits = DLPaintModeIncludes(state.paintMode, DLPaintMode::kOpaqueSource);
   const uint8_t code = paintsClearMaskBits && state.rop != kRopPaint ? state.rop : state.fillRop();
-  if (code != kRopCopyPaint && code != kRopPaintAndKeep) colors_.Forget(true);
+  if (code != kRopCopyPaint && code != kRopPaintAndKeep) colors_.Forget(DLColorSummary::Hue::kNeutral);
 }
 
 }  // namespace inkcount

@@ -37,10 +37,10 @@ void DLColorSummary::Add(const DLColor& color, ColorFormat format) {
   neutral_ = neutral_ && IsNeutral(color, format);
 }
 
-void DLColorSummary::Forget(bool stillNeutral) {
+void DLColorSummary::Forget(Hue hue) {
   common_ = 0;
   any_ = ~0u;
-  neutral_ = neutral_ && stillNeutral;
+  neutral_ = neutral_ && hue == Hue::kNeutral;
 }
 
 DLStatus DLColorSummary::Uniform(ColorFormat format, DLPlaneId plane) const {

@@ -16,8 +16,9 @@ class DLColorSummary {
   void Reset(const DLColor& color, ColorFormat format);
   // Some of its pixels may have become this colour.
   void Add(const DLColor& color, ColorFormat format);
-  // Its pixels may have become anything.
-  void Forget(bool stillNeutral);
+  // What its pixels may have become, when they may have become any colour or any gray.
+  enum class Hue : uint8_t { kAny, kNeutral };
+  void Forget(Hue hue);
 
   // Nothing but grays and black has been painted.
   bool neutral() const { return neutral_; }
