@@ -281,8 +281,8 @@ TEST(TrapCandidateTest, TakesCarriesAsAppendTakesRows) {
       for (int32_t done = 0; done < run; done += 64) {
         const int32_t some = std::min(run - done, 64);
         const int32_t leftStep = lc.leastStep(), rightStep = rc.leastStep();
-        const uint64_t leftCarries = lc.StepDownCarries(some);
-        const uint64_t rightCarries = rc.StepDownCarries(some);
+        const uint64_t leftCarries = lc.StepDownOverflows(some);
+        const uint64_t rightCarries = rc.StepDownOverflows(some);
         candidate.AppendCarries(some, leftStep, leftCarries, rightStep, rightCarries, spanOf(lc, rc));
       }
       i += run;

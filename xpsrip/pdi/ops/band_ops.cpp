@@ -68,31 +68,9 @@ PDIError PDIRingFill::PDIRfillring(PDIContext& context, const PDIBox& box, std::
                                    std::optional<PDIEllipse> inner) {
   // Without an inner border the path may be a rectangle.
   if (inner && CanPaint(context) && context.graphics.pixelRule == PDIPixelRule::kCentre) {
-    Border* outerBorder = Lookup(box, outer);
-    Border* innerBorder = Lookup(box, inner);
-    if (!outerBorder) {
-      outerBorder = Other(innerBorder);
-      RETURN_IF_FAILED(Flatten(context, box, outer, *outerBorder));
-    }
-    if (!innerBorder) {
-      innerBorder = Other(outerBorder);
-      RETURN_IF_FAILED(Flatten(context, box, inner, *innerBorder));
-    }
-    // A polygon of two figures is no rectangle.
-    const PDIVertexList& outside = outerBorder->polygon;
-    const PDIVertexList& inside = innerBorder->polygon;
-    if (!outside.empty() && !inside.empty()) {
-      // What cannot show through the clip is not painted, nor does it begin a page.
-      PDIBoxD both = outside.box().As<double>();
-      both.Include({inside.box().x0, inside.box().y0});
-      both.Include({inside.box().x1, inside.box().y1});
-      if (!both.Meets(context.clip.Surroundings())) return PDIError::kOk;
-      bool taken = false;
-      RETURN_IF_FAILED(PDIWithWorkspace(context, [&](PDIWorkspace& work) {
-        return FillFewSides(context, work, innerBorder->sides, outerBorder->sides, taken);
-      }));
-      if (taken) return PDIError::kOk;
-    }
+    bool taken = false;
+    RETURN_IF_FAILED(FillBySides(context, box, outer, inner, taken));
+    if (taken) return PDIError::kOk;
   }
   const PDIPathGuard path(context);
   PDIRnewpath(context);
@@ -101,6 +79,33 @@ PDIError PDIRingFill::PDIRfillring(PDIContext& context, const PDIBox& box, std::
     if (ellipse) RETURN_IF_FAILED(PDIRellipse(context, ellipse->centre, ellipse->radii));
   }
   return PDIReofill(context);
+}
+
+PDIError PDIRingFill::FillBySides(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& outer,
+                                  const std::optional<PDIEllipse>& inner, bool& taken) {
+  Border* outerBorder = Lookup(box, outer);
+  Border* innerBorder = Lookup(box, inner);
+  RETURN_IF_FAILED(Recall(context, box, outer, innerBorder, outerBorder));
+  RETURN_IF_FAILED(Recall(context, box, inner, outerBorder, innerBorder));
+  // A polygon of two figures is no rectangle.
+  const PDIVertexList& outside = outerBorder->polygon;
+  const PDIVertexList& inside = innerBorder->polygon;
+  if (outside.empty() || inside.empty()) return PDIError::kOk;
+  // What cannot show through the clip is not painted, nor does it begin a page.
+  PDIBoxD both = outside.box().As<double>();
+  both.Include({inside.box().x0, inside.box().y0});
+  both.Include({inside.box().x1, inside.box().y1});
+  if (!both.Meets(context.clip.Surroundings())) return taken = true, PDIError::kOk;
+  return PDIWithWorkspace(context, [&](PDIWorkspace& work) {
+    return FillFewSides(context, work, innerBorder->sides, outerBorder->sides, taken);
+  });
+}
+
+PDIError PDIRingFill::Recall(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& ellipse,
+                             const Border* keep, Border*& border) {
+  if (border) return PDIError::kOk;
+  border = Other(keep);
+  return Flatten(context, box, ellipse, *border);
 }
 
 PDIRingFill::Border* PDIRingFill::Lookup(const PDIBox& box, const std::optional<PDIEllipse>& ellipse) {
