@@ -1,7 +1,7 @@
 // One side of a polygon, stepped from row to row as the scan converter steps its edges, in exact integer arithmetic on
 // the same 24.8 coordinates, so that both find the same columns: a column and an error term, which moves the column one
 // further each time it overflows the denominator. The ends must lie within kReach pixels of the origin, for the
-// products to fit in 64 bits; there is little headroom beyond it (see kReach).
+// products to fit in 64 bits, which leave little headroom beyond it (see below).
 #pragma once
 
 #include <algorithm>
@@ -136,13 +136,13 @@ class PDIBandSide {
   int64_t denominator_ = 1;
 };
 
-// The constructor's products for ends within kReach, in 24.8 (F below): the start's x times the height, below 2F * F,
-// and the width times the rows from the top to the first row, below 2F * 2F, since the first row lies above the bottom.
-// Their sum, 6 F^2, comes to three quarters of the 64 bits: ends a sixth farther out could overflow them.
+// The constructor's products for ends within kReach, F in 24.8: the start's x times the height, below 2 F^2, and the
+// width times the rows from the top to the first row, which lies above the bottom, below (2F)^2 = 2^62: ends half as
+// far out again would overflow it, though their sum, the side's x times the height, would still fit.
 static_assert([] {
   __extension__ typedef unsigned __int128 Wide;
   constexpr Wide kFar = Wide{PDIBandSide::kReach} * kFixOne + kFixHalf;
-  return 6 * kFar * kFar < Wide{INT64_MAX};
+  return (2 * kFar) * (2 * kFar) <= Wide{INT64_MAX};
 }());
 
 }  // namespace inkcount
