@@ -328,8 +328,8 @@ class RowWalk {
 
 // Fills the pixels between the sides, which cross rows of the window and lie by their first rows, under the clip.
 template <typename Clip>
-PDIError FillSides(const PixelBox& window, PDIScanBuffers& buffers, PMWorkMeter& work, Clip& clip, PDIBandSink& sink) {
-  RowWalk walk(buffers.bandSides.span(), window);
+PDIError FillSides(const PixelBox& window, const PDIFewSidesFill& fill, Clip& clip, PDIBandSink& sink) {
+  RowWalk walk(fill.buffers.bandSides.span(), window);
   const auto addRow = [&](int32_t row, std::span<const PDISpan> spans) {
     std::span<const PDISpan> cut;
     RETURN_IF_FAILED(clip.Cut(row, spans, cut));
@@ -338,36 +338,34 @@ PDIError FillSides(const PixelBox& window, PDIScanBuffers& buffers, PMWorkMeter&
   const auto alongSides = [&]<size_t N>(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, int32_t& taken) {
     return sink.ContinueAlongSides(sides, row, last, window, clip, taken);
   };
-  RETURN_IF_FAILED(walk.ForEachRow(work, addRow, alongSides));
+  RETURN_IF_FAILED(walk.ForEachRow(fill.work, addRow, alongSides));
   return sink.Flush();
 }
 
-PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuffers& buffers, PMWorkMeter& work,
-                   PDISpanMerger& merger, DLRenderer& target, BasicPoint<int32_t> origin) {
-  PDIBandSink sink(merger, target, origin);
+PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, const PDIFewSidesFill& fill) {
+  PDIBandSink sink(fill.merger, fill.target, fill.origin);
   if (const PDIPixelRegion* const pixels = clip.pixels()) {
-    PDIPixelClip pixelClip(*pixels, work, buffers.clippedSpans);
-    return FillSides(window, buffers, work, pixelClip, sink);
+    PDIPixelClip pixelClip(*pixels, fill.work, fill.buffers.clippedSpans);
+    return FillSides(window, fill, pixelClip, sink);
   }
   PDIWindowClip windowClip;
-  return FillSides(window, buffers, work, windowClip, sink);
+  return FillSides(window, fill, windowClip, sink);
 }
 
 }  // namespace
 
 PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
-                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
-                         BasicPoint<int32_t> origin, bool& taken) {
+                         const PDIFewSidesFill& fill, bool& taken) {
   taken = false;
   if (polygons.empty()) return PDIError::kOk;
   const std::optional<PixelBox> window = WindowOf<PDIVertexList>(
       clip.Window(PDIPixelRule::kCentre), polygons, [](const PDIVertexList* p) -> const PDIVertexList& { return *p; });
   if (!window) return PDIError::kOk;
   if (window->empty()) return taken = true, PDIError::kOk;
-  RETURN_IF_FAILED(CollectSides(polygons, *window, buffers.bandSides));
-  if (!AreFew(buffers.bandSides.span())) return PDIError::kOk;
+  RETURN_IF_FAILED(CollectSides(polygons, *window, fill.buffers.bandSides));
+  if (!AreFew(fill.buffers.bandSides.span())) return PDIError::kOk;
   taken = true;
-  return FillSides(clip, *window, buffers, work, merger, target, origin);
+  return FillSides(clip, *window, fill);
 }
 
 // Every side lies between the rows of the clip's window, and so keeps the first row and column that it would have had
@@ -387,8 +385,7 @@ PDIError PDIPolygonSides::Collect(const PDIClipRegion& clip, const PDIVertexList
 }
 
 PDIError PDIFillFewSides(const PDIClipRegion& clip, const PDIPolygonSides& first, const PDIPolygonSides& second,
-                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
-                         BasicPoint<int32_t> origin, bool& taken) {
+                         const PDIFewSidesFill& fill, bool& taken) {
   taken = false;
   const PDIPolygonSides* const polygons[] = {&first, &second};
   const PixelBox clipWindow = clip.Window(PDIPixelRule::kCentre);
@@ -399,7 +396,7 @@ PDIError PDIFillFewSides(const PDIClipRegion& clip, const PDIPolygonSides& first
   if (first.window() != clipWindow || second.window() != clipWindow) return PDIError::kOk;
 
   // Both lists are sorted already; the sides below the polygons' window are left out.
-  PoolVector<PDIBandSide>& sides = buffers.bandSides;
+  PoolVector<PDIBandSide>& sides = fill.buffers.bandSides;
   const std::span<const PDIBandSide> a = first.sides();
   const std::span<const PDIBandSide> b = second.sides();
   if (!sides.ResizeUninitialized(a.size() + b.size())) return PDIError::kOutOfMemory;
@@ -409,7 +406,7 @@ PDIError PDIFillFewSides(const PDIClipRegion& clip, const PDIPolygonSides& first
   sides.truncate(below - sides.begin());
   if (first.mostInARow() + second.mostInARow() > kPDIFewSides && !AreFew(sides.span())) return PDIError::kOk;
   taken = true;
-  return FillSides(clip, *window, buffers, work, merger, target, origin);
+  return FillSides(clip, *window, fill);
 }
 
 }  // namespace inkcount

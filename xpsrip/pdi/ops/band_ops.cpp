@@ -17,19 +17,21 @@ bool CanPaint(const PDIContext& context) {
   return !context.clip.empty() && !Failed(PDIcheckmatrix(context)) && context.device.mode != PDIDeviceMode::kNone;
 }
 
+PDIFewSidesFill FewSidesFill(PDIContext& context, PDIWorkspace& work) {
+  return {*context.device.target, context.device.origin, context.pool.work(), work.scan, work.merger};
+}
+
 // Paints the figures of the polygons together, or sets `taken` to false and paints nothing.
 PDIError FillFewSides(PDIContext& context, PDIWorkspace& work, std::span<const PDIVertexList* const> polygons,
                       bool& taken) {
   RETURN_IF_FAILED(PDIBeginPage(context));
-  return PDIFillFewSides(context.clip, polygons, work.scan, context.pool.work(), work.merger, *context.device.target,
-                         context.device.origin, taken);
+  return PDIFillFewSides(context.clip, polygons, FewSidesFill(context, work), taken);
 }
 
 PDIError FillFewSides(PDIContext& context, PDIWorkspace& work, const PDIPolygonSides& first,
                       const PDIPolygonSides& second, bool& taken) {
   RETURN_IF_FAILED(PDIBeginPage(context));
-  return PDIFillFewSides(context.clip, first, second, work.scan, context.pool.work(), work.merger,
-                         *context.device.target, context.device.origin, taken);
+  return PDIFillFewSides(context.clip, first, second, FewSidesFill(context, work), taken);
 }
 
 }  // namespace
