@@ -11,8 +11,9 @@
 //   - rows apart, which the sides' lines show to lie in order for a long stretch at once: each trapezoid takes their
 //     steps as words of bits from the sides' error terms, with nothing compared.
 //
-// The clip is a policy of two methods that both forms use: PDIWindowClip, a rectangle that the spans lie within
-// already, or PDIPixelClip, a clip of pixels, which holds a row where one of its spans holds the row's spans whole.
+// The clip is a policy that both forms use, of three methods: Cut, for a row of AddRow; Holds, for a row along the
+// sides; and StepWhileHeld, for the rows apart. PDIWindowClip is a rectangle that the spans lie within already, and
+// PDIPixelClip a clip of pixels, which holds a row where one of its spans holds the row's spans whole.
 #pragma once
 
 #include <algorithm>
