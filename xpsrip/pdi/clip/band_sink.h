@@ -117,32 +117,30 @@ class PDIPixelClip {
   }
 
   // Each row is stepped to, for the clip to see it. The clip's rows and the sides are walked in copies, which no store
-  // through a pointer can reach, so that they stay in registers; the rows held are charged together.
-  PDISideSteps StepWhileHeld(PDIBandSide& left, PDIBandSide& right, int32_t row, int32_t rows) {
+  // through a pointer can reach, so that they stay in registers; the rows held are charged together. Out of line, so
+  // that the trapezoid's state does not crowd them out of the registers.
+  [[gnu::noinline]] PDISideSteps StepWhileHeld(PDIBandSide& left, PDIBandSide& right, int32_t row, int32_t rows) {
     PDIClipRows clip = rows_;
     PDIBandSide stepLeft = left;
     PDIBandSide stepRight = right;
     uint64_t leftOverflows = 0;
     uint64_t rightOverflows = 0;
-    int64_t leftOverflow = 0;
-    int64_t rightOverflow = 0;
     int32_t held = 0;
     for (; held < rows; ++held) {
-      leftOverflow = stepLeft.StepDown();
-      rightOverflow = stepRight.StepDown();
+      leftOverflows |= static_cast<uint64_t>(stepLeft.StepDown()) << held;
+      rightOverflows |= static_cast<uint64_t>(stepRight.StepDown()) << held;
       if (!clip.HoldsWhole(row + held + 1, PDISpan{stepLeft.column(), stepRight.column() - 1})) break;
-      leftOverflows |= static_cast<uint64_t>(leftOverflow) << held;
-      rightOverflows |= static_cast<uint64_t>(rightOverflow) << held;
     }
     left = stepLeft;
     right = stepRight;
     rows_ = clip;
     work_.Charge(static_cast<uint64_t>(held) * cost::kClipSpan);
     if (held == rows) return {rows, leftOverflows, rightOverflows, {left.column(), right.column() - 1}};
-    // The sides lie at the row that the clip refused, a step below the last row held.
-    const PDISpan last{left.column() - left.leastStep() - static_cast<int32_t>(leftOverflow),
-                       right.column() - right.leastStep() - static_cast<int32_t>(rightOverflow) - 1};
-    return {held, leftOverflows, rightOverflows, last};
+    // The sides lie at the row that the clip refused, a step below the last row held, which bit `held` is of.
+    const uint64_t refused = uint64_t{1} << held;
+    const PDISpan last{left.column() - left.leastStep() - static_cast<int32_t>((leftOverflows & refused) != 0),
+                       right.column() - right.leastStep() - static_cast<int32_t>((rightOverflows & refused) != 0) - 1};
+    return {held, leftOverflows & ~refused, rightOverflows & ~refused, last};
   }
 
  private:
