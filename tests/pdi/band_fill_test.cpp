@@ -4,12 +4,24 @@
 #include "tests/pdi/engine_canvas.h"
 #include "xpsrip/pdi/clip/band_scan.h"
 #include "xpsrip/pdi/clip/band_side.h"
+#include "xpsrip/pdi/clip/band_sink.h"
 #include "xpsrip/pdi/fill/span_merger.h"
 #include "xpsrip/pdi/state/device.h"
 #include "xpsrip/pdi/state/workspace.h"
 
 namespace inkcount {
 namespace {
+
+// Numbers for shapes and clips, some of them on a 256th of a pixel, which meet pixel centres exactly now and then.
+class Dice {
+ public:
+  explicit Dice(unsigned seed) : random(seed) {}
+
+  float Number(float low, float high) { return low + (high - low) * static_cast<float>(random() % 100000) / 100000; }
+  float OnFixedGrid(float low, float high) { return low + std::round((Number(low, high) - low) * 256) / 256; }
+
+  std::mt19937 random;
+};
 
 class BandFillTest : public testing::Test {
  protected:
@@ -28,25 +40,14 @@ class BandFillTest : public testing::Test {
     return canvas.target.allHits();
   }
 
-  TestPool pool;
-  EngineCanvas canvas{pool, 96, 96};
-};
-
-// Slanted bands as gradients make them, then any polygons, huge ones too, under clips of each kind: none, a rectangle
-// with fractional borders, and shapes. Coordinates on a 256th of a pixel meet pixel centres exactly now and then.
-TEST_F(BandFillTest, PaintsWhatTheGeneralFillPaints) {
-  std::mt19937 random(5);
-  const auto coordinate = [&](float low, float high) {
-    return low + std::round((high - low) * static_cast<float>(random() % 100000) / 100000 * 256) / 256;
-  };
-  for (int round = 0; round < 300; ++round) {
-    const PDIPathGuard guard(canvas.context);
-    if (round % 3 == 1) canvas.Clip(Rectangle(coordinate(-5, 40), coordinate(-5, 40), coordinate(50, 100), 90.5f));
-    if (round % 3 == 2) canvas.Clip(RandomPolygon(random, 3 + round % 9, -20, 116), PDIFillRule::kEvenOdd);
+ public:
+  // Bands as linear gradients make them, slanted, and now and then lying across; any polygons, huge ones too.
+  void SlantedBandsAndPolygons(Dice& dice, int round) {
     Polygon polygon;
     if (round % 2 == 0) {
-      const float from = coordinate(-20, 100), to = from + coordinate(1, 20), shift = coordinate(-60, 60);
-      const float top = coordinate(-10, 30), bottom = coordinate(60, 110);
+      const float from = dice.OnFixedGrid(-20, 100), to = from + dice.OnFixedGrid(1, 20);
+      const float shift = dice.OnFixedGrid(-60, 60);
+      const float top = dice.OnFixedGrid(-10, 30), bottom = dice.OnFixedGrid(60, 110);
       polygon = {{from, top}, {from + shift, bottom}, {to + shift, bottom}, {to, top}};
       if (round % 4 == 2) {
         for (PDIPoint& p : polygon) p = {p.y, p.x};
@@ -54,50 +55,39 @@ TEST_F(BandFillTest, PaintsWhatTheGeneralFillPaints) {
     } else if (round % 5 != 3) {
       // Past eight sides in a row the general fill takes over.
       polygon.resize(3 + round % 30);
-      for (PDIPoint& p : polygon) p = {coordinate(-30, 126), coordinate(-30, 126)};
+      for (PDIPoint& p : polygon) p = {dice.OnFixedGrid(-30, 126), dice.OnFixedGrid(-30, 126)};
     } else {
-      polygon = {{coordinate(-30, 126), -1e9f}, {coordinate(-30, 126), coordinate(-30, 126)}, {1e9f, 50}};
+      polygon = {
+          {dice.OnFixedGrid(-30, 126), -1e9f}, {dice.OnFixedGrid(-30, 126), dice.OnFixedGrid(-30, 126)}, {1e9f, 50}};
     }
-    ASSERT_EQ(AsBand(polygon), AsPath(polygon)) << "round " << round;
+    ASSERT_EQ(AsBand(polygon), AsPath(polygon));
   }
-}
 
-// The bands of upright gradients are rectangles, thinner than a pixel too, and are rounded as rectangles are.
-TEST_F(BandFillTest, UprightBandsPaintWhatTheGeneralFillPaints) {
-  std::mt19937 random(7);
-  const auto number = [&](float low, float high) { return low + (high - low) * (random() % 100000) / 100000.0f; };
-  for (int round = 0; round < 60; ++round) {
-    const PDIPathGuard guard(canvas.context);
-    if (round % 3 == 1) canvas.Clip(Rectangle(number(-5, 40), number(-5, 40), number(50, 100), 90.5f));
-    if (round % 3 == 2) canvas.Clip(RandomPolygon(random, 3 + round % 9, -20, 116), PDIFillRule::kEvenOdd);
-    const float from = number(-20, 100), to = from + number(0.1f, round % 2 == 0 ? 1 : 30);
-    const float top = number(-10, 30), bottom = number(60, 110);
+  // The bands of upright gradients are rectangles, thinner than a pixel too, and are rounded as rectangles are.
+  void UprightBands(Dice& dice, int round) {
+    const float from = dice.Number(-20, 100), to = from + dice.Number(0.1f, round % 2 == 0 ? 1 : 30);
+    const float top = dice.Number(-10, 30), bottom = dice.Number(60, 110);
     Polygon polygon{{from, top}, {from, bottom}, {to, bottom}, {to, top}};
     if (round % 4 >= 2) {
       for (PDIPoint& p : polygon) p = {p.y, p.x};
     }
-    ASSERT_EQ(AsBand(polygon), AsPath(polygon)) << "round " << round;
+    ASSERT_EQ(AsBand(polygon), AsPath(polygon));
   }
-}
 
-// Rings as radial gradients make them, from the outside in, each sharing its outer border with the ring before. Now and
-// then the clip narrows between two rings, and the borders met before no longer hold for it.
-TEST_F(BandFillTest, RingsPaintWhatTheGeneralFillPaints) {
-  std::mt19937 random(6);
-  const auto number = [&](float low, float high) { return low + (high - low) * (random() % 100000) / 100000.0f; };
-  const PDIBox box{-2, 3, 90, 97};
-  for (int round = 0; round < 40; ++round) {
-    const PDIPathGuard guard(canvas.context);
-    if (round % 3 == 1) canvas.Clip(Rectangle(number(-5, 40), number(-5, 40), number(50, 100), 90.5f));
-    if (round % 3 == 2) canvas.Clip(RandomPolygon(random, 3 + round % 9, -20, 116), PDIFillRule::kEvenOdd);
-    const PDIPoint origin{number(20, 70), number(20, 70)}, centre{number(30, 60), number(30, 60)};
-    const PDIPoint radii{number(20, 80), number(20, 80)};
+  // Rings as radial gradients make them, from the outside in, each sharing its outer border with the ring before. Now
+  // and then the clip narrows between two rings, and the borders met before no longer hold for it.
+  void Rings(Dice& dice, int round) {
+    const PDIBox box{-2, 3, 90, 97};
+    const PDIPoint origin{dice.Number(20, 70), dice.Number(20, 70)}, centre{dice.Number(30, 60), dice.Number(30, 60)};
+    const PDIPoint radii{dice.Number(20, 80), dice.Number(20, 80)};
     const auto ellipse = [&](float t) { return PDIEllipse{origin + (centre - origin) * t, radii * t}; };
     PDIRingFill rings(pool);
     std::optional<PDIEllipse> outer;
     int ringCount = 0;
-    for (float t = 1.2f; t > 0.05f; t -= number(0.01f, 0.2f)) {
-      if (round % 4 == 3 && ++ringCount == 3) canvas.Clip(Rectangle(number(0, 40), number(0, 40), 70.25f, 80.5f));
+    for (float t = 1.2f; t > 0.05f; t -= dice.Number(0.01f, 0.2f)) {
+      if (round % 4 == 3 && ++ringCount == 3) {
+        canvas.Clip(Rectangle(dice.Number(0, 40), dice.Number(0, 40), 70.25f, 80.5f));
+      }
       const std::optional<PDIEllipse> inner = ellipse(t);
       canvas.target.Clear();
       EXPECT_PDI_OK(rings.PDIRfillring(canvas.context, box, outer, inner));
@@ -113,8 +103,39 @@ TEST_F(BandFillTest, RingsPaintWhatTheGeneralFillPaints) {
         }
       }
       EXPECT_PDI_OK(PDIReofill(canvas.context));
-      ASSERT_EQ(ring, canvas.target.allHits()) << "round " << round << ", t " << t;
+      ASSERT_EQ(ring, canvas.target.allHits()) << "t " << t;
       outer = inner;
+    }
+  }
+
+ protected:
+  TestPool pool;
+  EngineCanvas canvas{pool, 96, 96};
+};
+
+// Each kind of shape, under clips of each kind: none, a rectangle with fractional borders, and shapes.
+TEST_F(BandFillTest, PaintsWhatTheGeneralFillPaints) {
+  const struct {
+    const char* name;
+    unsigned seed;
+    int rounds;
+    void (BandFillTest::*paint)(Dice&, int);
+  } kinds[] = {
+      {"slanted bands and polygons", 5, 300, &BandFillTest::SlantedBandsAndPolygons},
+      {"upright bands", 7, 60, &BandFillTest::UprightBands},
+      {"rings", 6, 40, &BandFillTest::Rings},
+  };
+  for (const auto& kind : kinds) {
+    Dice dice(kind.seed);
+    for (int round = 0; round < kind.rounds; ++round) {
+      SCOPED_TRACE(testing::Message() << kind.name << ", round " << round);
+      const PDIPathGuard guard(canvas.context);
+      if (round % 3 == 1) {
+        canvas.Clip(Rectangle(dice.OnFixedGrid(-5, 40), dice.OnFixedGrid(-5, 40), dice.OnFixedGrid(50, 100), 90.5f));
+      }
+      if (round % 3 == 2) canvas.Clip(RandomPolygon(dice.random, 3 + round % 9, -20, 116), PDIFillRule::kEvenOdd);
+      (this->*kind.paint)(dice, round);
+      if (HasFatalFailure()) return;
     }
   }
 }
@@ -202,6 +223,39 @@ TEST(BandSideTest, JumpsWhereItSteps) {
   EXPECT_EQ(upright.RowsRightOf(upright.column() - 1), INT32_MAX);
 }
 
+// A side whose ends lie as far out as the band scan takes them, in the row where it begins, far below its top, and
+// after stepping on: its column is the exact one, and the products that it keeps in 64 bits do not overflow, which the
+// undefined-behaviour sanitizer would report.
+TEST(BandSideTest, StartsFarBelowItsTopAtTheColumnOfItsLine) {
+  __extension__ typedef __int128 Wide;
+  constexpr int64_t kFar = PDIBandSide::kReach * kFixOne;
+  constexpr int32_t kEdge = static_cast<int32_t>(PDIBandSide::kReach) - 2;
+  // The first column whose centre lies right of the line at the row's centre.
+  const auto exact = [](PDIBandSide::FixPoint top, PDIBandSide::FixPoint bottom, int32_t row) {
+    const Wide dy = bottom.y - top.y;
+    const Wide x = Wide{top.x + kFixHalf} * dy + Wide{bottom.x - top.x} * (Wide{row} * kFixOne + kFixHalf - top.y);
+    const Wide denominator = dy * kFixOne;
+    return static_cast<int32_t>(x >= 0 ? x / denominator : -((-x + denominator - 1) / denominator));
+  };
+  const std::pair<PDIBandSide::FixPoint, PDIBandSide::FixPoint> sides[] = {
+      {{-kFar, -kFar}, {kFar, kFar}},
+      {{kFar, -kFar}, {-kFar, kFar}},
+      {{kFar, -kFar}, {kFar - 7, kFar}},
+      {{-kFar, -kFar}, {kFar, -kFar + 3 * kFixOne}},
+  };
+  for (const auto& [top, bottom] : sides) {
+    for (const int32_t firstRow : {-kEdge, 0, 12345, kEdge}) {
+      PDIBandSide side(top, bottom, firstRow);
+      if (side.empty()) continue;
+      SCOPED_TRACE(testing::Message() << top.x << ", " << top.y << " from row " << side.firstRow());
+      EXPECT_EQ(side.column(), exact(top, bottom, side.firstRow()));
+      const int32_t rows = std::min(side.lastRow() - side.firstRow(), 1000);
+      side.StepDown(rows);
+      EXPECT_EQ(side.column(), exact(top, bottom, side.firstRow() + rows));
+    }
+  }
+}
+
 // Writes down every primitive whole, step bits included.
 class PrimitiveLog final : public DLRenderer {
  public:
@@ -227,74 +281,124 @@ class PrimitiveLog final : public DLRenderer {
   }
 };
 
-// A band's rows taken from its sides' carries make the trapezoids that Append makes of them row by row: the same bits,
-// and the same ends where a step does not fit, where the streams are full, and after a first row that another pair of
-// sides left. The sides' columns end where stepping row by row leaves them.
-TEST(TrapCandidateTest, TakesCarriesAsAppendTakesRows) {
+// The spans of a row between the sides' sorted columns, the first and second, the third and fourth, within the window,
+// those that touch joined, as any row of the band scan has them.
+template <size_t N>
+std::vector<PDISpan> SpansBetween(const std::array<PDIBandSide*, N>& sides, const PixelBox& window) {
+  std::array<int32_t, N> columns;
+  for (size_t i = 0; i < N; ++i) columns[i] = sides[i]->column();
+  std::sort(columns.begin(), columns.end());
+  std::vector<PDISpan> spans;
+  for (size_t i = 0; i < N; i += 2) {
+    const PDISpan span{std::max(columns[i], window.x0), std::min(columns[i + 1] - 1, window.x1)};
+    if (span.x0 > span.x1) continue;
+    if (!spans.empty() && spans.back().x1 + 1 >= span.x0) {
+      spans.back().x1 = span.x1;
+    } else {
+      spans.push_back(span);
+    }
+  }
+  return spans;
+}
+
+// Rows that the sink takes along the sides, in order or apart, with steps from the sides' error terms, make the
+// primitives that adding each row's spans makes: the same steps, and the same ends where a step does not fit, where
+// the streams are full, where the clip refuses a row, and after a first row that other sides left. One band, or two
+// side by side, under a clip that is its window or one of pixels.
+TEST(BandSinkTest, ContinuesAlongSidesAsAddRowAddsRows) {
   TestPool pool;
-  PDIContext context(pool, PDIClientKind::kXPS);
+  EngineCanvas canvas(pool, 256, 1400);
+  PDIContext& context = canvas.context;
+  PDISpanMerger merger(pool);
+  PoolVector<PDISpan> buffer(pool, PMFlag::kEngine);
   std::mt19937 random(11);
   const auto number = [&](int low, int high) { return low + static_cast<int>(random() % (high - low + 1)); };
+  const PixelBox everywhere{-kPDIMaxDeviceSize, -kPDIMaxDeviceSize, kPDIMaxDeviceSize - 1, kPDIMaxDeviceSize - 1};
+  const BasicPoint<int32_t> origin{3, -2};
   int compared = 0;
-  int64_t carried = 0;  // rows that came as carries
+  int64_t along[2] = {};  // rows taken along the sides, without a clip of pixels and under one
   for (int round = 0; round < 600; ++round) {
+    const PDIPathGuard guard(context);
+    const bool underPixels = round % 3 == 2;
+    PixelBox window = everywhere;
+    if (underPixels) {
+      Polygon clip;
+      for (int i = 0; i < 40; ++i) clip.push_back({128 + 120 * std::cos(i * 0.157f), 700 + 690 * std::sin(i * 0.157f)});
+      if (round % 2 == 0) clip = RandomPolygon(random, 5, -20, 300);
+      canvas.Clip(clip, PDIFillRule::kEvenOdd);
+      ASSERT_NE(context.clip.pixels(), nullptr);
+      window = context.clip.Window(PDIPixelRule::kCentre);
+    }
     // In 24.8: slants of less than a pixel a row up to steeper than a trapezoid takes, and upright sides.
     const int64_t height = 256 * number(2, 1300) + number(0, 255);
-    const int64_t x = 256 * number(-50, 50) + number(0, 255);
+    const int64_t x = 256 * (underPixels ? number(30, 180) : number(-50, 50)) + number(0, 255);
     const int64_t width = round % 7 == 0 ? 256 * number(0, 3) : number(64, 256 * 40);
-    const int64_t slant = round % 5 == 0 ? 0 : number(-300, 300) * height / 256 * (round % 11 == 0 ? 160 : 1);
-    const int64_t spread = round % 3 == 0 ? 0 : number(-3, 3) * height / 256;
-    const PDIBandSide left({x, 0}, {x + slant, height}, INT32_MIN);
-    const PDIBandSide right({x + width, 0}, {x + width + slant + spread, height}, INT32_MIN);
-    if (left.empty() || left.firstRow() != right.firstRow() || left.lastRow() != right.lastRow()) continue;
-    const int32_t y = number(-9, 9);
-    const PDISpan before{left.column() + number(-3, 3), right.column() + number(-3, 3)};
-    const auto spanOf = [](const PDIBandSide& l, const PDIBandSide& r) { return PDISpan{l.column(), r.column() - 1}; };
-    const auto take = [](PDITrapCandidate& candidate, PrimitiveLog& log, int32_t row, PDISpan span) {
-      if (candidate.Append(span)) return;
-      EXPECT_EQ(candidate.Emit(log), DLStatus::kOk);
-      candidate.Start(row, span);
+    const int64_t steepness = underPixels ? 1 : round % 11 == 0 ? 160 : 1;
+    const int64_t slant = round % 5 == 0 ? 0 : number(-300, 300) * height / 256 * steepness / (underPixels ? 20 : 1);
+    const int64_t spread = round % 3 == 0 ? 0 : number(round % 4 == 1 ? 1 : -3, 3) * height / 256;
+    // The second band lies beside the first, or so close that the first's spread meets it after a while.
+    const int64_t gap = width + (round % 4 == 1 ? 256 * number(1, 8) : 256 * number(0, 30) + number(0, 255));
+    std::vector<PDIBandSide> sides;
+    for (int band = 0; band <= round % 2; ++band) {
+      const int64_t shift = band * gap;
+      sides.emplace_back(PDIBandSide::FixPoint{x + shift, 0}, PDIBandSide::FixPoint{x + shift + slant, height},
+                         window.y0);
+      sides.emplace_back(PDIBandSide::FixPoint{x + shift + width, 0},
+                         PDIBandSide::FixPoint{x + shift + width + slant + spread, height}, window.y0);
+    }
+    const auto differs = [&](const PDIBandSide& side) {
+      return side.firstRow() != sides[0].firstRow() || side.lastRow() != sides[0].lastRow();
     };
-    const int32_t rows = left.lastRow() - left.firstRow() + 1;
+    if (sides[0].empty() || std::any_of(sides.begin(), sides.end(), differs)) continue;
+    const int32_t first = sides[0].firstRow();
+    const int32_t last = std::min(sides[0].lastRow(), window.y1);
 
-    PrimitiveLog byRows(context);
-    PDITrapCandidate candidate;
-    candidate.Start(y - 1, before);
-    PDIBandSide l = left, r = right;
-    for (int32_t i = 0; i < rows; ++i) {
-      if (i > 0) l.StepDown(), r.StepDown();
-      take(candidate, byRows, y + i, spanOf(l, r));
-    }
-    EXPECT_EQ(candidate.Emit(byRows), DLStatus::kOk);
-
-    PrimitiveLog byCarries(context);
-    candidate.Start(y - 1, before);
-    PDIBandSide lc = left, rc = right;
-    take(candidate, byCarries, y, spanOf(lc, rc));
-    for (int32_t i = 1; i < rows;) {
-      const int32_t run = std::min(rows - i, candidate.RowsOfCarries(lc.leastStep(), rc.leastStep()));
-      if (run == 0) {
-        lc.StepDown(), rc.StepDown();
-        take(candidate, byCarries, y + i++, spanOf(lc, rc));
-        continue;
+    const auto fill = [&]<size_t N>(bool alongSides, auto& clip, std::array<PDIBandSide*, N> active) {
+      PrimitiveLog log(context);
+      PDIBandSink sink(merger, log, origin);
+      for (int32_t row = first; row <= last; ++row) {
+        if (alongSides) {
+          int32_t taken = 0;
+          EXPECT_PDI_OK(sink.ContinueAlongSides(active, row, last, window, clip, taken));
+          along[underPixels] += taken;
+          row += taken;
+          if (row > last) break;
+        }
+        const std::vector<PDISpan> spans = SpansBetween(active, window);
+        std::span<const PDISpan> cut;
+        if (!spans.empty()) {
+          EXPECT_PDI_OK(clip.Cut(row, spans, cut));
+        }
+        if (!cut.empty()) {
+          EXPECT_PDI_OK(sink.AddRow(row, cut));
+        }
+        for (PDIBandSide* side : active) side->StepDown();
       }
-      for (int32_t done = 0; done < run; done += 64) {
-        const int32_t some = std::min(run - done, 64);
-        const int32_t leftStep = lc.leastStep(), rightStep = rc.leastStep();
-        const uint64_t leftCarries = lc.StepDownCarries(some);
-        const uint64_t rightCarries = rc.StepDownCarries(some);
-        candidate.AppendCarries(some, leftStep, leftCarries, rightStep, rightCarries, spanOf(lc, rc));
-      }
-      i += run;
-      carried += run;
+      EXPECT_PDI_OK(sink.Flush());
+      return log.primitives;
+    };
+    const auto fillBothWays = [&](auto makeClip) {
+      std::vector<PDIBandSide> byRows = sides, bySides = sides;
+      const auto fillSides = [&](bool alongSides, std::vector<PDIBandSide>& own) {
+        auto clip = makeClip();
+        if (own.size() == 2) return fill(alongSides, clip, std::array{&own[0], &own[1]});
+        return fill(alongSides, clip, std::array{&own[0], &own[1], &own[2], &own[3]});
+      };
+      const auto expected = fillSides(false, byRows);
+      ASSERT_EQ(fillSides(true, bySides), expected);
+    };
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    if (underPixels) {
+      fillBothWays([&] { return PDIPixelClip(*context.clip.pixels(), pool.work(), buffer); });
+    } else {
+      fillBothWays([] { return PDIWindowClip(); });
     }
-    EXPECT_EQ(candidate.Emit(byCarries), DLStatus::kOk);
-    ASSERT_EQ(byCarries.primitives, byRows.primitives) << "round " << round;
-    ASSERT_EQ(spanOf(lc, rc), spanOf(l, r)) << "round " << round;
+    if (HasFatalFailure()) return;
     ++compared;
   }
   EXPECT_GT(compared, 350);
-  EXPECT_GT(carried, 100000);
+  EXPECT_GT(along[0], 100000);
+  EXPECT_GT(along[1], 10000);
 }
 
 // An upright band under a clip of pixels hands the device the primitives that scanning its polygon under the clip

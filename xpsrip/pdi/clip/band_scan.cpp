@@ -1,56 +1,76 @@
 // Few sides need no list of edges kept in order: each row takes the columns of the sides that cross it and sorts the
 // handful. A pixel lies inside when an odd number of sides have their column at or left of it. Between the rows where
-// sides begin or end, the same two or four sides cross every row, and such a stretch is stepped in one loop.
+// sides begin or end, the same two or four sides cross every row, and such a stretch is stepped in one loop, whose rows
+// the trapezoids take from the sides themselves where they can (see band_sink.h).
 #include "xpsrip/pdi/clip/band_scan.h"
 
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
+#include "xpsrip/pdi/clip/band_sink.h"
 #include "xpsrip/pdi/path/fixed.h"
 #include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
 
-// Within this range the products of stepping fit in 64 bits.
-constexpr double kReach = kPDIMaxDeviceSize + 2;
+constexpr auto kReach = static_cast<double>(PDIBandSide::kReach);
 constexpr PDIBoxD kExactRange{-kReach, -kReach, kReach, kReach};
 
 PDIBandSide::FixPoint ToFix(PDIPoint p) { return {PDIFloatToFix(p.x), PDIFloatToFix(p.y)}; }
 
-// Adds the sides of the polygons that cross rows of the window, in no order. With kCountTurns, also adds to `turns` the
-// figures' turns from going up to going down, which bound the sides that cross one row (see MostInARowAtMost), while
-// the points are at hand.
+// A closed figure's turns from going up to going down, counted point by point; a level side goes neither way.
+class TurnCount {
+ public:
+  explicit TurnCount(float fromY) : fromY_(fromY) {}
+
+  void To(float y) {
+    const int direction = (y > fromY_) - (y < fromY_);
+    fromY_ = y;
+    if (direction == 0) return;
+    if (first_ == 0) first_ = direction;
+    turns_ += previous_ < 0 && direction > 0;
+    previous_ = direction;
+  }
+
+  // With the turn from the last side to the first.
+  size_t turns() const { return turns_ + (previous_ < 0 && first_ > 0); }
+
+ private:
+  float fromY_;
+  int first_ = 0;
+  int previous_ = 0;
+  size_t turns_ = 0;
+};
+
+// Adds the sides of the figure that cross rows of the window, which run from its last point to its first and then on;
+// room for them is reserved. With kCountTurns, also adds to `turns` the figure's turns from going up to going down,
+// which bound the sides that cross one row (see MostInARowAtMost), while the points are at hand.
+template <bool kCountTurns>
+void AddFigureSides(std::span<const PDIPoint> figure, const PixelBox& window, PoolVector<PDIBandSide>& sides,
+                    size_t& turns) {
+  PDIBandSide::FixPoint from = ToFix(figure.back());
+  TurnCount count(figure.back().y);
+  for (const PDIPoint point : figure) {
+    const PDIBandSide::FixPoint to = ToFix(point);
+    const PDIBandSide side(std::exchange(from, to), to, window.y0);
+    if (!side.empty() && side.firstRow() <= window.y1) sides.pushReserved(side);
+    if constexpr (kCountTurns) count.To(point.y);
+  }
+  if constexpr (kCountTurns) turns += count.turns();
+}
+
+// Adds the sides of the polygons that cross rows of the window, in no order.
 template <bool kCountTurns>
 PDIError AddSides(std::span<const PDIVertexList* const> polygons, const PixelBox& window,
                   PoolVector<PDIBandSide>& sides, size_t& turns) {
   for (const PDIVertexList* polygon : polygons) {
     if (!sides.ReserveMore(polygon->pointCount())) return PDIError::kOutOfMemory;
     for (size_t i = 0; i < polygon->figureCount(); ++i) {
-      const std::span<const PDIPoint> figure = polygon->figure(i);
-      PDIBandSide::FixPoint from = ToFix(figure.back());
-      // The sides run from the last point to the first and then on; a level one goes neither way.
-      [[maybe_unused]] float fromY = figure.back().y;
-      [[maybe_unused]] int first = 0;
-      [[maybe_unused]] int previous = 0;
-      for (const PDIPoint point : figure) {
-        const PDIBandSide::FixPoint to = ToFix(point);
-        const PDIBandSide side(std::exchange(from, to), to, window.y0);
-        if (!side.empty() && side.firstRow() <= window.y1) sides.pushReserved(side);
-        if constexpr (kCountTurns) {
-          const int direction = (point.y > fromY) - (point.y < fromY);
-          fromY = point.y;
-          if (direction == 0) continue;
-          if (first == 0) first = direction;
-          turns += previous < 0 && direction > 0;
-          previous = direction;
-        }
-      }
-      if constexpr (kCountTurns) turns += previous < 0 && first > 0;
+      AddFigureSides<kCountTurns>(polygon->figure(i), window, sides, turns);
     }
   }
   return PDIError::kOk;
@@ -111,53 +131,32 @@ std::optional<PixelBox> WindowOf(const PixelBox& clipWindow, std::span<const Pol
   return clipWindow.Intersect(PDIScannedPixels(box, PDIPixelRule::kCentre));
 }
 
-// The rows of a clip of pixels, asked for from the top down. A copy taken into a loop over rows stays in registers,
-// where the rows that the clip's own lists keep in memory would be loaded again after every store.
-class ClipRows {
- public:
-  explicit ClipRows(const PDIPixelRegion* pixels) : pixels_(pixels) {}
-
-  // Those of the clip's rows that row y lies in; no row above the one asked for before.
-  const PDIRows& At(int32_t y) {
-    if (y > rows_.y1) rows_ = pixels_->RowsFrom(y, cursor_);
-    return rows_;
-  }
-
-  // The spans of row y from the first that ends at or right of column x on.
-  std::span<const PDISpan> SpansFrom(int32_t y, int32_t x) { return PDISpansFrom(At(y).spans, x); }
-
-  // One of the spans of row y holds the span whole.
-  bool HoldsWhole(int32_t y, PDISpan span) {
-    const std::span<const PDISpan> own = SpansFrom(y, span.x0);
-    return !own.empty() && own[0].x0 <= span.x0 && own[0].x1 >= span.x1;
-  }
-
- private:
-  const PDIPixelRegion* pixels_;
-  size_t cursor_ = 0;
-  PDIRows rows_{INT32_MIN, INT32_MIN, {}};
-};
-
-// Under a clip of any shape a band's row is taken where one of the clip's spans holds it whole, as it costs there. The
-// row of a ring may have two spans, which are taken where one of the clip's spans holds both: cutting each to it costs
-// a step each.
-struct ClipTest {
-  ClipRows& rows;
-  PMWorkMeter& work;
-
-  // `span` runs from the first of `spans` spans of the row to the last.
-  bool operator()(int32_t y, PDISpan span, size_t spans = 1) const {
-    if (!rows.HoldsWhole(y, span)) return false;
-    work.Charge(spans * cost::kClipSpan);
-    return true;
-  }
-};
-
 // The spans of one row after another.
 class RowWalk {
  public:
   RowWalk(std::span<PDIBandSide> sides, const PixelBox& window) : sides_(sides), window_(window) {}
 
+  // Calls addRow(row, spans) for every row that some side crosses, from the top down. Within a stretch of rows that the
+  // same two or four sides cross, alongSides(sides, row, last, taken) may take rows from `row` on itself, and sets
+  // `taken` to their number; it leaves the sides at the next row, or at `last` when it took that.
+  template <typename AddRowFn, typename AlongSidesFn>
+  PDIError ForEachRow(PMWorkMeter& work, AddRowFn&& addRow, AlongSidesFn&& alongSides) {
+    for (int32_t row; NextRow(row);) {
+      while (next_ < sides_.size() && sides_[next_].firstRow() == row_) active_[activeCount_++] = &sides_[next_++];
+      PDIError status = PDIError::kOk;
+      if (activeCount_ == 2) {
+        status = PaintStretch<2>(work, addRow, alongSides);
+      } else if (activeCount_ == 4) {
+        status = PaintStretch<4>(work, addRow, alongSides);
+      } else {
+        status = PaintRow(row, work, addRow);
+      }
+      RETURN_IF_FAILED(status);
+    }
+    return PDIError::kOk;
+  }
+
+ private:
   // The next row that some side crosses, or none beyond the window.
   bool NextRow(int32_t& row) {
     if (activeCount_ == 0) {
@@ -168,37 +167,20 @@ class RowWalk {
     return row_ <= window_.y1;
   }
 
-  // Calls paint(row, spans) for every row that some side crosses, from the top down. Within a stretch of rows that the
-  // same sides cross, follow(sides, row, last, taken) may take rows from `row` on itself, and sets `taken` to their
-  // number; it leaves the sides at the next row, or at `last` when it took that.
-  template <typename PaintFn, typename FollowFn>
-  PDIError ForEachRow(PMWorkMeter& work, PaintFn&& paint, FollowFn&& follow) {
-    for (int32_t row; NextRow(row);) {
-      while (next_ < sides_.size() && sides_[next_].firstRow() == row_) active_[activeCount_++] = &sides_[next_++];
-      if (activeCount_ == 2) {
-        RETURN_IF_FAILED(PaintStretch<2>(work, paint, follow));
-        continue;
-      }
-      if (activeCount_ == 4) {
-        RETURN_IF_FAILED(PaintStretch<4>(work, paint, follow));
-        continue;
-      }
-      size_t crossings = 0;
-      const std::span<const PDISpan> spans = Spans(crossings);
-      if (!work.Spend((crossings + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
-      if (!spans.empty()) RETURN_IF_FAILED(paint(row, spans));
-    }
-    return PDIError::kOk;
+  // The current row, whatever the sides that cross it; then goes on to the next.
+  template <typename AddRowFn>
+  PDIError PaintRow(int32_t row, PMWorkMeter& work, AddRowFn& addRow) {
+    size_t crossings = 0;
+    const std::span<const PDISpan> spans = Spans(crossings);
+    if (!work.Spend((crossings + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
+    return spans.empty() ? PDIError::kOk : addRow(row, spans);
   }
 
- private:
   // The rows that the same two or four sides cross, up to where one of them ends or another begins: most rows of a
   // band, or of a ring.
-  template <size_t N, typename PaintFn, typename FollowFn>
-  PDIError PaintStretch(PMWorkMeter& work, PaintFn&& paint, FollowFn&& follow) {
-    int32_t last = window_.y1;
-    for (size_t i = 0; i < N; ++i) last = std::min(last, active_[i]->lastRow());
-    if (next_ < sides_.size()) last = std::min(last, sides_[next_].firstRow() - 1);
+  template <size_t N, typename AddRowFn, typename AlongSidesFn>
+  PDIError PaintStretch(PMWorkMeter& work, AddRowFn& addRow, AlongSidesFn& alongSides) {
+    const int32_t last = StretchEnd<N>();
     if (!work.Spend((N + 2) * cost::kEdgeInRow * static_cast<uint64_t>(last - row_ + 1))) {
       return PDIError::kOutOfMemory;
     }
@@ -206,37 +188,62 @@ class RowWalk {
     std::copy_n(active_.begin(), N, sides.begin());
     for (int32_t row = row_;;) {
       int32_t taken = 0;
-      RETURN_IF_FAILED(follow(sides, row, last, taken));
+      RETURN_IF_FAILED(alongSides(sides, row, last, taken));
       row += taken;
       if (row > last) break;
-      std::array<int32_t, N> columns;
-      for (size_t i = 0; i < N; ++i) columns[i] = sides[i]->column();
-      const auto order = [&](size_t a, size_t b) {
-        if (columns[a] > columns[b]) std::swap(columns[a], columns[b]);
-      };
-      order(0, 1);
-      if constexpr (N == 4) {
-        order(2, 3);
-        order(0, 2);
-        order(1, 3);
-        order(1, 2);
-      }
-      const std::span<const PDISpan> spans = SpansBetween(columns);
-      if (!spans.empty()) RETURN_IF_FAILED(paint(row, spans));
+      const std::span<const PDISpan> spans = SortedSpans(sides);
+      if (!spans.empty()) RETURN_IF_FAILED(addRow(row, spans));
       if (row == last) break;
-      if (spans.empty()) {
-        // The rows where the sides lie beyond the edges of the window, as long parts of the bands of a slanted
-        // gradient do, and the outer rings of a radial one that only its corners show, are stepped over at once.
-        const int32_t empty = std::min(RowsBeyondWindow(std::span<PDIBandSide* const>(sides)), last - row);
-        if (empty > 1) {
-          for (PDIBandSide* side : sides) side->StepDown(empty);
-          row += empty;
-          continue;
-        }
-      }
-      for (PDIBandSide* side : sides) side->StepDown();
-      ++row;
+      row += StepDownStretch(sides, spans.empty(), last - row);
     }
+    EndStretch(sides, last);
+    return PDIError::kOk;
+  }
+
+  // The last row of the stretch that the first N active sides begin.
+  template <size_t N>
+  int32_t StretchEnd() const {
+    int32_t last = window_.y1;
+    for (size_t i = 0; i < N; ++i) last = std::min(last, active_[i]->lastRow());
+    if (next_ < sides_.size()) last = std::min(last, sides_[next_].firstRow() - 1);
+    return last;
+  }
+
+  // The row's spans between the sides' columns, sorted.
+  template <size_t N>
+  std::span<const PDISpan> SortedSpans(const std::array<PDIBandSide*, N>& sides) {
+    std::array<int32_t, N> columns;
+    for (size_t i = 0; i < N; ++i) columns[i] = sides[i]->column();
+    const auto order = [&](size_t a, size_t b) {
+      if (columns[a] > columns[b]) std::swap(columns[a], columns[b]);
+    };
+    order(0, 1);
+    if constexpr (N == 4) {
+      order(2, 3);
+      order(0, 2);
+      order(1, 3);
+      order(1, 2);
+    }
+    return SpansBetween(columns);
+  }
+
+  // Steps the sides down to the next row and gives 1, or, after a row without spans where the sides lie beyond the
+  // edges of the window, as long parts of the bands of a slanted gradient do, and the outer rings of a radial one that
+  // only its corners show, over all the rows up to `most` where they stay there, and gives their number.
+  template <size_t N>
+  int32_t StepDownStretch(const std::array<PDIBandSide*, N>& sides, bool noSpans, int32_t most) const {
+    const int32_t beyond = noSpans ? std::min(RowsBeyondWindow(std::span<PDIBandSide* const>(sides)), most) : 0;
+    if (beyond > 1) {
+      for (PDIBandSide* side : sides) side->StepDown(beyond);
+      return beyond;
+    }
+    for (PDIBandSide* side : sides) side->StepDown();
+    return 1;
+  }
+
+  // Leaves active the sides that go on below the stretch's last row, at the next.
+  template <size_t N>
+  void EndStretch(const std::array<PDIBandSide*, N>& sides, int32_t last) {
     size_t kept = 0;
     for (PDIBandSide* side : sides) {
       if (side->lastRow() == last) continue;
@@ -245,7 +252,6 @@ class RowWalk {
     }
     activeCount_ = kept;
     row_ = last + 1;
-    return PDIError::kOk;
   }
 
   // How many rows from this one on have every side's column at or left of the window's first or right of its last, an
@@ -320,336 +326,46 @@ class RowWalk {
   int32_t row_ = INT32_MIN;
 };
 
-// The rows of a band are one span each, and those of a ring one or two, which as many trapezoids can follow without the
-// merger's search for the spans above. From the first row of any other kind on, the merger takes over. It stands beside
-// the walk, so that a row's spans reach the trapezoids without a call.
-class BandSink {
- public:
-  BandSink(PDISpanMerger& merger, DLRenderer& target, BasicPoint<int32_t> origin)
-      : merger_(merger), target_(target), origin_(origin) {
-    merger_.Begin(target, origin);
-  }
-
-  PDIError Add(int32_t row, std::span<const PDISpan> spans) {
-    if (merging_ || spans.size() > trapezoids_.size()) {
-      RETURN_IF_FAILED(Close());
-      merging_ = true;
-      return merger_.Add({row, row, spans});
-    }
-    const int32_t y = row - origin_.y;
-    const bool continues = y == lastRow_ + 1 && spans.size() == open_;
-    if (!continues) RETURN_IF_FAILED(Close());
-    for (size_t i = 0; i < spans.size(); ++i) {
-      const PDISpan span{spans[i].x0 - origin_.x, spans[i].x1 - origin_.x};
-      if (continues && trapezoids_[i].Append(span)) continue;
-      if (continues) RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
-      trapezoids_[i].Start(y, span);
-    }
-    open_ = spans.size();
-    lastRow_ = y;
-    return PDIError::kOk;
-  }
-
-  // Takes rows from `row` on, up to `last`, for as long as each is crossed by the sides, in one order, as a row whose
-  // spans lie between the first and second, the third and fourth, and so on, within the window and apart, and so
-  // continue the trapezoids one for one. Such rows take no sorting and no merging of spans, and are most rows of a band
-  // or a ring under a rectangular clip. The sides are left at the next row, or at `last` when that was taken.
-  //
-  // letsThrough(row, span) tells whether the clip lets a span through whole; nullptr under a rectangular clip. Where
-  // the sides stay a pixel apart and within the window, which their lines tell for a stretch at once, the rows need
-  // no tests but the clip's, and each trapezoid's bits come from the sides' carries; under a rectangular clip the
-  // sides step through such a stretch by themselves.
-  template <size_t N, typename ClipFn>
-  PDIError Follow(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, const PixelBox& window,
-                  ClipFn&& letsThrough, int32_t& taken) {
-    taken = 0;
-    if (!Continues(sides, row)) return PDIError::kOk;
-    if (last - row + 1 < kRowsWorthCounting) return FollowRows(sides, row, last, window, RowTest(letsThrough), taken);
-    return FollowApartRows(sides, row, last, window, letsThrough, taken);
-  }
-
-  // As Follow, but row by row, as the rows of two spans under a clip are taken: both trapezoids must take each row.
-  template <size_t N, typename ClipFn>
-  PDIError FollowEachRow(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, const PixelBox& window,
-                         ClipFn& letsThrough, int32_t& taken) {
-    taken = 0;
-    if (!Continues(sides, row)) return PDIError::kOk;
-    return FollowRows(sides, row, last, window, RowTest(letsThrough), taken);
-  }
-
-  PDIError Flush() {
-    RETURN_IF_FAILED(Close());
-    return merger_.Flush();
-  }
-
- private:
-  // The clip's test of a row's spans, or none.
-  template <typename ClipFn>
-  static auto RowTest(ClipFn& letsThrough) {
-    if constexpr (std::is_same_v<std::decay_t<ClipFn>, std::nullptr_t>) {
-      return [](int32_t, PDISpan, size_t) { return true; };
-    } else {
-      return [&letsThrough](int32_t row, PDISpan span, size_t spans) { return letsThrough(row, span, spans); };
-    }
-  }
-
-  // Below this many rows, working out how far the sides stay apart costs more than testing each row.
-  static constexpr int32_t kRowsWorthCounting = 16;
-
-  // Follow's rows from the first, where enough are left. Out of line, so that the loops of the rows taken one by one
-  // stay small.
-  template <size_t N, typename ClipFn>
-  [[gnu::noinline]] PDIError FollowApartRows(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last,
-                                             const PixelBox& window, ClipFn&& letsThrough, int32_t& taken) {
-    constexpr size_t kSpans = N / 2;
-    constexpr bool kClipped = !std::is_same_v<std::decay_t<ClipFn>, std::nullptr_t>;
-    static_assert(!kClipped || kSpans == 1, "a clip's test of each row would mix the trapezoids' rows");
-    const auto lets = [&](int32_t y, PDISpan span) {
-      if constexpr (kClipped) return letsThrough(y, PDISpan{span.x0 + origin_.x, span.x1 + origin_.x});
-      return true;
-    };
-    const auto rowByRow = [&](int32_t from, int32_t& more) {
-      return FollowRows(sides, from, last, window, RowTest(letsThrough), more);
-    };
-    const int32_t apart = std::min(RowsApart(sides, window), last - row + 1);
-    if (apart == 0) return rowByRow(row, taken);
-    const int32_t first = row;
-    // The first row's columns may have come from other sides than the trapezoids' last row's.
-    if (!lets(row, SpansOf(sides)[0])) return PDIError::kOk;
-    RETURN_IF_FAILED(Take(SpansOf(sides), row));
-    const int32_t end = row + apart - 1;
-    while (row < end) {
-      int32_t run = end - row;
-      for (size_t i = 0; i < kSpans; ++i) {
-        run = std::min(run, trapezoids_[i].RowsOfCarries(sides[2 * i]->leastStep(), sides[2 * i + 1]->leastStep()));
-      }
-      if (run == 0) {
-        for (PDIBandSide* side : sides) side->StepDown();
-        if (!lets(row + 1, SpansOf(sides)[0])) return taken = row - first + 1, PDIError::kOk;
-        RETURN_IF_FAILED(Take(SpansOf(sides), ++row));
-        continue;
-      }
-      // No trapezoid is drawn within the run, so each can take all of it in turn.
-      for (size_t k = 0; k < kSpans; ++k) {
-        const std::optional<int32_t> refused =
-            TakeCarries<kClipped>(k, *sides[2 * k], *sides[2 * k + 1], row, run, letsThrough);
-        if (refused) {
-          lastRow_ = *refused - origin_.y;
-          taken = *refused - first + 1;
-          return PDIError::kOk;
-        }
-      }
-      row += run;
-    }
-    lastRow_ = row - origin_.y;
-    taken = apart;
-    if (row == last) return PDIError::kOk;
-    for (PDIBandSide* side : sides) side->StepDown();
-    int32_t more = 0;
-    RETURN_IF_FAILED(rowByRow(row + 1, more));
-    taken += more;
-    return PDIError::kOk;
-  }
-
-  // Takes the `run` rows after `row` into the k-th trapezoid from its sides' carries, 64 at a time. Under a clip each
-  // row is stepped to, for the clip to see it, and its steps give the carries: the last row taken before one that the
-  // clip does not let through whole is returned, and nothing when all were taken.
-  template <bool kClipped, typename ClipFn>
-  [[gnu::always_inline]] std::optional<int32_t> TakeCarries(size_t k, PDIBandSide& left, PDIBandSide& right,
-                                                            int32_t row, int32_t run, ClipFn& letsThrough) {
-    const int32_t leftStep = left.leastStep();
-    const int32_t rightStep = right.leastStep();
-    for (int32_t done = 0; done < run; done += 64) {
-      const int32_t rows = std::min(run - done, 64);
-      uint64_t leftCarries = 0;
-      uint64_t rightCarries = 0;
-      if constexpr (kClipped) {
-        // The clip's rows and the sides are walked in copies, which no store through a pointer can reach, so that
-        // they stay in registers; the rows that the clip holds are charged together.
-        ClipRows clip = letsThrough.rows;
-        PDIBandSide stepLeft = left;
-        PDIBandSide stepRight = right;
-        int64_t leftCarry = 0;
-        int64_t rightCarry = 0;
-        int32_t i = 0;
-        for (; i < rows; ++i) {
-          leftCarry = stepLeft.StepDown();
-          rightCarry = stepRight.StepDown();
-          if (!clip.HoldsWhole(row + done + i + 1, PDISpan{stepLeft.column(), stepRight.column() - 1})) break;
-          leftCarries |= static_cast<uint64_t>(leftCarry) << i;
-          rightCarries |= static_cast<uint64_t>(rightCarry) << i;
-        }
-        left = stepLeft;
-        right = stepRight;
-        letsThrough.rows = clip;
-        letsThrough.work.Charge(static_cast<uint64_t>(i) * cost::kClipSpan);
-        if (i < rows) {
-          if (i > 0) {
-            // The last row taken lies a step above the sides, which the trapezoid's steps are.
-            const PDISpan above{left.column() - leftStep - static_cast<int32_t>(leftCarry),
-                                right.column() - rightStep - static_cast<int32_t>(rightCarry)};
-            trapezoids_[k].AppendCarries(i, leftStep, leftCarries, rightStep, rightCarries,
-                                         {above.x0 - origin_.x, above.x1 - 1 - origin_.x});
-          }
-          return row + done + i;
-        }
-      } else {
-        leftCarries = left.StepDownCarries(rows);
-        rightCarries = right.StepDownCarries(rows);
-      }
-      trapezoids_[k].AppendCarries(rows, leftStep, leftCarries, rightStep, rightCarries,
-                                   {left.column() - origin_.x, right.column() - 1 - origin_.x});
-    }
-    return std::nullopt;
-  }
-
-  // Whether the trapezoids continue in the row, one for each pair of the sides; if so the sides are put in the order
-  // of their columns. Sides in one column keep their order. Two or four are sorted in place, which a stretch of rows
-  // does on every side that begins or ends, and which costs a fraction of a general sort's call.
-  template <size_t N>
-  bool Continues(std::array<PDIBandSide*, N>& sides, int32_t row) {
-    if (merging_ || open_ != N / 2 || row - origin_.y != lastRow_ + 1) return false;
-    for (size_t i = 1; i < N; ++i) {
-      PDIBandSide* const side = sides[i];
-      size_t k = i;
-      for (; k > 0 && sides[k - 1]->column() > side->column(); --k) sides[k] = sides[k - 1];
-      sides[k] = side;
-    }
-    return true;
-  }
-
-  // How many rows from this one on the sorted sides keep their columns in order and apart, the first at or right of
-  // the window's first column and the last at most one right of its last, as Follow wants them.
-  template <size_t N>
-  static int32_t RowsApart(const std::array<PDIBandSide*, N>& sides, const PixelBox& window) {
-    if (sides.front()->column() < window.x0 || sides.back()->column() > window.x1 + 1) return 0;
-    int32_t rows = std::min(sides.front()->RowsRightOf(window.x0 - 1), sides.back()->RowsAtOrLeftOf(window.x1 + 1));
-    for (size_t i = 0; i + 1 < N; ++i) rows = std::min(rows, sides[i]->RowsAPixelLeftOf(*sides[i + 1]));
-    return rows;
-  }
-
-  // The row's spans between the sorted sides, on the target.
-  template <size_t N>
-  std::array<PDISpan, N / 2> SpansOf(const std::array<PDIBandSide*, N>& sides) const {
-    std::array<PDISpan, N / 2> spans;
-    for (size_t i = 0; i < N / 2; ++i) {
-      spans[i] = {sides[2 * i]->column() - origin_.x, sides[2 * i + 1]->column() - 1 - origin_.x};
-    }
-    return spans;
-  }
-
-  // Adds the row's spans, on the target, to the trapezoids, which it continues. The spans are taken one by one in
-  // code of their own rather than in a loop, so that they stay in registers: a loop keeps them in memory, and reads
-  // each back, whole, just after its halves were written, which costs a stall every row.
-  template <size_t K>
-  PDIError Take(const std::array<PDISpan, K>& spans, int32_t row) {
-    const int32_t y = row - origin_.y;
-    PDIError status = PDIError::kOk;
-    const auto takeEach = [&]<size_t... kIndex>(std::index_sequence<kIndex...>) {
-      return (... && !Failed(status = Continue(trapezoids_[kIndex], y, spans[kIndex])));
-    };
-    if (!takeEach(std::make_index_sequence<K>())) return status;
-    lastRow_ = y;
-    return PDIError::kOk;
-  }
-
-  PDIError Continue(PDITrapCandidate& trapezoid, int32_t y, PDISpan span) {
-    if (trapezoid.Append(span)) return PDIError::kOk;
-    RETURN_IF_FAILED(PDIMapTargetStatus(trapezoid.Emit(target_)));
-    trapezoid.Start(y, span);
-    return PDIError::kOk;
-  }
-
-  // letsThrough(row, span, spans) tells whether the clip lets the row's spans through, `span` running from the first
-  // of them to the last.
-  template <size_t N, typename ClipFn>
-  PDIError FollowRows(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, const PixelBox& window,
-                      ClipFn&& letsThrough, int32_t& taken) {
-    constexpr size_t kSpans = N / 2;
-    for (;; ++row) {
-      std::array<PDISpan, kSpans> spans;
-      int32_t lastRight = window.x0 - 2;
-      bool alike = true;
-      for (size_t i = 0; i < kSpans; ++i) {
-        const PDISpan span{sides[2 * i]->column(), sides[2 * i + 1]->column() - 1};
-        alike &= span.x0 > lastRight + 1 && span.x0 <= span.x1 && span.x1 <= window.x1;
-        lastRight = span.x1;
-        spans[i] = {span.x0 - origin_.x, span.x1 - origin_.x};
-      }
-      if (!alike) return PDIError::kOk;
-      if (!letsThrough(row, PDISpan{spans.front().x0 + origin_.x, spans.back().x1 + origin_.x}, kSpans)) {
-        return PDIError::kOk;
-      }
-      RETURN_IF_FAILED(Take(spans, row));
-      ++taken;
-      if (row == last) return PDIError::kOk;
-      for (PDIBandSide* side : sides) side->StepDown();
-    }
-  }
-
-  PDIError Close() {
-    const size_t count = std::exchange(open_, 0);
-    for (size_t i = 0; i < count; ++i) RETURN_IF_FAILED(PDIMapTargetStatus(trapezoids_[i].Emit(target_)));
-    return PDIError::kOk;
-  }
-
-  PDISpanMerger& merger_;
-  DLRenderer& target_;
-  BasicPoint<int32_t> origin_;
-  std::array<PDITrapCandidate, 2> trapezoids_;
-  size_t open_ = 0;
-  bool merging_ = false;
-  int32_t lastRow_ = 0;
-};
-
-// Fills the pixels between the sides, which cross rows of the window and lie by their first rows.
-PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, PDIScanBuffers& buffers, PMWorkMeter& work,
-                   PDISpanMerger& merger, DLRenderer& target, BasicPoint<int32_t> origin) {
-  const PDIPixelRegion* const pixels = clip.pixels();
-  PoolVector<PDISpan>& clipped = buffers.clippedSpans;
-  ClipRows clipRows(pixels);
-  RowWalk walk(buffers.bandSides.span(), window);
-  BandSink sink(merger, target, origin);
-  const auto paint = [&](int32_t row, std::span<const PDISpan> spans) {
-    if (!pixels) return sink.Add(row, spans);
-    const std::span<const PDISpan> own = clipRows.SpansFrom(row, spans.front().x0);
-    if (own.empty()) return PDIError::kOk;
-    if (own.size() == 1 && spans.size() == 1) {
-      work.Charge(cost::kClipSpan);
-      const PDISpan common{std::max(own[0].x0, spans[0].x0), std::min(own[0].x1, spans[0].x1)};
-      return common.x0 <= common.x1 ? sink.Add(row, {&common, 1}) : PDIError::kOk;
-    }
-    clipped.clear();
-    if (!clipped.ReserveMore(spans.size() + own.size())) return PDIError::kOutOfMemory;
-    work.Charge(PDIAddCommonSpans(own, spans, clipped) * cost::kClipSpan);
-    return clipped.empty() ? PDIError::kOk : sink.Add(row, clipped.span());
+// Fills the pixels between the sides, which cross rows of the window and lie by their first rows, under the clip.
+template <typename Clip>
+PDIError FillSides(const PixelBox& window, const PDIFewSidesFill& fill, Clip& clip, PDIBandSink& sink) {
+  RowWalk walk(fill.buffers.bandSides.span(), window);
+  const auto addRow = [&](int32_t row, std::span<const PDISpan> spans) {
+    std::span<const PDISpan> cut;
+    RETURN_IF_FAILED(clip.Cut(row, spans, cut));
+    return cut.empty() ? PDIError::kOk : sink.AddRow(row, cut);
   };
-  ClipTest holdsWhole{clipRows, work};
-  const auto follow = [&]<size_t N>(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, int32_t& taken) {
-    taken = 0;
-    if (!pixels) return sink.Follow(sides, row, last, window, nullptr, taken);
-    if constexpr (N == 2) return sink.Follow(sides, row, last, window, holdsWhole, taken);
-    return sink.FollowEachRow(sides, row, last, window, holdsWhole, taken);
+  const auto alongSides = [&]<size_t N>(std::array<PDIBandSide*, N>& sides, int32_t row, int32_t last, int32_t& taken) {
+    return sink.ContinueAlongSides(sides, row, last, window, clip, taken);
   };
-  RETURN_IF_FAILED(walk.ForEachRow(work, paint, follow));
+  RETURN_IF_FAILED(walk.ForEachRow(fill.work, addRow, alongSides));
   return sink.Flush();
+}
+
+PDIError FillSides(const PDIClipRegion& clip, const PixelBox& window, const PDIFewSidesFill& fill) {
+  PDIBandSink sink(fill.merger, fill.target, fill.origin);
+  if (const PDIPixelRegion* const pixels = clip.pixels()) {
+    PDIPixelClip pixelClip(*pixels, fill.work, fill.buffers.clippedSpans);
+    return FillSides(window, fill, pixelClip, sink);
+  }
+  PDIWindowClip windowClip;
+  return FillSides(window, fill, windowClip, sink);
 }
 
 }  // namespace
 
 PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
-                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
-                         BasicPoint<int32_t> origin, bool& taken) {
+                         const PDIFewSidesFill& fill, bool& taken) {
   taken = false;
   if (polygons.empty()) return PDIError::kOk;
   const std::optional<PixelBox> window = WindowOf<PDIVertexList>(
       clip.Window(PDIPixelRule::kCentre), polygons, [](const PDIVertexList* p) -> const PDIVertexList& { return *p; });
   if (!window) return PDIError::kOk;
   if (window->empty()) return taken = true, PDIError::kOk;
-  RETURN_IF_FAILED(CollectSides(polygons, *window, buffers.bandSides));
-  if (!AreFew(buffers.bandSides.span())) return PDIError::kOk;
+  RETURN_IF_FAILED(CollectSides(polygons, *window, fill.buffers.bandSides));
+  if (!AreFew(fill.buffers.bandSides.span())) return PDIError::kOk;
   taken = true;
-  return FillSides(clip, *window, buffers, work, merger, target, origin);
+  return FillSides(clip, *window, fill);
 }
 
 // Every side lies between the rows of the clip's window, and so keeps the first row and column that it would have had
@@ -669,8 +385,7 @@ PDIError PDIPolygonSides::Collect(const PDIClipRegion& clip, const PDIVertexList
 }
 
 PDIError PDIFillFewSides(const PDIClipRegion& clip, const PDIPolygonSides& first, const PDIPolygonSides& second,
-                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
-                         BasicPoint<int32_t> origin, bool& taken) {
+                         const PDIFewSidesFill& fill, bool& taken) {
   taken = false;
   const PDIPolygonSides* const polygons[] = {&first, &second};
   const PixelBox clipWindow = clip.Window(PDIPixelRule::kCentre);
@@ -681,7 +396,7 @@ PDIError PDIFillFewSides(const PDIClipRegion& clip, const PDIPolygonSides& first
   if (first.window() != clipWindow || second.window() != clipWindow) return PDIError::kOk;
 
   // Both lists are sorted already; the sides below the polygons' window are left out.
-  PoolVector<PDIBandSide>& sides = buffers.bandSides;
+  PoolVector<PDIBandSide>& sides = fill.buffers.bandSides;
   const std::span<const PDIBandSide> a = first.sides();
   const std::span<const PDIBandSide> b = second.sides();
   if (!sides.ResizeUninitialized(a.size() + b.size())) return PDIError::kOutOfMemory;
@@ -691,7 +406,7 @@ PDIError PDIFillFewSides(const PDIClipRegion& clip, const PDIPolygonSides& first
   sides.truncate(below - sides.begin());
   if (first.mostInARow() + second.mostInARow() > kPDIFewSides && !AreFew(sides.span())) return PDIError::kOk;
   taken = true;
-  return FillSides(clip, *window, buffers, work, merger, target, origin);
+  return FillSides(clip, *window, fill);
 }
 
 }  // namespace inkcount

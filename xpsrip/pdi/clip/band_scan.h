@@ -21,12 +21,20 @@ namespace inkcount {
 // The most sides that may cross one row.
 inline constexpr size_t kPDIFewSides = 8;
 
-// Fills the pixels of the figures of all the polygons, together and by the even-odd rule, that the clip lets through,
-// on the target, less the origin. `taken` is false, and nothing is done, when more sides cross a row or a point lies
-// far outside any device. kOutOfMemory also when the work meter runs out. The merger's buffers are used.
+// Where a fill of few sides paints, the origin subtracted from its pixels, and what it works with.
+struct PDIFewSidesFill {
+  DLRenderer& target;
+  BasicPoint<int32_t> origin;
+  PMWorkMeter& work;
+  PDIScanBuffers& buffers;
+  PDISpanMerger& merger;  // its buffers are used
+};
+
+// Fills the pixels of the figures of all the polygons, together and by the even-odd rule, that the clip lets through.
+// `taken` is false, and nothing is done, when more sides cross a row or a point lies far outside any device.
+// kOutOfMemory also when the work meter runs out.
 PDIError PDIFillFewSides(const PDIClipRegion& clip, std::span<const PDIVertexList* const> polygons,
-                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
-                         BasicPoint<int32_t> origin, bool& taken);
+                         const PDIFewSidesFill& fill, bool& taken);
 
 // The sides of a polygon that cross rows of a clip's window, ordered by their first rows, for a polygon that is filled
 // with several others in turn: a border that two rings of a radial gradient share is collected and sorted once.
@@ -53,7 +61,6 @@ class PDIPolygonSides {
 
 // The same for two polygons whose sides were collected under this clip.
 PDIError PDIFillFewSides(const PDIClipRegion& clip, const PDIPolygonSides& first, const PDIPolygonSides& second,
-                         PDIScanBuffers& buffers, PMWorkMeter& work, PDISpanMerger& merger, DLRenderer& target,
-                         BasicPoint<int32_t> origin, bool& taken);
+                         const PDIFewSidesFill& fill, bool& taken);
 
 }  // namespace inkcount

@@ -1,6 +1,7 @@
 // One side of a polygon, stepped from row to row as the scan converter steps its edges, in exact integer arithmetic on
-// the same 24.8 coordinates, so that both find the same columns. The ends must lie within a few times the largest
-// device of the origin, for the products to fit in 64 bits.
+// the same 24.8 coordinates, so that both find the same columns: a column and an error term, which moves the column one
+// further each time it overflows the denominator. The ends must lie within kReach pixels of the origin, for the
+// products to fit in 64 bits, which leave little headroom beyond it (see below).
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "xpsrip/base/checked.h"
 #include "xpsrip/base/matrix.h"
 #include "xpsrip/pdi/path/fixed.h"
+#include "xpsrip/pdi/scan/span.h"
 
 namespace inkcount {
 
@@ -19,6 +21,9 @@ namespace inkcount {
 class PDIBandSide {
  public:
   using FixPoint = BasicPoint<int64_t>;
+
+  // The farthest that an end may lie from the origin in x or y, in pixels: the largest device and a pixel each way.
+  static constexpr int64_t kReach = kPDIMaxDeviceSize + 2;
 
   PDIBandSide() = default;
   // Ends in 24.8; no rows above `firstRow`.
@@ -32,9 +37,9 @@ class PDIBandSide {
     const int64_t x = (top.x + kFixHalf) * dy + dx * (int64_t{firstRow_} * kFixOne + kFixHalf - top.y);
     denominator_ = dy * kFixOne;
     column_ = FloorDiv(x, denominator_);
-    remainder_ = x - column_ * denominator_;
+    error_ = x - column_ * denominator_;
     columnStep_ = FloorDiv(dx, dy);
-    remainderStep_ = (dx - columnStep_ * dy) * kFixOne;
+    errorStep_ = (dx - columnStep_ * dy) * kFixOne;
   }
 
   bool empty() const { return firstRow_ > lastRow_; }
@@ -42,21 +47,21 @@ class PDIBandSide {
   int32_t lastRow() const { return lastRow_; }
   int32_t column() const { return static_cast<int32_t>(column_); }
 
-  // Gives the carry: 1 where the column moved one column further than by its step, else 0.
+  // Gives 1 where the error term overflowed, and so the column moved one further than by its step, else 0.
   int64_t StepDown() {
-    const int64_t carry = Carry(remainder_);
-    column_ += columnStep_ + carry;
-    return carry;
+    const int64_t overflow = Overflow(error_);
+    column_ += columnStep_ + overflow;
+    return overflow;
   }
 
-  // Steps down `rows` rows, at most 64, and returns their carries, bit i that of the i-th step.
-  uint64_t StepDownCarries(int32_t rows) {
-    int64_t remainder = remainder_;  // a local, which stores elsewhere cannot alias
-    uint64_t carries = 0;
-    for (int32_t i = 0; i < rows; ++i) carries |= static_cast<uint64_t>(Carry(remainder)) << i;
-    remainder_ = remainder;
-    column_ += rows * columnStep_ + std::popcount(carries);
-    return carries;
+  // Steps down `rows` rows, at most 64, and returns where the error term overflowed: bit i for the i-th step.
+  uint64_t StepDownOverflows(int32_t rows) {
+    int64_t error = error_;  // a local, which stores elsewhere cannot alias
+    uint64_t overflows = 0;
+    for (int32_t i = 0; i < rows; ++i) overflows |= static_cast<uint64_t>(Overflow(error)) << i;
+    error_ = error;
+    column_ += rows * columnStep_ + std::popcount(overflows);
+    return overflows;
   }
 
   // The column moves by this or by one more from each row to the next. Sides flatter than any trapezoid can follow are
@@ -65,10 +70,10 @@ class PDIBandSide {
 
   // As many calls of StepDown().
   void StepDown(int32_t rows) {
-    const Wide total = remainder_ + Wide{rows} * remainderStep_;
-    const Wide carries = total / denominator_;
-    column_ += static_cast<int64_t>(Wide{rows} * columnStep_ + carries);
-    remainder_ = static_cast<int64_t>(total - carries * denominator_);
+    const Wide total = error_ + Wide{rows} * errorStep_;
+    const Wide overflows = total / denominator_;
+    column_ += static_cast<int64_t>(Wide{rows} * columnStep_ + overflows);
+    error_ = static_cast<int64_t>(total - overflows * denominator_);
   }
 
   // How many rows from this one on have their column at or left of `column`, or right of it; INT32_MAX for all of
@@ -104,31 +109,40 @@ class PDIBandSide {
   __extension__ typedef __int128 Wide;
 
   // The side's x at the row's centre, plus half a pixel, in units of 1 / denominator.
-  Wide position() const { return Wide{column_} * denominator_ + remainder_; }
+  Wide position() const { return Wide{column_} * denominator_ + error_; }
   // How far position() moves from each row to the next.
-  Wide perRow() const { return Wide{columnStep_} * denominator_ + remainderStep_; }
+  Wide perRow() const { return Wide{columnStep_} * denominator_ + errorStep_; }
   static int32_t Saturate(Wide rows) { return rows < INT32_MAX ? static_cast<int32_t>(rows) : INT32_MAX; }
 
-  // Moves a remainder on by a row and gives 1 where it passes the denominator, which it does at most once a row, else
-  // 0. Whether it did is the sign of what it then exceeds the denominator by, which the new remainder and the carry
-  // both take with no comparison or branch of their own: these are most of the work of a band's rows.
-  int64_t Carry(int64_t& remainder) const {
-    const int64_t beyond = remainder + remainderStep_ - denominator_;
-    const int64_t noCarry = beyond >> 63;  // -1 or 0
-    remainder = beyond + (denominator_ & noCarry);
-    return noCarry + 1;
+  // Moves an error term on by a row and gives 1 where it overflows the denominator, which it does at most once a row,
+  // else 0. Whether it did is the sign of what it then exceeds the denominator by, which the new error term and the
+  // overflow both take with no comparison or branch of their own: these are most of the work of a band's rows.
+  int64_t Overflow(int64_t& error) const {
+    const int64_t beyond = error + errorStep_ - denominator_;
+    const int64_t noOverflow = beyond >> 63;  // -1 or 0
+    error = beyond + (denominator_ & noOverflow);
+    return noOverflow + 1;
   }
 
   static constexpr int64_t kFarStep = int64_t{1} << 30;
 
   int32_t firstRow_ = 0;
   int32_t lastRow_ = -1;
-  // column + remainder / denominator is the side's x at the row's centre, plus half a pixel.
+  // column + error / denominator is the side's x at the row's centre, plus half a pixel; 0 <= error < denominator.
   int64_t column_ = 0;
   int64_t columnStep_ = 0;
-  int64_t remainder_ = 0;
-  int64_t remainderStep_ = 0;
+  int64_t error_ = 0;
+  int64_t errorStep_ = 0;
   int64_t denominator_ = 1;
 };
+
+// The constructor's products for ends within kReach, F in 24.8: the start's x times the height, below 2 F^2, and the
+// width times the rows from the top to the first row, which lies above the bottom, below (2F)^2 = 2^62: ends half as
+// far out again would overflow it, though their sum, the side's x times the height, would still fit.
+static_assert([] {
+  __extension__ typedef unsigned __int128 Wide;
+  constexpr Wide kFar = Wide{PDIBandSide::kReach} * kFixOne + kFixHalf;
+  return (2 * kFar) * (2 * kFar) <= Wide{INT64_MAX};
+}());
 
 }  // namespace inkcount

@@ -17,19 +17,21 @@ bool CanPaint(const PDIContext& context) {
   return !context.clip.empty() && !Failed(PDIcheckmatrix(context)) && context.device.mode != PDIDeviceMode::kNone;
 }
 
+PDIFewSidesFill FewSidesFill(PDIContext& context, PDIWorkspace& work) {
+  return {*context.device.target, context.device.origin, context.pool.work(), work.scan, work.merger};
+}
+
 // Paints the figures of the polygons together, or sets `taken` to false and paints nothing.
 PDIError FillFewSides(PDIContext& context, PDIWorkspace& work, std::span<const PDIVertexList* const> polygons,
                       bool& taken) {
   RETURN_IF_FAILED(PDIBeginPage(context));
-  return PDIFillFewSides(context.clip, polygons, work.scan, context.pool.work(), work.merger, *context.device.target,
-                         context.device.origin, taken);
+  return PDIFillFewSides(context.clip, polygons, FewSidesFill(context, work), taken);
 }
 
 PDIError FillFewSides(PDIContext& context, PDIWorkspace& work, const PDIPolygonSides& first,
                       const PDIPolygonSides& second, bool& taken) {
   RETURN_IF_FAILED(PDIBeginPage(context));
-  return PDIFillFewSides(context.clip, first, second, work.scan, context.pool.work(), work.merger,
-                         *context.device.target, context.device.origin, taken);
+  return PDIFillFewSides(context.clip, first, second, FewSidesFill(context, work), taken);
 }
 
 }  // namespace
@@ -68,31 +70,9 @@ PDIError PDIRingFill::PDIRfillring(PDIContext& context, const PDIBox& box, std::
                                    std::optional<PDIEllipse> inner) {
   // Without an inner border the path may be a rectangle.
   if (inner && CanPaint(context) && context.graphics.pixelRule == PDIPixelRule::kCentre) {
-    Border* outerBorder = Lookup(box, outer);
-    Border* innerBorder = Lookup(box, inner);
-    if (!outerBorder) {
-      outerBorder = Other(innerBorder);
-      RETURN_IF_FAILED(Flatten(context, box, outer, *outerBorder));
-    }
-    if (!innerBorder) {
-      innerBorder = Other(outerBorder);
-      RETURN_IF_FAILED(Flatten(context, box, inner, *innerBorder));
-    }
-    // A polygon of two figures is no rectangle.
-    const PDIVertexList& outside = outerBorder->polygon;
-    const PDIVertexList& inside = innerBorder->polygon;
-    if (!outside.empty() && !inside.empty()) {
-      // What cannot show through the clip is not painted, nor does it begin a page.
-      PDIBoxD both = outside.box().As<double>();
-      both.Include({inside.box().x0, inside.box().y0});
-      both.Include({inside.box().x1, inside.box().y1});
-      if (!both.Meets(context.clip.Surroundings())) return PDIError::kOk;
-      bool taken = false;
-      RETURN_IF_FAILED(PDIWithWorkspace(context, [&](PDIWorkspace& work) {
-        return FillFewSides(context, work, innerBorder->sides, outerBorder->sides, taken);
-      }));
-      if (taken) return PDIError::kOk;
-    }
+    bool taken = false;
+    RETURN_IF_FAILED(FillBySides(context, box, outer, inner, taken));
+    if (taken) return PDIError::kOk;
   }
   const PDIPathGuard path(context);
   PDIRnewpath(context);
@@ -101,6 +81,33 @@ PDIError PDIRingFill::PDIRfillring(PDIContext& context, const PDIBox& box, std::
     if (ellipse) RETURN_IF_FAILED(PDIRellipse(context, ellipse->centre, ellipse->radii));
   }
   return PDIReofill(context);
+}
+
+PDIError PDIRingFill::FillBySides(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& outer,
+                                  const std::optional<PDIEllipse>& inner, bool& taken) {
+  Border* outerBorder = Lookup(box, outer);
+  Border* innerBorder = Lookup(box, inner);
+  RETURN_IF_FAILED(Recall(context, box, outer, innerBorder, outerBorder));
+  RETURN_IF_FAILED(Recall(context, box, inner, outerBorder, innerBorder));
+  // A polygon of two figures is no rectangle.
+  const PDIVertexList& outside = outerBorder->polygon;
+  const PDIVertexList& inside = innerBorder->polygon;
+  if (outside.empty() || inside.empty()) return PDIError::kOk;
+  // What cannot show through the clip is not painted, nor does it begin a page.
+  PDIBoxD both = outside.box().As<double>();
+  both.Include({inside.box().x0, inside.box().y0});
+  both.Include({inside.box().x1, inside.box().y1});
+  if (!both.Meets(context.clip.Surroundings())) return taken = true, PDIError::kOk;
+  return PDIWithWorkspace(context, [&](PDIWorkspace& work) {
+    return FillFewSides(context, work, innerBorder->sides, outerBorder->sides, taken);
+  });
+}
+
+PDIError PDIRingFill::Recall(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& ellipse,
+                             const Border* keep, Border*& border) {
+  if (border) return PDIError::kOk;
+  border = Other(keep);
+  return Flatten(context, box, ellipse, *border);
 }
 
 PDIRingFill::Border* PDIRingFill::Lookup(const PDIBox& box, const std::optional<PDIEllipse>& ellipse) {

@@ -48,8 +48,16 @@ class PDIRingFill {
     PDIPolygonSides sides;
   };
 
+  // Fills the ring from the sides of its borders where it can, or sets `taken` to false and paints nothing.
+  PDIError FillBySides(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& outer,
+                       const std::optional<PDIEllipse>& inner, bool& taken);
+  // The two borders kept are a cache of two entries, which the borders of a ring take between them: a border that is
+  // neither replaces the one that `keep`, the ring's other border, is not.
   Border* Lookup(const PDIBox& box, const std::optional<PDIEllipse>& ellipse);
   Border* Other(const Border* border);
+  // Leaves `border` as it is when it was found, or flattens the ellipse into the other entry than `keep`.
+  PDIError Recall(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& ellipse, const Border* keep,
+                  Border*& border);
   // Replaces the border by another.
   PDIError Flatten(PDIContext& context, const PDIBox& box, const std::optional<PDIEllipse>& ellipse, Border& border);
 
