@@ -37,6 +37,29 @@ PDIError PDIBrushClipTile(PDIContext& context, const PDIBox& tile) {
   return PDIRclip(context);
 }
 
+// Narrows the clip to the pixels whose centres an upright tile holds, rather than to the tile as a rectangle, which
+// also takes the pixels that its left and top edges touch. So tiles that meet share no pixel, and each pixel shows the
+// tile that its centre falls in, as the repeated picture does. But a pixel that the clip takes at its left or top
+// although its centre lies outside has its centre in no tile within the clip: the tile that touches it takes it, as a
+// rectangle would, and shows its edge there.
+PDIError ClipToCentres(PDIContext& context, const PDIBoxD& tile) {
+  constexpr double kSlack = 0.0001;  // Of a pixel: a centre that lies this close to an edge goes to both tiles.
+  // Within the borders of those pixels, so that under either pixel rule the rectangle stands for them alone.
+  constexpr double kInset = 0.01;
+  const auto first = [](double edge, double clipEdge) {
+    const double touched = std::floor(edge);
+    return (touched + 0.5 < clipEdge ? touched : std::floor(edge + 0.5 - kSlack)) + kInset;
+  };
+  const auto last = [](double edge) { return std::floor(edge + 0.5 + kSlack) - kInset; };
+  const PDIBox& clip = context.clip.outline();
+  const PDIBoxD device = PDIRcurrentmatrixd(context).MapBox(tile).Intersection(context.clip.Surroundings());
+  PDIRnewpath(context);
+  RETURN_IF_FAILED(PDIRrectds(
+      context,
+      PDIBoxD{first(device.x0, clip.x0), first(device.y0, clip.y0), last(device.x1), last(device.y1)}.As<float>()));
+  return PDIRclip(context);
+}
+
 // In the target's current colour or pattern.
 PDIError FillClip(PDIContext& context) {
   PDIRnewpath(context);
@@ -100,11 +123,16 @@ class TileFill {
   }
 
   PDIError DrawTile(const PDIMatrixD& placement, bool oddColumn, bool oddRow);
-  PDIError TileByTile(const PDIBoxD& indices);
   PDIError Flat();
-  std::optional<Cell> PlanCell(double tilesSaved) const;
+  Ref<DLPatternCell> NewCell(const Cell& plan, ColorFormat format) const;
   PDIError RecordCell(const Cell& plan, PDIPointD corner, const Ref<RMData>& transform, Ref<DLPatternCell>& cell);
-  PDIError Pattern(const Cell& plan);
+  PDIError DrawCellTiles(const Cell& plan, PDIPointD corner);
+  // Out of line, since a tile may be filled with another tiled brush: each level of that recursion then holds on the
+  // stack only what its own route needs.
+  [[gnu::noinline]] PDIError ClipToTile();
+  [[gnu::noinline]] PDIError TileByTile(const PDIBoxD& indices);
+  [[gnu::noinline]] std::optional<Cell> PlanCell(double tilesSaved) const;
+  [[gnu::noinline]] PDIError Pattern(const Cell& plan);
 
   PDIContext& context_;
   PDITileBrush& brush_;
@@ -148,10 +176,18 @@ PDIError TileFill::DrawTile(const PDIMatrixD& placement, bool oddColumn, bool od
   if (Failed(PDIRmatrixstatus(context_))) return PDIError::kOk;
 
   const PDIPathGuard pathAndClip(context_);
-  RETURN_IF_FAILED(PDIBrushClipTile(context_, brush_.tiling().tile));
+  RETURN_IF_FAILED(ClipToTile());
   if (context_.clip.empty()) return PDIError::kOk;
   const PDIAlphaGuard alpha(context_);
   return PDIBrushCallbackStatus(brush_.DrawTile(context_, colorContext_), PDIError::kTransparencyDisabled);
+}
+
+// A single tile keeps the pixels that it touches, as a rectangle does; repeated ones share out the pixels between them.
+PDIError TileFill::ClipToTile() {
+  const PDIMatrix& matrix = PDIRcurrentmatrix(context_);
+  const bool square = (matrix.b == 0 && matrix.c == 0) || (matrix.a == 0 && matrix.d == 0);
+  if (mode_ == PDITileMode::kNone || !square) return PDIBrushClipTile(context_, brush_.tiling().tile);
+  return ClipToCentres(context_, tile_);
 }
 
 // Within an opacity mask, the canvases of tiles drawn one by one do not knock out, unlike those of a single tile or of
@@ -190,16 +226,20 @@ std::optional<TileFill::Cell> TileFill::PlanCell(double tilesSaved) const {
   return Cell{{*width, *height}, tiles};
 }
 
+// With an empty list; null for lack of memory.
+Ref<DLPatternCell> TileFill::NewCell(const Cell& plan, ColorFormat format) const {
+  Ref<DLPatternCell> cell =
+      MakeRef<DLPatternCell>(context_.pool, static_cast<int32_t>(plan.pixels.x), static_cast<int32_t>(plan.pixels.y));
+  if (cell) cell->list = DLBuildCreate(context_, format, DLRecorder::kNoLimit, 0, cell->height);
+  return cell && cell->list ? std::move(cell) : nullptr;
+}
+
 // `corner` is the device point that becomes the cell's origin.
 PDIError TileFill::RecordCell(const Cell& plan, PDIPointD corner, const Ref<RMData>& transform,
                               Ref<DLPatternCell>& cell) {
   const ColorFormat format = CellFormat(context_);
-  cell =
-      MakeRef<DLPatternCell>(context_.pool, static_cast<int32_t>(plan.pixels.x), static_cast<int32_t>(plan.pixels.y));
+  cell = NewCell(plan, format);
   if (!cell) return PDIError::kOutOfMemory;
-  cell->list = DLBuildCreate(context_, format, DLRecorder::kNoLimit, 0, cell->height);
-  if (!cell->list) return PDIError::kOutOfMemory;
-
   PDIOffscreen offscreen(context_);
   const ColorFormat targetFormat = PDIRcurrentTransparency(context_) ? ColorFormat::kNone : format;
   RETURN_IF_FAILED(offscreen.Begin(DLPatternCreate(context_, targetFormat, cell), cell->width, cell->height));
@@ -207,6 +247,12 @@ PDIError TileFill::RecordCell(const Cell& plan, PDIPointD corner, const Ref<RMDa
 
   // A guard cannot report that the list had no room for the alpha that it put back.
   const uint64_t failures = context_.pool.failures();
+  RETURN_IF_FAILED(DrawCellTiles(plan, corner));
+  return PDIMemoryStatus(context_.pool.failures() == failures);
+}
+
+// Tiles that fill the cell, drawn on the target that records it.
+PDIError TileFill::DrawCellTiles(const Cell& plan, PDIPointD corner) {
   const bool turned = std::abs(toDevice_.b) > kNoSlant;
   for (int across = 0; across < plan.tiles.x; ++across) {
     for (int down = 0; down < plan.tiles.y; ++down) {
@@ -215,7 +261,7 @@ PDIError TileFill::RecordCell(const Cell& plan, PDIPointD corner, const Ref<RMDa
                                 IsOdd(turned ? down : across), IsOdd(turned ? across : down)));
     }
   }
-  return PDIMemoryStatus(context_.pool.failures() == failures);
+  return PDIError::kOk;
 }
 
 // The renderers turn the cell's list into pixels when they first need them, once for all bands.
@@ -228,15 +274,18 @@ PDIError TileFill::Pattern(const Cell& plan) {
     RETURN_IF_FAILED(PDIMapTargetStatus(target.DLSetColorTransform(transform)));
   }
 
+  // The cell begins at the whole pixel where the pattern is placed, and its tiles lie where they lie on the page from
+  // that pixel on, fractions of a pixel included.
   const PDIBoxD first = toDevice_.MapBox(tile_);
+  const PDIPointD corner{std::round(first.x0), std::round(first.y0)};
   Ref<DLPatternCell> cell;
-  RETURN_IF_FAILED(RecordCell(plan, {first.x0, first.y0}, transform, cell));
-  const auto origin = [](double corner, int32_t deviceOrigin, double period) {
-    return SaturateCast<int32_t>(std::fmod(std::round(corner) - deviceOrigin, period));
+  RETURN_IF_FAILED(RecordCell(plan, corner, transform, cell));
+  const auto origin = [](double at, int32_t deviceOrigin, double period) {
+    return SaturateCast<int32_t>(std::fmod(at - deviceOrigin, period));
   };
   RETURN_IF_FAILED(
-      PDIMapTargetStatus(target.DLSetPatternOrigin(origin(first.x0, context_.device.origin.x, plan.pixels.x),
-                                                   origin(first.y0, context_.device.origin.y, plan.pixels.y))));
+      PDIMapTargetStatus(target.DLSetPatternOrigin(origin(corner.x, context_.device.origin.x, plan.pixels.x),
+                                                   origin(corner.y, context_.device.origin.y, plan.pixels.y))));
   RETURN_IF_FAILED(PDIMapTargetStatus(target.DLSetPattern(std::move(cell))));
   return FillClip(context_);
 }

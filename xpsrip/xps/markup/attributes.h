@@ -237,13 +237,13 @@ struct XPSChoiceAttributes : XPSAttributes {
   std::optional<bool> requirementsMet;  // Whether every namespace that Requires lists is understood.
 };
 
-// The record that belongs to an element.
+// The record that belongs to an element of page content: a fixed page and what it holds.
 template <XPSElementId Id>
-auto XPSMakeAttributes() {
+auto XPSMakePageAttributes() {
   using enum XPSElementId;
   // clang-format off
   if constexpr (Id == kFixedPage) return XPSFixedPageAttributes();
-  else if constexpr (Id == kResourceDictionary || Id == kDocumentReference) return XPSSourceAttributes();
+  else if constexpr (Id == kResourceDictionary) return XPSSourceAttributes();
   else if constexpr (Id == kCanvas) return XPSCanvasAttributes();
   else if constexpr (Id == kPath) return XPSPathAttributes();
   else if constexpr (Id == kGlyphs) return XPSGlyphsAttributes();
@@ -258,6 +258,16 @@ auto XPSMakeAttributes() {
   else if constexpr (Id == kLinearGradientBrush) return XPSLinearGradientBrushAttributes();
   else if constexpr (Id == kRadialGradientBrush) return XPSRadialGradientBrushAttributes();
   else if constexpr (Id == kGradientStop) return XPSGradientStopAttributes();
+  else return XPSAttributes();
+  // clang-format on
+}
+
+// The same for the elements of documents, packaging, document structure, PrintTickets and markup compatibility.
+template <XPSElementId Id>
+auto XPSMakeDocumentAttributes() {
+  using enum XPSElementId;
+  // clang-format off
+  if constexpr (Id == kDocumentReference) return XPSSourceAttributes();
   else if constexpr (Id == kPageContent) return XPSPageContentAttributes();
   else if constexpr (Id == kLinkTarget) return XPSLinkTargetAttributes();
   else if constexpr (Id == kRelationship) return XPSRelationshipAttributes();
@@ -271,6 +281,16 @@ auto XPSMakeAttributes() {
   else if constexpr (Id == kChoice) return XPSChoiceAttributes();
   else return XPSAttributes();
   // clang-format on
+}
+
+// The record that belongs to an element. Page content comes first among the elements.
+template <XPSElementId Id>
+auto XPSMakeAttributes() {
+  if constexpr (Id <= XPSElementId::kGradientStop) {
+    return XPSMakePageAttributes<Id>();
+  } else {
+    return XPSMakeDocumentAttributes<Id>();
+  }
 }
 
 template <XPSElementId Id>

@@ -1,12 +1,14 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "tests/support/render_xps.h"
 #include "tests/support/test_images.h"
 #include "tests/support/test_pool.h"
 #include "tests/support/test_profiles.h"
+#include "xpsrip/base/matrix.h"
 #include "xpsrip/ccm/built_in_data.h"
 
 namespace inkcount {
@@ -207,6 +209,121 @@ TEST(ImageBrush, OverItsOwnRectangleCoversExactlyThePixelsOfASolidFill) {
               ++differing, first = i;
           }
           EXPECT_EQ(differing, 0) << "first at " << first % solid.width() << "," << first / solid.width();
+        }
+      }
+    }
+  }
+}
+
+// Six colours in three columns and two rows, repeated from (kLeft, kTop) in tiles of kWidth x kHeight units. At 600
+// dpi a tile is 33 x 19.5 pixels, at half the size 16.5 x 9.75 and so on: the edges of tiles and of samples fall on
+// either side of pixel centres at every level, and a pattern cell holds a whole number of tiles, so that the repeated
+// picture can be drawn exactly.
+class SixTiles {
+ public:
+  static constexpr double kLeft = 1.7, kTop = 0.9, kWidth = 5.28, kHeight = 3.12;
+
+  // Each colour a block of `block` x `block` samples.
+  static std::string Picture(int block) {
+    TestImage image{3 * block, 2 * block, 3, 8, {}};
+    for (int i = 0; i < image.width * image.height; ++i) {
+      const uint8_t* rgb = kColors[i / image.width / block][i % image.width / block];
+      image.samples.insert(image.samples.end(), rgb, rgb + 3);
+    }
+    return EncodePNG(image);
+  }
+
+  // `shape` is the box of the path filled, in units.
+  SixTiles(bool flipsX, bool flipsY, const PDIBoxD& shape, double pixelsPerUnit)
+      : flipsX_(flipsX), flipsY_(flipsY), shape_(shape), pixelsPerUnit_(pixelsPerUnit) {}
+
+  // The colour at a point of the page, in pixels. A point outside the path, whose pixel the path takes all the same,
+  // shows the nearest point inside.
+  uint32_t At(double x, double y) const {
+    const double column = (std::clamp(x / pixelsPerUnit_, shape_.x0, shape_.x1) - kLeft) / kWidth;
+    const double row = (std::clamp(y / pixelsPerUnit_, shape_.y0, shape_.y1) - kTop) / kHeight;
+    double across = column - std::floor(column), down = row - std::floor(row);
+    if (flipsX_ && std::fmod(std::floor(column), 2) != 0) across = 1 - across;
+    if (flipsY_ && std::fmod(std::floor(row), 2) != 0) down = 1 - down;
+    const uint8_t* rgb = kColors[std::min(int(down * 2), 1)][std::min(int(across * 3), 2)];
+    return uint32_t(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+  }
+
+  // Each pixel that `solid` inks shows the colour that lies under its centre, give or take a 64th of a pixel for the
+  // rounding of matrices and steps; every other pixel is white.
+  void ExpectDrawn(const PageRaster& page, const PageRaster& solid) const {
+    constexpr double kNear = 1.0 / 64;
+    const auto near = [&](int x, int y) {
+      const uint32_t color = page.color(x, y);
+      return color == At(x + 0.5 - kNear, y + 0.5 - kNear) || color == At(x + 0.5 + kNear, y + 0.5 - kNear) ||
+             color == At(x + 0.5 - kNear, y + 0.5 + kNear) || color == At(x + 0.5 + kNear, y + 0.5 + kNear);
+    };
+    for (int i = 0; i < page.width() * page.height(); ++i) {
+      const int x = i % page.width(), y = i / page.width();
+      if (solid.color(x, y) == kWhite) {
+        ASSERT_EQ(page.color(x, y), kWhite) << x << "," << y;
+      } else {
+        ASSERT_TRUE(near(x, y)) << x << "," << y << " has " << std::hex << page.color(x, y) << " for "
+                                << At(x + 0.5, y + 0.5);
+      }
+    }
+  }
+
+ private:
+  static constexpr uint8_t kColors[2][3][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+                                               {{255, 255, 0}, {0, 255, 255}, {0, 0, 0}}};
+  const bool flipsX_;
+  const bool flipsY_;
+  const PDIBoxD shape_;
+  const double pixelsPerUnit_;
+};
+
+TEST(ImageBrush, ATiledPixelShowsTheSampleThatItsCentreFallsOnAtEveryLevel) {
+  const std::string viewport = std::to_string(SixTiles::kLeft) + "," + std::to_string(SixTiles::kTop) + "," +
+                               std::to_string(SixTiles::kWidth) + "," + std::to_string(SixTiles::kHeight);
+  const struct {
+    const char* mode;
+    bool flipsX;
+    bool flipsY;
+  } modes[] = {{"Tile", false, false}, {"FlipX", true, false}, {"FlipY", false, true}, {"FlipXY", true, true}};
+  // The whole page is drawn through a pattern cell, a path along the edges of four tiles tile by tile. An enlarged
+  // image drawn straight onto the page is left to the target to enlarge, which places the edges of samples to within a
+  // pixel and a half only; the path is therefore filled with the image reduced.
+  const struct {
+    PDIBoxD shape;
+    std::string part;
+    std::string viewbox;
+  } fills[] = {{{-1, -1, 1000, 1000}, SixTiles::Picture(1), "0,0,3,2"},
+               {{SixTiles::kLeft + SixTiles::kWidth, SixTiles::kTop + SixTiles::kHeight,
+                 SixTiles::kLeft + 3 * SixTiles::kWidth, SixTiles::kTop + 3 * SixTiles::kHeight},
+                SixTiles::Picture(100),
+                "0,0,300,200"}};
+  for (int shift = 0; shift <= 3; ++shift) {
+    const double pixelsPerUnit = 6.25 / (1 << shift);
+    const int side = 48 << shift;  // a whole number of microns, so that the page is not scaled to fit
+    const auto render = [&](const std::string& path, const std::string& part, const char* pageKind) {
+      XpsBuilder xps;
+      xps.AddResource("/image", "", part);
+      TestPool pool;
+      RenderedPage page =
+          TestXpsJob(pool, xps.AddPage(path, side, side, pageKind).Build()).Render({.dpi = 600, .reduceShift = shift});
+      EXPECT_TRUE(page.ok()) << page.log;
+      EXPECT_EQ(page.raster.width(), side * pixelsPerUnit);
+      return std::move(page.raster);
+    };
+    for (const auto& mode : modes) {
+      for (const auto& fill : fills) {
+        const PDIBoxD& box = fill.shape;
+        const std::string outline = "M " + std::to_string(box.x0) + "," + std::to_string(box.y0) + " H " +
+                                    std::to_string(box.x1) + " V " + std::to_string(box.y1) + " H " +
+                                    std::to_string(box.x0) + " Z";
+        const std::string brush = Brush(fill.viewbox, viewport, std::string("TileMode='") + mode.mode + "'");
+        for (const char* pageKind : {"", kOpaquePage}) {
+          SCOPED_TRACE(testing::Message() << "shift " << shift << ", " << mode.mode << ", " << outline << pageKind);
+          const PageRaster solid = render("<Path Fill='#000000' Data='" + outline + "'/>", fill.part, pageKind);
+          const PageRaster page =
+              render("<Path Data='" + outline + "'><Path.Fill>" + brush + "</Path.Fill></Path>", fill.part, pageKind);
+          SixTiles(mode.flipsX, mode.flipsY, box, pixelsPerUnit).ExpectDrawn(page, solid);
         }
       }
     }

@@ -38,18 +38,20 @@ class XPSPathDrawable final : public XPSDrawable {
     RETURN_IF_FAILED(scope.Enter());
     if (!scope.visible()) return XPSErrorCode::kOk;
     if (effects_.opacityMask) RETURN_IF_FAILED(SetOpacityMask(job, scope));
+    RETURN_IF_FAILED(FillAndStroke(job, scope.colorContext()));
+    return scope.Finish();
+  }
 
-    // Opacity and mask apply to fill and stroke together, so the fill does not show through the stroke.
+  // Opacity and mask apply to fill and stroke together, so the fill does not show through the stroke.
+  XPSErrorCode FillAndStroke(XPSJob& job, RMInfo& colorContext) const {
     XPSGroupScope both;
     if (fill_ && stroke_ && !XPSGroupIsNeedless(job)) {
-      RETURN_IF_FAILED(both.Begin(job, scope.colorContext(), XPSGroupKind::kNonIsolated));
+      RETURN_IF_FAILED(both.Begin(job, colorContext, XPSGroupKind::kNonIsolated));
     }
-    if (fill_) RETURN_IF_FAILED(XPSPathFill(job, scope.colorContext()));
-    if (stroke_ && pen_.style.width > 0) {
-      RETURN_IF_FAILED(XPSPathStroke(job, *data_, pen_, *stroke_, scope.colorContext(), snap_));
-    }
-    RETURN_IF_FAILED(both.End());
-    return scope.Finish();
+    if (fill_) RETURN_IF_FAILED(XPSPathFill(job, colorContext));
+    if (stroke_ && pen_.style.width > 0)
+      RETURN_IF_FAILED(XPSPathStroke(job, *data_, pen_, *stroke_, colorContext, snap_));
+    return both.End();
   }
 
   // The mask is painted over the box of the current path, grown by what the pen can reach.

@@ -146,29 +146,38 @@ class StrokePainter {
     return group.End();
   }
 
+  // Each run of stroked segments is stroked by itself. Once a stroked segment without length has passed, the
+  // segments after it are marked to have no miter.
   PDIError XPSPathFigureDrawStrokedElements(const XPSFigure& figure) {
     RETURN_IF_FAILED(writer_.MoveTo(figure.start));
     PDIFigureFlags marks;
     PDIPoint current = figure.start;
     for (PDIPathSegment segment : figure.segments) {
       if (segment.closes()) segment.points = {&figure.start, 1};
-      const bool degenerate = XPSFigureWriter::IsDegenerate(current, segment);
-      current = segment.end();
-      if (degenerate) {
-        if (segment.stroked() && !segment.flags.has(PDIFigureFlag::kArcConnector)) marks = PDIFigureFlag::kNoMiter;
-      } else if (segment.stroked()) {
-        RETURN_IF_FAILED(AddMarked(segment, marks));
-      } else {
-        RETURN_IF_FAILED(EndRun());
-        RETURN_IF_FAILED(writer_.MoveTo(current));
-      }
+      RETURN_IF_FAILED(DrawStrokedElement(segment, current, marks));
     }
-    if (figure.closed() && XPSPathHasSegments(context_)) {
-      if (const std::optional<PDIPathSegment> opening = OpeningSegment(figure)) {
-        RETURN_IF_FAILED(AddMarked(*opening, marks));
-      }
-    }
+    if (figure.closed()) RETURN_IF_FAILED(JoinOpening(figure, marks));
     return EndRun();
+  }
+
+  // The run that closes a figure goes on along the segment that leaves its start, which gives the start a join.
+  PDIError JoinOpening(const XPSFigure& figure, PDIFigureFlags marks) {
+    if (!XPSPathHasSegments(context_)) return PDIError::kOk;
+    const std::optional<PDIPathSegment> opening = OpeningSegment(figure);
+    return opening ? AddMarked(*opening, marks) : PDIError::kOk;
+  }
+
+  // Adds a stroked segment to the run, or ends the run at a gap; `current` moves to the segment's end.
+  PDIError DrawStrokedElement(const PDIPathSegment& segment, PDIPoint& current, PDIFigureFlags& marks) {
+    const bool degenerate = XPSFigureWriter::IsDegenerate(current, segment);
+    current = segment.end();
+    if (degenerate) {
+      if (segment.stroked() && !segment.flags.has(PDIFigureFlag::kArcConnector)) marks = PDIFigureFlag::kNoMiter;
+      return PDIError::kOk;
+    }
+    if (segment.stroked()) return AddMarked(segment, marks);
+    RETURN_IF_FAILED(EndRun());
+    return writer_.MoveTo(current);
   }
 
   PDIError AddMarked(const PDIPathSegment& segment, PDIFigureFlags marks) {
