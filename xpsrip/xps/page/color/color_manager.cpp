@@ -151,11 +151,12 @@ bool XPSBoundKind::Take(const RMColorSpec& color, bool bindsAsThen) {
 }
 
 XPSColorSetter::Prepared XPSColorSetter::Now() const {
+  const auto serialOf = [](const auto* object) { return object ? object->serial() : 0; };
   const PDIContext& engine = *job_.pdiState;
-  return {context_.space(colors_.bound.spaceType).get(),
-          context_.space(RMRole::kOutput).get(),
-          context_.device().get(),
-          engine.device.target,
+  return {serialOf(context_.space(colors_.bound.spaceType).get()),
+          serialOf(context_.space(RMRole::kOutput).get()),
+          serialOf(context_.device().get()),
+          serialOf(engine.device.target),
           engine.device.targetFormat,
           PDIRcurrentTransparency(engine)};
 }
