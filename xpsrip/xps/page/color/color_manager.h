@@ -132,6 +132,11 @@ class XPSComparer {
   XPSErrorCode MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable);
 
  private:
+  // Binds the space of a colour unlike the last, and readies the Lab colour that it converts into.
+  XPSErrorCode BindNewKind();
+  // The Lab values of the bound colour, from the memo when it has them, else converted and kept there.
+  XPSErrorCode LabOfBound(XPSComparableMemo::Lab& lab);
+
   XPSJob& job_;
   RMInfo& context_;
   XPSComparableMemo* memo_;  // None without a colour manager.
