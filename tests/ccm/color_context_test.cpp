@@ -1,6 +1,8 @@
 #include "xpsrip/ccm/color_context.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "tests/ccm/test_page.h"
 #include "tests/support/test_profiles.h"
@@ -95,6 +97,27 @@ TEST(ColorContext, RegisteredIdsNeverRunOut) {
     ASSERT_TRUE(RMIsDynamicColorSpace(test.page->spaceId(kSource)));
     ASSERT_NE(test.page->spaceId(kSource), previous);
   }
+}
+
+// Whoever remembers a space that it no longer holds, to see later whether a context binds the same one, goes by its
+// serial number: a new space may come to lie where a freed one did.
+TEST(ColorContext, ASpaceAtAFreedOnesAddressHasANewSerial) {
+  TestPool pool;
+  TestPage test(pool, ColorFormat::kRGB8i32);
+  ByteVector profile(kBlackReferenceProfile.begin(), kBlackReferenceProfile.end());
+  std::map<const RMColorSpace*, uint64_t> seen;
+  int reused = 0;
+  for (uint32_t i = 1; i < 20; ++i) {
+    StoreWord(profile, 84, i);
+    ASSERT_EQ(InstallProfile(*test.page, kSource, profile), kOk);
+    const RMColorSpace* space = test.page->space(kSource).get();
+    const auto [at, fresh] = seen.try_emplace(space, space->serial());
+    if (!fresh) {
+      ++reused;
+      EXPECT_NE(space->serial(), std::exchange(at->second, space->serial())) << i;
+    }
+  }
+  if (reused == 0) GTEST_SKIP() << "The heap gave no space the address of another.";
 }
 
 TEST(ColorContext, DefaultOutputFollowsTheClassButAProfileStays) {

@@ -13,6 +13,7 @@ RMColorSpace::RMColorSpace(Ref<RMRegistry> registry, Ref<RMDefinition> definitio
       id_(id),
       intent_(intent),
       componentCount_(ICCChannelCount(dataSpace())),
+      serial_(registry_->pool().NewSerial()),
       link_(registry_->spaces, this) {}
 
 RMColorSpace::~RMColorSpace() = default;

@@ -28,6 +28,7 @@ class RMColorSpace : public RefCounted {
   RMIntent intent() const { return intent_; }
   ICCSpace dataSpace() const;
   int componentCount() const { return componentCount_; }
+  uint64_t serial() const { return serial_; }
   const Ref<RMDefinition>& definition() const { return definition_; }
 
  private:
@@ -36,6 +37,7 @@ class RMColorSpace : public RefCounted {
   RMColorSpaceId id_;
   RMIntent intent_;
   int componentCount_;
+  const uint64_t serial_;
   RMRing<RMColorSpace>::Link link_;
 };
 

@@ -11,6 +11,7 @@ RMData::RMData(Ref<RMRegistry> registry, const Resources& resources)
     : registry_(std::move(registry)),
       colorFormat_(registry_->environment().pageFormat),
       resources_(resources),
+      serial_(registry_->pool().NewSerial()),
       link_(registry_->devices, this) {}
 
 RMData::~RMData() = default;

@@ -53,11 +53,13 @@ class RMData : public RefCounted {
   const Ref<RMColorSpace>& blendSpace() const { return resources_.blendSpace; }
   const Ref<RMColorSpace>& outputSpace() const { return resources_.outputSpace; }
   const Resources& resources() const { return resources_; }
+  uint64_t serial() const { return serial_; }
 
  private:
   Ref<RMRegistry> registry_;
   ColorFormat colorFormat_;
   Resources resources_;
+  const uint64_t serial_;
   RMRing<RMData>::Link link_;
 };
 

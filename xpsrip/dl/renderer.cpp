@@ -8,7 +8,7 @@
 namespace inkcount {
 
 DLRenderer::DLRenderer(DLContext& context, DLRendererKind kind, ColorFormat format)
-    : context_(context), kind_(kind), colorFormat_(format) {}
+    : context_(context), kind_(kind), colorFormat_(format), serial_(context.pool.NewSerial()) {}
 
 DLRenderer::~DLRenderer() = default;
 

@@ -80,6 +80,7 @@ class DLRenderer : public RefCounted {
   PMPool& pool() const { return context_.pool; }
   DLRendererKind kind() const { return kind_; }
   ColorFormat colorFormat() const { return colorFormat_; }
+  uint64_t serial() const { return serial_; }
   uint8_t rop() const { return rop_; }
   DLPaintMode paintMode() const { return paintMode_; }
   const DLAuxState& auxState() const { return auxState_; }
@@ -175,6 +176,7 @@ class DLRenderer : public RefCounted {
   DLContext& context_;
   const DLRendererKind kind_;
   const ColorFormat colorFormat_;
+  const uint64_t serial_;
   uint8_t rop_ = kRopPaint;
   DLPaintMode paintMode_ = DLPaintMode::kTransparent;
   DLAuxState auxState_{};

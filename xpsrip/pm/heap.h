@@ -68,7 +68,7 @@ class PMHeap {
   uintptr_t fresh_ = UINTPTR_MAX;
 };
 
-// The sanitizers can only tell one block from the next when each comes from the C library.
+// The sanitizers, and valgrind's memcheck, can only tell one block from the next when each comes from the C library.
 struct PMSanitizedHeap {
   [[nodiscard]] void* Allocate(size_t size) { return std::malloc(size); }
   [[nodiscard]] void* AllocateZeroed(size_t size) { return std::calloc(1, size); }

@@ -65,6 +65,10 @@ class PMPool {
   // Requests that failed for good. Whoever must not mistake lack of memory for an answer compares it before and after.
   uint64_t failures() const { return failures_; }
 
+  // A number that the pool has given to nothing else, by which its objects are told apart: unlike an address, it is
+  // never that of one that has gone. Never 0.
+  uint64_t NewSerial() { return ++serials_; }
+
   void setNotifyFn(void (*notifyFn)()) { notifyFn_ = notifyFn; }
   void setAdmitFn(PMAdmitFn admitFn, void* argument) {
     admitFn_ = admitFn;
@@ -94,6 +98,7 @@ class PMPool {
   uint32_t passes_ = 0;
   uint32_t fruitless_ = 0;  // Passes in a row that did not help, with nothing freed since.
   uint64_t failures_ = 0;
+  uint64_t serials_ = 0;
   void (*notifyFn_)() = nullptr;
   PMAdmitFn admitFn_ = nullptr;
   void* admitArgument_ = nullptr;

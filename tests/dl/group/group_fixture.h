@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <valgrind/memcheck.h>
 
 #include <cstring>
 #include <vector>
@@ -15,7 +16,8 @@ using Samples = std::vector<int>;
 
 class TestGroup {
  public:
-  // kNone makes an alpha-only group. One that clears its planes only as it needs them gets planes full of rubbish.
+  // kNone makes an alpha-only group. One that clears its planes only as it needs them gets planes full of rubbish,
+  // which valgrind's memcheck is told that nothing wrote, so that it reports whatever the group reads of them.
   TestGroup(DLContext& context, ColorFormat format, const PixelBox& box, bool knockout = false,
             DLXClearing clearing = DLXClearing::kAtOnce)
       : format_(format) {
@@ -27,7 +29,10 @@ class TestGroup {
       if (!space || Failed(DLGroupPixmapCreate(format, box, context.pool, planes_))) return;
     }
     if (clearing == DLXClearing::kWhenRead) {
-      for (const DLPixmapPlane& plane : planes_.planes()) std::memset(plane.data, 0xA5, plane.size());
+      for (const DLPixmapPlane& plane : planes_.planes()) {
+        std::memset(plane.data, 0xA5, plane.size());
+        VALGRIND_MAKE_MEM_UNDEFINED(plane.data, plane.size());
+      }
     }
     renderer = DLXRenderCreate(context, planes_, space, knockout ? DLXKnockout::kYes : DLXKnockout::kNo, clearing);
   }

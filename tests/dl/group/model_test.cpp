@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <random>
 
 #include "tests/dl/group/group_fixture.h"
@@ -126,6 +127,9 @@ struct Variant {
   const char* name;
   ColorFormat format;
   BlendFn (*blendOf)(DLBlendMode, bool);
+
+  // Otherwise the test's name is made of the record's bytes, the padding after the format among them.
+  friend void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
 };
 
 // Makes the same random calls on a renderer and on the model.

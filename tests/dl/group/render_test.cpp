@@ -65,6 +65,28 @@ TEST_F(GroupRenderTest, FinishFlattensOverTheColourOfTheLastErase) {
   EXPECT_EQ(top.Alpha(0, 0), 0);
 }
 
+// A group that clears its planes only as it needs them leaves the colours under alpha 0 to what the memory held, and
+// flattening must neither compare nor mix them: the pixels that it gives the counter would carry bytes that nothing
+// wrote. Under memcheck the comparisons below fail on such bytes.
+TEST_F(GroupRenderTest, FlatteningReadsNoColourThatNothingPainted) {
+  constexpr PixelBox kWide{0, 0, 39, 5};
+  TestGroup top(context, kRgb, kWide, false, DLXClearing::kWhenRead);
+  ASSERT_EQ(top->DLSetColor(top.Pack({255, 255, 255})), DLStatus::kOk);
+  ASSERT_EQ(top->DLErase(), DLStatus::kOk);
+  ASSERT_EQ(top->DLSetColor(top.Pack({200, 100, 0})), DLStatus::kOk);
+  ASSERT_EQ(top->DLSetAlpha(128), DLStatus::kOk);
+  ASSERT_EQ(top->DLFillRect({3, 1, 5, 3}), DLStatus::kOk);  // Mixed blocks, with unpainted pixels among them.
+  ASSERT_EQ(top->DLFillSpan(4, 30, 30), DLStatus::kOk);
+  ASSERT_EQ(top->DLFinish(), DLStatus::kOk);
+  for (int y = kWide.y0; y <= kWide.y1; ++y) {
+    for (int x = kWide.x0; x <= kWide.x1; ++x) {
+      const bool painted = (x >= 3 && x <= 5 && y >= 1 && y <= 3) || (x == 30 && y == 4);
+      const Samples expected = painted ? Samples{227, 177, 127} : Samples{255, 255, 255};
+      ASSERT_EQ(top.Color(x, y), expected) << x << "," << y;
+    }
+  }
+}
+
 // Flattening copies rows that repeat the one above instead of working them out again, a stretch of columns at a time,
 // and works out a sample over paper, of nothing or full scale, in fewer steps. Each pixel must still come out as its
 // own colour and alpha say, whichever rows and stretches repeat.

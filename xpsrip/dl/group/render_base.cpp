@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "xpsrip/base/checked.h"
@@ -116,13 +117,16 @@ void DLXRenderBase::ClearMore(const PixelBox& box, const PixelBox& stored) {
   const auto clear = [&](const PixelBox& part) {
     if (part.empty() || stored.Contains(part)) return;
     const Run top = RunAt({part.y0, part.x0, part.width()});
-    for (const auto& [row, plane] : {std::pair(top.alpha, &group_.alpha), std::pair(top.shape, &group_.shape)}) {
+    const std::tuple<uint8_t*, const DLPixmapPlane*, size_t> planes[] = {
+        {top.color, &group_.color, pixelBytes_}, {top.alpha, &group_.alpha, 1}, {top.shape, &group_.shape, 1}};
+    for (const auto& [row, plane, pixelBytes] : planes) {
       if (!row) continue;
-      if (top.count == plane->rowBytes) {
-        std::memset(row, 0, SizeProduct(top.count, part.height()));  // Whole rows are one stretch.
+      const size_t bytes = top.count * pixelBytes;
+      if (bytes == ToSize(plane->rowBytes)) {
+        std::memset(row, 0, SizeProduct(bytes, part.height()));  // Whole rows are one stretch.
         continue;
       }
-      for (int32_t y = 0; y < part.height(); ++y) std::memset(row + y * plane->rowBytes, 0, top.count);
+      for (int32_t y = 0; y < part.height(); ++y) std::memset(row + y * plane->rowBytes, 0, bytes);
     }
   };
   if (cleared_.empty()) {
@@ -143,8 +147,9 @@ DLStatus DLXRenderBase::DLErase() {
 
 // A pixel's flattened colour depends on its colour and alpha alone. Rows that repeat the one above, as they do down
 // each step of a gradient that fills a page, are flattened once and copied; a stretch of columns at a time, so that a
-// line of text breaks the repeat only where it lies. Colours under alpha 0 mean nothing, and may be anything, but
-// comparing them too can only find fewer repeats.
+// line of text breaks the repeat only where it lies. Colours under alpha 0 mean nothing, but comparing them too can
+// only find fewer repeats. They are cleared with the alpha all the same: rubbish that the memory held, compared and
+// mixed in at weight 0, would reach the counter as bytes that nothing wrote.
 DLStatus DLXRenderBase::DLFinish() {
   ClearFor(group_.box);
   if (!group_.color.data) return DLStatus::kOk;

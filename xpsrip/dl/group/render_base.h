@@ -154,7 +154,7 @@ class DLXRenderBase : public DLRenderer {
   bool blends_ = false;
   PixelBox bounds_;                   // The group's box within the top clip's.
   PixelBox painted_;                  // Outside it, an isolated group's alpha is still 0.
-  PixelBox cleared_;                  // Outside it, alpha and shape are 0 without being set, and hold anything.
+  PixelBox cleared_;                  // Outside it, colour, alpha and shape are 0 without being set, and hold anything.
   PixelBox repeating_;                // Its rows below the top one hold anything until they are copied from it.
   const DLClip* clipMask_ = nullptr;  // The top clip, while it has a mask.
   int clipDepth_ = 0;

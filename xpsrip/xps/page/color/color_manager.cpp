@@ -151,11 +151,12 @@ bool XPSBoundKind::Take(const RMColorSpec& color, bool bindsAsThen) {
 }
 
 XPSColorSetter::Prepared XPSColorSetter::Now() const {
+  const auto serialOf = [](const auto* object) { return object ? object->serial() : 0; };
   const PDIContext& engine = *job_.pdiState;
-  return {context_.space(colors_.bound.spaceType).get(),
-          context_.space(RMRole::kOutput).get(),
-          context_.device().get(),
-          engine.device.target,
+  return {serialOf(context_.space(colors_.bound.spaceType).get()),
+          serialOf(context_.space(RMRole::kOutput).get()),
+          serialOf(context_.device().get()),
+          serialOf(engine.device.target),
           engine.device.targetFormat,
           PDIRcurrentTransparency(engine)};
 }
@@ -270,11 +271,7 @@ XPSComparer::XPSComparer(XPSJob& job, RMInfo& context)
 
 XPSErrorCode XPSComparer::MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable) {
   // Binding a colour of the same kind again would change nothing while the context binds what the route found.
-  if (!colors_.Take(color, ready_ && route_.BindsAlike(context_))) {
-    ready_ = false;
-    RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job_, context_, colors_.bound));
-    RETURN_IF_FAILED(XPSMapRMError(RMColorSpecSet(lab_, RMColorSpaceId::kLab, nullptr, RMRole::kComparison)));
-  }
+  if (!colors_.Take(color, ready_ && route_.BindsAlike(context_))) RETURN_IF_FAILED(BindNewKind());
   // Every conversion is paid for, whether its way was found for it or before, and whether it was made before.
   if (!job_.pool.work().Spend(cost::kColor)) return kLimitExceeded;
   if (!ready_) {
@@ -282,13 +279,23 @@ XPSErrorCode XPSComparer::MakeComparable(const RMColorSpec& color, XPSComparable
     ready_ = true;
   }
   XPSComparableMemo::Lab lab;
-  if (memo_) memo_->Follow(route_);
-  if (!memo_ || !memo_->Find(colors_.bound, lab)) {
-    RETURN_IF_FAILED(ReportConversion(job_, route_.Convert(colors_.bound, lab_)));
-    lab = {lab_.components[0], lab_.components[1], lab_.components[2]};
-    if (memo_) memo_->Keep(job_.pool, colors_.bound, lab);
-  }
+  RETURN_IF_FAILED(LabOfBound(lab));
   comparable = {color.alpha, lab};
+  return kOk;
+}
+
+XPSErrorCode XPSComparer::BindNewKind() {
+  ready_ = false;
+  RETURN_IF_FAILED(XPSSetColorSpaceFromColorSpec(job_, context_, colors_.bound));
+  return XPSMapRMError(RMColorSpecSet(lab_, RMColorSpaceId::kLab, nullptr, RMRole::kComparison));
+}
+
+XPSErrorCode XPSComparer::LabOfBound(XPSComparableMemo::Lab& lab) {
+  if (memo_) memo_->Follow(route_);
+  if (memo_ && memo_->Find(colors_.bound, lab)) return kOk;
+  RETURN_IF_FAILED(ReportConversion(job_, route_.Convert(colors_.bound, lab_)));
+  lab = {lab_.components[0], lab_.components[1], lab_.components[2]};
+  if (memo_) memo_->Keep(job_.pool, colors_.bound, lab);
   return kOk;
 }
 

@@ -19,8 +19,6 @@
 
 namespace inkcount {
 
-class DLRenderer;
-
 // The page's colour context for text, graphics or images; any other class gets the page's own. It lasts until the end
 // of the page. Wherever a context is asked for below, a clone of one of these will do.
 RMInfo& XPSGetRMInfo(XPSJob& job, RMObjectClass objectClass);
@@ -48,12 +46,13 @@ class XPSColorSetter {
   XPSErrorCode Set(const RMColorSpec& color);
 
  private:
-  // What binding the colour and preparing the target read, as they left it.
+  // What binding the colour and preparing the target read, as they left it. The objects are known by their serial
+  // numbers, 0 for none: one that has gone may leave its address to another.
   struct Prepared {
-    const RMColorSpace* bound = nullptr;
-    const RMColorSpace* output = nullptr;
-    const RMData* device = nullptr;
-    const DLRenderer* target = nullptr;
+    uint64_t bound = 0;
+    uint64_t output = 0;
+    uint64_t device = 0;
+    uint64_t target = 0;
     ColorFormat targetFormat = ColorFormat::kNone;
     bool transparency = false;
 
@@ -133,6 +132,11 @@ class XPSComparer {
   XPSErrorCode MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable);
 
  private:
+  // Binds the space of a colour unlike the last, and readies the Lab colour that it converts into.
+  XPSErrorCode BindNewKind();
+  // The Lab values of the bound colour, from the memo when it has them, else converted and kept there.
+  XPSErrorCode LabOfBound(XPSComparableMemo::Lab& lab);
+
   XPSJob& job_;
   RMInfo& context_;
   XPSComparableMemo* memo_;  // None without a colour manager.
