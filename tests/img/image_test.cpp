@@ -808,8 +808,9 @@ TEST(IMGForEachRun, OfAnUprightImageIsTheGeneralWalk) {
       });
       return walked;
     };
-    const Walked upright = walk([](auto&&... arguments) { IMGForEachUprightRunOf<true>(arguments...); });
-    const Walked general = walk([](auto&&... arguments) { IMGForEachRunOf<true>(arguments...); });
+    const Walked upright =
+        walk([](auto&&... arguments) { IMGForEachUprightRunOf<IMGHeldEdge::kPossible>(arguments...); });
+    const Walked general = walk([](auto&&... arguments) { IMGForEachRunOf<IMGHeldEdge::kPossible>(arguments...); });
     ASSERT_EQ(upright.runs, general.runs) << trial;
     ASSERT_EQ(upright.mask, general.mask) << trial;
   }

@@ -92,14 +92,17 @@ inline BasicPoint<IMGWide> IMGHeldAtEdge(BasicPoint<IMGWide> at, bool alongX, co
   return at;
 }
 
-// The walk of IMGForEachRun for any image, where the sampling may (`Holds`), or does not, hold a first column or row at
-// the image's edge.
-template <bool Holds, typename Convert>
+// Whether the sampling may hold a first column or row at the image's edge, which a walk then looks for on every row.
+enum class IMGHeldEdge : uint8_t { kNone, kPossible };
+
+// The walk of IMGForEachRun for any image.
+template <IMGHeldEdge kHeld, typename Convert>
 void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
                      Convert convert) {
   const BasicPoint<IMGFixed> step = sampling.stepRight;
   const bool upright = step.y == 0 && sampling.stepDown.x == 0;
   const bool turned = step.x == 0 && sampling.stepDown.y == 0;  // a quarter turn: device x follows source y
+  constexpr bool kMayHold = kHeld == IMGHeldEdge::kPossible;
   const int32_t width = device.width();
   BasicPoint<IMGWide> from = sampling.At(device.x0, device.y0) - BasicPoint<IMGWide>{held.x0, held.y0} * kIMGFixedOne;
   IMGNarrowing acrossColumns(step.x, held.width());
@@ -108,13 +111,15 @@ void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const 
   const int32_t rows = device.height();
   for (int32_t row = 0; row < rows; ++row, from = from + sampling.stepDown.As<IMGWide>()) {
     BasicPoint<IMGWide> at = from;
-    if (Holds && sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y) at = IMGHeldAtEdge(at, turned, held);
+    if (kMayHold && sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y) {
+      at = IMGHeldAtEdge(at, turned, held);
+    }
     int32_t begin = 0;
     int32_t end = width;
     acrossColumns.Apply(at.x, begin, end);
     acrossRows.Apply(at.y, begin, end);
     std::optional<BasicPoint<IMGFixed>> edge;
-    if (Holds && sampling.holdsFirstColumn && begin < end && device.x0 + begin - 1 == sampling.anchor.x) {
+    if (kMayHold && sampling.holdsFirstColumn && begin < end && device.x0 + begin - 1 == sampling.anchor.x) {
       edge = IMGHeldAtEdge(at + step.As<IMGWide>() * --begin, upright, held).As<IMGFixed>();
     }
     if (mask && end - begin < width) {
@@ -132,20 +137,23 @@ void IMGForEachRunOf(const IMGSampling& sampling, const PixelBox& device, const 
 // IMGForEachRunOf for an upright image, with the same runs and mask. Its rows all start at the same x, and each of them
 // meets the source rows as a whole or not at all: the columns are narrowed, and the first one perhaps held at the edge,
 // once for the cell, which leaves a row the test of its position alone.
-template <bool Holds, typename Convert>
+template <IMGHeldEdge kHeld, typename Convert>
 void IMGForEachUprightRunOf(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
                             Convert convert) {
   const BasicPoint<IMGFixed> step = sampling.stepRight;
   const int32_t width = device.width();
+  constexpr bool kMayHold = kHeld == IMGHeldEdge::kPossible;
   const BasicPoint<IMGWide> from =
       sampling.At(device.x0, device.y0) - BasicPoint<IMGWide>{held.x0, held.y0} * kIMGFixedOne;
   int32_t begin = 0;
   int32_t end = width;
   IMGNarrowToInside(from.x, step.x, held.width(), begin, end);
   const bool holdsColumn =
-      Holds && sampling.holdsFirstColumn && begin < end && device.x0 + begin - 1 == sampling.anchor.x;
+      kMayHold && sampling.holdsFirstColumn && begin < end && device.x0 + begin - 1 == sampling.anchor.x;
   const IMGFixed edgeX =
-      holdsColumn ? static_cast<IMGFixed>(IMGHeldAtEdge(from + step.As<IMGWide>() * (begin - 1), true, held).x) : 0;
+      holdsColumn
+          ? static_cast<IMGFixed>(IMGHeldAtEdge(from + step.As<IMGWide>() * (begin - 1), /*alongX=*/true, held).x)
+          : 0;
   const IMGFixed firstX = static_cast<IMGFixed>(from.x + IMGWide{step.x} * begin);
   const IMGWide lastY = IMGWide{held.height()} * kIMGFixedOne - 1;
   const int32_t runBegin = begin - (holdsColumn ? 1 : 0);
@@ -153,7 +161,7 @@ void IMGForEachUprightRunOf(const IMGSampling& sampling, const PixelBox& device,
   IMGWide y = from.y;
   const int32_t rows = device.height();
   for (int32_t row = 0; row < rows; ++row, y += sampling.stepDown.y) {
-    const bool heldRow = Holds && sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y;
+    const bool heldRow = kMayHold && sampling.holdsFirstRow && device.y0 + row == sampling.anchor.y;
     const IMGWide at = heldRow ? std::clamp<IMGWide>(y, 0, lastY) : y;
     const bool meets = begin < end && at >= 0 && at <= lastY;
     const int32_t first = meets ? runBegin : begin;
@@ -177,13 +185,14 @@ void IMGForEachUprightRunOf(const IMGSampling& sampling, const PixelBox& device,
 template <typename Convert>
 void IMGForEachRun(const IMGSampling& sampling, const PixelBox& device, const PixelBox& held, IMGPlane mask,
                    Convert convert) {
+  using enum IMGHeldEdge;
   const bool holds = sampling.holdsFirstColumn || sampling.holdsFirstRow;
   if (sampling.upright()) {
-    holds ? IMGForEachUprightRunOf<true>(sampling, device, held, mask, convert)
-          : IMGForEachUprightRunOf<false>(sampling, device, held, mask, convert);
+    holds ? IMGForEachUprightRunOf<kPossible>(sampling, device, held, mask, convert)
+          : IMGForEachUprightRunOf<kNone>(sampling, device, held, mask, convert);
   } else {
-    holds ? IMGForEachRunOf<true>(sampling, device, held, mask, convert)
-          : IMGForEachRunOf<false>(sampling, device, held, mask, convert);
+    holds ? IMGForEachRunOf<kPossible>(sampling, device, held, mask, convert)
+          : IMGForEachRunOf<kNone>(sampling, device, held, mask, convert);
   }
 }
 

@@ -57,7 +57,7 @@ struct Parse {
     XPSJob job(pool, log, severityTable);
     XPSParser parser(job, root, bindings);
     status = parser.Init("Pages/1.fpage");
-    if (!Failed(status)) status = parser.ParseBuffer(AsBytes(markup), true);
+    if (!Failed(status)) status = parser.ParseBuffer(AsBytes(markup), XPSFeed::kLast);
     if (const auto object = XPSResourceCast<Outline>(parser.TakeRootObject())) outline = object->text;
     EXPECT_EQ(openElements, 0);
   }
@@ -289,7 +289,7 @@ TEST(Parser, ReadsPiecesAndUtf16AndEndsOpenElementsWhenGivenUp) {
   {
     XPSParser parser(test.job, kFixedPage, kOutlining);
     ASSERT_EQ(parser.Init(""), kOk);
-    ASSERT_EQ(parser.ParseBuffer(AsBytes(wide).first(wide.size() - 40), false), kOk);
+    ASSERT_EQ(parser.ParseBuffer(AsBytes(wide).first(wide.size() - 40), XPSFeed::kMoreToCome), kOk);
     EXPECT_EQ(openElements, 2);
   }
   EXPECT_EQ(openElements, 0);
@@ -303,7 +303,7 @@ TEST(Parser, TheReadersOfAJobShareOneHashSalt) {
   for (int part = 0; part < 3; ++part) {
     XPSParser parser(test.job, kFixedPage, kOutlining);
     ASSERT_EQ(parser.Init("Pages/1.fpage"), kOk);
-    ASSERT_EQ(parser.ParseBuffer(AsBytes(markup), true), kOk);
+    ASSERT_EQ(parser.ParseBuffer(AsBytes(markup), XPSFeed::kLast), kOk);
     if (part == 0) first = test.job.markupHashSalt;
     EXPECT_NE(test.job.markupHashSalt, 0u);
     EXPECT_EQ(test.job.markupHashSalt, first);

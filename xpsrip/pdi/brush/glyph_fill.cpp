@@ -81,7 +81,8 @@ PDIError PDIBrushShapeFill(PDIContext& context, PDIBrush& brush, Ref<DLClip> sha
   }
   const PDIAlphaGuard alpha(context);
   PDIGroupGuard group;
-  RETURN_IF_FAILED(group.PDIRbeginGroup(context, {std::move(blendSpace), knockout, true, shape->box()}));
+  RETURN_IF_FAILED(group.PDIRbeginGroup(
+      context, {.blendSpace = std::move(blendSpace), .knockout = knockout, .isolated = true, .box = shape->box()}));
   RETURN_IF_FAILED(PDIRsetCA(context, 1));
   RETURN_IF_FAILED(FillThroughMask(context, brush, std::move(shape), colorContext));
   return group.PDIRendGroup();

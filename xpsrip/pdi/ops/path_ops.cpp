@@ -150,15 +150,18 @@ PDIError PDIRquadcurvetods(PDIContext& context, PDIPoint control, PDIPoint end) 
 }
 
 PDIError PDIRpolygon(PDIContext& context, std::span<const PDIPoint> points) {
-  return context.path.AddPolygon(points, PDIRcurrentmatrix(context).Determinant() < 0);
+  const bool mirrored = PDIRcurrentmatrix(context).Determinant() < 0;
+  return context.path.AddPolygon(points, mirrored ? PDIPointOrder::kReversed : PDIPointOrder::kAsGiven);
 }
 
-PDIError PDIRrectds(PDIContext& context, const PDIBox& box) { return context.path.AddPolygon(Corners(box), false); }
+PDIError PDIRrectds(PDIContext& context, const PDIBox& box) {
+  return context.path.AddPolygon(Corners(box), PDIPointOrder::kAsGiven);
+}
 
 PDIError PDIRrect(PDIContext& context, const PDIBox& box) {
   std::array<PDIPoint, 4> corners = Corners(box);
   for (PDIPoint& corner : corners) corner = PDIRtransform(context, corner);
-  return context.path.AddPolygon(corners, false);
+  return context.path.AddPolygon(corners, PDIPointOrder::kAsGiven);
 }
 
 PDIError PDIRmoveto(PDIContext& context, PDIPoint p) { return MoveOrLineTo(context, PDIRtransform(context, p)); }

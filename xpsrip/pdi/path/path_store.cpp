@@ -63,8 +63,9 @@ PDIError PDIPathStore::Close() {
   return Add({PDIPathVerb::kLine, figureFlags_ | PDIFigureFlag::kClosing}, std::array{points_[subpathStart_]});
 }
 
-PDIError PDIPathStore::AddPolygon(std::span<const PDIPoint> points, bool reversed) {
+PDIError PDIPathStore::AddPolygon(std::span<const PDIPoint> points, PDIPointOrder order) {
   if (points.empty()) return PDIError::kOk;
+  const bool reversed = order == PDIPointOrder::kReversed;
   if (!AreFinite(points)) return PDIError::kOutOfRange;
   RETURN_IF_FAILED(Reserve(points.size() + 1));
   RETURN_IF_FAILED(MoveTo(reversed ? points.back() : points.front()));

@@ -25,6 +25,9 @@ struct PDIPathState {
   PDIPathFlags flags;
 };
 
+// Whether a polygon's points are added in the order given or in the reverse order, as a mirroring matrix asks.
+enum class PDIPointOrder : uint8_t { kAsGiven, kReversed };
+
 class PDIPathStore {
  public:
   explicit PDIPathStore(PMPool& pool) : points_(pool, PMFlag::kEngine), ops_(pool, PMFlag::kEngine) {}
@@ -47,7 +50,7 @@ class PDIPathStore {
   PDIError LineTo(PDIPoint p);
   PDIError CurveTo(PDIPoint c1, PDIPoint c2, PDIPoint end);
   PDIError Close();
-  PDIError AddPolygon(std::span<const PDIPoint> points, bool reversed);
+  PDIError AddPolygon(std::span<const PDIPoint> points, PDIPointOrder order);
   PDIError ShiftPoints(size_t firstPoint, PDIPoint distance);
 
   // Restore goes back to a state from either. Only Save keeps the path safe from Clear in between.

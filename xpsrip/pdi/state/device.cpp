@@ -20,11 +20,16 @@ void SetTarget(PDIDevice& device, Ref<DLRenderer> renderer) {
   device.keepsAlphaOnly = false;
 }
 
-PDIError InstallTarget(PDIContext& context, Ref<DLRenderer> renderer, ColorFormat format, bool created) {
+// Whether the engine made a target as a page began, which the page callback is told.
+enum class MadeForPage : uint8_t { kNo, kYes };
+
+PDIError InstallTarget(PDIContext& context, Ref<DLRenderer> renderer, ColorFormat format, MadeForPage made) {
   SetTarget(context.device, renderer);
   if (!renderer) return PDIError::kOutOfMemory;
   context.device.targetFormat = format;
-  if (!context.pageCallback || context.pageCallback(context, *renderer, created)) return PDIError::kOk;
+  if (!context.pageCallback || context.pageCallback(context, *renderer, made == MadeForPage::kYes)) {
+    return PDIError::kOk;
+  }
   SetTarget(context.device, nullptr);
   return PDIError::kDeviceRefused;
 }
@@ -51,7 +56,8 @@ PDIError MakeFixedTarget(PDIContext& context, uint32_t* maskBits) {
     case PDIDeviceMode::kHatch: target = DLHatchCreate(context, device.pageFormat, device.width, device.height); break;
     default: return PDIError::kOk;
   }
-  return Failed(InstallTarget(context, target, device.pageFormat, false)) ? PDIError::kDeviceRefused : PDIError::kOk;
+  const PDIError installed = InstallTarget(context, target, device.pageFormat, MadeForPage::kNo);
+  return Failed(installed) ? PDIError::kDeviceRefused : PDIError::kOk;
 }
 
 PDIError MakePage(PDIContext& context) {
@@ -69,7 +75,7 @@ PDIError MakePage(PDIContext& context) {
                                           .deviceSpace = spaces.output,
                                           .initialSpace = spaces.source,
                                           .blendSpace = spaces.blend});
-  return InstallTarget(context, context.pageDL, device.pageFormat, true);
+  return InstallTarget(context, context.pageDL, device.pageFormat, MadeForPage::kYes);
 }
 
 PDIError SetImageScreens(PDIContext& context, const RMData& transform) {
@@ -125,12 +131,12 @@ PDIError PDIBeginPage(PDIContext& context) {
   if (device.target) return PDIError::kOk;
   if (device.mode == PDIDeviceMode::kMask) return PDIError::kNoCurrentPoint;
   if (device.mode == PDIDeviceMode::kPage) return MakePage(context);
-  return InstallTarget(context, DLNullCreate(context, device.pageFormat), device.pageFormat, true);
+  return InstallTarget(context, DLNullCreate(context, device.pageFormat), device.pageFormat, MadeForPage::kYes);
 }
 
 PDIError PDIsetdevice(PDIContext& context, Ref<DLRenderer> renderer) {
   const ColorFormat format = renderer ? renderer->colorFormat() : ColorFormat::kNone;
-  return InstallTarget(context, std::move(renderer), format, false);
+  return InstallTarget(context, std::move(renderer), format, MadeForPage::kNo);
 }
 
 PDIError PDIFinishPage(PDIContext& context, Ref<DLRenderer>& page, ColorFormat& format) {

@@ -38,9 +38,9 @@ class ExifWalker {
   bool Walk() {
     constexpr uint16_t kTIFFMagic = 42;
     if ((!bigEndian_ && !AsText(tiff_).starts_with("II")) || Read16(2) != kTIFFMagic) return false;
-    bool primary = true;
-    for (uint32_t offset = Read32(4); offset != 0; primary = false) {
-      const std::optional<uint32_t> next = WalkDirectory(offset, primary);
+    Directory directory = Directory::kPrimary;
+    for (uint32_t offset = Read32(4); offset != 0; directory = Directory::kOther) {
+      const std::optional<uint32_t> next = WalkDirectory(offset, directory);
       if (!next) return false;
       offset = *next;
     }
@@ -49,6 +49,8 @@ class ExifWalker {
 
  private:
   enum class Step { kGoOn, kStop, kCorrupt };
+  // The first directory describes the primary image; only its resolution counts.
+  enum class Directory : uint8_t { kPrimary, kOther };
   static constexpr size_t kEntryBytes = 12;
   // Real files have five directories at most. The budget cuts loops and bounds the recursion.
   static constexpr int kMaxDirectories = 32;
@@ -62,21 +64,22 @@ class ExifWalker {
   bool Holds(uint64_t offset, uint64_t size) const { return offset + size <= tiff_.size(); }
 
   // The offset of the next directory (0 for none), or nothing when this one is corrupt.
-  std::optional<uint32_t> WalkDirectory(size_t offset, bool primary) {
+  std::optional<uint32_t> WalkDirectory(size_t offset, Directory directory) {
     if (++directories_ > kMaxDirectories) return 0;
     if (!Holds(offset, 2)) return std::nullopt;
     const size_t first = offset + 2;
     const size_t end = first + Read16(offset) * kEntryBytes;
     if (!Holds(end, 4)) return std::nullopt;
     for (size_t entry = first; entry < end; entry += kEntryBytes) {
-      const Step step = ReadEntry(entry, primary);
+      const Step step = ReadEntry(entry, directory);
       if (step == Step::kCorrupt) return std::nullopt;
       if (step == Step::kStop) return 0;
     }
     return Read32(end);
   }
 
-  Step ReadEntry(size_t entry, bool primary) {
+  Step ReadEntry(size_t entry, Directory directory) {
+    const bool primary = directory == Directory::kPrimary;
     const uint16_t tag = Read16(entry);
     const uint16_t type = Read16(entry + 2);
     const uint32_t count = Read32(entry + 4);
@@ -87,7 +90,8 @@ class ExifWalker {
     switch (tag) {
       case kExifDirectory:
       case kGPSDirectory:
-      case kInteroperabilityDirectory: return WalkDirectory(Read32(entry + 8), false) ? Step::kGoOn : Step::kCorrupt;
+      case kInteroperabilityDirectory:
+        return WalkDirectory(Read32(entry + 8), Directory::kOther) ? Step::kGoOn : Step::kCorrupt;
       case kXResolution:
       case kYResolution:
         if (type != kRational || count != 1) return Step::kStop;

@@ -71,12 +71,12 @@ XPSErrorCode XPSDocumentWalk::XPSInterpretFixedDocumentSequence(const char* part
   // Damage costs only what lies beyond it, but running out of memory or work says nothing about the package.
   const bool exhausted = job_.pool.failures() != failures || job_.pool.work().exhausted();
   if (!exhausted) status = job_.severityTable.Lookup(XPSSeverityContext::kSequence, status);
-  return FirstFailure(status, CloseLevel(XPSTicketLevel::kJob, sequence, false));
+  return FirstFailure(status, CloseLevel(XPSTicketLevel::kJob, sequence, PartNeeded::kNoMore));
 }
 
 XPSErrorCode XPSDocumentWalk::interpret_job(const Source& sequence) {
   RETURN_IF_FAILED(XPSReportIfFailed(job_, Parse(sequence, XPSElementId::kFixedDocumentSequence), "XPSParse"));
-  return FinishSheet(true);
+  return FinishSheet(BlankBack::kYes);
 }
 
 XPSErrorCode XPSDocumentWalk::XPSInterpretFixedDocument(const char* partName) {
@@ -87,7 +87,8 @@ XPSErrorCode XPSDocumentWalk::XPSInterpretFixedDocument(const char* partName) {
   const XPSErrorCode status = MakeCopies(copies, documentCopiesLeft_, [&] {
     return XPSReportIfFailed(job_, interpret_document(document), "interpret_document");
   });
-  return FirstFailure(status, CloseLevel(XPSTicketLevel::kDocument, document, jobCopiesLeft_ > 0));
+  return FirstFailure(status, CloseLevel(XPSTicketLevel::kDocument, document,
+                                         jobCopiesLeft_ > 0 ? PartNeeded::kAgain : PartNeeded::kNoMore));
 }
 
 XPSErrorCode XPSDocumentWalk::interpret_document(const Source& document) {
@@ -95,7 +96,7 @@ XPSErrorCode XPSDocumentWalk::interpret_document(const Source& document) {
   settings.document.pageNumber = 0;
   RETURN_IF_FAILED(XPSReportIfFailed(job_, Parse(document, XPSElementId::kFixedDocument), "XPSParse"));
   ++settings.job.documentsInJob;
-  return FinishSheet(settings.document.duplex != kOneSided);
+  return FinishSheet(settings.document.duplex != kOneSided ? BlankBack::kYes : BlankBack::kNo);
 }
 
 XPSErrorCode XPSDocumentWalk::TakePageContent(const char* partName) {
@@ -128,7 +129,9 @@ XPSErrorCode XPSDocumentWalk::XPSInterpretFixedPage(const char* partName) {
   const bool inRanges = settings.document.PageInRanges(++settings.document.pageNumber);
   const uint32_t copies = !inRanges ? 0 : job_.onDemand ? 1 : PageCopies(settings);
   const XPSErrorCode status = MakeCopies(copies, pageCopiesLeft_, [&] { return InterpretPageCopy(page); });
-  return FirstFailure(status, CloseLevel(XPSTicketLevel::kPage, page, jobCopiesLeft_ > 0 || documentCopiesLeft_ > 0));
+  const bool repeated = jobCopiesLeft_ > 0 || documentCopiesLeft_ > 0;
+  return FirstFailure(status,
+                      CloseLevel(XPSTicketLevel::kPage, page, repeated ? PartNeeded::kAgain : PartNeeded::kNoMore));
 }
 
 XPSErrorCode XPSDocumentWalk::InterpretPageCopy(const Source& page) {
@@ -151,11 +154,11 @@ XPSErrorCode XPSDocumentWalk::XPSParseFixedPage(const Source& page) {
 }
 
 // Prints the side that has been begun and, if asked, a blank back for a sheet that lacks one.
-XPSErrorCode XPSDocumentWalk::FinishSheet(bool padBack) {
+XPSErrorCode XPSDocumentWalk::FinishSheet(BlankBack blankBack) {
   if (job_.onDemand) return kOk;
   const bool hasPartialSide = job_.ticket->pagesSetUp > 0;
   if (hasPartialSide) RETURN_IF_FAILED(XPSReportIfFailed(job_, pageSetup_.XPSPrintPage(), "XPSPrintPage"));
-  if (pageSetup_.backSide() && padBack) {
+  if (pageSetup_.backSide() && blankBack == BlankBack::kYes) {
     RETURN_IF_FAILED(XPSReportIfFailed(job_, pageSetup_.PrintPadPage(), "XPSPrintPage"));
   }
   return frontParts_[0].part && !pageSetup_.backSide() ? repeat_sidePair() : kOk;
@@ -227,8 +230,8 @@ XPSErrorCode XPSDocumentWalk::XPSProcessPrintTicket(const char* partName) {
   return XPSReportIfFailed(job_, XPSParsePrintTicket(job_, *part), "XPSParse");
 }
 
-XPSErrorCode XPSDocumentWalk::CloseLevel(XPSTicketLevel level, const Source& source, bool neededAgain) {
-  if (!job_.onDemand && !neededAgain) {
+XPSErrorCode XPSDocumentWalk::CloseLevel(XPSTicketLevel level, const Source& source, PartNeeded needed) {
+  if (!job_.onDemand && needed == PartNeeded::kNoMore) {
     const PoolString& name = source.part->name();
     if (const XPSErrorCode status = job_.inputDir->Discard(name); Failed(status)) {
       XPSNoteError(job_, status, "Error discarding part \"%s\"", name.c_str());

@@ -57,7 +57,9 @@ class XPSDocumentWalk {
   XPSErrorCode OpenLevel(XPSTicketLevel level, const char* partName, XPSContentType type, Source& source);
   XPSErrorCode MergeTicket(XPSTicketLevel level, XPSRelationshipSet& relationships);
   XPSErrorCode XPSProcessPrintTicket(const char* partName);
-  XPSErrorCode CloseLevel(XPSTicketLevel level, const Source& source, bool neededAgain);
+  // Whether a later copy reads a level's part again, or it may be discarded as the level closes.
+  enum class PartNeeded : uint8_t { kNoMore, kAgain };
+  XPSErrorCode CloseLevel(XPSTicketLevel level, const Source& source, PartNeeded needed);
   XPSErrorCode Parse(const Source& source, XPSElementId root);
 
   XPSErrorCode interpret_job(const Source& sequence);
@@ -66,7 +68,9 @@ class XPSDocumentWalk {
   XPSErrorCode InterpretPageCopy(const Source& page);
   XPSErrorCode XPSParseFixedPage(const Source& page);
 
-  XPSErrorCode FinishSheet(bool padBack);
+  // Whether a sheet that has a front alone is given a blank back.
+  enum class BlankBack : uint8_t { kNo, kYes };
+  XPSErrorCode FinishSheet(BlankBack blankBack);
   XPSErrorCode repeat_sidePair();
   XPSErrorCode interpret_side(const Side& side);
 

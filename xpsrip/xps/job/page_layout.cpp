@@ -175,15 +175,27 @@ struct Grid {
 };
 constexpr Grid kGrids[] = {{1, 1, 1}, {2, 2, 1}, {4, 2, 2}, {6, 3, 2}, {8, 4, 2}, {16, 4, 4}};
 
+enum class Across : uint8_t { kLeftwards, kRightwards };
+enum class Down : uint8_t { kUpwards, kDownwards };
+// Which index of the grid steps first from one page to the next: the column, along a row, or the row, down a column.
+enum class FirstStep : uint8_t { kAlongRow, kDownColumn };
+
 struct Direction {
-  bool rightwards;
-  bool downwards;
-  bool rowsFirst;
+  Across across;
+  Down down;
+  FirstStep first;
 };
 // In the order of XPSPresentationDirection.
-constexpr Direction kDirections[] = {{true, true, false},   {true, false, false}, {false, true, false},
-                                     {false, false, false}, {true, true, true},   {false, true, true},
-                                     {true, false, true},   {false, false, true}};
+constexpr Direction kDirections[] = {
+    {Across::kRightwards, Down::kDownwards, FirstStep::kAlongRow},
+    {Across::kRightwards, Down::kUpwards, FirstStep::kAlongRow},
+    {Across::kLeftwards, Down::kDownwards, FirstStep::kAlongRow},
+    {Across::kLeftwards, Down::kUpwards, FirstStep::kAlongRow},
+    {Across::kRightwards, Down::kDownwards, FirstStep::kDownColumn},
+    {Across::kLeftwards, Down::kDownwards, FirstStep::kDownColumn},
+    {Across::kRightwards, Down::kUpwards, FirstStep::kDownColumn},
+    {Across::kLeftwards, Down::kUpwards, FirstStep::kDownColumn},
+};
 
 const Grid& FindGrid(XPSJob& job, uint32_t pages) {
   for (const Grid& grid : kGrids) {
@@ -235,9 +247,9 @@ void XPSSheetLayout::XPSPagesPerSheetSetup(XPSJob& job, const XPSTicketNUp& nUp,
   const Grid& grid = FindGrid(job, nUp.pagesPerSheet);
   const Direction& direction = FindDirection(job, nUp.direction);
   const bool landscape = sheet.orientation == kLandscape || sheet.orientation == kReverseLandscape;
-  column_ = {landscape ? grid.rows : grid.columns, 0, direction.rightwards};
-  row_ = {landscape ? grid.columns : grid.rows, 0, direction.downwards};
-  rowsFirst_ = direction.rowsFirst;
+  column_ = {landscape ? grid.rows : grid.columns, 0, direction.across == Across::kRightwards};
+  row_ = {landscape ? grid.columns : grid.rows, 0, direction.down == Down::kDownwards};
+  rowsFirst_ = direction.first == FirstStep::kDownColumn;
   column_.Restart();
   row_.Restart();
   job.ticket->pagesPerSheet = grid.pages;

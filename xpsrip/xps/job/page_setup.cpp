@@ -107,11 +107,11 @@ XPSErrorCode XPSPageSetup::TakePage(XPSPageHandle& page) const {
 
 XPSErrorCode XPSPageSetup::PrintPadPage() {
   RETURN_IF_FAILED(XPSDeviceFrameSetup(job_.ticket->previousPage));
-  return Print(true);
+  return Print(Side::kPad);
 }
 
-XPSErrorCode XPSPageSetup::Print(bool padPage) {
-  XPSPageHandle page{.pageIndex = static_cast<int32_t>(pagesParsed), .padPage = padPage};
+XPSErrorCode XPSPageSetup::Print(Side side) {
+  XPSPageHandle page{.pageIndex = static_cast<int32_t>(pagesParsed), .padPage = side == Side::kPad};
   const XPSErrorCode finished = TakePage(page);
   if (job_.ticket->duplexActive) backSide_ = !backSide_;
   RETURN_IF_FAILED(finished);

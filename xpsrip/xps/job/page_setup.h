@@ -24,7 +24,7 @@ class XPSPageSetup {
   XPSErrorCode TakePage(XPSPageHandle& page) const;
 
   // Finishes the side and gives it to the host's band output.
-  XPSErrorCode XPSPrintPage() { return Print(false); }
+  XPSErrorCode XPSPrintPage() { return Print(Side::kDrawn); }
 
   // The same for a blank side like the previous one.
   XPSErrorCode PrintPadPage();
@@ -43,7 +43,9 @@ class XPSPageSetup {
   XPSErrorCode SetUpCell(const XPSFixedPageFrame& frame);
   XPSErrorCode BeginSide(XPSTicketPage& page);
   XPSErrorCode XPSDeviceFrameSetup(const XPSTicketPage& page);
-  XPSErrorCode Print(bool padPage);
+  // A side with the pages drawn on it, or a blank one that pads a sheet.
+  enum class Side : uint8_t { kDrawn, kPad };
+  XPSErrorCode Print(Side side);
 
   XPSJob& job_;
   XPSSheetLayout sheet_;

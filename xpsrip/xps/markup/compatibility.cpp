@@ -51,11 +51,12 @@ class ProcessContentElement : public XPSElementOf<XPSElementId::kProcessContent>
 template <XPSElementId Id>
 class BranchElement : public XPSElementOf<Id> {
  protected:
-  // The first branch that is usable counts.
-  static XPSErrorCode Enter(XPSParser& parser, bool usable) {
+  // Whether the reader understands what a branch requires. The first branch that is usable counts.
+  enum class Branch : uint8_t { kUnusable, kUsable };
+  static XPSErrorCode Enter(XPSParser& parser, Branch branch) {
     XPSCompatibility::Alternatives& alternatives = *parser.compatibility().alternatives;
     alternatives.inBranch = true;
-    if (!usable || std::exchange(alternatives.decided, true)) parser.SkipContent();
+    if (branch == Branch::kUnusable || std::exchange(alternatives.decided, true)) parser.SkipContent();
     return kOk;
   }
 
@@ -73,12 +74,12 @@ class ChoiceElement : public BranchElement<XPSElementId::kChoice> {
                             "Required Attribute Requires for Element Choice is missing");
     }
     parser.compatibility().alternatives->hasChoice = true;
-    return Enter(parser, *attributes.requirementsMet);
+    return Enter(parser, *attributes.requirementsMet ? Branch::kUsable : Branch::kUnusable);
   }
 };
 
 class FallbackElement : public BranchElement<XPSElementId::kFallback> {
-  XPSErrorCode Start(XPSParser& parser) override { return Enter(parser, true); }
+  XPSErrorCode Start(XPSParser& parser) override { return Enter(parser, Branch::kUsable); }
 };
 
 template <size_t... Ids>

@@ -94,10 +94,10 @@ XPSErrorCode XPSParser::Init(std::string_view baseName) {
   return kOk;
 }
 
-XPSErrorCode XPSParser::ParseBuffer(Bytes bytes, bool final) {
+XPSErrorCode XPSParser::ParseBuffer(Bytes bytes, XPSFeed feed) {
   RETURN_IF_FAILED(status_);
   job_.pool.work().Charge(bytes.size() * cost::kMarkupByte);
-  const XPSXmlReader::Result result = reader_.Feed(bytes, final);
+  const XPSXmlReader::Result result = reader_.Feed(bytes, feed);
   if (result == XPSXmlReader::Result::kOk) return kOk;
   status_ = ReportFeedFailure(result);
   Unwind();
@@ -125,7 +125,7 @@ XPSErrorCode XPSParser::ParseStream(XPSInputPart& part) {
       return fail(XPSReportError(job_, status, "XPSInputStreamRequest for stream \"%s\" returned error", streamName_));
     }
     if (bytes.empty()) return kOk;
-    RETURN_IF_FAILED(ParseBuffer(bytes, false));
+    RETURN_IF_FAILED(ParseBuffer(bytes, XPSFeed::kMoreToCome));
     if (const XPSErrorCode status = stream->Consume(bytes.size()); Failed(status)) {
       return fail(XPSReportError(job_, status, "XPSInputStreamConsume for stream \"%s\" returned error", streamName_));
     }
@@ -207,7 +207,7 @@ void XPSParser::OnText(std::string_view text) {
 
 void XPSParser::WantText() {
   stack_.back().wantsText = true;
-  reader_.SetTextWanted(true);
+  reader_.SetText(XPSXmlReader::Text::kDelivered);
 }
 
 XPSText XPSParser::KeepText(std::string_view text) {
@@ -324,7 +324,7 @@ XPSErrorCode XPSParser::PushElement(const XPSElementDesc& desc, XPSCompatibility
 
 void XPSParser::PopElement() {
   const StackEntry& entry = stack_.back();
-  if (entry.wantsText) reader_.SetTextWanted(false);
+  if (entry.wantsText) reader_.SetText(XPSXmlReader::Text::kSkipped);
   std::destroy_at(entry.element);
   arena_.Release(entry.arenaMark);
   compatibility_.Release(entry.compatibilityMark);

@@ -37,10 +37,10 @@ class XPSParser final : private XPSXmlListener {
   // Must succeed before anything is fed. Part references are resolved against `baseName`.
   XPSErrorCode Init(std::string_view baseName);
 
-  XPSErrorCode ParseBuffer(Bytes bytes, bool final);
+  XPSErrorCode ParseBuffer(Bytes bytes, XPSFeed feed);
   // Feeds a part or a piece without ending the document.
   XPSErrorCode ParseStream(XPSInputPart& part);
-  XPSErrorCode Finish() { return ParseBuffer({}, true); }
+  XPSErrorCode Finish() { return ParseBuffer({}, XPSFeed::kLast); }
   Ref<XPSResource> TakeRootObject() { return std::move(rootObject_); }
 
   // For handlers and attribute parsers.

@@ -376,14 +376,16 @@ constexpr XPSContentState kTwoOrMoreStops[] = {
 constexpr XPSContentState kDocumentStructureContent[] = {
     kMayEnd<kTo<kStory, 0>, kTo<kDocumentStructure_Outline, 1>>,
     kMayEnd<kTo<kStory, 1>>};
-template <bool Accepting, XPSContentTransition... Others>
-constexpr XPSContentState kStoryBlocksOr{Accepting, kTransitions<
+// Whether the element may end in a state.
+enum class MayEnd : uint8_t { kNo, kYes };
+template <MayEnd kEnd, XPSContentTransition... Others>
+constexpr XPSContentState kStoryBlocksOr{kEnd == MayEnd::kYes, kTransitions<
     kTo<kSectionStructure, 1>, kTo<kParagraphStructure, 1>, kTo<kFigureStructure, 1>, kTo<kListStructure, 1>,
     kTo<kTableStructure, 1>, Others...>};
 constexpr XPSContentState kStoryFragmentContent[] = {
-    kStoryBlocksOr<false, kTo<kStoryBreak, 2>>,
-    kStoryBlocksOr<true, kTo<kStoryBreak, 3>>,
-    kStoryBlocksOr<false>,
+    kStoryBlocksOr<MayEnd::kNo, kTo<kStoryBreak, 2>>,
+    kStoryBlocksOr<MayEnd::kYes, kTo<kStoryBreak, 3>>,
+    kStoryBlocksOr<MayEnd::kNo>,
     kMayEnd<>};
 
 constexpr XPSContentState kScoredPropertyContent[] = {

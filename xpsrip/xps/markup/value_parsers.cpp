@@ -69,7 +69,7 @@ XPSErrorCode CheckIdentifier(PMPool& pool, std::string_view name) {
   PoolString tag(pool);
   XPSXmlReader reader(pool);
   if (!tag.Assign("<") || !tag.Append(name) || !tag.Append("/>") || !reader.Init(nullptr)) return kOutOfMemory;
-  const XPSXmlReader::Result result = reader.Feed(AsBytes(tag), true);
+  const XPSXmlReader::Result result = reader.Feed(AsBytes(tag), XPSFeed::kLast);
   if (result == XPSXmlReader::Result::kOutOfMemory) return kOutOfMemory;
   return result == XPSXmlReader::Result::kOk ? kOk : kInvalidValue;
 }

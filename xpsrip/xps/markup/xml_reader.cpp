@@ -77,14 +77,14 @@ bool XPSXmlReader::Init(XPSXmlListener* listener, uint64_t* salt) {
   return true;
 }
 
-XPSXmlReader::Result XPSXmlReader::Feed(Bytes bytes, bool final) {
+XPSXmlReader::Result XPSXmlReader::Feed(Bytes bytes, XPSFeed feed) {
   Allocator allocator{pool_, allocationFailed_};
   const ScopedValue scope(currentAllocator, &allocator);
   XML_Status status = XML_STATUS_OK;
   do {
     const std::string_view slice = AsText(bytes).substr(0, kMaxSlice);
     bytes = bytes.subspan(slice.size());
-    status = XML_Parse(parser_, slice.data(), static_cast<int>(slice.size()), final && bytes.empty());
+    status = XML_Parse(parser_, slice.data(), static_cast<int>(slice.size()), feed == XPSFeed::kLast && bytes.empty());
   } while (status == XML_STATUS_OK && !bytes.empty());
 
   // Lack of memory does not always surface under its own name: expat may, for one, go on with a namespace declaration
@@ -100,11 +100,11 @@ void XPSXmlReader::Stop() {
   XML_StopParser(parser_, XML_FALSE);
 }
 
-void XPSXmlReader::SetTextWanted(bool wanted) {
+void XPSXmlReader::SetText(Text delivery) {
   const XML_CharacterDataHandler handler = [](void* reader, const char* text, int length) {
     Deliver<&XPSXmlListener::OnText>(reader, std::string_view(text, length));
   };
-  XML_SetCharacterDataHandler(parser_, wanted ? handler : nullptr);
+  XML_SetCharacterDataHandler(parser_, delivery == Text::kDelivered ? handler : nullptr);
 }
 
 XPSXmlReader::Position XPSXmlReader::position() const {

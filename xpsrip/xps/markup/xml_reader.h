@@ -29,6 +29,9 @@ class XPSXmlListener {
   ~XPSXmlListener() = default;
 };
 
+// Whether a feed is the last of a document, or more of it is to come.
+enum class XPSFeed : uint8_t { kMoreToCome, kLast };
+
 class XPSXmlReader {
  public:
   enum class Result { kOk, kStopped, kOutOfMemory, kIncomplete, kMalformed };
@@ -49,15 +52,16 @@ class XPSXmlReader {
   // runs out.
   [[nodiscard]] bool Init(XPSXmlListener* listener, uint64_t* salt = nullptr);
 
-  // Events may be held back until the final feed. Not to be called from within an event. Once an allocation has
+  // Events may be held back until the last feed. Not to be called from within an event. Once an allocation has
   // failed, in this feed or an earlier one, the answer is kOutOfMemory.
-  Result Feed(Bytes bytes, bool final);
+  Result Feed(Bytes bytes, XPSFeed feed);
 
   // From within an event: no further event is delivered, and Feed answers kStopped.
   void Stop();
 
-  // Character data is delivered only while it is wanted.
-  void SetTextWanted(bool wanted);
+  // Character data is delivered only while it is asked for.
+  enum class Text : uint8_t { kSkipped, kDelivered };
+  void SetText(Text delivery);
 
   Position position() const;
   // Of the latest kMalformed. The text may be null.

@@ -157,7 +157,7 @@ XPSErrorCode XPSParsePrintTicket(XPSJob& job, XPSInputPart& part) {
 XPSErrorCode XPSParsePrintTicketBuffer(XPSJob& job, std::string_view text) {
   XPSParser parser(job, Kind::kPrintTicket, kBindings);
   RETURN_IF_FAILED(XPSReportIfFailed(job, parser.Init(""), "XPSParserCreate\n"));
-  return XPSReportIfFailed(job, parser.ParseBuffer(AsBytes(text), true), "XPSParseBuffer\n");
+  return XPSReportIfFailed(job, parser.ParseBuffer(AsBytes(text), XPSFeed::kLast), "XPSParseBuffer\n");
 }
 
 }  // namespace inkcount

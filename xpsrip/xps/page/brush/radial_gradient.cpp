@@ -162,7 +162,8 @@ class XPSRadialGradientBrush final : public XPSGradientBrush {
       RETURN_IF_FAILED(paint.SetAlpha(1));
       const PixelBox box{SaturateCast<int32_t>(paint.box.x0), SaturateCast<int32_t>(paint.box.y0),
                          SaturateCast<int32_t>(paint.box.x1) - 1, SaturateCast<int32_t>(paint.box.y1) - 1};
-      if (Failed(group.PDIRbeginGroup(paint.graphics, {std::move(blendSpace), true, false, box}))) {
+      const DLGroupParams rings{.blendSpace = std::move(blendSpace), .knockout = true, .isolated = false, .box = box};
+      if (Failed(group.PDIRbeginGroup(paint.graphics, rings))) {
         return XPSReportError(paint.job, XPSErrorCode::kLimitExceeded, "error from PDIRbeginGroup");
       }
     }
