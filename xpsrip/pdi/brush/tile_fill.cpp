@@ -106,7 +106,7 @@ class TileFill {
         toDevice_(PDIRcurrentmatrixd(context)),
         deviceSize_(Abs(toDevice_.MapDistance(size_))) {}
 
-  PDIError Single() { return PDIBrushCallbackStatus(DrawTile(toDevice_, false, false)); }
+  PDIError Single() { return PDIBrushCallbackStatus(DrawTile(toDevice_, /*oddColumn=*/false, /*oddRow=*/false)); }
   PDIError Repeated(PDIPatternUse patternUse);
 
  private:

@@ -46,10 +46,13 @@ class TurnCount {
   size_t turns_ = 0;
 };
 
+// Whether adding a figure's sides also counts its turns from going up to going down.
+enum class Turns { kIgnored, kCounted };
+
 // Adds the sides of the figure that cross rows of the window, which run from its last point to its first and then on;
-// room for them is reserved. With kCountTurns, also adds to `turns` the figure's turns from going up to going down,
+// room for them is reserved. With Turns::kCounted, also adds to `turns` the figure's turns from going up to going down,
 // which bound the sides that cross one row (see MostInARowAtMost), while the points are at hand.
-template <bool kCountTurns>
+template <Turns kTurns>
 void AddFigureSides(std::span<const PDIPoint> figure, const PixelBox& window, PoolVector<PDIBandSide>& sides,
                     size_t& turns) {
   PDIBandSide::FixPoint from = ToFix(figure.back());
@@ -58,19 +61,19 @@ void AddFigureSides(std::span<const PDIPoint> figure, const PixelBox& window, Po
     const PDIBandSide::FixPoint to = ToFix(point);
     const PDIBandSide side(std::exchange(from, to), to, window.y0);
     if (!side.empty() && side.firstRow() <= window.y1) sides.pushReserved(side);
-    if constexpr (kCountTurns) count.To(point.y);
+    if constexpr (kTurns == Turns::kCounted) count.To(point.y);
   }
-  if constexpr (kCountTurns) turns += count.turns();
+  if constexpr (kTurns == Turns::kCounted) turns += count.turns();
 }
 
 // Adds the sides of the polygons that cross rows of the window, in no order.
-template <bool kCountTurns>
+template <Turns kTurns>
 PDIError AddSides(std::span<const PDIVertexList* const> polygons, const PixelBox& window,
                   PoolVector<PDIBandSide>& sides, size_t& turns) {
   for (const PDIVertexList* polygon : polygons) {
     if (!sides.ReserveMore(polygon->pointCount())) return PDIError::kOutOfMemory;
     for (size_t i = 0; i < polygon->figureCount(); ++i) {
-      AddFigureSides<kCountTurns>(polygon->figure(i), window, sides, turns);
+      AddFigureSides<kTurns>(polygon->figure(i), window, sides, turns);
     }
   }
   return PDIError::kOk;
@@ -84,7 +87,7 @@ PDIError CollectSides(std::span<const PDIVertexList* const> polygons, const Pixe
                       PoolVector<PDIBandSide>& sides) {
   sides.clear();
   size_t unused = 0;
-  RETURN_IF_FAILED(AddSides<false>(polygons, window, sides, unused));
+  RETURN_IF_FAILED(AddSides<Turns::kIgnored>(polygons, window, sides, unused));
   std::sort(sides.begin(), sides.end(), kByFirstRow);
   return PDIError::kOk;
 }
@@ -378,7 +381,7 @@ PDIError PDIPolygonSides::Collect(const PDIClipRegion& clip, const PDIVertexList
   if (window_.empty() || !kExactRange.Contains(polygon.box().As<double>())) return PDIError::kOk;
   const PDIVertexList* const polygons[] = {&polygon};
   size_t turns = 0;
-  RETURN_IF_FAILED(AddSides<true>(polygons, window_, sides_, turns));
+  RETURN_IF_FAILED(AddSides<Turns::kCounted>(polygons, window_, sides_, turns));
   std::sort(sides_.begin(), sides_.end(), kByFirstRow);
   mostInARow_ = MostInARowAtMost(turns);
   return PDIError::kOk;
