@@ -171,8 +171,9 @@ IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IM
 
   // Charged for the whole of the grid's cell, however little of it shows.
   const PixelBox& samples = direct ? gridCell.source : gridCell.device;
-  if (!image.pool.work().Spend(SizeProduct(samples.width(), samples.height(), cost::kPlacedPixel)))
+  if (!image.pool.work().Spend(cost::PlacedPixels(SizeProduct(samples.width(), samples.height())))) {
     return IMGStatus::kOutOfMemory;
+  }
   const bool colored = image.flags.has(PDIImageFlag::kColor);
   const bool hasWork = planes.colors[0] || planes.alpha || planes.mask;
   if (direct || (colored && hasWork)) image.convert(state, image, cell, planes);

@@ -112,7 +112,7 @@ void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun, ForEachLeft forEachLeft
         steps += cost::PaintedRun(run.length(), Bits);
         return DLWordRow<Bits>::Fill(RowOf(plane, y), run, *word, mask);
       }
-      steps += rows * cost::StoredRun(run.length(), Bits);
+      steps += cost::StoredRows(rows, run.length(), Bits);
       // Spans and the rows of trapezoids come one by one.
       if (rows == 1) return DLWordRow<Bits>::Fill(RowOf(plane, y), run, *word);
       DLWordRow<Bits>::FillRows(RowOf(plane, y), plane.rowBytes / 4, rows, run, *word);
@@ -211,11 +211,10 @@ template <int Bits, bool Cut, bool Shifted, bool Few, bool Pair>
     }
     if (Shifted || x0 <= x1) {
       const DLRun run{static_cast<int>(x0), static_cast<int>(x1)};
+      if constexpr (!Shifted) steps += cost::StoredRun < Few || Pair > (run.length(), Bits);
       if constexpr (Pair) {
-        if constexpr (!Shifted) steps += cost::StoredRun(1, Bits);
         Row::FillPair(row, run.x0, Shifted ? store.pairMask : Row::PairMask(run.length()), word);
       } else if constexpr (Few) {
-        steps += cost::StoredRun(1, Bits);
         // A strip of single pixels, as a gradient's steps across the rows are, is a store a row.
         if (Bits == 32 && Shifted && store.length == 1) {
           row[run.x0] = word;
@@ -223,13 +222,12 @@ template <int Bits, bool Cut, bool Shifted, bool Few, bool Pair>
           Row::FillNarrow(row, run, word);
         }
       } else {
-        if constexpr (!Shifted) steps += cost::StoredRun(run.length(), Bits);
         Row::FillAny(row, run, word);
       }
     }
     row += store.rowWords;
   });
-  if (Shifted && !Few) steps = part.rows * cost::StoredRun(static_cast<uint64_t>(store.length), Bits);
+  if constexpr (Shifted) steps = cost::StoredRows(part.rows, static_cast<uint64_t>(store.length), Bits);
   return steps;
 }
 
@@ -237,10 +235,10 @@ template <int Bits, bool Cut, bool Shifted, bool Few, bool Pair>
 
 // The plain store of a trapezoid's rows. A gradient is thousands of trapezoids of a few rows of a few pixels each, so
 // the row is what costs: its edges are stepped, cut to the clip and stored in band columns. A trapezoid whose rows all
-// lie within a few words is stored by a loop that has only the stores of so few, and all its rows cost the least
-// charge; those of a word and the next, as the pieces of a ring are, are each stored as one pair of words. Within the
-// clip no row is cut, and the strips between parallel edges, most of a gradient, have rows of one length: only their
-// left edge is stepped. The same pixels and charge as storing its spans one by one.
+// lie within a few words is stored by a loop that has only the stores of so few; those of a word and the next, as the
+// pieces of a ring are, are each stored as one pair of words. Within the clip no row is cut, and the strips between
+// parallel edges, most of a gradient, have rows of one length: only their left edge is stepped. The same pixels and
+// charge as storing its spans one by one.
 template <int Bits>
 void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t word) {
   using Row = DLWordRow<Bits>;
@@ -264,8 +262,7 @@ void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t w
           ? DLRun{Row::kPixelsPerWord - 1, static_cast<int>(Row::kPixelsPerWord - 1 + store.length - 1)}
           : DLRun{static_cast<int>(std::max(leftmost, store.first)), static_cast<int>(std::min(rightmost, store.last))};
   const bool narrow = reached.x0 > reached.x1 || Row::IsNarrow(reached);
-  // A narrow run has under 128 bits, so it costs what a pixel does.
-  static_assert(cost::StoredRun(Bits == 32 ? 3 : 3 * Row::kPixelsPerWord, Bits) == cost::StoredRun(1, Bits));
+  static_assert(3 * 32 < cost::kShortRunBits);  // A narrow run lies within three words, a pair within two.
 
   const DLPixmapPlane& plane = planes_[0].plane;
   store.row = RowOf(plane, part.y);
@@ -362,7 +359,7 @@ void DLRenderBand<Bits>::FillSpans(const DLMask& mask, const DLMaskSpans& spans,
   } else {
     store(std::true_type{});
   }
-  pool().work().Charge(cost::PaintedRun(run.length(), Bits) * static_cast<uint64_t>(rows));
+  pool().work().Charge(cost::PaintedRows(rows, run.length(), Bits));
 }
 
 template class DLRenderBand<1>;

@@ -28,7 +28,7 @@ PDIClipRelation PDIPixelRegion::Test(const PixelBox& box) const {
   bool meets = false;
   int32_t firstUncoveredRow = box.y0;
   ForEachBand(box.y0, box.y1, [&](const PDIRows& rows) {
-    spans_.pool().work().Charge(cost::kEdgeInRow);
+    spans_.pool().work().Charge(cost::ClipBand(0));
     const std::span<const PDISpan> spans = PDISpansFrom(rows.spans, box.x0);
     if (!spans.empty() && spans[0].x0 <= box.x1) {
       meets = true;
@@ -48,19 +48,21 @@ PDIError PDIPixelRegion::Intersect(const PDIRows& rows, size_t& cursor, PoolVect
 
   PMWorkMeter& work = scratch.pool().work();
   for (const Band* band = bands_.begin() + cursor; band != bands_.end() && band->y0 <= rows.y1; ++band) {
-    work.Charge(cost::kEdgeInRow);
     const PDIRows whole{std::max(band->y0, rows.y0), std::min(band->y1, rows.y1), rows.spans};
     const std::span<const PDISpan> own = PDISpansFrom(SpansOf(*band), rows.spans.front().x0);
-    if (own.empty()) continue;
+    if (own.empty()) {
+      work.Charge(cost::ClipBand(0));
+      continue;
+    }
     if (own.front().x0 <= rows.spans.front().x0 && own.front().x1 >= rows.spans.back().x1) {
-      work.Charge(rows.spans.size() * cost::kClipSpan);
+      work.Charge(cost::ClipBand(rows.spans.size()));
       RETURN_IF_FAILED(sink(whole));
       continue;
     }
 
     scratch.clear();
     if (!scratch.ReserveMore(rows.spans.size() + own.size())) return PDIError::kOutOfMemory;
-    work.Charge(PDIAddCommonSpans(own, rows.spans, scratch) * cost::kClipSpan);
+    work.Charge(cost::ClipBand(PDIAddCommonSpans(own, rows.spans, scratch)));
     if (!scratch.empty()) RETURN_IF_FAILED(sink({whole.y0, whole.y1, scratch.span()}));
   }
   return PDIError::kOk;

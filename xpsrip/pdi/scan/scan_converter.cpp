@@ -121,7 +121,7 @@ PDIError PDIScanConverter::Scan(PDIRowSink sink) {
       break;
     }
 
-    if (!spans_.pool().work().Spend((active_.size() + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
+    if (!spans_.pool().work().Spend(cost::ScannedRows(active_.size()))) return PDIError::kOutOfMemory;
     spans_.clear();
     const int32_t lastRow = LastRowLike<kRule>(row);
     if (IsCrowded()) {
