@@ -117,21 +117,22 @@ XPSErrorCode XPSImageTile::AllocateRows(IMGRowRing& ring, size_t rowBytes, const
 XPSErrorCode XPSImageTile::Draw(XPSImageDecoder& rows) {
   const bool lends = LendsRows(rows);
   for (int32_t y = 0; image_.pendingCell(); ++y) {
-    // A row that no cell samples is only passed over. Decoders and colour conversions charge for their own work.
-    const bool needed = image_.NeedsRow(y);
-    if (!job_.pool.work().Spend(cost::ImageRows(1, needed ? 1 : 0, info_.rowBytes()))) {
-      return XPSErrorCode::kLimitExceeded;
-    }
-    if (!needed) {
-      RETURN_IF_FAILED(rows.SkipRow());
-    } else {
-      XPSImageRow row;
-      RETURN_IF_FAILED(rows.ReadRow(row));
-      RETURN_IF_FAILED(KeepRow(row, y, lends));
-    }
+    RETURN_IF_FAILED(TakeRow(rows, y, lends));
     if (image_.pendingCell()->source.y1 <= y) RETURN_IF_FAILED(ConvertCells(y));
   }
   return XPSErrorCode::kOk;
+}
+
+// Decoders and colour conversions charge for their own work.
+XPSErrorCode XPSImageTile::TakeRow(XPSImageDecoder& rows, int32_t y, bool lends) {
+  const bool needed = image_.NeedsRow(y);
+  if (!job_.pool.work().Spend(cost::ImageRows(1, needed ? 1 : 0, info_.rowBytes()))) {
+    return XPSErrorCode::kLimitExceeded;
+  }
+  if (!needed) return rows.SkipRow();
+  XPSImageRow row;
+  RETURN_IF_FAILED(rows.ReadRow(row));
+  return KeepRow(row, y, lends);
 }
 
 XPSErrorCode XPSImageTile::DrawKept(XPSImageCache& kept) {
