@@ -33,9 +33,9 @@ bool ScansAsUprightBox(const PDIVertexList& polygon, PDIFillRule fillRule, PDIPi
          box.x1 < kReach && box.y1 < kReach && polygon.IsExactRect();
 }
 
-// An upright rectangle under a clip of pixels, handed to the merger as the scan converter would hand it to the clip,
-// without the converter: it would find the window of its scan as one stretch of rows, the window's columns, crossed by
-// the box's left edge and by its right one unless that lies beyond the window.
+// An upright rectangle under a clip of pixels, cut by the clip as the scan converter's rows would be, without the
+// converter: it would find the window of its scan as one stretch of rows that span the window's columns, crossed by the
+// box's left edge, and by its right one unless that lies right of the window.
 PDIError FillBoxUnderPixels(PDIContext& context, PDIWorkspace& work, const PDIPixelRegion& pixels) {
   const PDIBox& box = work.polygon.box();
   const PixelBox window =
@@ -45,7 +45,7 @@ PDIError FillBoxUnderPixels(PDIContext& context, PDIWorkspace& work, const PDIPi
   merger.Begin(*context.device.target, context.device.origin);
   if (window.empty()) return merger.Flush();
 
-  const uint64_t edges = PDILiesBeyondWindow(PDIFloatToFix(box.x1), window) ? 1 : 2;
+  const uint64_t edges = PDILiesRightOfWindow(PDIFloatToFix(box.x1), window) ? 1 : 2;
   if (!context.pool.work().Spend(cost::ScannedRows(edges))) return PDIError::kOutOfMemory;
   const PDISpan columns{window.x0, window.x1};
   size_t cursor = 0;

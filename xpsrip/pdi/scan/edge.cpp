@@ -92,8 +92,8 @@ class EdgeBuilder {
     // Most sides of a curve's flattening cross no row's sampling line.
     if (firstRow > std::min(lastRow, window_.y1)) return;
 
+    if (PDILiesRightOfWindow(std::min(top.x, bottom.x), window_)) return;
     // To the left of the window only an edge's winding counts.
-    if (PDILiesBeyondWindow(std::min(top.x, bottom.x), window_)) return;
     if (PDIFixFloor(std::max(top.x, bottom.x)) < window_.x0) top.x = bottom.x = window_.x0 * kFixOne - 1;
 
     PDIFillEdge edge;

@@ -60,9 +60,9 @@ struct PDIFillEdge {
   }
 };
 
-// Whether a side whose leftmost point lies at x changes nothing in the window, since it lies beyond its last column:
-// such a side makes no edge.
-constexpr bool PDILiesBeyondWindow(PDIFix x, const PixelBox& window) { return PDIFixFloor(x) > window.x1; }
+// Whether a side whose leftmost point lies at x lies right of the window's last column, where it changes nothing and
+// makes no edge.
+constexpr bool PDILiesRightOfWindow(PDIFix x, const PixelBox& window) { return PDIFixFloor(x) > window.x1; }
 
 // Replaces `edges` by those that matter to the pixels of `window`, each standing at its first row within it.
 PDIError PDIBuildEdges(const PDIVertexList& polygon, PDIPixelRule rule, const PixelBox& window,
