@@ -1,7 +1,12 @@
 #include <array>
 #include <deque>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "tests/pdi/engine_canvas.h"
+#include "xpsrip/pdi/clip/pixel_region.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 namespace {
@@ -170,6 +175,61 @@ TEST_F(ClipTest, MasksAndSpansShowWhatAFillWould) {
     for (int y = 25; y < 65; ++y) EXPECT_PDI_OK(PDIRclipspanfill(context, 500, y, 7));
     EXPECT_EQ(canvas.target.allHits(), filled);
   }
+}
+
+// What the region hands on of some rows, band by band, and what it charges for that, are what the merge of their spans
+// with the band's would give and take: with spans of the rows on either side of a band's, within and across them, and
+// rows of one span or several.
+TEST(PixelRegionTest, RowsAreCutAndChargedAsTheMergeOfTheirSpansWould) {
+  TestPool pool;
+  std::mt19937 random(5);
+  // Up to four spans within the columns 0 to 59, lying apart from left to right.
+  const auto randomSpans = [&] {
+    std::vector<PDISpan> spans;
+    for (int x = static_cast<int>(random() % 12), count = 1 + random() % 4; count > 0 && x < 60; --count) {
+      const int x1 = std::min(59, x + static_cast<int>(random() % 20));
+      spans.push_back({x, x1});
+      x = x1 + 2 + static_cast<int>(random() % 10);
+    }
+    return spans;
+  };
+  using Cut = std::pair<std::array<int32_t, 2>, std::vector<PDISpan>>;
+  int multiSpanRows = 0;
+  for (int round = 0; round < 300; ++round) {
+    PDIPixelRegion region(pool);
+    std::vector<std::vector<PDISpan>> bands;
+    for (int y = 0; y < 12; y += 2) {
+      bands.push_back(randomSpans());
+      EXPECT_PDI_OK(region.Append({y, y + 1, bands.back()}));
+    }
+    const std::vector<PDISpan> spans = randomSpans();
+    multiSpanRows += spans.size() > 1;
+    const PDIRows rows{3, 8, spans};
+
+    std::vector<Cut> merged;
+    uint64_t mergeCharge = 0;
+    PoolVector<PDISpan> common(pool);
+    region.ForEachBand(rows.y0, rows.y1, [&](const PDIRows& band) {
+      common.clear();
+      EXPECT_TRUE(common.ReserveMore(band.spans.size() + spans.size()));
+      mergeCharge += cost::ClipBand(PDIAddCommonSpans(PDISpansFrom(band.spans, spans.front().x0), spans, common));
+      if (!common.empty()) merged.push_back({{band.y0, band.y1}, {common.begin(), common.end()}});
+      return true;
+    });
+
+    std::vector<Cut> cut;
+    PoolVector<PDISpan> scratch(pool);
+    ASSERT_TRUE(scratch.Reserve(16));  // so that the charge holds no allocation
+    size_t cursor = 0;
+    const uint64_t before = pool.work().spent();
+    EXPECT_PDI_OK(region.Intersect(rows, cursor, scratch, [&](const PDIRows& part) {
+      cut.push_back({{part.y0, part.y1}, {part.spans.begin(), part.spans.end()}});
+      return PDIError::kOk;
+    }));
+    EXPECT_EQ(pool.work().spent() - before, mergeCharge) << "round " << round;
+    EXPECT_EQ(cut, merged) << "round " << round;
+  }
+  EXPECT_GT(multiSpanRows, 100);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "xpsrip/img/image.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "xpsrip/base/status.h"
@@ -132,47 +133,74 @@ bool OnlyEdgesNeedMasks(const PDIImage& image) {
          image.maskKind == IMGSeparateMask::kNone;
 }
 
-IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IMGCell& gridCell) {
-  const IMGVisibility visibility = image.client.ClipTest(gridCell.device);
-  if (visibility == IMGVisibility::kOutside) return IMGStatus::kOk;
-  // A direct image with alpha lies wholly inside the clip.
-  const bool direct = image.flags.has(PDIImageFlag::kDirect);
-  bool clipped =
-      visibility == IMGVisibility::kPartly && !(image.hasAlpha ? direct : image.flags.has(PDIImageFlag::kTargetClips));
+// How a cell of the grid is drawn: the part of it that shows, and the mask that this part needs.
+struct CellPlan {
+  IMGCell cell;
+  bool clipped = false;  // The mask lets through what the clip does.
+  bool masked = false;
+  bool foldsMask = false;  // as IMGMakeCellImage takes it
   bool coveredByRuns = false;
-  const bool mayNeedMask = clipped || gridCell.needsMask;
-  const IMGCell cell = mayNeedMask ? ShownPart(image, gridCell, clipped, coveredByRuns) : gridCell;
+  bool sparesMask = false;  // The cell needed a mask before its part was known.
+};
+
+// None for a cell that the clip hides.
+std::optional<CellPlan> PlanCell(const PDIImage& image, const IMGCell& gridCell) {
+  const IMGVisibility visibility = image.client.ClipTest(gridCell.device);
+  if (visibility == IMGVisibility::kOutside) return std::nullopt;
+  CellPlan plan{gridCell};
+  // A direct image with alpha lies wholly inside the clip.
+  const bool targetClips =
+      image.hasAlpha ? image.flags.has(PDIImageFlag::kDirect) : image.flags.has(PDIImageFlag::kTargetClips);
+  plan.clipped = visibility == IMGVisibility::kPartly && !targetClips;
+  const bool mayNeedMask = plan.clipped || gridCell.needsMask;
+  if (mayNeedMask) plan.cell = ShownPart(image, gridCell, plan.clipped, plan.coveredByRuns);
   // The part that shows often lies inside the clip, a tile's for one, where the grid's cell does not. Its mask would
   // then be whole.
-  if (clipped && cell.device != gridCell.device && image.client.ClipTest(cell.device) == IMGVisibility::kInside) {
-    clipped = false;
+  const PixelBox& shown = plan.cell.device;
+  if (plan.clipped && shown != gridCell.device && image.client.ClipTest(shown) == IMGVisibility::kInside) {
+    plan.clipped = false;
   }
   // A grid's cell that reaches beyond the image needs a mask, but the part of it that the runs cover does not: such a
   // mask would be set throughout, and would only slow down every band that paints the cell.
-  const bool masked = clipped || (gridCell.needsMask && !(coveredByRuns && OnlyEdgesNeedMasks(image)));
-  if (mayNeedMask && !masked) {
+  plan.masked = plan.clipped || (gridCell.needsMask && !(plan.coveredByRuns && OnlyEdgesNeedMasks(image)));
+  plan.sparesMask = mayNeedMask && !plan.masked;
+  // The patch is chosen as it was while such a cell kept its mask, so that the cell takes the memory, and the page the
+  // work, that they did.
+  plan.foldsMask = plan.clipped || (mayNeedMask && !plan.coveredByRuns);
+  return plan;
+}
+
+// Sets the bits of a cell's mask, if it has one: those of the pixels that the clip lets through, or all.
+IMGStatus SetMaskBits(const PDIImage& image, const IMGCell& cell, bool clipped, IMGPlane mask) {
+  if (clipped) {
+    const PixelBox covered = cell.device.Intersect(image.device);
+    return image.client.ClipCell(cell.device, covered, mask) ? IMGStatus::kOk : IMGStatus::kClientFailed;
+  }
+  if (mask) std::memset(mask.data, 0xFF, mask.rowBytes * cell.device.height());
+  return IMGStatus::kOk;
+}
+
+IMGStatus DrawCell(const IMGConvertState& state, const PDIImage& image, const IMGCell& gridCell) {
+  const std::optional<CellPlan> plan = PlanCell(image, gridCell);
+  if (!plan) return IMGStatus::kOk;
+  const IMGCell& cell = plan->cell;
+  if (plan->sparesMask) {
     // Charged as making the mask would be, so that the limits of a page stay what they were.
-    image.pool.work().Charge(
-        cost::Allocation(DLBitPlane(DLPlaneId::kMask, cell.device.width(), cell.device.height()).size()));
+    const DLPixmapPlane mask = DLBitPlane(DLPlaneId::kMask, cell.device.width(), cell.device.height());
+    image.pool.work().Charge(cost::Allocation(mask.size()));
   }
 
   Ref<DLImage> made;
   IMGCellPlanes planes;
-  // The patch is chosen as it was while such a cell kept its mask, so that the cell takes the memory, and the page the
-  // work, that they did.
-  const bool foldsMask = clipped || (mayNeedMask && !coveredByRuns);
-  RETURN_IF_FAILED(IMGMakeCellImage(image, cell, masked, foldsMask, coveredByRuns, made, planes));
-  if (clipped) {
-    const PixelBox covered = cell.device.Intersect(image.device);
-    if (!image.client.ClipCell(cell.device, covered, planes.mask)) return IMGStatus::kClientFailed;
-  } else if (planes.mask) {
-    std::memset(planes.mask.data, 0xFF, planes.mask.rowBytes * cell.device.height());
-  }
+  RETURN_IF_FAILED(IMGMakeCellImage(image, cell, plan->masked, plan->foldsMask, plan->coveredByRuns, made, planes));
+  RETURN_IF_FAILED(SetMaskBits(image, cell, plan->clipped, planes.mask));
 
   // Charged for the whole of the grid's cell, however little of it shows.
+  const bool direct = image.flags.has(PDIImageFlag::kDirect);
   const PixelBox& samples = direct ? gridCell.source : gridCell.device;
-  if (!image.pool.work().Spend(SizeProduct(samples.width(), samples.height(), cost::kPlacedPixel)))
+  if (!image.pool.work().Spend(cost::PlacedPixels(SizeProduct(samples.width(), samples.height())))) {
     return IMGStatus::kOutOfMemory;
+  }
   const bool colored = image.flags.has(PDIImageFlag::kColor);
   const bool hasWork = planes.colors[0] || planes.alpha || planes.mask;
   if (direct || (colored && hasWork)) image.convert(state, image, cell, planes);

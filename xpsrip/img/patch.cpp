@@ -29,7 +29,7 @@ class DeferredColors final : public RefCounted {
 
   static DLStatus Produce(DLContext& context, const DLPixmapPlane& plane, uint8_t* buffer) {
     const DeferredColors& self = *static_cast<const DeferredColors*>(plane.producerArgument);
-    if (!context.pool.work().Spend(SizeProduct(plane.width, plane.height, cost::kPlacedPixel))) {
+    if (!context.pool.work().Spend(cost::PlacedPixels(SizeProduct(plane.width, plane.height)))) {
       return DLStatus::kOutOfMemory;
     }
     std::memset(buffer, 0, plane.size());

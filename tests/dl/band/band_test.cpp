@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <utility>
 
 #include "tests/dl/band/raster.h"
 #include "tests/support/test_pool.h"
@@ -132,7 +133,8 @@ TEST_F(BandTest, ATrapezoidStartingAboveTheBandGainsTheStepsOfTheRowsItSkips) {
 }
 
 // Narrow rectangles, stored a count of words at a time, and strips of one pixel and more, land where their spans stored
-// one by one do: on every place of a word, half outside the band, and beside pixels that the band holds already.
+// one by one do, and are charged as those are: on every place of a word, half outside the band, and beside pixels that
+// the band holds already.
 TEST_F(BandTest, NarrowRectanglesAndStripsLandWhereTheirSpansDo) {
   constexpr int kWidth = 80, kRows = 3;
   const uint8_t steps[] = {0x02};  // one step, after the second row
@@ -140,16 +142,21 @@ TEST_F(BandTest, NarrowRectanglesAndStripsLandWhereTheirSpansDo) {
     Open(format, kWidth, kRows + 1);
     for (const DLPixmapPlane& plane : band_.planes()) std::fill_n(plane.data, plane.size(), 0x9C);
     EXPECT_OK(renderer_->DLSetColor(color));
+    const uint64_t before = pool_.work().spent();
     draw(*renderer_);
-    return ReadPlane(band_);
+    return std::pair(ReadPlane(band_), pool_.work().spent() - before);
+  };
+  // The spans of a strip one by one, row y moved right by shifts[y].
+  const auto spansOf = [](int x, int width, std::array<int, kRows> shifts) {
+    return [=](DLRenderer& band) {
+      for (int y = 0; y < kRows; ++y) EXPECT_OK(band.DLFillSpan(y, x + shifts[y], x + shifts[y] + width - 1));
+    };
   };
   for (const auto& [format, color] : {std::pair{kK2, DLColor{191}}, {kK8, DLColor{0x80}}, {kRGB8i32, {10, 20, 30}}}) {
     for (const int width : {1, 2, 15, 16, 17, 32, 33, 48, 49}) {
       for (int x = -2; x <= kWidth - width + 2; ++x) {
         SCOPED_TRACE(testing::Message() << ToNumber(format) << " width " << width << " at " << x);
-        const PixelRows spans = paint(format, color, [&](DLRenderer& band) {
-          for (int y = 0; y < kRows; ++y) EXPECT_OK(band.DLFillSpan(y, x, x + width - 1));
-        });
+        const auto spans = paint(format, color, spansOf(x, width, {}));
         EXPECT_EQ(paint(format, color,
                         [&](DLRenderer& band) {
                           EXPECT_OK(band.DLFillRect({x, 0, x + width - 1, kRows - 1}));
@@ -162,11 +169,7 @@ TEST_F(BandTest, NarrowRectanglesAndStripsLandWhereTheirSpansDo) {
           std::array<int, kRows> shifts;
         };
         for (const Strip& strip : {Strip{0, steps, {0, 0, 1}}, {1, nullptr, {0, 1, 2}}}) {
-          const PixelRows stripSpans = paint(format, color, [&](DLRenderer& band) {
-            for (int y = 0; y < kRows; ++y) {
-              EXPECT_OK(band.DLFillSpan(y, x + strip.shifts[y], x + strip.shifts[y] + width - 1));
-            }
-          });
+          const auto stripSpans = paint(format, color, spansOf(x, width, strip.shifts));
           EXPECT_EQ(paint(format, color,
                           [&](DLRenderer& band) {
                             EXPECT_OK(band.DLFillTrapezoid({.y = 0,

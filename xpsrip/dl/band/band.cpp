@@ -117,7 +117,7 @@ void DLRenderBand<Bits>::FillRuns(ForEachRun forEachRun, ForEachLeft forEachLeft
         steps += cost::PaintedRun(run.length(), Bits);
         return DLWordRow<Bits>::Fill(RowOf(plane, y), run, *word, mask);
       }
-      steps += rows * cost::StoredRun(run.length(), Bits);
+      steps += cost::StoredRows(rows, run.length(), Bits);
       // Spans and the rows of trapezoids come one by one.
       if (rows == 1) return DLWordRow<Bits>::Fill(RowOf(plane, y), run, *word);
       DLWordRow<Bits>::FillRows(RowOf(plane, y), plane.rowBytes / 4, rows, run, *word);
@@ -228,8 +228,7 @@ RowWords WordsOf(const TrapezoidStore& store, int64_t leftmost, int64_t rightmos
       strip
           ? DLRun{Row::kPixelsPerWord - 1, static_cast<int>(Row::kPixelsPerWord - 1 + store.length - 1)}
           : DLRun{static_cast<int>(std::max(leftmost, store.first)), static_cast<int>(std::min(rightmost, store.last))};
-  // A narrow run has under 128 bits, so it costs what a pixel does.
-  static_assert(cost::StoredRun(Bits == 32 ? 3 : 3 * Row::kPixelsPerWord, Bits) == cost::StoredRun(1, Bits));
+  static_assert(3 * 32 < cost::kShortRunBits);  // A narrow run lies within three words, a pair within two.
   return reached.x0 > reached.x1 || Row::IsNarrow(reached) ? RowWords::kFew : RowWords::kAny;
 }
 
@@ -255,14 +254,14 @@ std::optional<TrapezoidStore> PlanStore(const DLTrapezoid& part, const PixelBox&
   return store;
 }
 
-// Stores one row and returns its charge; a row of a strip that is not few is charged with all the others.
+// Stores one row and returns its charge; the rows of a strip, all of one length, are charged together.
 template <int Bits, RowBounds Bounds, RowWords Words>
 [[gnu::always_inline]] inline uint64_t StoreRow(uint32_t* row, DLRun run, const TrapezoidStore& store, uint32_t word) {
   using Row = DLWordRow<Bits>;
   constexpr bool kStrip = Bounds == RowBounds::kStrip;
   if constexpr (Words == RowWords::kPair) {
     Row::FillPair(row, run.x0, kStrip ? store.pairMask : Row::PairMask(run.length()), word);
-    return kStrip ? 0 : cost::StoredRun(1, Bits);
+    return kStrip ? 0 : cost::StoredRun<cost::RunBits::kFewerThanShort>(run.length(), Bits);
   } else if constexpr (Words == RowWords::kFew) {
     // A strip of single pixels, as a gradient's steps across the rows are, is a store a row.
     if (Bits == 32 && kStrip && store.length == 1) {
@@ -270,7 +269,7 @@ template <int Bits, RowBounds Bounds, RowWords Words>
     } else {
       Row::FillNarrow(row, run, word);
     }
-    return cost::StoredRun(1, Bits);
+    return kStrip ? 0 : cost::StoredRun<cost::RunBits::kFewerThanShort>(run.length(), Bits);
   } else {
     Row::FillAny(row, run, word);
     return kStrip ? 0 : cost::StoredRun(run.length(), Bits);
@@ -296,7 +295,7 @@ template <int Bits, RowBounds Bounds, RowWords Words>
         }
         row += store.rowWords;
       });
-  if (kStrip && Words != RowWords::kFew) steps = part.rows * cost::StoredRun(static_cast<uint64_t>(store.length), Bits);
+  if constexpr (kStrip) steps = cost::StoredRows(part.rows, static_cast<uint64_t>(store.length), Bits);
   return steps;
 }
 
@@ -325,10 +324,10 @@ uint64_t StoreRowsByBounds(const DLTrapezoid& part, const TrapezoidStore& store,
 
 // The plain store of a trapezoid's rows. A gradient is thousands of trapezoids of a few rows of a few pixels each, so
 // the row is what costs: its edges are stepped, cut to the clip and stored in band columns. A trapezoid whose rows all
-// lie within a few words is stored by a loop that has only the stores of so few, and all its rows cost the least
-// charge; those of a word and the next, as the pieces of a ring are, are each stored as one pair of words. Within the
-// clip no row is cut, and the strips between parallel edges, most of a gradient, have rows of one length: only their
-// left edge is stepped. The same pixels and charge as storing its spans one by one.
+// lie within a few words is stored by a loop that has only the stores of so few; those of a word and the next, as the
+// pieces of a ring are, are each stored as one pair of words. Within the clip no row is cut, and the strips between
+// parallel edges, most of a gradient, have rows of one length: only their left edge is stepped. The same pixels and
+// charge as storing its spans one by one.
 template <int Bits>
 void DLRenderBand<Bits>::StoreTrapezoid(const DLTrapezoid& trapezoid, uint32_t word) {
   const PixelBox clip = clipBox_;
@@ -408,7 +407,7 @@ void DLRenderBand<Bits>::FillSpans(const DLMask& mask, const DLMaskSpans& spans,
   } else {
     store(kStretchCut<StretchCut::kToColumns>);
   }
-  pool().work().Charge(cost::PaintedRun(run.length(), Bits) * static_cast<uint64_t>(rows));
+  pool().work().Charge(cost::PaintedRows(rows, run.length(), Bits));
 }
 
 template class DLRenderBand<1>;

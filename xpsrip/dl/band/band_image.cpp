@@ -27,7 +27,7 @@ DLStatus DLRenderBandBase::DLDrawImage(Ref<DLImage> image) {
     return status == DLStatus::kNothingDone ? DLStatus::kOk : status;
   }
 
-  pool().work().Charge(area.height() * cost::PaintedRun(area.width(), format_.bits()));
+  pool().work().Charge(cost::PaintedRows(area.height(), area.width(), format_.bits()));
   bandState_ = DLPlaneState::kMixed;
   const DLImageWindow window{*image, area, RunOf(area.x0, area.x1)};
   DLImageMaskRows masks(window, mask ? &*mask : nullptr, scratch_.maskBits);

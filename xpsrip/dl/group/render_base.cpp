@@ -45,7 +45,7 @@ DLXRenderBase::DLXRenderBase(DLContext& context, DLRendererKind kind, const char
       colors_(context, group_.blendSpace, group_.storage->bytes.data()),
       painter_(group_.knockout || group_.shape.data, PainterRow(group_, 0), PainterRow(group_, 1)),
       bounds_(group_.box) {
-  pool().work().Charge(group_.box.height() * cost::StoredRun(group_.box.width(), 8 * (pixelBytes_ + 1)));
+  pool().work().Charge(cost::StoredRows(group_.box.height(), group_.box.width(), 8 * (pixelBytes_ + 1)));
   if (group_.isolated && group_.clearsLate) return;
   ClearFor(group_.box);
   if (group_.isolated || !group_.color.data) return;

@@ -243,7 +243,7 @@ void DLXRenderBase::FillPlain(const PixelBox& box, bool fresh) {
   const int alike = count <= kNarrow ? RowsPaintedAlike(top, box) : 1;
   FillPlainRun(top, fresh);
   if (alike > 1) {
-    pool().work().Charge(alike * cost::StoredRun(count, 8 * (pixelBytes_ + 1)));
+    pool().work().Charge(cost::StoredRows(alike, count, 8 * (pixelBytes_ + 1)));
     if (alike == box.height() && group_.clearsLate) return RepeatTopRow(box);
     if (top.color) DLCopyDown(top.color, group_.color.rowBytes, count * pixelBytes_, alike);
     DLCopyDown(top.alpha, group_.alpha.rowBytes, count, alike);

@@ -1,4 +1,4 @@
-// Building pixel regions, and meeting them with boxes and rows.
+// Building pixel regions, and meeting them with boxes; rows meet them in the header, inlined with their sink.
 #include "xpsrip/pdi/clip/pixel_region.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ PDIClipRelation PDIPixelRegion::Test(const PixelBox& box) const {
   bool meets = false;
   int32_t firstUncoveredRow = box.y0;
   ForEachBand(box.y0, box.y1, [&](const PDIRows& rows) {
-    spans_.pool().work().Charge(cost::kEdgeInRow);
+    spans_.pool().work().Charge(cost::ClipBand(0));
     const std::span<const PDISpan> spans = PDISpansFrom(rows.spans, box.x0);
     if (!spans.empty() && spans[0].x0 <= box.x1) {
       meets = true;
@@ -40,30 +40,6 @@ PDIClipRelation PDIPixelRegion::Test(const PixelBox& box) const {
   });
   if (!meets) return PDIClipRelation::kOutside;
   return firstUncoveredRow > box.y1 ? PDIClipRelation::kInside : PDIClipRelation::kPartly;
-}
-
-PDIError PDIPixelRegion::Intersect(const PDIRows& rows, size_t& cursor, PoolVector<PDISpan>& scratch,
-                                   PDIRowSink sink) const {
-  Seek(rows.y0, cursor);
-
-  PMWorkMeter& work = scratch.pool().work();
-  for (const Band* band = bands_.begin() + cursor; band != bands_.end() && band->y0 <= rows.y1; ++band) {
-    work.Charge(cost::kEdgeInRow);
-    const PDIRows whole{std::max(band->y0, rows.y0), std::min(band->y1, rows.y1), rows.spans};
-    const std::span<const PDISpan> own = PDISpansFrom(SpansOf(*band), rows.spans.front().x0);
-    if (own.empty()) continue;
-    if (own.front().x0 <= rows.spans.front().x0 && own.front().x1 >= rows.spans.back().x1) {
-      work.Charge(rows.spans.size() * cost::kClipSpan);
-      RETURN_IF_FAILED(sink(whole));
-      continue;
-    }
-
-    scratch.clear();
-    if (!scratch.ReserveMore(rows.spans.size() + own.size())) return PDIError::kOutOfMemory;
-    work.Charge(PDIAddCommonSpans(own, rows.spans, scratch) * cost::kClipSpan);
-    if (!scratch.empty()) RETURN_IF_FAILED(sink({whole.y0, whole.y1, scratch.span()}));
-  }
-  return PDIError::kOk;
 }
 
 size_t PDIAddCommonSpans(std::span<const PDISpan> a, std::span<const PDISpan> b, PoolVector<PDISpan>& out) {

@@ -8,6 +8,7 @@
 #include "xpsrip/pdi/scan/span.h"
 #include "xpsrip/pm/ref.h"
 #include "xpsrip/pm/vector.h"
+#include "xpsrip/pm/work_costs.h"
 
 namespace inkcount {
 
@@ -25,9 +26,10 @@ class PDIPixelRegion final : public RefCounted {
 
   PDIClipRelation Test(const PixelBox& box) const;
 
-  // Hands on what the rows have in common with the region. `scratch` holds the spans meanwhile. `cursor` is
-  // 0 for the first rows of a shape, and spares those below them the search for their place in the region.
-  PDIError Intersect(const PDIRows& rows, size_t& cursor, PoolVector<PDISpan>& scratch, PDIRowSink sink) const;
+  // Hands on what the rows have in common with the region to sink(rows). `scratch` holds the spans meanwhile. `cursor`
+  // is 0 for the first rows of a shape, and spares those below them the search for their place in the region.
+  template <typename Sink>
+  PDIError Intersect(const PDIRows& rows, size_t& cursor, PoolVector<PDISpan>& scratch, Sink&& sink) const;
 
   // The rows from y on that have the same spans as row y, none if it has none, as far as the region reaches. `cursor`
   // is 0 for the first row asked for, and spares the rows below it the search for their place in the region.
@@ -56,6 +58,10 @@ class PDIPixelRegion final : public RefCounted {
   // Moves the cursor to the first band that does not lie above row y.
   void Seek(int32_t y, size_t& cursor) const;
 
+  // Hands on the spans of `rows` from column x on.
+  template <typename Sink>
+  static PDIError PassFrom(const PDIRows& rows, int32_t x, PoolVector<PDISpan>& scratch, Sink& sink);
+
   PoolVector<Band> bands_;
   PoolVector<PDISpan> spans_;
   PixelBox bounds_;
@@ -78,5 +84,49 @@ inline PDIRows PDIPixelRegion::RowsFrom(int32_t y, size_t& cursor) const {
 // Adds the columns that both rows of spans have to `out`, which has room for as many spans as the two rows together.
 // Gives the number of steps taken.
 size_t PDIAddCommonSpans(std::span<const PDISpan> a, std::span<const PDISpan> b, PoolVector<PDISpan>& out);
+
+// Inlined with the sink, since the rows of a box under a clip cost little more than the call for each.
+template <typename Sink>
+PDIError PDIPixelRegion::Intersect(const PDIRows& rows, size_t& cursor, PoolVector<PDISpan>& scratch,
+                                   Sink&& sink) const {
+  Seek(rows.y0, cursor);
+  PMWorkMeter& work = scratch.pool().work();
+  for (const Band* band = bands_.begin() + cursor; band != bands_.end() && band->y0 <= rows.y1; ++band) {
+    const PDIRows whole{std::max(band->y0, rows.y0), std::min(band->y1, rows.y1), rows.spans};
+    const std::span<const PDISpan> own = PDISpansFrom(SpansOf(*band), rows.spans.front().x0);
+    if (own.empty()) {
+      work.Charge(cost::ClipBand(0));
+      continue;
+    }
+    // Mostly the clip's first span reaches past the rows, which it can then cut only at their left, in as many steps as
+    // the merge of the two would take.
+    if (own.front().x1 >= rows.spans.back().x1) {
+      work.Charge(cost::ClipBand(rows.spans.size()));
+      RETURN_IF_FAILED(PassFrom(whole, own.front().x0, scratch, sink));
+      continue;
+    }
+
+    scratch.clear();
+    if (!scratch.ReserveMore(rows.spans.size() + own.size())) return PDIError::kOutOfMemory;
+    work.Charge(cost::ClipBand(PDIAddCommonSpans(own, rows.spans, scratch)));
+    if (!scratch.empty()) RETURN_IF_FAILED(sink(PDIRows{whole.y0, whole.y1, scratch.span()}));
+  }
+  return PDIError::kOk;
+}
+
+template <typename Sink>
+PDIError PDIPixelRegion::PassFrom(const PDIRows& rows, int32_t x, PoolVector<PDISpan>& scratch, Sink& sink) {
+  const std::span<const PDISpan> spans = PDISpansFrom(rows.spans, x);
+  if (spans.empty()) return PDIError::kOk;
+  if (spans.front().x0 >= x) return sink(PDIRows{rows.y0, rows.y1, spans});
+  if (spans.size() == 1) {
+    const PDISpan cut{x, spans.front().x1};
+    return sink(PDIRows{rows.y0, rows.y1, {&cut, 1}});
+  }
+  scratch.clear();
+  if (!scratch.Append(spans)) return PDIError::kOutOfMemory;
+  scratch.front().x0 = x;
+  return sink(PDIRows{rows.y0, rows.y1, scratch.span()});
+}
 
 }  // namespace inkcount

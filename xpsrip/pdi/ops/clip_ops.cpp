@@ -102,7 +102,7 @@ PDIError PDIRclipmask(const PDIContext& context, int32_t left, int32_t right, co
 
   const PixelBox area = maskBox.Intersect({left, maskBox.y0, right, maskBox.y1});
   context.clip.ForEachSpan(area, context.graphics.pixelRule, [&](int32_t y, PDISpan span) {
-    context.pool.work().Charge(cost::kClipSpan);
+    context.pool.work().Charge(cost::ClippedSpans(1));
     MaskRow::Fill(&words[ToSize(y - maskBox.y0) * rowWords], {span.x0 - maskBox.x0, span.x1 - maskBox.x0}, ~0u);
   });
   return PDIError::kOk;

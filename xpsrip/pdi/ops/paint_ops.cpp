@@ -8,6 +8,7 @@
 #include "xpsrip/pdi/ops/matrix_ops.h"
 #include "xpsrip/pdi/ops/path_ops.h"
 #include "xpsrip/pdi/path/fixed.h"
+#include "xpsrip/pdi/scan/edge.h"
 #include "xpsrip/pdi/state/device.h"
 #include "xpsrip/pdi/state/workspace.h"
 #include "xpsrip/pm/work_costs.h"
@@ -32,11 +33,9 @@ bool ScansAsUprightBox(const PDIVertexList& polygon, PDIFillRule fillRule, PDIPi
          box.x1 < kReach && box.y1 < kReach && polygon.IsExactRect();
 }
 
-// An upright rectangle under a clip of pixels, handed to the merger as the scan converter and the clip would hand it,
-// without either. The converter finds the window of its scan as one stretch of rows, charging once for its upright
-// edges, of which the right one is dropped when it lies beyond the window's last column. The clip then cuts its own
-// spans of each band of rows to the window's columns, charging for the band and a step for each span it passes: those
-// that end within the window, and the first that ends beyond it.
+// An upright rectangle under a clip of pixels, cut by the clip as the scan converter's rows would be, without the
+// converter: it would find the window of its scan as one stretch of rows that span the window's columns, crossed by the
+// box's left edge, and by its right one unless that lies right of the window.
 PDIError FillBoxUnderPixels(PDIContext& context, PDIWorkspace& work, const PDIPixelRegion& pixels) {
   const PDIBox& box = work.polygon.box();
   const PixelBox window =
@@ -46,46 +45,12 @@ PDIError FillBoxUnderPixels(PDIContext& context, PDIWorkspace& work, const PDIPi
   merger.Begin(*context.device.target, context.device.origin);
   if (window.empty()) return merger.Flush();
 
-  PoolVector<PDISpan>& cut = work.scan.clippedSpans;
-  PMWorkMeter& meter = cut.pool().work();
-  const uint64_t edges = PDIFixFloor(PDIFloatToFix(box.x1)) > window.x1 ? 1 : 2;
-  if (!meter.Spend((edges + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
-
-  PDIError status = PDIError::kOk;
-  pixels.ForEachBand(window.y0, window.y1, [&](const PDIRows& band) {
-    const std::span<const PDISpan> own = PDISpansFrom(band.spans, window.x0);
-    if (own.empty()) {
-      meter.Charge(cost::kEdgeInRow);
-      return true;
-    }
-    // Mostly the first span that reaches the window reaches past it too, and is the only one passed.
-    std::span<const PDISpan> spans = own.first(1);
-    PDISpan only{std::max(own[0].x0, window.x0), std::min(own[0].x1, window.x1)};
-    if (own[0].x1 >= window.x1) {
-      meter.Charge(cost::kEdgeInRow + cost::kClipSpan);
-      if (only.x0 > only.x1) return true;
-    } else {
-      const auto within = static_cast<size_t>(PDISpansFrom(own, window.x1).data() - own.data());
-      meter.Charge(cost::kEdgeInRow + std::min(within + 1, own.size()) * cost::kClipSpan);
-      spans = own.first(within + (within < own.size() && own[within].x0 <= window.x1));
-    }
-    if (spans.size() == 1) {
-      spans = {&only, 1};
-    } else {
-      cut.clear();
-      if (!cut.ReserveMore(spans.size())) {
-        status = PDIError::kOutOfMemory;
-        return false;
-      }
-      for (const PDISpan span : spans) cut.pushReserved(span);
-      cut.front().x0 = only.x0;
-      cut.back().x1 = std::min(cut.back().x1, window.x1);
-      spans = cut.span();
-    }
-    status = merger.Add({band.y0, band.y1, spans});
-    return !Failed(status);
-  });
-  RETURN_IF_FAILED(status);
+  const uint64_t edges = PDILiesRightOfWindow(PDIFloatToFix(box.x1), window) ? 1 : 2;
+  if (!context.pool.work().Spend(cost::ScannedRows(edges))) return PDIError::kOutOfMemory;
+  const PDISpan columns{window.x0, window.x1};
+  size_t cursor = 0;
+  RETURN_IF_FAILED(pixels.Intersect({window.y0, window.y1, {&columns, 1}}, cursor, work.scan.clippedSpans,
+                                    [&](const PDIRows& rows) { return merger.Add(rows); }));
   return merger.Flush();
 }
 

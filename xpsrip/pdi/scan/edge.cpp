@@ -92,8 +92,8 @@ class EdgeBuilder {
     // Most sides of a curve's flattening cross no row's sampling line.
     if (firstRow > std::min(lastRow, window_.y1)) return;
 
-    // To the right of the window an edge changes nothing; to the left only its winding counts.
-    if (PDIFixFloor(std::min(top.x, bottom.x)) > window_.x1) return;
+    if (PDILiesRightOfWindow(std::min(top.x, bottom.x), window_)) return;
+    // To the left of the window only an edge's winding counts.
     if (PDIFixFloor(std::max(top.x, bottom.x)) < window_.x0) top.x = bottom.x = window_.x0 * kFixOne - 1;
 
     PDIFillEdge edge;

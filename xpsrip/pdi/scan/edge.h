@@ -7,6 +7,7 @@
 
 #include "xpsrip/base/box.h"
 #include "xpsrip/base/matrix.h"
+#include "xpsrip/pdi/path/fixed.h"
 #include "xpsrip/pdi/path/path.h"
 #include "xpsrip/pdi/path/vertex_list.h"
 #include "xpsrip/pm/vector.h"
@@ -58,6 +59,10 @@ struct PDIFillEdge {
     }
   }
 };
+
+// Whether a side whose leftmost point lies at x lies right of the window's last column, where it changes nothing and
+// makes no edge.
+constexpr bool PDILiesRightOfWindow(PDIFix x, const PixelBox& window) { return PDIFixFloor(x) > window.x1; }
 
 // Replaces `edges` by those that matter to the pixels of `window`, each standing at its first row within it.
 PDIError PDIBuildEdges(const PDIVertexList& polygon, PDIPixelRule rule, const PixelBox& window,

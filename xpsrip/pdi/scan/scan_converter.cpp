@@ -156,7 +156,7 @@ PDIError PDIScanConverter::ActivateEdges(int32_t row) {
 // edges on to the row after.
 template <PDIPixelRule kRule>
 PDIError PDIScanConverter::FindSpans(int32_t lastRow) {
-  if (!spans_.pool().work().Spend((active_.size() + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
+  if (!spans_.pool().work().Spend(cost::ScannedRows(active_.size()))) return PDIError::kOutOfMemory;
   spans_.clear();
   if (!IsCrowded()) {
     WalkAndStepEdges<kRule>(lastRow + 1);

@@ -121,7 +121,7 @@ class XPSZipPart::DeflatedStream final : public Stream {
     blocks_.clear();
     const MutableBytes output = rest.first(std::min<size_t>(rest.size(), part_->size_ - produced_));
     size_t inflated = 0;
-    if (!blocks_.pool().work().Spend(output.size() * cost::kInflatedByte)) {
+    if (!blocks_.pool().work().Spend(cost::InflatedBytes(output.size()))) {
       error_ = kLimitExceeded;
     } else {
       error_ = InflateInto(output, inflated);
@@ -138,7 +138,7 @@ class XPSZipPart::DeflatedStream final : public Stream {
     if (!block.ResizeUninitialized(std::min<size_t>(step_, part_->size_ - produced_)) || !blocks_.ReserveMore(1)) {
       return XPSReportError(part_->log_, kOutOfMemory, "Error allocating deflated input stream data buffer");
     }
-    if (!blocks_.pool().work().Spend(block.size() * cost::kInflatedByte)) return kLimitExceeded;
+    if (!blocks_.pool().work().Spend(cost::InflatedBytes(block.size()))) return kLimitExceeded;
     size_t count = 0;
     const XPSErrorCode status = InflateInto(block.span(), count);
     block.truncate(count);
@@ -178,7 +178,7 @@ class XPSZipPart::DeflatedStream final : public Stream {
     inflater_.avail_out = static_cast<uInt>(output.size());
     const uInt available = inflater_.avail_in;
     const int result = inflate(&inflater_, Z_PARTIAL_FLUSH);
-    blocks_.pool().work().Charge((available - inflater_.avail_in) * cost::kDeflatedByte);
+    blocks_.pool().work().Charge(cost::DeflatedBytes(available - inflater_.avail_in));
     inflater_.next_out = nullptr;
     return result;
   }
@@ -258,8 +258,7 @@ XPSErrorCode XPSZipPart::TryInflateAtOnce(PoolVector<uint8_t>& bytes) {
   if (!bytes.Reserve(size_) || !bytes.ResizeUninitialized(size_)) {
     return XPSReportError(log_, kOutOfMemory, "Error allocating deflated input stream data buffer");
   }
-  if (!data_.pool().work().Spend(data_.size() * cost::kDeflatedByte + size_ * cost::kInflatedByte))
-    return kLimitExceeded;
+  if (!data_.pool().work().Spend(cost::Inflation(data_.size(), size_))) return kLimitExceeded;
   if (!inflater_->InflateExactly(data_.span(), bytes.span())) bytes.clear();
   return kOk;
 }
@@ -270,7 +269,7 @@ XPSErrorCode XPSZipPart::TryInflateAtOnce(PoolVector<uint8_t>& bytes) {
 void XPSZipPart::TryInflateIfAffordable(PoolVector<uint8_t>& bytes) {
   PMPool& pool = data_.pool();
   PMWorkMeter& meter = pool.work();
-  const uint64_t mostWork = data_.size() * cost::kDeflatedByte + size_ * cost::kInflatedByte;
+  const uint64_t mostWork = cost::Inflation(data_.size(), size_);
   const bool roomy = pool.limit() == PMPool::kNoLimit || size_ < pool.limit() - pool.inUse();
   if (size_ == 0 || size_ > kPlausibleRatio * data_.size() || irregular_ || !roomy || meter.exhausted() ||
       mostWork > meter.limit() - meter.spent()) {
@@ -282,7 +281,7 @@ void XPSZipPart::TryInflateIfAffordable(PoolVector<uint8_t>& bytes) {
   irregular_ = !inflater_->InflateExactly(data_.span(), inflated.span(), &used);
   if (irregular_) return;
   // As the stream would charge for reading it all.
-  meter.Charge(used * cost::kDeflatedByte + size_ * cost::kInflatedByte);
+  meter.Charge(cost::Inflation(used, size_));
   bytes.swap(inflated);
 }
 

@@ -117,20 +117,22 @@ XPSErrorCode XPSImageTile::AllocateRows(IMGRowRing& ring, size_t rowBytes, const
 XPSErrorCode XPSImageTile::Draw(XPSImageDecoder& rows) {
   const bool lends = LendsRows(rows);
   for (int32_t y = 0; image_.pendingCell(); ++y) {
-    // A row that no cell samples is only passed over. Decoders and colour conversions charge for their own work.
-    const bool needed = image_.NeedsRow(y);
-    if (!job_.pool.work().Spend(cost::kImageRow + (needed ? cost::CopiedBytes(info_.rowBytes()) : 0)))
-      return XPSErrorCode::kLimitExceeded;
-    if (!needed) {
-      RETURN_IF_FAILED(rows.SkipRow());
-    } else {
-      XPSImageRow row;
-      RETURN_IF_FAILED(rows.ReadRow(row));
-      RETURN_IF_FAILED(KeepRow(row, y, lends));
-    }
+    RETURN_IF_FAILED(TakeRow(rows, y, lends));
     if (image_.pendingCell()->source.y1 <= y) RETURN_IF_FAILED(ConvertCells(y));
   }
   return XPSErrorCode::kOk;
+}
+
+// Decoders and colour conversions charge for their own work.
+XPSErrorCode XPSImageTile::TakeRow(XPSImageDecoder& rows, int32_t y, bool lends) {
+  const bool needed = image_.NeedsRow(y);
+  if (!job_.pool.work().Spend(cost::ImageRows(1, needed ? 1 : 0, info_.rowBytes()))) {
+    return XPSErrorCode::kLimitExceeded;
+  }
+  if (!needed) return rows.SkipRow();
+  XPSImageRow row;
+  RETURN_IF_FAILED(rows.ReadRow(row));
+  return KeepRow(row, y, lends);
 }
 
 XPSErrorCode XPSImageTile::DrawKept(XPSImageCache& kept) {
@@ -139,13 +141,14 @@ XPSErrorCode XPSImageTile::DrawKept(XPSImageCache& kept) {
   int32_t charged = 0;
   for (const IMGCell* cell; (cell = image_.pendingCell());) {
     const int32_t end = cell->source.y1 + 1;
-    uint64_t work = (end - charged) * cost::kImageRow;
+    uint64_t read = 0;
     for (IMGSampledRows needed = image_.NeededRowsFrom(std::max(charged, cell->source.y0)); needed.row() < end;
-         needed.Next()) {
+         needed.Next(), ++read) {
       RETURN_IF_FAILED(KeepRow(kept.RowAt(needed.row()), needed.row(), true));
-      work += cost::CopiedBytes(info_.rowBytes());
     }
-    if (!job_.pool.work().Spend(work)) return XPSErrorCode::kLimitExceeded;
+    if (!job_.pool.work().Spend(cost::ImageRows(end - charged, read, info_.rowBytes()))) {
+      return XPSErrorCode::kLimitExceeded;
+    }
     charged = end;
     RETURN_IF_FAILED(ConvertCells(end - 1));
   }

@@ -34,6 +34,8 @@ class XPSImageTile final : private IMGClient {
   XPSErrorCode ConvertCells(int32_t lastRow);
   XPSErrorCode Place(const XPSImageView& view);
   XPSErrorCode AllocateRows(IMGRowRing& ring, size_t rowBytes, const char* tableName, const char* rowsName);
+  // Reads source row `y` into the rings where a cell samples it, and else only passes over it.
+  XPSErrorCode TakeRow(XPSImageDecoder& rows, int32_t y, bool lends);
   // Puts source row `y` in the rings, where the converters find it.
   XPSErrorCode KeepRow(const XPSImageRow& row, int32_t y, bool lends);
 
