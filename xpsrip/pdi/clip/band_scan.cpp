@@ -175,7 +175,7 @@ class RowWalk {
   PDIError PaintRow(int32_t row, PMWorkMeter& work, AddRowFn& addRow) {
     size_t crossings = 0;
     const std::span<const PDISpan> spans = Spans(crossings);
-    if (!work.Spend((crossings + 2) * cost::kEdgeInRow)) return PDIError::kOutOfMemory;
+    if (!work.Spend(cost::ScannedRows(crossings))) return PDIError::kOutOfMemory;
     return spans.empty() ? PDIError::kOk : addRow(row, spans);
   }
 
@@ -184,7 +184,7 @@ class RowWalk {
   template <size_t N, typename AddRowFn, typename AlongSidesFn>
   PDIError PaintStretch(PMWorkMeter& work, AddRowFn& addRow, AlongSidesFn& alongSides) {
     const int32_t last = StretchEnd<N>();
-    if (!work.Spend((N + 2) * cost::kEdgeInRow * static_cast<uint64_t>(last - row_ + 1))) {
+    if (!work.Spend(cost::ScannedRows(N) * static_cast<uint64_t>(last - row_ + 1))) {
       return PDIError::kOutOfMemory;
     }
     std::array<PDIBandSide*, N> sides;

@@ -95,7 +95,7 @@ class PDIPixelClip {
 
   bool Holds(int32_t row, PDISpan span, size_t spans) {
     if (!rows_.HoldsWhole(row, span)) return false;
-    work_.Charge(spans * cost::kClipSpan);
+    work_.Charge(cost::ClippedSpans(spans));
     return true;
   }
 
@@ -104,14 +104,14 @@ class PDIPixelClip {
     const std::span<const PDISpan> own = rows_.SpansFrom(row, spans.front().x0);
     if (own.empty()) return PDIError::kOk;
     if (own.size() == 1 && spans.size() == 1) {
-      work_.Charge(cost::kClipSpan);
+      work_.Charge(cost::ClippedSpans(1));
       common_ = {std::max(own[0].x0, spans[0].x0), std::min(own[0].x1, spans[0].x1)};
       if (common_.x0 <= common_.x1) cut = {&common_, 1};
       return PDIError::kOk;
     }
     buffer_.clear();
     if (!buffer_.ReserveMore(spans.size() + own.size())) return PDIError::kOutOfMemory;
-    work_.Charge(PDIAddCommonSpans(own, spans, buffer_) * cost::kClipSpan);
+    work_.Charge(cost::ClippedSpans(PDIAddCommonSpans(own, spans, buffer_)));
     cut = buffer_.span();
     return PDIError::kOk;
   }
@@ -134,7 +134,7 @@ class PDIPixelClip {
     left = stepLeft;
     right = stepRight;
     rows_ = clip;
-    work_.Charge(static_cast<uint64_t>(held) * cost::kClipSpan);
+    work_.Charge(cost::ClippedSpans(static_cast<uint64_t>(held)));
     if (held == rows) return {rows, leftOverflows, rightOverflows, {left.column(), right.column() - 1}};
     // The sides lie at the row that the clip refused, a step below the last row held, which bit `held` is of.
     const uint64_t refused = uint64_t{1} << held;
