@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "tests/fuzz/harness.h"
 #include "tests/support/emf_builder.h"
@@ -31,7 +32,8 @@ std::string BigEndian(uint32_t value, int bytes) {
 }
 
 // A TrueType font with a table at its end that the font engine never reads, and so long that the font is inflated in
-// steps, up to the end of the tables that it does read.
+// steps, up to the end of the tables that it does read. The table is noise, since a part that deflates to much less
+// than its size is never read in steps.
 std::string FontReadInSteps() {
   constexpr size_t kHeaderBytes = 12, kTableCountAt = 4, kRecordBytes = 16, kOffsetAt = 8;
   constexpr uint32_t kUnreadBytes = 64 * 1024;
@@ -45,7 +47,10 @@ std::string FontReadInSteps() {
   font.replace(kTableCountAt, 2, BigEndian(tables + 1, 2));
   const std::string record =
       "DSIG" + BigEndian(0, 4) + BigEndian(font.size() + kRecordBytes, 4) + BigEndian(kUnreadBytes, 4);
-  return font.insert(directoryEnd, record) + std::string(kUnreadBytes, '\0');
+  std::string unread(kUnreadBytes, '\0');
+  std::mt19937 noise(kUnreadBytes);
+  for (char& byte : unread) byte = static_cast<char>(noise());
+  return font.insert(directoryEnd, record) + unread;
 }
 
 Seeds PackageSeeds() {
