@@ -1,4 +1,5 @@
-// The input is a font, which is drawn as hinted bitmaps, emboldened, turned, and so large that it goes as outlines.
+// The input is a font, deflated as packages hold them, which is drawn as hinted bitmaps, emboldened, turned, and so
+// large that it goes as outlines.
 #include "tests/fuzz/harness.h"
 #include "tests/support/test_fonts.h"
 
@@ -17,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string font = InputText(data, size);
   XpsBuilder xps;
   xps.AddResource("/font", kFontContentType, font).AddPage(body, kSamplePageSide, kSamplePageSide);
-  Exercise(xps.Build({.deflate = false}), font, 1);
+  Exercise(xps.Build(), font, 1);
   return 0;
 }

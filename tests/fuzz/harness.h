@@ -17,8 +17,10 @@ inline constexpr char kTicketSeparator = '|';
 
 inline std::string InputText(const uint8_t* data, size_t size) { return {data, data + size}; }
 
-// Counts the first pages. Ends the program when the job leaks; and, for a share of the inputs, when a second job that
-// goes through the pages backwards and is refused one allocation gives a page other counts.
+// Counts the first pages in every count mode, by their cells as hosts count them and again from whole rectangles, with
+// the wide way of weighing colours on one route and the plain way on the other; then through a handle, as a host does,
+// in one mode. Ends the program when any two differ, when the job leaks; and, for a share of the inputs, when a second
+// job that goes through the pages backwards and is refused one allocation gives a page other counts.
 void Exercise(const std::string& package, const std::string& input, int pageCount, int reduceShift = 2);
 
 // Byte mutations of markup nearly always end at the XML parser. These mostly keep it well formed: they change numbers,

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "tests/fuzz/harness.h"
 #include "tests/support/emf_builder.h"
 #include "tests/support/test_fonts.h"
 #include "tests/support/test_images.h"
 #include "tests/support/test_profiles.h"
+#include "xpsrip/base/bytes.h"
 
 namespace inkcount {
 namespace {
@@ -21,6 +23,34 @@ std::string Listing(const std::vector<ZipEntry>& entries) {
   std::string listing;
   for (const auto& [name, data] : entries) listing += std::string(kListingSeparator) + name + '\n' + data;
   return listing;
+}
+
+std::string BigEndian(uint32_t value, int bytes) {
+  std::string text;
+  for (int i = bytes - 1; i >= 0; --i) text += static_cast<char>(value >> 8 * i);
+  return text;
+}
+
+// A TrueType font with a table at its end that the font engine never reads, and so long that the font is inflated in
+// steps, up to the end of the tables that it does read. The table is noise, since a part that deflates to much less
+// than its size is never read in steps.
+std::string FontReadInSteps() {
+  constexpr size_t kHeaderBytes = 12, kTableCountAt = 4, kRecordBytes = 16, kOffsetAt = 8;
+  constexpr uint32_t kUnreadBytes = 64 * 1024;
+  std::string font = TestFont().Build();
+  const auto tables = LoadBigEndian<uint16_t>(reinterpret_cast<const uint8_t*>(&font[kTableCountAt]));
+  const size_t directoryEnd = kHeaderBytes + tables * kRecordBytes;
+  for (size_t offset = kHeaderBytes + kOffsetAt; offset < directoryEnd; offset += kRecordBytes) {
+    const auto old = LoadBigEndian<uint32_t>(reinterpret_cast<const uint8_t*>(&font[offset]));
+    font.replace(offset, 4, BigEndian(old + kRecordBytes, 4));
+  }
+  font.replace(kTableCountAt, 2, BigEndian(tables + 1, 2));
+  const std::string record =
+      "DSIG" + BigEndian(0, 4) + BigEndian(font.size() + kRecordBytes, 4) + BigEndian(kUnreadBytes, 4);
+  std::string unread(kUnreadBytes, '\0');
+  std::mt19937 noise(kUnreadBytes);
+  for (char& byte : unread) byte = static_cast<char>(noise());
+  return font.insert(directoryEnd, record) + unread;
 }
 
 Seeds PackageSeeds() {
@@ -45,6 +75,12 @@ Seeds PackageSeeds() {
   }
   seeds.insert(seeds.end(), {Listing(entries), Listing({entries.rbegin(), entries.rend()}), Listing(interleaved),
                              MakeZip(interleaved, {.sizes = ZipSizes::kDescriptor})});
+
+  XpsBuilder text;
+  text.AddResource("/f.ttf", kFontContentType, FontReadInSteps())
+      .AddPage(R"(<Glyphs FontUri="/f.ttf" FontRenderingEmSize="9" OriginY="9" UnicodeString="AB" Fill="#000"/>)", 20,
+               20);
+  seeds.push_back(text.Build());
   return seeds;
 }
 
@@ -92,7 +128,8 @@ std::string CompactFont() {
 Seeds FontSeeds() {
   TestFont holes{.platform = 3, .encoding = 5};
   holes.glyphs[2].contours = {{0, 0, 600, 700}, {500, 100, 100, 600}, {200, 200, 400, 900}};
-  return {TestFont().Build(), MakeFontCollection({holes, TestFont()}), TestFont{.encoding = 0}.Build(), CompactFont()};
+  return {TestFont().Build(), MakeFontCollection({holes, TestFont()}), TestFont{.encoding = 0}.Build(), CompactFont(),
+          FontReadInSteps()};
 }
 
 Seeds ImageSeeds() {

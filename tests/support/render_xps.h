@@ -34,6 +34,10 @@ class TestXpsJob {
  public:
   TestXpsJob(PMPool& pool, std::string package);
 
+  // Into any sink, as a host would have it.
+  XPSErrorCode Process(const XPSPageRequest& request, RasterSink& sink) {
+    return filter_.ProcessXpsPage(request, sink);
+  }
   RenderedPage Render(const XPSPageRequest& request = {});
   // Nothing for a page that is refused.
   std::optional<PageCounts> Count(const XPSPageRequest& request = {});

@@ -208,8 +208,7 @@ PDIError PDISpanMerger::Regroup(int32_t y, const Slot* above, std::span<const PD
   for (const Slot* slot = open_.begin(); slot != above; ++slot) stillOpen_.pushReserved(*slot);
   for (const PDISpan deviceSpan : spans) {
     const PDISpan span = OnTarget(deviceSpan);
-    while (above != open_.end() && candidates_[*above].lastSpan().x1 + 1 < span.x0) RETURN_IF_FAILED(Close(*above++));
-
+    RETURN_IF_FAILED(CloseEndingBefore(above, span.x0));
     if (above != open_.end() && candidates_[*above].lastSpan().x0 <= span.x1 + 1) {
       RETURN_IF_FAILED(Continue(candidates_[*above], y, span));
       stillOpen_.pushReserved(*above++);
@@ -221,6 +220,12 @@ PDIError PDISpanMerger::Regroup(int32_t y, const Slot* above, std::span<const PD
   }
   while (above != open_.end()) RETURN_IF_FAILED(Close(*above++));
   open_.swap(stillOpen_);
+  return PDIError::kOk;
+}
+
+// Those that end more than a pixel short of the column touch no span from it on.
+PDIError PDISpanMerger::CloseEndingBefore(const Slot*& above, int32_t x) {
+  for (; above != open_.end() && candidates_[*above].lastSpan().x1 + 1 < x; ++above) RETURN_IF_FAILED(Close(*above));
   return PDIError::kOk;
 }
 

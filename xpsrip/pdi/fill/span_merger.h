@@ -116,6 +116,8 @@ class PDISpanMerger {
   // The rest of the row from `above` and `spans` on, where a span does not continue the one above it. Out of line, so
   // that the common path of a row stays small.
   [[gnu::noinline]] PDIError Regroup(int32_t y, const Slot* above, std::span<const PDISpan> spans);
+  // Closes the open candidates from `above` on whose last spans end before column x - 1, and moves `above` past them.
+  PDIError CloseEndingBefore(const Slot*& above, int32_t x);
   PDIError Continue(PDITrapCandidate& candidate, int32_t y, PDISpan span);
   PDIError Lengthen(PDITrapCandidate& candidate, int32_t y0, int32_t y1);
   PDIError Close(Slot slot);

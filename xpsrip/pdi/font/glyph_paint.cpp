@@ -116,19 +116,22 @@ class PlacedBitmap {
   BasicPoint<int32_t> step_;
 };
 
-PDIError FontReplayGlyphPath(PDIContext& context, const FRSGlyph& glyph, PDIPoint corner) {
-  for (const auto& [verb, points] : glyph.outline) {
-    switch (verb) {
-      case PDIPathVerb::kMove:
-        RETURN_IF_FAILED(PDIRclosepath(context));
-        RETURN_IF_FAILED(PDIRmovetods(context, corner + points[0]));
-        break;
-      case PDIPathVerb::kLine: RETURN_IF_FAILED(PDIRlinetods(context, corner + points[0])); break;
-      case PDIPathVerb::kCurve:
-        RETURN_IF_FAILED(PDIRcurvetods(context, corner + points[0], corner + points[1], corner + points[2]));
-        break;
+// Adds a segment of an outline, moved by `corner`, to the current path. A move closes the contour before it.
+PDIError AppendSegment(PDIContext& context, const FRSOutlineSegment& segment, PDIPoint corner) {
+  const auto& points = segment.points;
+  switch (segment.verb) {
+    case PDIPathVerb::kMove: {
+      RETURN_IF_FAILED(PDIRclosepath(context));
+      return PDIRmovetods(context, corner + points[0]);
     }
+    case PDIPathVerb::kLine: return PDIRlinetods(context, corner + points[0]);
+    case PDIPathVerb::kCurve: return PDIRcurvetods(context, corner + points[0], corner + points[1], corner + points[2]);
   }
+  return PDIError::kOk;
+}
+
+PDIError FontReplayGlyphPath(PDIContext& context, const FRSGlyph& glyph, PDIPoint corner) {
+  for (const FRSOutlineSegment& segment : glyph.outline) RETURN_IF_FAILED(AppendSegment(context, segment, corner));
   return PDIRclosepath(context);
 }
 

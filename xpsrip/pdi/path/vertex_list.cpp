@@ -12,6 +12,13 @@ namespace {
 
 bool IsMonotone(float a, float b, float c) { return (a < b && b < c) || (a > b && b > c); }
 
+// How many ops from `first` on are lines, one after another.
+size_t LinesFrom(std::span<const PDIPathOp> ops, size_t first) {
+  const auto end =
+      std::find_if(ops.begin() + first, ops.end(), [](PDIPathOp op) { return op.verb != PDIPathVerb::kLine; });
+  return static_cast<size_t>(end - ops.begin()) - first;
+}
+
 }  // namespace
 
 void PDIVertexList::Clear() {
@@ -71,8 +78,7 @@ PDIError PDIVertexList::PDIGluePath(const PDIPath& path, PDIFlatness flatness, c
   // Lines take one point each, so the ends of a run of them lie side by side.
   for (size_t op = 0, point = 0; op < ops.size();) {
     if (ops[op].verb == PDIPathVerb::kLine) {
-      size_t run = 1;
-      while (op + run < ops.size() && ops[op + run].verb == PDIPathVerb::kLine) ++run;
+      const size_t run = LinesFrom(ops, op);
       RETURN_IF_FAILED(AddLines(points.subspan(point, run)));
       op += run;
       point += run;
