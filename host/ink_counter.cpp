@@ -621,17 +621,20 @@ class RunScale {
 // Counts the blocks of panels one after another, and single pixels that stand for others. Pixels may lie at any
 // alignment.
 class BlockCounter {
+  // Whether a block's pixels are weighed with their own tags, or all with the one that the caller gives.
+  enum class Tags { kOwn, kGiven };
+
  public:
   BlockCounter(CountMode mode, DotSums& sums, InkWeightMemo& memo) : scale_(mode, sums, memo) {}
 
   void Add(const uint8_t* block, uint32_t times) {
-    if (!TallyIfPlain<false>(block, 0, times)) AddRuns<false>(block, 0, times);
+    if (!TallyIfPlain<Tags::kOwn>(block, 0, times)) AddRuns<Tags::kOwn>(block, 0, times);
   }
 
   // Takes a whole block whose every pixel has this tag, shifted into place, whatever its fourth bytes hold. It is read
   // where it lies, and its pixels get their tag only as they go on the scale.
   void AddRetagged(const uint8_t* block, Pixel tag, uint32_t times) {
-    if (!TallyIfPlain<true>(block, tag, times)) AddRuns<true>(block, tag, times);
+    if (!TallyIfPlain<Tags::kGiven>(block, tag, times)) AddRuns<Tags::kGiven>(block, tag, times);
   }
 
   // A pixel with its tag, which stands for at most kMostAtOnce.
@@ -659,9 +662,11 @@ class BlockCounter {
  private:
   // Photographs, gradients and most blocks of an image end in a colour that is not the one seen last; that is seen
   // before any pass over the block.
-  template <bool kRetagged>
+  template <Tags kTags>
   bool TallyIfPlain(const uint8_t* block, Pixel tag, uint32_t times) {
-    const auto at = [&](int x) { return kRetagged ? (PixelAt(block, x) & kColorBits) | tag : PixelAt(block, x); };
+    const auto at = [&](int x) {
+      return kTags == Tags::kGiven ? (PixelAt(block, x) & kColorBits) | tag : PixelAt(block, x);
+    };
     const auto strange = [this](Pixel pixel) { return pixel != color_ && IsCounted(pixel); };
     if (strange(at(kBlockPixels - 1)) || strange(at(0))) return false;
     // One sum for both counts halves the work of adding up the vector's lanes.
@@ -687,7 +692,7 @@ class BlockCounter {
   // Photographs have runs of a pixel or two, and there weighing each pixel costs less than taking the runs apart. A
   // retagged block is not copied with its tag first: read back at an offset of one pixel, a copy that was just stored
   // would stall every load.
-  template <bool kRetagged>
+  template <Tags kTags>
   void AddRuns(const uint8_t* block, Pixel tag, uint32_t times) {
     // Runs of a block's 64 pixels, at which two ways of weighing it cost about the same. Above this, weighing
     // each pixel costs less than taking the runs one at a time.
@@ -697,7 +702,7 @@ class BlockCounter {
     constexpr int kMostRunsPacked = 56;
     // Below this, runs taken one at a time cost less than the block's eight steps of taking them apart.
     constexpr int kFewestPacked = 12;
-    constexpr Pixel kKept = kRetagged ? kColorBits : ~Pixel{0};
+    constexpr Pixel kKept = kTags == Tags::kGiven ? kColorBits : ~Pixel{0};
     scale_.Reserve(kBlockPixels + 1);
     scale_.AddReserved(color_, std::exchange(colorCount_, 0));
     uint64_t ends = RunEnds(block, kKept);

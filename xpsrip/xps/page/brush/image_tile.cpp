@@ -115,16 +115,16 @@ XPSErrorCode XPSImageTile::AllocateRows(IMGRowRing& ring, size_t rowBytes, const
 }
 
 XPSErrorCode XPSImageTile::Draw(XPSImageDecoder& rows) {
-  const bool lends = LendsRows(rows);
+  const RowUse use = UseOfRows(rows);
   for (int32_t y = 0; image_.pendingCell(); ++y) {
-    RETURN_IF_FAILED(TakeRow(rows, y, lends));
+    RETURN_IF_FAILED(TakeRow(rows, y, use));
     if (image_.pendingCell()->source.y1 <= y) RETURN_IF_FAILED(ConvertCells(y));
   }
   return XPSErrorCode::kOk;
 }
 
 // Decoders and colour conversions charge for their own work.
-XPSErrorCode XPSImageTile::TakeRow(XPSImageDecoder& rows, int32_t y, bool lends) {
+XPSErrorCode XPSImageTile::TakeRow(XPSImageDecoder& rows, int32_t y, RowUse use) {
   const bool needed = image_.NeedsRow(y);
   if (!job_.pool.work().Spend(cost::ImageRows(1, needed ? 1 : 0, info_.rowBytes()))) {
     return XPSErrorCode::kLimitExceeded;
@@ -132,11 +132,11 @@ XPSErrorCode XPSImageTile::TakeRow(XPSImageDecoder& rows, int32_t y, bool lends)
   if (!needed) return rows.SkipRow();
   XPSImageRow row;
   RETURN_IF_FAILED(rows.ReadRow(row));
-  return KeepRow(row, y, lends);
+  return KeepRow(row, y, use);
 }
 
 XPSErrorCode XPSImageTile::DrawKept(XPSImageCache& kept) {
-  if (!LendsRows(kept)) return Draw(kept);
+  if (UseOfRows(kept) == RowUse::kConverted) return Draw(kept);
   // As Draw would, without a call for each row: each cell is shown the rows that it samples, and charged for all.
   int32_t charged = 0;
   for (const IMGCell* cell; (cell = image_.pendingCell());) {
@@ -144,7 +144,7 @@ XPSErrorCode XPSImageTile::DrawKept(XPSImageCache& kept) {
     uint64_t read = 0;
     for (IMGSampledRows needed = image_.NeededRowsFrom(std::max(charged, cell->source.y0)); needed.row() < end;
          needed.Next(), ++read) {
-      RETURN_IF_FAILED(KeepRow(kept.RowAt(needed.row()), needed.row(), true));
+      RETURN_IF_FAILED(KeepRow(kept.RowAt(needed.row()), needed.row(), RowUse::kLent));
     }
     if (!job_.pool.work().Spend(cost::ImageRows(end - charged, read, info_.rowBytes()))) {
       return XPSErrorCode::kLimitExceeded;
@@ -156,8 +156,10 @@ XPSErrorCode XPSImageTile::DrawKept(XPSImageCache& kept) {
 }
 
 // Rows that the decoder keeps, and that need no conversion, are read where they are.
-bool XPSImageTile::LendsRows(const XPSImageDecoder& rows) const {
-  return rows.keepsRows() && color_.copiesRows() && info_.rowBytes() == SizeProduct(image_.width, image_.components);
+XPSImageTile::RowUse XPSImageTile::UseOfRows(const XPSImageDecoder& rows) const {
+  const bool lent =
+      rows.keepsRows() && color_.copiesRows() && info_.rowBytes() == SizeProduct(image_.width, image_.components);
+  return lent ? RowUse::kLent : RowUse::kConverted;
 }
 
 XPSErrorCode XPSImageTile::ConvertCells(int32_t lastRow) {
@@ -165,8 +167,8 @@ XPSErrorCode XPSImageTile::ConvertCells(int32_t lastRow) {
   return XPSReportError(job_, XPSErrorCode::kImgError, "IMGConvertBand returned error");
 }
 
-XPSErrorCode XPSImageTile::KeepRow(const XPSImageRow& row, int32_t y, bool lends) {
-  if (lends) {
+XPSErrorCode XPSImageTile::KeepRow(const XPSImageRow& row, int32_t y, RowUse use) {
+  if (use == RowUse::kLent) {
     image_.pixarray.Lend(y, row.colors);
     if (image_.hasAlpha) image_.SMpixarray.Lend(y, row.alphas);
     return XPSErrorCode::kOk;

@@ -30,14 +30,17 @@ class XPSImageTile final : private IMGClient {
   XPSErrorCode DrawKept(XPSImageCache& kept);
 
  private:
-  bool LendsRows(const XPSImageDecoder& rows) const;
+  // Whether source rows are lent to the rings where the decoder keeps them, or converted into rows of their own.
+  enum class RowUse { kConverted, kLent };
+
+  RowUse UseOfRows(const XPSImageDecoder& rows) const;
   XPSErrorCode ConvertCells(int32_t lastRow);
   XPSErrorCode Place(const XPSImageView& view);
   XPSErrorCode AllocateRows(IMGRowRing& ring, size_t rowBytes, const char* tableName, const char* rowsName);
   // Reads source row `y` into the rings where a cell samples it, and else only passes over it.
-  XPSErrorCode TakeRow(XPSImageDecoder& rows, int32_t y, bool lends);
+  XPSErrorCode TakeRow(XPSImageDecoder& rows, int32_t y, RowUse use);
   // Puts source row `y` in the rings, where the converters find it.
-  XPSErrorCode KeepRow(const XPSImageRow& row, int32_t y, bool lends);
+  XPSErrorCode KeepRow(const XPSImageRow& row, int32_t y, RowUse use);
 
   IMGVisibility ClipTest(const PixelBox& box) override;
   bool ClipCell(const PixelBox& cell, const PixelBox& covered, IMGPlane mask) override;
