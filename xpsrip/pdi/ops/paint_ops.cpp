@@ -90,7 +90,7 @@ PDIError PDIFillWorkPolygon(PDIContext& context, PDIWorkspace& work, PDIFillRule
 }
 
 PDIError PDIFillWorkPixelRect(PDIContext& context, PDIWorkspace& work, PDIFillRule fillRule, PDIPixelRule pixelRule) {
-  return FillMeetingPolygon(context, work, fillRule, pixelRule, true);
+  return FillMeetingPolygon(context, work, fillRule, pixelRule, /*isPixelRect=*/true);
 }
 
 namespace {
