@@ -180,7 +180,7 @@ void InterpolateTetrahedral(const Tables& tables, bool wide, const Batch& colors
   }
 }
 
-// Spreads the colours over the memo's slots from the highest bits of their products with it.
+// Spreads the colours over the cache's slots from the highest bits of their products with it.
 constexpr uint32_t kSlotHash = 0x9E3779B1u;
 
 #if defined(__x86_64__)
@@ -302,19 +302,19 @@ struct WideSums {
   sums.black += LaneTotal(wide.black);
 }
 
-// Adds the weights of the colours that the memo holds, eight colours at a time, and lists the others in `missed`; gives
-// each colour its slot. Returns how many were missed.
-[[gnu::target("avx2")]] size_t AddHeldWeightsWide(const InkWeightMemo& memo, const Batch& colors, const Batch& pixels,
+// Adds the weights of the colours that the cache holds, eight colours at a time, and lists the others in `missed`;
+// gives each colour its slot. Returns how many were missed.
+[[gnu::target("avx2")]] size_t AddHeldWeightsWide(const InkWeightCache& cache, const Batch& colors, const Batch& pixels,
                                                   size_t count, Batch& slots, Batch& missed, DotSums& sums) {
-  const auto* heldColors = reinterpret_cast<const int*>(memo.colors.data());
-  const auto* heldWeights = reinterpret_cast<const long long*>(memo.weights.data());
+  const auto* heldColors = reinterpret_cast<const int*>(cache.colors.data());
+  const auto* heldWeights = reinterpret_cast<const long long*>(cache.weights.data());
   WideSums wide = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
   size_t misses = 0;
   for (size_t i = 0; i < count; i += 8) {
     const __m256i live = LiveLanes(i, count);
     const __m256i color = LoadLive(colors, i, live), times = LoadLive(pixels, i, live);
     const __m256i slot = _mm256_srli_epi32(_mm256_mullo_epi32(color, _mm256_set1_epi32(static_cast<int>(kSlotHash))),
-                                           32 - InkWeightMemo::kSlotBits);
+                                           32 - InkWeightCache::kSlotBits);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(&slots[i]), slot);
     const __m256i held = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_i32gather_epi32(heldColors, slot, 4), color), live);
     for (uint32_t lanes = LanesOf(live) & ~LanesOf(held); lanes != 0; lanes &= lanes - 1) {
@@ -382,79 +382,83 @@ constexpr std::array<uint64_t, 256> kLanesEnding = [] {
 bool CanWorkWide() { return false; }
 #endif
 
-// The memo's slots: a colour has one, which it shares with others.
-class WeightMemo {
+// The cache's slots: a colour has one, which it shares with others.
+class WeightCache {
  public:
-  explicit WeightMemo(InkWeightMemo& memo) : memo_(memo) {}
+  explicit WeightCache(InkWeightCache& cache) : cache_(cache) {}
 
-  static uint32_t SlotOf(Pixel color) { return color * kSlotHash >> (32 - InkWeightMemo::kSlotBits); }
+  static uint32_t SlotOf(Pixel color) { return color * kSlotHash >> (32 - InkWeightCache::kSlotBits); }
 
   // Forgets what was weighed with other tables.
   void Serve(CountMode mode) {
-    if (memo_.mode == mode) return;
-    memo_.mode = mode;
-    memo_.colors.fill(kUncounted);  // No counted pixel is that.
-    memo_.batchesToFill = kBatchesToFill;
-    memo_.batchesToRest = 0;
-    memo_.rest = kFirstRest;
+    if (cache_.mode == mode) return;
+    cache_.mode = mode;
+    cache_.colors.fill(kUncounted);  // No counted pixel is that.
+    cache_.batchesToFill = kBatchesToFill;
+    cache_.batchesToRest = 0;
+    cache_.rest = kFirstRest;
   }
 
-  bool Holds(uint32_t slot, Pixel color) const { return memo_.colors[slot] == color; }
-  const InkWeightMemo& memo() const { return memo_; }
-  PackedWeights weights(uint32_t slot) const { return memo_.weights[slot]; }
+  bool Holds(uint32_t slot, Pixel color) const { return cache_.colors[slot] == color; }
+  const InkWeightCache& cache() const { return cache_; }
+  PackedWeights weights(uint32_t slot) const { return cache_.weights[slot]; }
 
   // Returns whether the slot held another colour.
   bool Keep(uint32_t slot, Pixel color, PackedWeights weights) {
     const bool fresh = !Holds(slot, color);
-    memo_.colors[slot] = color;
-    memo_.weights[slot] = weights;
+    cache_.colors[slot] = color;
+    cache_.weights[slot] = weights;
     return fresh;
   }
 
   // Whether to ask this time.
   bool Asked() {
-    if (memo_.batchesToRest == 0) return true;
-    --memo_.batchesToRest;
+    if (cache_.batchesToRest == 0) return true;
+    --cache_.batchesToRest;
     return false;
   }
 
   // It pays only where it holds nearly every colour. A colour that a batch brings many times is missed each time, and
   // found by the next batch: `misses` counts it once.
   void Answered(size_t misses, size_t count) {
-    if (memo_.batchesToFill > 0) {
-      --memo_.batchesToFill;
+    if (cache_.batchesToFill > 0) {
+      --cache_.batchesToFill;
       return;
     }
     if (kRunsPerMiss * misses <= count) {
-      memo_.rest = kFirstRest;
+      cache_.rest = kFirstRest;
       return;
     }
-    memo_.batchesToRest = memo_.rest;
-    memo_.rest = std::min(2 * memo_.rest, kLongestRest);
+    cache_.batchesToRest = cache_.rest;
+    cache_.rest = std::min(2 * cache_.rest, kLongestRest);
   }
 
  private:
-  // Batches of 256 runs that fill the memo before it is judged: enough to give each of its 1024 slots a colour, since
-  // a page's first colours are all missed, and a memo judged on them would rest on every page.
+  // Batches of 256 runs that fill the cache before it is judged: enough to give each of its 1024 slots a colour, since
+  // a page's first colours are all missed, and a cache judged on them would rest on every page.
   static constexpr uint32_t kBatchesToFill = 4;
   // It pays while it misses at most one colour in this many runs of a batch: a colour found spares its
   // interpolation, and one missed costs the look-up besides.
   static constexpr size_t kRunsPerMiss = 4;
-  // Batches that a memo which did not pay goes unasked, twice as many each time it fails again. One that failed on a
+  // Batches that a cache which did not pay goes unasked, twice as many each time it fails again. One that failed on a
   // few new colours is soon asked again; over a photograph it is asked once in 4096 batches at most, which costs next
   // to nothing, and a longer rest would only find the colours of a pattern that follows later.
   static constexpr uint32_t kFirstRest = 16;
   static constexpr uint32_t kLongestRest = 4096;
 
-  InkWeightMemo& memo_;
+  InkWeightCache& cache_;
 };
 
 // Collects so many pixels of this colour and so many of that, and adds up their dot weights.
 class RunScale {
  public:
-  RunScale(CountMode mode, DotSums& sums, InkWeightMemo& memo)
-      : tables_(SelectTables(mode)), mono_(IsMono(mode)), wide_(memo.wide && CanWorkWide()), sums_(sums), memo_(memo) {
-    if (!mono_) memo_.Serve(mode);
+  RunScale(CountMode mode, DotSums& sums, InkWeightCache& cache)
+      : tables_(SelectTables(mode)),
+        mono_(IsMono(mode)),
+        wide_(cache.wide && CanWorkWide()),
+        sums_(sums),
+        cache_(cache) {
+    if (!mono_) cache_.Serve(mode);
   }
 
   void Reserve(size_t runs) {
@@ -499,7 +503,7 @@ class RunScale {
     uint32_t inked = 0;
     Pixel anyTag = 0, everyTag = kUncounted;  // In the highest bytes.
     for (size_t i = 0; i < count; ++i) {
-      // What is not counted becomes no pixels of a colour that the tables have: black of an image, which the memo may
+      // What is not counted becomes no pixels of a colour that the tables have: black of an image, which the cache may
       // keep, so it is weighed with the image's tables.
       const uint32_t keep = IsCounted(colors_[i]) ? ~0u : 0;
       anyTag |= colors_[i] &= keep;
@@ -524,20 +528,20 @@ class RunScale {
     }
   }
 
-  // Finds the colours that the memo holds, and lists the others in `missed`. Returns how many were missed.
+  // Finds the colours that the cache holds, and lists the others in `missed`. Returns how many were missed.
   size_t LookUp(size_t count, Batch& slots, Batch& missed, Batch& missedColors, WeightBatch& weights) const {
     size_t misses = 0;
     for (size_t i = 0; i < count; ++i) {
-      slots[i] = WeightMemo::SlotOf(colors_[i]);
-      weights[i] = memo_.weights(slots[i]);
+      slots[i] = WeightCache::SlotOf(colors_[i]);
+      weights[i] = cache_.weights(slots[i]);
       missed[misses] = static_cast<uint32_t>(i);
-      misses += !memo_.Holds(slots[i], colors_[i]);
+      misses += !cache_.Holds(slots[i], colors_[i]);
     }
     for (size_t j = 0; j < misses; ++j) missedColors[j] = colors_[missed[j]];
     return misses;
   }
 
-  // Interpolates the colours that the memo missed, which keeps their weights, and gives those in the order missed.
+  // Interpolates the colours that the cache missed, which keeps their weights, and gives those in the order missed.
   template <typename Tables>
   void WeighMissed(const Tables& tables, size_t count, size_t misses, const Batch& slots, const Batch& missed,
                    const Batch& missedColors, WeightBatch& missedWeights) {
@@ -546,17 +550,17 @@ class RunScale {
     size_t colorsMissed = 0;
     for (size_t j = 0; j < misses; ++j) {
       missedWeights[j] = PackWeights(tables, missedColors[j], inks[j]);
-      colorsMissed += memo_.Keep(slots[missed[j]], missedColors[j], missedWeights[j]);
+      colorsMissed += cache_.Keep(slots[missed[j]], missedColors[j], missedWeights[j]);
     }
-    memo_.Answered(colorsMissed, count);
+    cache_.Answered(colorsMissed, count);
   }
 
-  // Photographs hardly repeat a colour; the memo rests there, and costs next to nothing. The way without it is kept
+  // Photographs hardly repeat a colour; the cache rests there, and costs next to nothing. The way without it is kept
   // apart, whole, since mixing the two ways slows both.
   template <typename Tables>
   void WeighColor(const Tables& tables, size_t count) {
     Batch inks;
-    if (!memo_.Asked()) {
+    if (!cache_.Asked()) {
       InterpolateTetrahedral(tables, wide_, colors_, count, inks);
 #if defined(__x86_64__)
       // Mixed tags are rare among the colours of photographs.
@@ -570,9 +574,9 @@ class RunScale {
     Batch slots, missed, missedColors;
     WeightBatch weights;
 #if defined(__x86_64__)
-    // What the memo holds is added as it is found, the rest once it is weighed.
+    // What the cache holds is added as it is found, the rest once it is weighed.
     if (wide_) {
-      const size_t misses = AddHeldWeightsWide(memo_.memo(), colors_, pixels_, count, slots, missed, sums_);
+      const size_t misses = AddHeldWeightsWide(cache_.cache(), colors_, pixels_, count, slots, missed, sums_);
       for (size_t j = 0; j < misses; ++j) missedColors[j] = colors_[missed[j]];
       WeighMissed(tables, count, misses, slots, missed, missedColors, weights);
       // The missed colours' pixels take the place of their indices, which are no longer needed.
@@ -615,7 +619,7 @@ class RunScale {
   size_t count_ = 0;
   Batch colors_;
   Batch pixels_;
-  WeightMemo memo_;
+  WeightCache cache_;
 };
 
 // Counts the blocks of panels one after another, and single pixels that stand for others. Pixels may lie at any
@@ -625,7 +629,7 @@ class BlockCounter {
   enum class Tags { kOwn, kGiven };
 
  public:
-  BlockCounter(CountMode mode, DotSums& sums, InkWeightMemo& memo) : scale_(mode, sums, memo) {}
+  BlockCounter(CountMode mode, DotSums& sums, InkWeightCache& cache) : scale_(mode, sums, cache) {}
 
   void Add(const uint8_t* block, uint32_t times) {
     if (!TallyIfPlain<Tags::kOwn>(block, 0, times)) AddRuns<Tags::kOwn>(block, 0, times);
@@ -882,7 +886,7 @@ Pixel TaggedPixelAt(const BitmapDesc& bitmap, size_t x, size_t y) {
 uint64_t CountInkDots(CountMode mode, InkCounters& counters, const BitmapDesc& bitmap) {
   if (!CanCount(mode, bitmap)) return 0;
   DotSums sums;
-  BlockCounter counter(mode, sums, counters.memo);
+  BlockCounter counter(mode, sums, counters.cache);
   CountPanels(counter, bitmap);
   counter.Finish();
   return AddDots(counters, sums);
@@ -893,7 +897,7 @@ uint64_t CountInkDotsInCells(CountMode mode, InkCounters& counters, int32_t x, i
                              const DLReach& cells) {
   if (!CanCount(mode, band)) return 0;
   DotSums sums;
-  BlockCounter counter(mode, sums, counters.memo);
+  BlockCounter counter(mode, sums, counters.cache);
   const PixelBox box = PixelBox::FromSize(x, y, band.width, band.height);
   cells.ForEachBox(box, [&](const PixelBox& part) {
     CountPanels(counter, band.Window(part.x0 - x, part.y0 - y, part.width(), part.height()));

@@ -11,8 +11,9 @@
 namespace inkcount {
 
 // The dot weights of the colours weighed lately, kept from band to band because patterns, tiles and enlarged images
-// bring the same colours back. Only the counter reads it, and it changes no count.
-struct InkWeightMemo {
+// bring the same colours back: a direct-mapped cache, in which a colour has the one slot that a hash of it picks. Only
+// the counter reads it, and it changes no count.
+struct InkWeightCache {
   static constexpr int kSlotBits = 10;
   static constexpr size_t kSlots = size_t{1} << kSlotBits;
 
@@ -38,7 +39,7 @@ struct InkCounters {
   uint64_t yellow = 0;
   uint64_t black = 0;
 
-  InkWeightMemo memo;
+  InkWeightCache cache;
 };
 
 // Adds the bitmap's dots to the counters, dropping less than one dot of each ink, and returns how many of its pixels

@@ -55,7 +55,7 @@ class EveryMode {
   EveryMode(int reduceShift, bool wide) : counters_(kModes.size()) {
     for (InkCounters& counters : counters_) {
       counters.fractionBits -= 2 * reduceShift;
-      counters.memo.wide = wide;
+      counters.cache.wide = wide;
     }
   }
 
@@ -77,7 +77,7 @@ class EveryMode {
   }
 
  private:
-  std::vector<InkCounters> counters_;  // Each holds a memo of some kilobytes.
+  std::vector<InkCounters> counters_;  // Each holds a cache of some kilobytes.
   EveryModeCounts counts_ = {};
 };
 

@@ -83,7 +83,7 @@ TEST(InkCounter, WeighsNoiseAsThePlainCountBothWays) {
       const std::array<uint64_t, 5> plain = Count(PlainCount, mode, Describe(pixels, width));
       for (const bool wide : {true, false}) {
         InkCounters counters;
-        counters.memo.wide = wide;
+        counters.cache.wide = wide;
         const uint64_t inked = CountInkDots(mode, counters, Describe(pixels, width));
         EXPECT_EQ(plain, (std::array{counters.cyan, counters.magenta, counters.yellow, counters.black, inked}))
             << "width " << width << ", mode " << number << (wide ? ", four at a time" : ", one by one");
@@ -93,13 +93,13 @@ TEST(InkCounter, WeighsNoiseAsThePlainCountBothWays) {
 }
 
 // A page's counters see one band after another, and remember the weights of the colours that recur: these must follow
-// the tables of the mode in which they are counted, and collisions in the memo must not mix colours up.
+// the tables of the mode in which they are counted, and collisions in the cache must not mix colours up.
 TEST(InkCounter, RemembersWeightsOnlyForTheTablesThatMadeThem) {
   std::mt19937 random(3);
   std::vector<uint32_t> palette(3000);
   for (uint32_t& color : palette) color = random() % 0x03000000;
   std::vector<uint32_t> pixels;
-  // Colours that the memo holds; then so many that some share a slot; then more than it has slots for.
+  // Colours that the cache holds; then so many that some share a slot; then more than it has slots for.
   for (const size_t used : {30, 400, 3000}) {
     const size_t end = pixels.size() + 40000;
     while (pixels.size() < end) pixels.insert(pixels.end(), 1 + random() % 3, palette[random() % used]);
@@ -110,7 +110,7 @@ TEST(InkCounter, RemembersWeightsOnlyForTheTablesThatMadeThem) {
   // The weights it holds are summed four or eight colours at a time where the processor can; both ways must agree.
   for (const bool wide : {true, false}) {
     InkCounters reused{12};
-    reused.memo.wide = wide;
+    reused.cache.wide = wide;
     for (const int number : {13, 14, 15, 16, 17, 18, 19, 20, 21, 1, 13, 19, 19}) {
       const auto mode = static_cast<CountMode>(number);
       const InkCounters before = reused;
@@ -124,7 +124,7 @@ TEST(InkCounter, RemembersWeightsOnlyForTheTablesThatMadeThem) {
 
   // Paper between text puts colours that count nothing on the scale beside text alone; black of an image, counted
   // next, must still be weighed with the image's tables. A colour of the text's upper half takes black's slot in the
-  // memo, to leave it free there for what the lower half brings.
+  // cache, to leave it free there for what the lower half brings.
   std::vector<uint32_t> text(64 * 40);
   for (size_t i = 0; i < text.size(); ++i) {
     text[i] = i / 3 % 2 ? 0xFFFFFFFF : i % 5 || i >= text.size() / 2 ? 0x01123456 : 0x010001EE;

@@ -313,7 +313,7 @@ class PDIBandSink {
   template <size_t N>
   int32_t RowsOfErrorTerms(const std::array<PDIBandSide*, N>& sides, int32_t most) const {
     for (size_t i = 0; i < N / 2; ++i) {
-      most = std::min(most, trapezoids_[i].RowsOfCarries(sides[2 * i]->leastStep(), sides[2 * i + 1]->leastStep()));
+      most = std::min(most, trapezoids_[i].RowsOfOverflows(sides[2 * i]->leastStep(), sides[2 * i + 1]->leastStep()));
     }
     return most;
   }
@@ -346,7 +346,7 @@ class PDIBandSink {
       const int32_t rows = std::min(run - done, 64);
       const PDISideSteps steps = clip.StepWhileHeld(left, right, row + done, rows);
       if (steps.rows > 0) {
-        trapezoid.AppendCarries(steps.rows, leftStep, steps.left, rightStep, steps.right, OnTarget(steps.last));
+        trapezoid.AppendOverflows(steps.rows, leftStep, steps.left, rightStep, steps.right, OnTarget(steps.last));
       }
       if (steps.rows < rows) return done + steps.rows;
     }

@@ -54,16 +54,16 @@ void PDITrapCandidate::Side::StepTo(int32_t column, uint32_t bit) {
   tookOther[bit / 8] |= static_cast<uint8_t>((d != 0) << bit % 8);
 }
 
-bool PDITrapCandidate::Side::CanTakeCarries(int32_t step) const {
+bool PDITrapCandidate::Side::CanTakeOverflows(int32_t step) const {
   return stepSpread == 0 ? static_cast<uint32_t>(firstStep - step) <= 1 : smallerStep == step;
 }
 
 // A bit is set where the step differs from the first, as StepTo sets it; the bits are cleared when the other step
 // is met first, and those before it in the word are clear.
-void PDITrapCandidate::Side::TakeCarries(int32_t step, int32_t rows, uint64_t carries, uint32_t firstBit) {
+void PDITrapCandidate::Side::TakeOverflows(int32_t step, int32_t rows, uint64_t overflows, uint32_t firstBit) {
   const uint64_t rowBits = rows == 64 ? ~uint64_t{0} : (uint64_t{1} << rows) - 1;
   const bool firstGreater = firstStep != step;
-  const uint64_t other = firstGreater ? carries ^ rowBits : carries;
+  const uint64_t other = firstGreater ? overflows ^ rowBits : overflows;
   if (other == 0) return;
   if (stepSpread == 0) {
     otherStep = firstGreater ? step : step + 1;
@@ -121,11 +121,11 @@ bool PDITrapCandidate::AppendOther(PDISpan span) {
 
 void PDITrapCandidate::Repeat(int32_t rows) { rows_ += rows; }
 
-void PDITrapCandidate::AppendCarries(int32_t rows, int32_t leftStep, uint64_t left, int32_t rightStep, uint64_t right,
-                                     PDISpan last) {
+void PDITrapCandidate::AppendOverflows(int32_t rows, int32_t leftStep, uint64_t left, int32_t rightStep, uint64_t right,
+                                       PDISpan last) {
   const auto firstBit = static_cast<uint32_t>((y_ & 7) + rows_ - 1);
-  left_.TakeCarries(leftStep, rows, left, firstBit);
-  right_.TakeCarries(rightStep, rows, right, firstBit);
+  left_.TakeOverflows(leftStep, rows, left, firstBit);
+  right_.TakeOverflows(rightStep, rows, right, firstBit);
   left_.x = last.x0;
   right_.x = last.x1;
   rows_ += rows;
@@ -133,8 +133,8 @@ void PDITrapCandidate::AppendCarries(int32_t rows, int32_t leftStep, uint64_t le
 
 // Past the first step and short of the streams' end, Append takes every row whose steps both sides have taken, and
 // those that bring a side its other step.
-int32_t PDITrapCandidate::RowsOfCarries(int32_t leftStep, int32_t rightStep) const {
-  const bool fit = left_.CanTakeCarries(leftStep) && right_.CanTakeCarries(rightStep);
+int32_t PDITrapCandidate::RowsOfOverflows(int32_t leftStep, int32_t rightStep) const {
+  const bool fit = left_.CanTakeOverflows(leftStep) && right_.CanTakeOverflows(rightStep);
   return rows_ > 1 && fit ? std::max(kMaxSlantedRows - rows_, 0) : 0;
 }
 

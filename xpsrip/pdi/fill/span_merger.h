@@ -26,12 +26,12 @@ class PDITrapCandidate {
   void Repeat(int32_t rows);
 
   // For rows whose left side steps by `leftStep` or one more and right side by `rightStep` or one more: how many of
-  // them Append would take whatever their steps, and so AppendCarries may add; 0 when it might refuse the next.
-  int32_t RowsOfCarries(int32_t leftStep, int32_t rightStep) const;
-  // Adds `rows` rows, at most 64 and no more than RowsOfCarries allowed for the same steps, as Append would, from the
-  // carries of the left and the right side's steps to them (bit i for the i-th row): a word of bits for each side,
-  // with nothing compared. `last` is the span of the last of them.
-  void AppendCarries(int32_t rows, int32_t leftStep, uint64_t left, int32_t rightStep, uint64_t right, PDISpan last);
+  // them Append would take whatever their steps, and so AppendOverflows may add; 0 when it might refuse the next.
+  int32_t RowsOfOverflows(int32_t leftStep, int32_t rightStep) const;
+  // Adds `rows` rows, at most 64 and no more than RowsOfOverflows allowed for the same steps, as Append would, from the
+  // overflows of the left and the right side's error terms, which step them by one more (bit i for the i-th row): a
+  // word of bits for each side, with nothing compared. `last` is the span of the last of them.
+  void AppendOverflows(int32_t rows, int32_t leftStep, uint64_t left, int32_t rightStep, uint64_t right, PDISpan last);
 
   PDISpan lastSpan() const { return {left_.x, right_.x}; }
   bool isUpright() const { return left_.IsUpright() && right_.IsUpright(); }
@@ -60,9 +60,10 @@ class PDITrapCandidate {
     bool CanStepTo(int32_t column) const;
     void StepTo(int32_t column, uint32_t bit);
     // Every step of `step` or one more can follow: both are the side's two, or it has taken only one of them so far.
-    bool CanTakeCarries(int32_t step) const;
-    // Adds the rows of the carries of steps of `step` or one more, the first of them at `firstBit` of the stream.
-    void TakeCarries(int32_t step, int32_t rows, uint64_t carries, uint32_t firstBit);
+    bool CanTakeOverflows(int32_t step) const;
+    // Adds the rows of the error-term overflows of steps of `step` or one more, the first of them at `firstBit` of the
+    // stream.
+    void TakeOverflows(int32_t step, int32_t rows, uint64_t overflows, uint32_t firstBit);
     // Rewrites the bits so that a set one means a step of one more than the smaller. Null when all steps are alike.
     const uint8_t* FinishSteps(uint32_t firstBit, size_t bytes);
   };

@@ -115,7 +115,7 @@ TEST(Colors, PaperStaysWhiteUnderEveryTicketWhateverCameBefore) {
 
 // A kept colour is given back only for the way into Lab that it was kept for, and only for the very bits of its
 // components and its count.
-TEST(Colors, TheComparableMemoAnswersOnlyForTheWayItKeptFor) {
+TEST(Colors, TheComparableCacheAnswersOnlyForTheWayItKeptFor) {
   TestPool pool;
   TestPage page(pool, ColorFormat::kRGB8i32);
   ASSERT_EQ(page.status, RMStatus::kOk);
@@ -131,37 +131,37 @@ TEST(Colors, TheComparableMemoAnswersOnlyForTheWayItKeptFor) {
   RMColorSpec color;
   color.count = 3;
   color.components = {0.25f, 0, 1};
-  const XPSComparableMemo::Lab kept = {50, -3, 7};
-  XPSComparableMemo::Lab found{};
+  const XPSComparableCache::Lab kept = {50, -3, 7};
+  XPSComparableCache::Lab found{};
 
-  XPSComparableMemo memo;
-  EXPECT_FALSE(memo.Find(color, found));
-  memo.Follow(route(RMRole::kSource));
-  memo.Keep(pool, color, kept);
-  ASSERT_TRUE(memo.Find(color, found));
+  XPSComparableCache cache;
+  EXPECT_FALSE(cache.Find(color, found));
+  cache.Follow(route(RMRole::kSource));
+  cache.Keep(pool, color, kept);
+  ASSERT_TRUE(cache.Find(color, found));
   EXPECT_EQ(found, kept);
-  memo.Follow(route(RMRole::kSource));  // found again, the same way
-  EXPECT_TRUE(memo.Find(color, found));
+  cache.Follow(route(RMRole::kSource));  // found again, the same way
+  EXPECT_TRUE(cache.Find(color, found));
   // Another value, zero of the other sign, and a component beyond the count.
   for (const auto& [component, value] : {std::pair{0, 0.5f}, {1, -0.0f}, {7, 0.5f}}) {
     RMColorSpec other = color;
     other.components[component] = value;
-    EXPECT_FALSE(memo.Find(other, found)) << component << " " << value;
+    EXPECT_FALSE(cache.Find(other, found)) << component << " " << value;
   }
   RMColorSpec fewer = color;
   fewer.count = 2;
-  EXPECT_FALSE(memo.Find(fewer, found));
+  EXPECT_FALSE(cache.Find(fewer, found));
 
-  memo.Follow(route(RMRole::kBlend));
-  EXPECT_FALSE(memo.Find(color, found));
-  memo.Keep(pool, color, {1, 2, 3});
-  memo.Follow(route(RMRole::kSource));
-  EXPECT_FALSE(memo.Find(color, found));
-  memo.Keep(pool, color, kept);
-  memo.Forget();
-  EXPECT_FALSE(memo.Find(color, found));
-  EXPECT_TRUE(memo.Release());
-  EXPECT_FALSE(memo.Release());
+  cache.Follow(route(RMRole::kBlend));
+  EXPECT_FALSE(cache.Find(color, found));
+  cache.Keep(pool, color, {1, 2, 3});
+  cache.Follow(route(RMRole::kSource));
+  EXPECT_FALSE(cache.Find(color, found));
+  cache.Keep(pool, color, kept);
+  cache.Forget();
+  EXPECT_FALSE(cache.Find(color, found));
+  EXPECT_TRUE(cache.Release());
+  EXPECT_FALSE(cache.Release());
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ XPSErrorCode XPSMakeComparable(XPSJob& job, RMInfo& context, const RMColorSpec& 
   return XPSComparer(job, context).MakeComparable(color, comparable);
 }
 
-void XPSComparableMemo::Follow(const RMColorRoute& route) {
+void XPSComparableCache::Follow(const RMColorRoute& route) {
   if (following_ && route_.SameWay(route)) return;
   route_ = route;
   following_ = true;
@@ -211,12 +211,12 @@ void XPSComparableMemo::Follow(const RMColorRoute& route) {
   generation_ = 1;
 }
 
-void XPSComparableMemo::Forget() {
+void XPSComparableCache::Forget() {
   route_ = {};
   following_ = false;
 }
 
-bool XPSComparableMemo::Release() {
+bool XPSComparableCache::Release() {
   Forget();
   allocated_ = false;
   const bool had = static_cast<bool>(slots_);
@@ -224,19 +224,19 @@ bool XPSComparableMemo::Release() {
   return had;
 }
 
-XPSComparableMemo::Components XPSComparableMemo::BitsOf(const RMColorSpec& color) {
+XPSComparableCache::Components XPSComparableCache::BitsOf(const RMColorSpec& color) {
   // By their bits: equal values of another sign, or a NaN, need not convert alike.
   return std::bit_cast<Components>(color.components);
 }
 
-size_t XPSComparableMemo::SlotOf(int count, const Components& components) {
+size_t XPSComparableCache::SlotOf(int count, const Components& components) {
   // The components beyond the count are compared, but seldom differ.
   uint64_t hash = static_cast<uint32_t>(count);
   for (int c = 0; c < std::clamp(count, 0, kMaxColorChannels); ++c) hash = (hash ^ components[c]) * 0x9E3779B97F4A7C15;
   return (hash >> (64 - kSlotBits)) & ~(kWays - 1);
 }
 
-bool XPSComparableMemo::Find(const RMColorSpec& color, Lab& lab) const {
+bool XPSComparableCache::Find(const RMColorSpec& color, Lab& lab) const {
   if (!following_ || !slots_) return false;
   const Components components = BitsOf(color);
   const size_t first = SlotOf(color.count, components);
@@ -250,10 +250,10 @@ bool XPSComparableMemo::Find(const RMColorSpec& color, Lab& lab) const {
   return false;
 }
 
-void XPSComparableMemo::Keep(PMPool& pool, const RMColorSpec& color, const Lab& lab) {
+void XPSComparableCache::Keep(PMPool& pool, const RMColorSpec& color, const Lab& lab) {
   if (!following_) return;
   if (!std::exchange(allocated_, true)) {
-    // A memo is worth no reclaim, nor a report when it cannot be had.
+    // A cache is worth no reclaim, nor a report when it cannot be had.
     if (!slots_.Allocate(pool, size_t{1} << kSlotBits, {PMFlag::kInterpreter, PMFlag::kNoReclaim, PMFlag::kNoNotify})) {
       return;
     }
@@ -267,7 +267,7 @@ void XPSComparableMemo::Keep(PMPool& pool, const RMColorSpec& color, const Lab& 
 }
 
 XPSComparer::XPSComparer(XPSJob& job, RMInfo& context)
-    : job_(job), context_(context), memo_(job.xpsCM ? job.xpsCM->comparables() : nullptr) {}
+    : job_(job), context_(context), cache_(job.xpsCM ? job.xpsCM->comparables() : nullptr) {}
 
 XPSErrorCode XPSComparer::MakeComparable(const RMColorSpec& color, XPSComparableColor& comparable) {
   // Binding a colour of the same kind again would change nothing while the context binds what the route found.
@@ -278,7 +278,7 @@ XPSErrorCode XPSComparer::MakeComparable(const RMColorSpec& color, XPSComparable
     RETURN_IF_FAILED(ReportConversion(job_, route_.Resolve(colors_.bound, lab_, context_)));
     ready_ = true;
   }
-  XPSComparableMemo::Lab lab;
+  XPSComparableCache::Lab lab;
   RETURN_IF_FAILED(LabOfBound(lab));
   comparable = {color.alpha, lab};
   return kOk;
@@ -290,12 +290,12 @@ XPSErrorCode XPSComparer::BindNewKind() {
   return XPSMapRMError(RMColorSpecSet(lab_, RMColorSpaceId::kLab, nullptr, RMRole::kComparison));
 }
 
-XPSErrorCode XPSComparer::LabOfBound(XPSComparableMemo::Lab& lab) {
-  if (memo_) memo_->Follow(route_);
-  if (memo_ && memo_->Find(colors_.bound, lab)) return kOk;
+XPSErrorCode XPSComparer::LabOfBound(XPSComparableCache::Lab& lab) {
+  if (cache_) cache_->Follow(route_);
+  if (cache_ && cache_->Find(colors_.bound, lab)) return kOk;
   RETURN_IF_FAILED(ReportConversion(job_, route_.Convert(colors_.bound, lab_)));
   lab = {lab_.components[0], lab_.components[1], lab_.components[2]};
-  if (memo_) memo_->Keep(job_.pool, colors_.bound, lab);
+  if (cache_) cache_->Keep(job_.pool, colors_.bound, lab);
   return kOk;
 }
 

@@ -83,9 +83,9 @@ XPSErrorCode XPSMakeComparable(XPSJob& job, RMInfo& context, const RMColorSpec& 
 
 // The Lab values of colours made comparable one way, kept by the colours' components: a document paints the same stops
 // again and again, in gradients whose steps come out alike, and the periods of one gradient repeat their steps. A
-// colour has a pair of slots, which hold the last two that came to it, so the memory is bounded and no colour is
-// searched for.
-class XPSComparableMemo {
+// two-way set-associative cache: a colour has a set of two slots, which hold the last two that came to it, so the
+// memory is bounded and no colour is searched for.
+class XPSComparableCache {
  public:
   using Lab = std::array<float, 3>;
 
@@ -125,7 +125,7 @@ class XPSComparableMemo {
 
 // Makes many colours comparable, as XPSMakeComparable does, when most of them share their id, role, profile and count,
 // as the steps of one gradient do: the space of the first is bound and its way into Lab found, and the next of the same
-// kind only converts while the context still binds what was found, unless the job's memo has its Lab values already.
+// kind only converts while the context still binds what was found, unless the job's cache has its Lab values already.
 class XPSComparer {
  public:
   XPSComparer(XPSJob& job, RMInfo& context);
@@ -134,12 +134,12 @@ class XPSComparer {
  private:
   // Binds the space of a colour unlike the last, and readies the Lab colour that it converts into.
   XPSErrorCode BindNewKind();
-  // The Lab values of the bound colour, from the memo when it has them, else converted and kept there.
-  XPSErrorCode LabOfBound(XPSComparableMemo::Lab& lab);
+  // The Lab values of the bound colour, from the cache when it has them, else converted and kept there.
+  XPSErrorCode LabOfBound(XPSComparableCache::Lab& lab);
 
   XPSJob& job_;
   RMInfo& context_;
-  XPSComparableMemo* memo_;  // None without a colour manager.
+  XPSComparableCache* cache_;  // None without a colour manager.
   bool ready_ = false;
   XPSBoundKind colors_;
   RMColorSpec lab_;

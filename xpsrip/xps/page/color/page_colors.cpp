@@ -337,11 +337,11 @@ bool XPSColMgr::XPSColMgrMemoryReclaim(void* manager, PMFlags) {
   return (context && context->Reclaim()) || (self.comparables_ && self.comparables_->Release());
 }
 
-XPSComparableMemo* XPSColMgr::comparables() {
-  // A memo is worth no reclaim, nor a report when it cannot be had.
+XPSComparableCache* XPSColMgr::comparables() {
+  // A cache is worth no reclaim, nor a report when it cannot be had.
   if (!comparables_) {
     comparables_ =
-        MakePooled<XPSComparableMemo>({job_.pool, {PMFlag::kInterpreter, PMFlag::kNoReclaim, PMFlag::kNoNotify}});
+        MakePooled<XPSComparableCache>({job_.pool, {PMFlag::kInterpreter, PMFlag::kNoReclaim, PMFlag::kNoNotify}});
   }
   return comparables_.get();
 }

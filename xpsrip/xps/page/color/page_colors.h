@@ -71,7 +71,7 @@ class XPSColMgr final : private RMColorHost {
   Ref<DLColorSpace> XPSCreateDLXColorSpace(RMRole role, const Ref<RMColorSpace>& space);
 
   // Of the colours made comparable under these contexts; made on first use, and null without the memory for it.
-  XPSComparableMemo* comparables();
+  XPSComparableCache* comparables();
 
  private:
   XPSErrorCode Configure(XPSTicketPage& page);
@@ -95,7 +95,7 @@ class XPSColMgr final : private RMColorHost {
   int32_t matchedDeviceProfile_ = XPSURIPool::kNone;
   PoolHashMap<int32_t, Ref<RMColorSpace>> sourceSpaces_;  // By URI.
   std::array<Ref<DLColorSpace>, 3> dlSpaces_;             // The latest source, blend and output records.
-  PoolPtr<XPSComparableMemo> comparables_;  // Only a pointer, so that the job's own blocks keep their size.
+  PoolPtr<XPSComparableCache> comparables_;  // Only a pointer, so that the job's own blocks keep their size.
 };
 
 // The engine's page callback: sets a new target's paint mode, and erases a new page to the white of its blend space.
