@@ -118,7 +118,7 @@ PDIError PDIScanConverter::Scan(PDIRowSink sink) {
       if (nextEdge_ == order_.size()) break;
       row = order_[nextEdge_]->firstRow;  // No edge winds in the rows before.
     }
-    RETURN_IF_FAILED(ActivateEdges(row));
+    if (EdgesBeginIn(row)) RETURN_IF_FAILED(ActivateEdges(row));
     const int32_t lastRow = LastRowLike<kRule>(row);
     RETURN_IF_FAILED(FindSpans<kRule>(lastRow));
     if (!spans_.empty()) RETURN_IF_FAILED(sink({row, lastRow, spans_.span()}));
@@ -127,12 +127,11 @@ PDIError PDIScanConverter::Scan(PDIRowSink sink) {
   return PDIError::kOk;
 }
 
-// Merges the edges that begin in the row, if any, into the active ones, from the right.
+// Merges the edges that begin in the row into the active ones, from the right.
 PDIError PDIScanConverter::ActivateEdges(int32_t row) {
   PDIFillEdge* const* const first = order_.begin() + nextEdge_;
-  while (nextEdge_ < order_.size() && order_[nextEdge_]->firstRow == row) ++nextEdge_;
+  while (EdgesBeginIn(row)) ++nextEdge_;
   PDIFillEdge* const* fresh = order_.begin() + nextEdge_;
-  if (fresh == first) return PDIError::kOk;
 
   const size_t oldCount = active_.size();
   const bool keepOrder = !IsCrowded();

@@ -48,6 +48,8 @@ class PDIScanConverter {
   void StepActiveEdges(int32_t row);
   void DropEdgesEndingBefore(int32_t row);
 
+  // Whether an edge that is not yet active begins in the row. Asked inline, since most stretches of rows begin none.
+  bool EdgesBeginIn(int32_t row) const { return nextEdge_ < order_.size() && order_[nextEdge_]->firstRow == row; }
   PDIError ActivateEdges(int32_t row);
   bool IsCrowded() const;
   void SortActiveEdges();
