@@ -118,7 +118,7 @@ XPSErrorCode XPSFontCache::XPSFontCacheFindInstance(XPSFontCacheEntry& font, con
       selectedSerial_ = 0;  // The socket may have closed the font.
       return ReportIfFailed(status, "Font cache FRSRenditionKey", font);
     }
-    instance = MakeRef<XPSFontInstance>(job_.pool, job_.pool, setting, ++instanceCount_, rendition);
+    instance = MakeRef<XPSFontInstance>(job_.pool, job_.pool, setting, job_.pool.NewSerial(), rendition);
     if (!instance) return ReportOutOfMemory(font.uri);
     instance->twinned = FindTwins(font, rendition);
     if (!AddRecent(font.instances, instance, kMaxInstancesPerFont)) return ReportOutOfMemory(font.uri);

@@ -95,7 +95,6 @@ class XPSFontCache {
   FRSRegistry registry_;
   PoolVector<Ref<XPSFontCacheEntry>> fonts_;  // The most recently used last. They go before the registry.
   uint32_t page_ = 0;
-  uint64_t instanceCount_ = 0;
   uint64_t selectedSerial_ = 0;  // Of the instance that the socket is set for; 0 for none.
   uint32_t fontSelections_ = 0;
 };
